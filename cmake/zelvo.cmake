@@ -38,3 +38,21 @@ function(zelvo_benchmark name)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
+
+# zelvo_subsystem(NAME)
+#   For a subsystem folder split into parts (foundation/log, foundation/db, ...):
+#   adds every sub-folder that has a CMakeLists.txt and makes NAME an interface
+#   target linking all the part libraries (each part names itself NAME_<part>).
+function(zelvo_subsystem name)
+  file(GLOB subs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  add_library(${name} INTERFACE)
+  foreach(sub ${subs})
+    if(IS_DIRECTORY ${sub} AND EXISTS ${sub}/CMakeLists.txt)
+      get_filename_component(part ${sub} NAME)
+      add_subdirectory(${sub})
+      if(TARGET ${name}_${part})
+        target_link_libraries(${name} INTERFACE ${name}_${part})
+      endif()
+    endif()
+  endforeach()
+endfunction()
