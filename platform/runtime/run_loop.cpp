@@ -144,6 +144,8 @@ void RunLoop::advance(double seconds) {
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
     using namespace std::chrono;
+    // Clamp so that "for ever" (run()) does not overflow the clock's ticks.
+    timeoutSeconds = std::clamp(timeoutSeconds, 0.0, 1e9);
     const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(
                                                     duration<double>(timeoutSeconds));
     for (;;) {

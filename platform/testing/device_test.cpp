@@ -3,7 +3,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/runtime/application.h"
+#include "platform/runtime/bundle.h"
+#include "platform/runtime/crypto.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/locale.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/sandbox.h"
+#include "platform/runtime/secure_store.h"
+#include "platform/runtime/settings.h"
+#include "platform/runtime/user_defaults.h"
 
 namespace platform::testing {
 
@@ -26,13 +35,33 @@ void DeviceTest::SetUp() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zelvo-device-XXXXXX").string();
     char* p = ::mkdtemp(tmpl.data());
     deviceRoot_ = p ? std::filesystem::path(p) : std::filesystem::temp_directory_path();
+
+    crypto::setRandomSource({});
+    crypto::setUuidGenerator({});
+    Sandbox::shared().setRoot(deviceRoot_.string());
+    Sandbox::shared().setBundlePath("");  // the repository's resources/
+    UserDefaults::resetShared();          // next use opens fresh files in this sandbox
+    SecureStore::useInMemory();
+    resetLocaleSettings();                // zh-Hans / CN, +8 h, 24-hour clock
+    Device::current().reset();
+    Application::shared().reset();
+    Bundle::resetMain();
+    Settings::shared().reset();
 }
 
 void DeviceTest::TearDown() {
     RunLoop::main().reset();
     NotificationCenter::defaultCenter().reset();
+    // Flush and drop the defaults before their folder goes, so nothing
+    // recreates it afterwards.
+    UserDefaults::resetShared();
+    SecureStore::useInMemory();
+    crypto::setRandomSource({});
+    crypto::setUuidGenerator({});
     std::error_code ec;
     std::filesystem::remove_all(deviceRoot_, ec);
 }
+
+std::string DeviceTest::documentsPath() const { return Sandbox::shared().documentsPath(); }
 
 }  // namespace platform::testing

@@ -3,14 +3,19 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/run_loop.h"
 
 namespace platform::testing {
 
-// Every test starts on a fresh device: a temporary device folder, a manual
-// clock, an empty main run loop and no observers. Derive test fixtures from it.
+// Every test starts on a fresh device: a temporary device folder holding the
+// sandbox, a manual clock, an empty main run loop and no observers, fresh
+// standard and app-group defaults, an in-memory secure store, default device
+// facts and application object, locale zh-Hans / CN with a fixed +8 h zone,
+// the main bundle at the repository's resources/ and the built-in settings.
+// Derive test fixtures from it.
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -22,6 +27,9 @@ protected:
     bool runUntil(const std::function<bool()>& done, double timeout = 10) {
         return RunLoop::main().runUntil(done, timeout);
     }
+
+    // The sandbox's Documents folder ("<deviceRoot_>/Documents/").
+    std::string documentsPath() const;
 
     std::shared_ptr<ManualClock> clock_;
     std::filesystem::path deviceRoot_;

@@ -1,0 +1,157 @@
+#include "app/device.h"
+
+#include <filesystem>
+
+#include "platform/runtime/application.h"
+#include "platform/runtime/bundle.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/locale.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/runtime/sandbox.h"
+#include "platform/runtime/secure_store.h"
+#include "platform/runtime/settings.h"
+#include "platform/runtime/user_defaults.h"
+
+namespace app {
+
+bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error) {
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--device" || a == "--setting") {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            std::string v = argv[++i];
+            if (a == "--device") {
+                out.deviceDir = v;
+            } else {
+                auto eq = v.find('=');
+                if (eq == std::string::npos || eq == 0) {
+                    error = "--setting wants KEY=VALUE, got '" + v + "'";
+                    return false;
+                }
+                out.settings.push_back(v);
+            }
+        } else if (a.rfind("--device=", 0) == 0) {
+            out.deviceDir = a.substr(9);
+        } else if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a.rfind("--", 0) == 0) {
+            error = "unknown option " + a;
+            return false;
+        } else {
+            break;
+        }
+    }
+    if (i < argc) out.verb = argv[i++];
+    for (; i < argc; ++i) out.args.push_back(argv[i]);
+    if (out.deviceDir.empty()) {
+        error = "--device needs a folder";
+        return false;
+    }
+    return true;
+}
+
+bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
+    using namespace platform;
+    std::error_code ec;
+    root_ = std::filesystem::absolute(cmd.deviceDir, ec).lexically_normal().string();
+    if (ec) root_ = cmd.deviceDir;
+    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+    if (files::exists(root_) && !files::isDirectory(root_)) {
+        error = "the device folder " + root_ + " is a file";
+        return false;
+    }
+
+    // Settings first: built-in < the device's file < the command line.
+    auto& settings = Settings::shared();
+    settings.reset();
+    for (const auto& s : cmd.settings) settings.applyAssignment(s);
+    settings.loadDeviceOverrides(root_ + "/" + Settings::kFileName);
+
+    RunLoop::main().adoptCurrentThread();
+    if (settings.text("device.clock", "manual") == "system") {
+        useSystemClock();
+    } else {
+        // Simulated time that starts at the real now: the demo lets minutes pass in no time.
+        manual_ = useManualClock(SystemClock().now());
+    }
+
+    if (!Sandbox::shared().setRoot(root_)) {
+        error = "cannot create the device folders under " + root_;
+        return false;
+    }
+    Bundle::resetMain();
+    UserDefaults::resetShared();
+    double behind = settings.real("defaults.write_behind_seconds", 1.0);
+    UserDefaults::standard().setWriteBehindDelay(behind);
+    UserDefaults::appGroup().setWriteBehindDelay(behind);
+    SecureStore::useFolder(Sandbox::shared().keychainPath());
+    applyDeviceSettings();
+    Application::shared().reset();
+
+    // The device's own record of its runs.
+    std::string statePath = root_ + "/" + kStateFileName;
+    if (auto text = files::read(statePath)) {
+        Json j = Json::parse(*text, nullptr, false);
+        if (j.is_object()) state_ = j;
+    }
+    double t = now();
+    state_["boots"] = state_.value("boots", 0) + 1;
+    if (!state_.contains("firstBoot")) state_["firstBoot"] = t;
+    state_["lastBoot"] = t;
+    if (!files::writeAtomic(statePath, state_.dump(2))) {
+        error = "cannot write " + statePath;
+        return false;
+    }
+    booted_ = true;
+    return true;
+}
+
+void HeadlessDevice::applyDeviceSettings() {
+    using namespace platform;
+    auto& s = Settings::shared();
+    auto& d = Device::current();
+    d.reset();
+    d.machine = s.text("device.machine", d.machine);
+    d.systemVersion = s.text("device.system_version", d.systemVersion);
+    d.name = s.text("device.name", d.name);
+
+    resetLocaleSettings();
+    if (s.has("device.locale")) setCurrentLocale(Locale::fromIdentifier(s.text("device.locale")));
+    if (s.has("device.preferred_languages")) {
+        std::vector<std::string> langs;
+        std::string list = s.text("device.preferred_languages");
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            std::string one = list.substr(start, comma - start);
+            if (!one.empty()) langs.push_back(one);
+            start = comma + 1;
+        }
+        if (!langs.empty()) setPreferredLanguages(langs);
+    }
+    if (s.text("device.time_zone", "") == "system") setCurrentTimeZone(TimeZone::system());
+    else if (s.has("device.time_zone_offset_minutes"))
+        setCurrentTimeZone(TimeZone::fixed(int(s.integer("device.time_zone_offset_minutes")) * 60));
+    setUses24HourClock(s.boolean("device.uses_24_hour_clock", true));
+}
+
+int HeadlessDevice::boots() const { return state_.value("boots", 0); }
+
+void HeadlessDevice::advance(double seconds) { platform::RunLoop::main().advance(seconds); }
+
+void HeadlessDevice::shutdown() {
+    if (!booted_) return;
+    booted_ = false;
+    platform::RunLoop::main().runUntilIdle();
+    platform::UserDefaults::synchronizeShared();
+    platform::UserDefaults::resetShared();
+}
+
+}  // namespace app

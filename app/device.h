@@ -1,0 +1,55 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/json.h"
+
+namespace platform {
+class ManualClock;
+}
+
+namespace app {
+
+// What the command line asked for:
+//   zelvo [--device DIR] [--setting KEY=VALUE]... VERB [ARGS]
+struct CommandLine {
+    std::string deviceDir = "device";
+    std::vector<std::string> settings;  // "KEY=VALUE"
+    std::string verb;
+    std::vector<std::string> args;
+    bool help = false;
+};
+
+// Fills `out`; false with `error` on a malformed command line.
+bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
+
+// The headless device: boots the stand-in platform on a device folder that
+// is kept between runs (sandbox, defaults, secure store, settings, device
+// facts, locale, run loop and clock), and shuts it down cleanly.
+class HeadlessDevice {
+public:
+    static constexpr const char* kStateFileName = "device.json";
+
+    // False with `error` when the device folder cannot be used.
+    bool boot(const CommandLine& cmd, std::string& error);
+    // Flushes defaults and records the run; safe to call twice.
+    void shutdown();
+
+    const std::string& root() const { return root_; }
+    // The device's own record: {"boots": n, "firstBoot": t, "lastBoot": t}.
+    const Json& state() const { return state_; }
+    int boots() const;
+    // Lets simulated time pass on the device's clock, running what falls due.
+    void advance(double seconds);
+    bool manualClock() const { return manual_ != nullptr; }
+
+private:
+    void applyDeviceSettings();
+    std::string root_;
+    Json state_ = Json::object();
+    std::shared_ptr<platform::ManualClock> manual_;
+    bool booted_ = false;
+};
+
+}  // namespace app

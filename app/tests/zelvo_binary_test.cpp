@@ -1,0 +1,82 @@
+// Runs the built `zelvo` binary on a temporary device folder.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "platform/runtime/files.h"
+#include "platform/testing/device_test.h"
+
+namespace {
+
+struct RunResult {
+    int code = -1;
+    std::string out;
+};
+
+RunResult zelvo(const std::string& args) {
+    std::string cmd = std::string("'") + ZELVO_BINARY + "' " + args + " 2>&1";
+    RunResult r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class ZelvoBinaryTest : public ::testing::Test {
+protected:
+    platform::testing::TempDir tmp_;
+    std::string device() const { return "--device '" + tmp_.path().string() + "/phone'"; }
+};
+
+TEST_F(ZelvoBinaryTest, ASecondRunFindsWhatTheFirstStored) {
+    RunResult first = zelvo(device() + " demo");
+    ASSERT_EQ(first.code, 0) << first.out;
+    EXPECT_NE(first.out.find("demo runs on this device: 1"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("secret: made now"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("demo done"), std::string::npos);
+
+    RunResult second = zelvo(device() + " demo");
+    ASSERT_EQ(second.code, 0) << second.out;
+    EXPECT_NE(second.out.find("demo runs on this device: 2"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("secret: kept from an earlier run"), std::string::npos) << second.out;
+
+    RunResult info = zelvo(device() + " info");
+    ASSERT_EQ(info.code, 0) << info.out;
+    EXPECT_NE(info.out.find("boots: 3"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("secure store: 1 items"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("demo-runs.txt"), std::string::npos) << info.out;
+    auto note = platform::files::read(tmp_.path().string() + "/phone/Documents/demo-runs.txt");
+    ASSERT_TRUE(note);
+    EXPECT_NE(note->find("run 2"), std::string::npos);
+}
+
+TEST_F(ZelvoBinaryTest, SettingsFromTheCommandLineShowButSecretsAreMasked) {
+    RunResult r = zelvo(device() + " --setting api.host=127.0.0.1 --setting wechat.app_secret=hunter2 info");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("api.host = 127.0.0.1  (command line)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wechat.app_secret = ****"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("hunter2"), std::string::npos) << r.out;
+}
+
+TEST_F(ZelvoBinaryTest, BadCommandLinesFailWithUsage) {
+    for (const std::string& args : {device() + " nosuchverb", device(), device() + " --setting novalue info",
+                                    std::string("--bogus info")}) {
+        RunResult r = zelvo(args);
+        EXPECT_EQ(r.code, 2) << args << "\n" << r.out;
+        EXPECT_NE(r.out.find("usage: zelvo"), std::string::npos) << args;
+    }
+    EXPECT_FALSE(platform::files::exists(tmp_.path().string() + "/phone"));  // nothing booted
+    RunResult help = zelvo("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("demo"), std::string::npos);
+}
+
+}  // namespace

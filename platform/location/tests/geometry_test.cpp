@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/location/datum.h"
+#include "platform/location/location.h"
+
+namespace platform::location {
+namespace {
+
+TEST(Distance, KnownArcsOnTheSphere) {
+    const double r = kEarthRadiusMetres;
+    struct Case {
+        Coordinate a, b;
+        double metres;
+    } cases[] = {
+        {{0, 0}, {0, 1}, r * M_PI / 180},           // one degree along the equator
+        {{0, 0}, {1, 0}, r * M_PI / 180},           // one degree along a meridian
+        {{0, 0}, {90, 0}, r * M_PI / 2},            // equator to pole
+        {{0, 0}, {0, 180}, r * M_PI},               // antipodes
+        {{60, 10}, {60, 11}, 55659.2156},           // a degree of longitude at 60 N: a little under half
+        {{22.5, 113.9}, {22.5, 113.9}, 0},
+        {{0, 179.5}, {0, -179.5}, r * M_PI / 180},  // across the date line
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(distanceBetween(c.a, c.b), c.metres, 0.01 + c.metres * 1e-6)
+            << c.a.latitude << "," << c.a.longitude << " -> " << c.b.latitude << "," << c.b.longitude;
+        EXPECT_NEAR(distanceBetween(c.b, c.a), distanceBetween(c.a, c.b), 1e-6);
+    }
+    const auto l1 = Location::make(22.5, 113.9), l2 = Location::make(22.5, 114.0);
+    EXPECT_DOUBLE_EQ(l1.distanceFrom(l2), distanceBetween(l1.coordinate, l2.coordinate));
+}
+
+TEST(Distance, DestinationWalksTheGivenDistanceAndBearing) {
+    const Coordinate start{30.25, 120.14};
+    for (double bearing : {0.0, 45.0, 90.0, 181.0, 300.0}) {
+        const auto end = destination(start, bearing, 1234.5);
+        EXPECT_NEAR(distanceBetween(start, end), 1234.5, 1e-6);
+        EXPECT_NEAR(bearingBetween(start, end), bearing, 1e-6);
+    }
+}
+
+TEST(Location, DefaultsMarkMissingReadings) {
+    Location l;
+    EXPECT_LT(l.verticalAccuracy, 0);
+    EXPECT_LT(l.course, 0);
+    EXPECT_LT(l.speed, 0);
+    EXPECT_FALSE(l.floor.has_value());
+    Location copy = l;
+    copy.floor = 3;
+    EXPECT_NE(copy, l);
+}
+
+// Published results of the public formulas (coordtransform's examples for
+// 116.404 E, 39.915 N) and the out-of-China rule.
+TEST(Datum, MatchesReferenceValuesWithinAMetre) {
+    const Coordinate p{39.915, 116.404};
+    struct Case {
+        const char* name;
+        Coordinate got, want;
+    } cases[] = {
+        {"wgs84->gcj02", wgs84ToGcj02(p), {39.91640428150164, 116.41024449916938}},
+        {"gcj02->bd09", gcj02ToBd09(p), {39.92133699351021, 116.41036949371029}},
+        {"bd09->gcj02", bd09ToGcj02(p), {39.90865673957631, 116.39762729119315}},
+        {"gcj02->wgs84", gcj02ToWgs84(p), {39.91359571849836, 116.39775550083061}},
+    };
+    for (const auto& c : cases) EXPECT_LT(distanceBetween(c.got, c.want), 1.0) << c.name;
+}
+
+TEST(Datum, RoundTripsAndOutOfChina) {
+    for (Coordinate wgs : {Coordinate{22.5105, 113.9370}, Coordinate{30.259, 120.144}, Coordinate{45.75, 126.63}}) {
+        EXPECT_LT(distanceBetween(gcj02ToWgs84(wgs84ToGcj02(wgs)), wgs), 0.01);
+        EXPECT_LT(distanceBetween(bd09ToWgs84(wgs84ToBd09(wgs)), wgs), 0.01);
+        EXPECT_LT(distanceBetween(bd09ToGcj02(gcj02ToBd09(wgs)), wgs), 0.5);  // the formula's own inverse is approximate
+        // The offsets are hundreds of metres, not noise.
+        EXPECT_GT(distanceBetween(wgs84ToGcj02(wgs), wgs), 100);
+        EXPECT_GT(distanceBetween(wgs84ToBd09(wgs), wgs84ToGcj02(wgs)), 500);
+    }
+    for (Coordinate abroad : {Coordinate{51.5074, -0.1278}, Coordinate{37.7749, -122.4194}, Coordinate{-33.86, 151.2},
+                              Coordinate{60.0, 100.0}}) {
+        EXPECT_TRUE(outOfChina(abroad));
+        EXPECT_EQ(wgs84ToGcj02(abroad), abroad);
+        EXPECT_EQ(wgs84ToBd09(abroad), abroad);
+        EXPECT_EQ(gcj02ToWgs84(abroad), abroad);
+    }
+    EXPECT_FALSE(outOfChina({39.9, 116.4}));
+}
+
+}  // namespace
+}  // namespace platform::location

@@ -1,0 +1,165 @@
+#include "platform/maps/baidu_map.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/location/datum.h"
+#include "platform/location/location_manager.h"
+
+namespace platform::maps {
+
+namespace {
+bool gBackground = false;
+constexpr double kBaiduMinZoom = 3, kBaiduMaxZoom = 21;
+
+std::string base64(const std::string& s) {
+    std::string out(4 * ((s.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::optional<std::string> unbase64(const std::string& s) {
+    if (s.empty() || s.size() % 4 != 0) return std::nullopt;
+    std::string out(s.size() / 4 * 3 + 1, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+    if (n < 0) return std::nullopt;
+    size_t len = static_cast<size_t>(n);
+    // EVP_DecodeBlock counts the padding as zero bytes.
+    if (s.size() >= 1 && s[s.size() - 1] == '=') --len;
+    if (s.size() >= 2 && s[s.size() - 2] == '=') --len;
+    out.resize(len);
+    return out;
+}
+
+std::optional<double> parseDouble(const std::string& s) {
+    if (s.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size()) return std::nullopt;
+    return v;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- map view
+
+BaiduMapView::BaiduMapView(const Rect& frame) : AnnotationMapView(frame, kBaiduMinZoom, kBaiduMaxZoom) {}
+
+void BaiduMapView::setDelegate(std::weak_ptr<BaiduMapViewDelegate> d) {
+    delegate_ = std::move(d);
+    if (!delegate_.expired()) requestMissingViews();
+}
+
+std::shared_ptr<AnnotationView> BaiduMapView::requestAnnotationView(const std::shared_ptr<Annotation>& a) {
+    if (auto d = delegate_.lock()) return d->viewForAnnotation(*this, a);
+    return nullptr;
+}
+
+std::shared_ptr<OverlayView> BaiduMapView::requestOverlayView(const std::shared_ptr<Overlay>& o) {
+    if (auto d = delegate_.lock()) return d->viewForOverlay(*this, o);
+    return nullptr;
+}
+
+void BaiduMapView::overlayViewsAdded(const std::vector<std::shared_ptr<OverlayView>>& views) {
+    if (auto d = delegate_.lock()) d->didAddOverlayViews(*this, views);
+}
+
+void BaiduMapView::updateLocationData(const BaiduUserLocation& user) {
+    user_ = user;
+    ++locationUpdates_;
+    SceneUserDot dot;
+    dot.coordinate = user.location.coordinate;
+    dot.accuracyMetres = std::max(0.0, user.location.horizontalAccuracy);
+    dot.heading = user.heading;
+    setUserDot(dot);
+    if (userTrackingMode() != 0) setCenterCoordinate(user.location.coordinate, true);
+}
+
+void BaiduMapView::willBackground() { gBackground = true; }
+void BaiduMapView::didForeground() { gBackground = false; }
+bool BaiduMapView::isInBackground() { return gBackground; }
+
+// ---------------------------------------------------------------- location service
+
+class BaiduLocationService::Adapter : public location::LocationManagerDelegate {
+public:
+    explicit Adapter(BaiduLocationService* s) : service(s) {}
+    void didUpdateLocations(location::LocationManager&, const std::vector<location::Location>& fixes) override {
+        for (const auto& f : fixes) {
+            if (!service || !service->running_) return;
+            location::Location l = f;
+            l.coordinate = location::wgs84ToBd09(f.coordinate);
+            service->user_.location = l;
+            service->user_.updating = true;
+            if (auto d = service->delegate.lock()) d->didUpdateBMKUserLocation(service->user_);
+        }
+    }
+    void didFailWithError(location::LocationManager&, const location::LocationError& e) override {
+        if (service && service->running_) {
+            if (auto d = service->delegate.lock()) d->didFailToLocateUserWithError(e);
+        }
+    }
+    BaiduLocationService* service;
+};
+
+BaiduLocationService::BaiduLocationService() : adapter_(std::make_shared<Adapter>(this)) {}
+
+BaiduLocationService::~BaiduLocationService() {
+    adapter_->service = nullptr;
+    if (manager_) manager_->stopUpdatingLocation();
+}
+
+void BaiduLocationService::startUserLocationService() {
+    if (running_) return;
+    running_ = true;
+    if (!manager_) {
+        manager_ = std::make_unique<location::LocationManager>();
+        manager_->delegate = adapter_;
+        manager_->desiredAccuracy = location::kAccuracyBest;
+        if (location::LocationManager::authorizationStatus() == location::AuthorizationStatus::NotDetermined) {
+            manager_->requestWhenInUseAuthorization();
+        }
+    }
+    manager_->startUpdatingLocation();
+}
+
+void BaiduLocationService::stopUserLocationService() {
+    if (!running_) return;
+    running_ = false;
+    if (manager_) manager_->stopUpdatingLocation();
+    user_.updating = false;
+    if (auto d = delegate.lock()) d->didStopLocatingUser();
+}
+
+void BaiduLocationService::simulateHeading(double degrees) {
+    if (!running_) return;
+    user_.heading = degrees;
+    if (auto d = delegate.lock()) d->didUpdateUserHeading(user_);
+}
+
+// ---------------------------------------------------------------- conversion
+
+Json baiduConvertFrom(const Coordinate& c, BaiduCoordType from) {
+    const Coordinate bd = from == BaiduCoordType::Gps ? location::wgs84ToBd09(c) : location::gcj02ToBd09(c);
+    char x[64], y[64];
+    std::snprintf(x, sizeof x, "%.12f", bd.longitude);
+    std::snprintf(y, sizeof y, "%.12f", bd.latitude);
+    return Json{{"x", base64(x)}, {"y", base64(y)}};
+}
+
+std::optional<Coordinate> decodeBaiduCoordinate(const Json& encoded) {
+    if (!encoded.is_object()) return std::nullopt;
+    auto x = encoded.find("x"), y = encoded.find("y");
+    if (x == encoded.end() || y == encoded.end() || !x->is_string() || !y->is_string()) return std::nullopt;
+    auto xs = unbase64(x->get<std::string>()), ys = unbase64(y->get<std::string>());
+    if (!xs || !ys) return std::nullopt;
+    auto lon = parseDouble(*xs), lat = parseDouble(*ys);
+    if (!lon || !lat || !location::isValidCoordinate({*lat, *lon})) return std::nullopt;
+    return Coordinate{*lat, *lon};
+}
+
+}  // namespace platform::maps

@@ -1,0 +1,325 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/graphics/context.h"
+#include "platform/graphics/font.h"
+#include "platform/maps/map_scene.h"
+
+namespace platform::maps {
+namespace {
+
+const Color kLand = Color::rgb255(242, 239, 233);
+const Color kGrid = Color::rgb255(218, 212, 200);
+const Color kDot = Color::rgb255(30, 136, 229);
+
+gfx::LineCap cap(LineCap c) {
+    switch (c) {
+        case LineCap::Round: return gfx::LineCap::Round;
+        case LineCap::Square: return gfx::LineCap::Square;
+        default: return gfx::LineCap::Butt;
+    }
+}
+
+gfx::LineJoin join(LineJoin j) {
+    switch (j) {
+        case LineJoin::Round: return gfx::LineJoin::Round;
+        case LineJoin::Bevel: return gfx::LineJoin::Bevel;
+        default: return gfx::LineJoin::Miter;
+    }
+}
+
+struct Projector {
+    const MapScene& s;
+    Point operator()(const Coordinate& c) const { return toScreen(c, s.center, s.zoom, s.size); }
+};
+
+// Great-circle points between a and b for long geodesic segments.
+void appendGeodesic(const Coordinate& a, const Coordinate& b, std::vector<Coordinate>& out) {
+    const double d = location::distanceBetween(a, b);
+    const int n = std::clamp(static_cast<int>(d / 20000), 1, 256);
+    if (n == 1) {
+        out.push_back(b);
+        return;
+    }
+    const double brg = location::bearingBetween(a, b);
+    for (int i = 1; i <= n; ++i) out.push_back(i == n ? b : location::destination(a, brg, d * i / n));
+}
+
+double niceStep(double x) {
+    const double p = std::pow(10.0, std::floor(std::log10(x)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * p >= x) return m * p;
+    }
+    return 10 * p;
+}
+
+void drawGrid(gfx::Context& g, const MapScene& s) {
+    const Coordinate nw = fromScreen({0, 0}, s.center, s.zoom, s.size);
+    const Coordinate se = fromScreen({s.size.width, s.size.height}, s.center, s.zoom, s.size);
+    const double step = niceStep(std::max(1e-6, (se.longitude - nw.longitude) / 5));
+    Projector at{s};
+    g.save();
+    g.setStrokeColor(kGrid);
+    g.setLineWidth(0.5);
+    for (double lon = std::floor(nw.longitude / step) * step; lon <= se.longitude; lon += step) {
+        const double x = at({s.center.latitude, lon}).x;
+        g.beginPath();
+        g.moveTo({x, 0});
+        g.lineTo({x, s.size.height});
+        g.strokePath();
+    }
+    // Parallels at the same angular step: their spacing grows towards the poles.
+    for (double lat = std::floor(se.latitude / step) * step; lat <= nw.latitude; lat += step) {
+        const double y = at({lat, s.center.longitude}).y;
+        g.beginPath();
+        g.moveTo({0, y});
+        g.lineTo({s.size.width, y});
+        g.strokePath();
+    }
+    g.restore();
+}
+
+void drawLine(gfx::Context& g, const MapScene& s, const SceneLine& l) {
+    if (l.points.empty() || l.width <= 0) return;
+    Projector at{s};
+    g.save();
+    g.setLineWidth(l.width);
+    g.setLineCap(cap(l.cap));
+    g.setLineJoin(join(l.join));
+    g.setLineDash(0, l.dash);
+    if (l.points.size() == 1) {
+        // A line of one point shows as a dot of its width.
+        const Point p = at(l.points[0]);
+        g.setFillColor(l.segmentColors.empty() ? l.color : l.segmentColors[0]);
+        g.fillEllipse(Rect::make(p.x - l.width / 2, p.y - l.width / 2, l.width, l.width));
+        g.restore();
+        return;
+    }
+    std::vector<Coordinate> piece;
+    auto segmentPath = [&](size_t i) {
+        piece.clear();
+        piece.push_back(l.points[i]);
+        if (l.geodesic) {
+            appendGeodesic(l.points[i], l.points[i + 1], piece);
+        } else {
+            piece.push_back(l.points[i + 1]);
+        }
+        g.beginPath();
+        g.moveTo(at(piece[0]));
+        for (size_t k = 1; k < piece.size(); ++k) g.lineTo(at(piece[k]));
+    };
+    const bool uniform = l.segmentGradients.empty() &&
+                         std::all_of(l.segmentColors.begin(), l.segmentColors.end(),
+                                     [&](const Color& c) { return c == (l.segmentColors.empty() ? l.color : l.segmentColors[0]); }) &&
+                         (l.segmentColors.empty() || l.segmentColors.size() + 1 >= l.points.size());
+    if (uniform) {
+        g.setStrokeColor(l.segmentColors.empty() ? l.color : l.segmentColors[0]);
+        g.beginPath();
+        g.moveTo(at(l.points[0]));
+        for (size_t i = 0; i + 1 < l.points.size(); ++i) {
+            piece.clear();
+            if (l.geodesic) {
+                appendGeodesic(l.points[i], l.points[i + 1], piece);
+            } else {
+                piece.push_back(l.points[i + 1]);
+            }
+            for (const auto& c : piece) g.lineTo(at(c));
+        }
+        g.strokePath();
+        g.restore();
+        return;
+    }
+    // Segment by segment in its own colour; round ends hide the seams.
+    if (l.cap == LineCap::Butt) g.setLineCap(gfx::LineCap::Round);
+    for (size_t i = 0; i + 1 < l.points.size(); ++i) {
+        if (i < l.segmentGradients.size()) {
+            const auto& [from, to] = l.segmentGradients[i];
+            gfx::Path path;
+            path.moveTo(at(l.points[i]));
+            path.lineTo(at(l.points[i + 1]));
+            g.strokeWithLinearGradient(path, gfx::Gradient::evenly({from, to}), at(l.points[i]), at(l.points[i + 1]));
+            continue;
+        }
+        g.setStrokeColor(i < l.segmentColors.size() ? l.segmentColors[i] : l.color);
+        segmentPath(i);
+        g.strokePath();
+    }
+    g.restore();
+}
+
+void drawPolygon(gfx::Context& g, const MapScene& s, const ScenePolygon& p) {
+    if (p.points.size() < 2) return;
+    Projector at{s};
+    g.save();
+    g.beginPath();
+    g.moveTo(at(p.points[0]));
+    for (size_t i = 1; i < p.points.size(); ++i) g.lineTo(at(p.points[i]));
+    g.closePath();
+    g.setFillColor(p.fill);
+    g.setStrokeColor(p.stroke);
+    g.setLineWidth(p.width);
+    if (!p.fill.isClear() && p.width > 0 && !p.stroke.isClear()) {
+        g.fillAndStrokePath();
+    } else if (!p.fill.isClear()) {
+        g.fillPath();
+    } else if (p.width > 0) {
+        g.strokePath();
+    }
+    g.restore();
+}
+
+void drawCircle(gfx::Context& g, const MapScene& s, const SceneCircle& c) {
+    Projector at{s};
+    const Point p = at(c.center);
+    const double r = c.radiusMetres / metresPerPoint(c.center.latitude, s.zoom);
+    const Rect box = Rect::make(p.x - r, p.y - r, 2 * r, 2 * r);
+    g.save();
+    if (!c.fill.isClear()) {
+        g.setFillColor(c.fill);
+        g.fillEllipse(box);
+    }
+    if (c.width > 0 && !c.stroke.isClear()) {
+        g.setStrokeColor(c.stroke);
+        g.setLineWidth(c.width);
+        g.strokeEllipse(box);
+    }
+    g.restore();
+}
+
+void drawMarker(gfx::Context& g, const MapScene& s, const SceneMarker& m) {
+    Projector at{s};
+    const Point p = at(m.coordinate);
+    Size size = m.size;
+    if (size.width <= 0 || size.height <= 0) size = m.image ? m.image->size() : Size{18, 28};
+    const Rect box = Rect::make(p.x - m.anchor.x * size.width + m.offset.x, p.y - m.anchor.y * size.height + m.offset.y,
+                                size.width, size.height);
+    g.save();
+    if (m.rotation != 0) {
+        g.translate(p.x, p.y);
+        g.rotate(m.rotation * M_PI / 180);
+        g.translate(-p.x, -p.y);
+    }
+    if (m.image) {
+        g.drawImage(*m.image, box);
+    } else {
+        // The default pin: a round head over a point.
+        const double r = std::min(box.width(), box.height()) / 2;
+        g.setFillColor(m.pinColor);
+        g.beginPath();
+        g.moveTo({box.midX(), box.maxY()});
+        g.lineTo({box.midX() - r * 0.6, box.minY() + r * 1.2});
+        g.lineTo({box.midX() + r * 0.6, box.minY() + r * 1.2});
+        g.closePath();
+        g.fillPath();
+        g.fillEllipse(Rect::make(box.midX() - r, box.minY(), 2 * r, 2 * r));
+        g.setFillColor(Color::white(1, 0.9));
+        g.fillEllipse(Rect::make(box.midX() - r * 0.35, box.minY() + r * 0.65, r * 0.7, r * 0.7));
+    }
+    for (const auto& l : m.labels) {
+        const auto font = platform::Font::systemFont(l.fontSize);
+        const double w = std::max(box.width(), l.text.size() * l.fontSize);
+        const Rect r = Rect::make(box.midX() + l.offset.x - w / 2, box.midY() + l.offset.y - l.fontSize * 0.6, w,
+                                  l.fontSize * 1.4);
+        g.drawText(l.text, r, font, l.color, gfx::TextAlignment::Center);
+    }
+    g.restore();
+}
+
+void drawUserDot(gfx::Context& g, const MapScene& s, const SceneUserDot& d) {
+    Projector at{s};
+    const Point p = at(d.coordinate);
+    g.save();
+    const double acc = d.accuracyMetres / metresPerPoint(d.coordinate.latitude, s.zoom);
+    if (acc > 8) {
+        g.setFillColor(kDot.withAlpha(0.15));
+        g.fillEllipse(Rect::make(p.x - acc, p.y - acc, 2 * acc, 2 * acc));
+    }
+    if (d.heading) {
+        const double h = (*d.heading - 90) * M_PI / 180;
+        g.setFillColor(kDot.withAlpha(0.35));
+        g.beginPath();
+        g.moveTo(p);
+        g.addArc(p, 22, h - 0.5, h + 0.5, true);
+        g.closePath();
+        g.fillPath();
+    }
+    g.setFillColor(Color::white());
+    g.fillEllipse(Rect::make(p.x - 8, p.y - 8, 16, 16));
+    g.setFillColor(kDot);
+    g.fillEllipse(Rect::make(p.x - 6, p.y - 6, 12, 12));
+    g.restore();
+}
+
+void drawScale(gfx::Context& g, const MapScene& s) {
+    const ScaleBar bar = scaleBarFor(s.center.latitude, s.zoom, std::min(100.0, s.size.width / 3));
+    if (bar.points <= 0) return;
+    const double x = 10, y = s.size.height - 12;
+    g.save();
+    g.setStrokeColor(Color::rgb255(60, 60, 60));
+    g.setLineWidth(2);
+    g.setLineCap(gfx::LineCap::Square);
+    g.beginPath();
+    g.moveTo({x, y - 5});
+    g.lineTo({x, y});
+    g.lineTo({x + bar.points, y});
+    g.lineTo({x + bar.points, y - 5});
+    g.strokePath();
+    g.drawText(bar.text, Point{x + 2, y - 18}, platform::Font::systemFont(10), Color::rgb255(60, 60, 60));
+    g.restore();
+}
+
+}  // namespace
+
+ScaleBar scaleBarFor(double latitude, double zoom, double maxPoints) {
+    ScaleBar b;
+    const double mpp = metresPerPoint(latitude, zoom);
+    if (!(mpp > 0) || maxPoints <= 0) return b;
+    const double most = mpp * maxPoints;
+    const double p = std::pow(10.0, std::floor(std::log10(most)));
+    for (double m : {5.0, 2.0, 1.0}) {
+        if (m * p <= most) {
+            b.metres = m * p;
+            break;
+        }
+    }
+    if (b.metres == 0) b.metres = p;
+    b.points = b.metres / mpp;
+    char buf[32];
+    if (b.metres >= 1000) {
+        std::snprintf(buf, sizeof buf, "%g km", b.metres / 1000);
+    } else {
+        std::snprintf(buf, sizeof buf, "%g m", b.metres);
+    }
+    b.text = buf;
+    return b;
+}
+
+std::shared_ptr<gfx::Image> renderMap(const MapScene& scene, double scale) {
+    gfx::Context g(scene.size, scale, true);
+    g.fillAll(kLand);
+    if (scene.rotation != 0) {
+        g.translate(scene.size.width / 2, scene.size.height / 2);
+        g.rotate(-scene.rotation * M_PI / 180);
+        g.translate(-scene.size.width / 2, -scene.size.height / 2);
+    }
+    if (scene.showGrid) drawGrid(g, scene);
+    for (const auto& item : scene.order) {
+        switch (item.kind) {
+            case MapScene::Shape::Line: drawLine(g, scene, scene.lines[item.index]); break;
+            case MapScene::Shape::Polygon: drawPolygon(g, scene, scene.polygons[item.index]); break;
+            case MapScene::Shape::Circle: drawCircle(g, scene, scene.circles[item.index]); break;
+        }
+    }
+    for (const auto& m : scene.markers) drawMarker(g, scene, m);
+    if (scene.userDot) drawUserDot(g, scene, *scene.userDot);
+    if (scene.rotation != 0) {
+        g.translate(scene.size.width / 2, scene.size.height / 2);
+        g.rotate(scene.rotation * M_PI / 180);
+        g.translate(-scene.size.width / 2, -scene.size.height / 2);
+    }
+    if (scene.showScale) drawScale(g, scene);
+    return g.image();
+}
+
+}  // namespace platform::maps

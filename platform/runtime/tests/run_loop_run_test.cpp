@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/runtime/run_loop.h"
+#include "platform/testing/device_test.h"
+
+namespace platform {
+namespace {
+
+class RunLoopRunTest : public testing::DeviceTest {};
+
+// The app's own loop runs until stop(), serving work posted from other threads.
+TEST_F(RunLoopRunTest, RunServesPostedWorkUntilStopped) {
+    std::atomic<int> served{0};
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        RunLoop::main().post([&] {
+            ++served;
+            RunLoop::main().stop();
+        });
+    });
+    auto start = std::chrono::steady_clock::now();
+    RunLoop::main().run();
+    auto waited = std::chrono::steady_clock::now() - start;
+    other.join();
+    EXPECT_EQ(served.load(), 1);
+    EXPECT_GE(waited, std::chrono::milliseconds(40));
+}
+
+}  // namespace
+}  // namespace platform
