@@ -1,0 +1,151 @@
+#include "foundation/prefs/ms_preference.h"
+
+#include <mutex>
+
+#include "foundation/json/ms_json_kit.h"
+#include "foundation/kit/ms_file_kit.h"
+#include "foundation/log/ms_log.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/locale.h"
+
+std::shared_ptr<MSPreference> MSPreference::initWithPath(const std::string& path) {
+    if (path.empty()) return nullptr;
+    return std::make_shared<MSPreference>(path);
+}
+
+std::shared_ptr<MSPreference> MSPreference::defaultPreference() {
+    static std::once_flag once;
+    static std::shared_ptr<MSPreference> shared;
+    std::call_once(once, [] { shared = initWithPath(MSFileKit::documentDirPath() + "default_pre"); });
+    return shared;
+}
+
+void MSPreference::load() {
+    if (loaded_) return;
+    loaded_ = true;
+    preference_ = Json::object();
+    if (path_.empty()) return;
+    std::optional<std::string> bytes = platform::files::read(path_);
+    if (!bytes) return;  // no file yet
+    if (std::optional<Json> dict = MSJsonKit::jsonToDictionary(*bytes)) {
+        preference_ = std::move(*dict);
+        return;
+    }
+    // An empty file holds nothing worth keeping; anything else that does not
+    // read as a dictionary is kept aside at the next save.
+    bool blank = bytes->find_first_not_of(" \t\r\n") == std::string::npos;
+    damaged_ = !blank;
+    if (damaged_) MSLOG_WARNING("unreadable preference file, starting empty: %@", path_);
+}
+
+const Json& MSPreference::data() {
+    load();
+    return preference_;
+}
+
+std::optional<Json> MSPreference::objectForKey(std::string_view key) {
+    load();
+    auto it = preference_.find(key);
+    if (it == preference_.end()) return std::nullopt;
+    return *it;
+}
+
+bool MSPreference::hasKey(std::string_view key) {
+    load();
+    return preference_.contains(key);
+}
+
+platform::ObjectPtr MSPreference::modelForKey(std::string_view key) {
+    load();
+    auto it = objects_.find(key);
+    return it == objects_.end() ? nullptr : it->second;
+}
+
+void MSPreference::setObject(const std::optional<Json>& value, const std::string& forKey) {
+    if (!value) return;
+    load();
+    objects_.erase(forKey);
+    preference_[forKey] = *value;
+    save();
+}
+
+void MSPreference::setModel(const platform::ObjectPtr& value, const std::string& forKey) {
+    if (!value) return;
+    load();
+    objects_[forKey] = value;
+    preference_[forKey] = MSValue(value).toJson();
+    save();
+}
+
+void MSPreference::setValue(const std::optional<Json>& value, const std::string& forKey) {
+    load();
+    objects_.erase(forKey);
+    if (value) preference_[forKey] = *value;
+    else preference_.erase(forKey);
+    save();
+}
+
+void MSPreference::setInteger(long long value, const std::string& forKey) { setObject(Json(value), forKey); }
+
+void MSPreference::setLongLong(long long value, const std::string& forKey) { setObject(Json(value), forKey); }
+
+void MSPreference::setDate(double seconds, const std::string& forKey) { setObject(Json(seconds), forKey); }
+
+void MSPreference::removeByKey(const std::string& key) {
+    load();
+    objects_.erase(key);
+    preference_.erase(key);
+    save();
+}
+
+void MSPreference::clear() {
+    load();
+    objects_.clear();
+    preference_ = Json::object();
+    save();
+}
+
+void MSPreference::beginTransaction() { inTransaction_ = true; }
+
+void MSPreference::commitTransaction() {
+    inTransaction_ = false;
+    save();
+}
+
+void MSPreference::save() {
+    if (inTransaction_ || !loaded_ || path_.empty()) return;
+    if (damaged_) {
+        std::string aside =
+            path_ + ".damaged-" + platform::DateFormatter::format(platform::now(), "yyyyMMdd-HHmmss");
+        if (!platform::files::rename(path_, aside)) {
+            // Never overwrite what could not be kept; the change stays in memory.
+            MSLOG_ERROR("could not move the unreadable preference file %@ aside, not saving", path_);
+            return;
+        }
+        movedAside_ = aside;
+        damaged_ = false;
+        MSLOG_WARNING("unreadable preference file moved aside to %@", aside);
+    }
+    // Models stored as objects are written as they are now, property by
+    // property in their declared order.
+    std::string text = "{";
+    bool first = true;
+    for (auto it = preference_.begin(); it != preference_.end(); ++it) {
+        if (!first) text += ',';
+        first = false;
+        text += MSJsonKit::getStringJson(it.key());
+        text += ':';
+        auto object = objects_.find(it.key());
+        if (object != objects_.end()) {
+            MSJsonKit::objToJson(*object->second, text);
+            *it = MSValue(object->second).toJson();
+        } else {
+            MSJsonKit::objToJson(*it, text);
+        }
+    }
+    text += '}';
+    if (!platform::files::writeAtomic(path_, text)) {
+        MSLOG_ERROR("could not write the preference file %@", path_);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/runtime/json.h"
+
+// Times turned into the texts and numbers that screens show and that group
+// records: day ids ("yyyy-MM-dd"), day numbers (yyyyMMdd), month and
+// month-day texts of the app's language, the time of day with a period word.
+// Times are seconds since 1970 (dates are the same numbers). Formatting uses
+// the device's locale, calendar and time zone, each call afresh.
+class TimeConversion {
+public:
+    // A seconds argument given as a number or a numeric text ("1450000000").
+    static double secondsValue(const Json& seconds);
+
+    static std::string getDayIdWithSecond(double seconds);
+    static std::string stringFromDate(double date);
+    // year * 10000 + month * 100 + day.
+    static std::int64_t getDayNumWithSecond(double seconds);
+    static std::int64_t numberFromDate(double date);
+    // Month text with the pattern of "datetime.month.format" (whole seconds).
+    static std::string getMonthWithSecond(double seconds);
+    // Month and day with the pattern of "datetime.monthDay.format".
+    static std::string getMonthDayWithSecond(double seconds);
+    static std::string monthPointDayWithDate(double date);      // "MM.dd"
+    static std::string getyyyyMMddHHmmWithDate(double date);    // "yyyy-MM-dd HH:mm"
+    // "HH:mm" for a time of today, else "MM-dd HH:mm".
+    static std::string conversionWithSecond(double seconds);
+    // The period word of the hour followed by the hour on a 12-hour dial
+    // (0 to 12) and the minutes: "下午1:05".
+    static std::string getDayTimeWithSecond(double seconds);
+};
