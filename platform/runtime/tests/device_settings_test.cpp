@@ -65,13 +65,13 @@ TEST_F(SettingsTest, DeviceFileThenCommandLineOverride) {
     std::string file = deviceRoot_.string() + "/" + Settings::kFileName;
     ASSERT_TRUE(s.loadBuiltIns(deviceRoot_.string() + "/builtins.json") == false);  // missing: refused
     ASSERT_TRUE(files::write(deviceRoot_.string() + "/builtins.json",
-                             R"({"// about": "x", "api.host": "a.example", "port": 80, "debug": false, "ratio": 0.5})"));
+                             R"({"// about": "x", "sample.host": "a.example", "port": 80, "debug": false, "ratio": 0.5})"));
     ASSERT_TRUE(s.loadBuiltIns(deviceRoot_.string() + "/builtins.json"));
-    ASSERT_TRUE(files::write(file, R"({"api.host": "127.0.0.1", "port": 8080})"));
+    ASSERT_TRUE(files::write(file, R"({"sample.host": "127.0.0.1", "port": 8080})"));
     ASSERT_TRUE(s.applyAssignment("port=9090"));
     ASSERT_TRUE(s.loadDeviceOverrides(file));  // the command line still wins
-    EXPECT_EQ(s.text("api.host"), "127.0.0.1");
-    EXPECT_EQ(s.sourceOf("api.host"), Settings::Source::Device);
+    EXPECT_EQ(s.text("sample.host"), "127.0.0.1");
+    EXPECT_EQ(s.sourceOf("sample.host"), Settings::Source::Device);
     EXPECT_EQ(s.integer("port"), 9090);
     EXPECT_EQ(s.sourceOf("port"), Settings::Source::CommandLine);
     EXPECT_EQ(s.text("port"), "9090");
@@ -90,9 +90,9 @@ TEST_F(SettingsTest, DeviceFileThenCommandLineOverride) {
     EXPECT_EQ(s.integer("port"), 80);
     ASSERT_TRUE(files::write(file, "{broken"));
     EXPECT_FALSE(s.loadDeviceOverrides(file));
-    EXPECT_EQ(s.text("api.host"), "127.0.0.1");  // a broken file changes nothing
+    EXPECT_EQ(s.text("sample.host"), "127.0.0.1");  // a broken file changes nothing
     ASSERT_TRUE(s.reset());
-    EXPECT_FALSE(s.has("api.host"));
+    EXPECT_FALSE(s.has("sample.host"));
 }
 
 TEST_F(SettingsTest, SecretsAreMaskedInTheSnapshot) {
