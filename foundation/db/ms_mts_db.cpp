@@ -1,0 +1,177 @@
+#include "foundation/db/ms_mts_db.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include "foundation/db/db_log.h"
+#include "foundation/db/ms_database.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/runtime/user_defaults.h"
+
+namespace {
+
+// The database holds the user's location history: create it readable by the
+// app only. SQLite gives its -wal and -shm files the same mode.
+void createPrivateFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+void configureWriteConnection(MSDatabase* db) {
+    // The open flag alone does not switch the journal: ask for WAL, and
+    // with it the normal sync level, so a commit costs no disk flush of its
+    // own (the log is flushed at checkpoints).
+    MSResultSet rs = db->executeQuery("PRAGMA journal_mode=WAL");
+    std::string mode = rs.next() ? rs.stringForColumnIndex(0).value_or("") : "";
+    rs.close();
+    if (mode != "wal") ZV_DB_LOG_ERROR("journal mode is \"" + mode + "\", not WAL, for " + db->databasePath());
+    db->executeStatements("PRAGMA synchronous=NORMAL");
+}
+
+}  // namespace
+
+MSMTSDB::MSMTSDB(std::string path, std::string identifier)
+    : dbPath_(std::move(path)), dbIdentifier_(std::move(identifier)) {}
+
+MSMTSDB::~MSMTSDB() {
+    main_.store(nullptr);
+    read_.store(nullptr);
+    readOwner_.reset();
+    mainOwner_.reset();
+}
+
+void MSMTSDB::initDb(MSDatabase*) {}
+bool MSMTSDB::upgradeDb(MSDatabase*, std::uint64_t, std::uint64_t) { return true; }
+std::uint64_t MSMTSDB::versionCode() const { return 0; }
+
+bool MSMTSDB::isOpen() const { return dbqMain() && dbqRead(); }
+
+bool MSMTSDB::open() {
+    std::lock_guard<std::mutex> lock(openMutex_);
+    if (mainOwner_ && readOwner_) return true;
+
+    if (!mainOwner_) {
+        createPrivateFile(dbPath_);
+        std::string error;
+        auto q = MSDatabaseQueue::databaseQueueWithPath(
+            dbPath_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &error);
+        if (!q) {
+            ZV_DB_LOG_ERROR("can not open database " + dbPath_ + ": " + error);
+            return false;
+        }
+        q->inDatabase([](MSDatabase* db) { configureWriteConnection(db); });
+        mainOwner_ = std::move(q);
+        main_.store(mainOwner_.get(), std::memory_order_release);
+        closedReported_.store(false);
+    }
+    bool readOpen = true;
+    if (!readOwner_) {
+        std::string error;
+        auto q = MSDatabaseQueue::databaseQueueWithPath(dbPath_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, &error);
+        if (q) {
+            readOwner_ = std::move(q);
+            read_.store(readOwner_.get(), std::memory_order_release);
+        } else {
+            // The read-only connection carries no work: the schema is still
+            // set up on the write connection, so jobs find their tables.
+            ZV_DB_LOG_ERROR("can not open database " + dbPath_ + " read-only: " + error);
+            readOpen = false;
+        }
+    }
+
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const auto stored = static_cast<std::uint64_t>(defaults.integerForKey(dbIdentifier_));
+    const std::uint64_t current = versionCode();
+    if (stored < current) {
+        bool upgraded = false;
+        mainOwner_->inDatabase([&](MSDatabase* db) { upgraded = upgradeDb(db, stored, current); });
+        if (upgraded) {
+            defaults.setUnsigned(dbIdentifier_, current);
+        } else {
+            ZV_DB_LOG_ERROR("schema upgrade from " + std::to_string(stored) + " to " + std::to_string(current) +
+                            " failed; it is tried again at the next start");
+        }
+    }
+    if (!inited_.load()) {
+        mainOwner_->inDatabase([&](MSDatabase* db) {
+            initDb(db);
+            inited_.store(true);
+        });
+    }
+    return readOpen;
+}
+
+void MSMTSDB::reportClosed() {
+    if (!closedReported_.exchange(true)) {
+        ZV_DB_LOG_ERROR("database " + dbPath_ + " is not open: jobs are dropped, their completions still run");
+    }
+}
+
+bool MSMTSDB::inSyncMainDatabase(const Job& job) {
+    if (MSDatabaseQueue* q = dbqMain()) return q->inDatabase(job);
+    reportClosed();
+    return false;
+}
+
+void MSMTSDB::inAsyncMainDatabase(Job job) {
+    if (MSDatabaseQueue* q = dbqMain()) return q->inAsyncDatabase(std::move(job));
+    reportClosed();
+}
+
+void MSMTSDB::inAsyncMainDatabase(Job job, Completion completion) {
+    if (MSDatabaseQueue* q = dbqMain()) return q->inAsyncDatabase(std::move(job), std::move(completion));
+    reportClosed();
+    if (completion) platform::RunLoop::main().post(std::move(completion));
+}
+
+bool MSMTSDB::inSyncMainTransaction(const TransactionJob& job) {
+    if (MSDatabaseQueue* q = dbqMain()) return q->inTransaction(job);
+    reportClosed();
+    return false;
+}
+
+bool MSMTSDB::inSyncMainDeferredTransaction(const TransactionJob& job) {
+    if (MSDatabaseQueue* q = dbqMain()) return q->inDeferredTransaction(job);
+    reportClosed();
+    return false;
+}
+
+void MSMTSDB::inAsyncMainTransaction(TransactionJob job, Completion completion) {
+    if (MSDatabaseQueue* q = dbqMain()) return q->inAsyncTransaction(std::move(job), std::move(completion));
+    reportClosed();
+    if (completion) platform::RunLoop::main().post(std::move(completion));
+}
+
+void MSMTSDB::inAsyncMainDeferredTransaction(TransactionJob job, Completion completion) {
+    if (MSDatabaseQueue* q = dbqMain()) return q->inAsyncDeferredTransaction(std::move(job), std::move(completion));
+    reportClosed();
+    if (completion) platform::RunLoop::main().post(std::move(completion));
+}
+
+bool MSMTSDB::inSyncReadDatabase(const Job& job) {
+    if (MSDatabaseQueue* r = dbqRead(); r && inited()) return r->inDatabase(job);
+    return inSyncMainDatabase(job);
+}
+
+void MSMTSDB::inAsyncReadDatabase(Job job, Completion completion) {
+    if (MSDatabaseQueue* r = dbqRead(); r && inited()) return r->inAsyncDatabase(std::move(job), std::move(completion));
+    inAsyncMainDatabase(std::move(job), std::move(completion));
+}
+
+void MSMTSDB::waitIdle() {
+    if (MSDatabaseQueue* q = dbqMain()) q->waitIdle();
+    if (MSDatabaseQueue* r = dbqRead()) r->waitIdle();
+}
+
+std::vector<std::string> MSMTSDB::tableNames() {
+    std::vector<std::string> names;
+    MSDatabaseQueue* q = dbqMain();
+    if (!q) return names;
+    q->inDatabase([&](MSDatabase* db) {
+        MSResultSet rs = db->executeQuery(
+            "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+        while (rs.next()) names.push_back(rs.stringForColumnIndex(0).value_or(""));
+    });
+    return names;
+}

@@ -1,0 +1,44 @@
+#include "foundation/sport/zv_path_point_model.h"
+
+#include "foundation/sport/sport_values.h"
+#include "platform/runtime/json.h"
+
+namespace {
+
+std::optional<double> numberAt(const Json& dic, const char* key) {
+    auto it = dic.find(key);
+    if (it == dic.end()) return std::nullopt;
+    return sport_values::numberFrom(*it);
+}
+
+}  // namespace
+
+std::shared_ptr<ZVPathPointModel> ZVPathPointModel::initWithDic(const Json& dic) {
+    auto m = std::make_shared<ZVPathPointModel>();
+    if (!dic.is_object()) return m;
+    m->latitude = numberAt(dic, "a");
+    m->longitude = numberAt(dic, "b");
+    m->pointId = numberAt(dic, "pointId");
+    m->runId = numberAt(dic, "runId");
+    m->time = numberAt(dic, "time");
+    m->gLatitude = numberAt(dic, "latitude");
+    m->gLongitude = numberAt(dic, "longitude");
+    m->gpsAccuracy = numberAt(dic, "g");
+    auto intro = dic.find("intro");
+    if (intro != dic.end()) {
+        if (intro->is_string()) {
+            Json parsed = Json::parse(intro->get_ref<const std::string&>(), nullptr, false);
+            if (parsed.is_object()) m->intro = std::make_shared<const Json>(std::move(parsed));
+        } else if (intro->is_object()) {
+            m->intro = std::make_shared<const Json>(*intro);
+        }
+    }
+    return m;
+}
+
+std::optional<double> ZVPathPointModel::introAltitude() const {
+    if (!intro || !intro->is_object()) return std::nullopt;
+    auto it = intro->find("altitude");
+    if (it == intro->end()) return std::nullopt;
+    return sport_values::numberFrom(*it);
+}

@@ -1,0 +1,276 @@
+#include "recording/maps/ma_map_manager.h"
+
+#include "platform/runtime/device.h"
+#include "recording/maps/map_markers.h"
+#include "recording/maps/zv_map_view.h"
+#include "recording/maps/zv_polylines.h"
+
+namespace pm = platform::maps;
+using platform::Color;
+
+namespace {
+constexpr double kLineWidth = 6;
+constexpr int kAMapTrackingFollow = 1;
+
+double speedOf(double metres, double seconds) { return seconds > 0 ? metres / seconds : 0; }
+}  // namespace
+
+MaMapManager::~MaMapManager() {
+    if (mLoc_) mLoc_->stopUpdatingLocation();
+    if (mapView_) mapView_->setDelegate({});
+    mileStonePAArr_.clear();
+}
+
+void MaMapManager::initMapViewWithFrame(const platform::Rect& frame, int mapUseType) {
+    MapManager::initMapViewWithFrame(frame, mapUseType);
+    mapView_ = std::make_shared<pm::AMapView>(frame);
+    if (mapUseType == kUseRecording || mapUseType == kUseReview) {
+        const bool review = mapUseType == kUseReview;
+        mapView_->setZoomLevel(18);
+        mapView_->showsLabels = true;
+        mapView_->showTraffic = false;
+        mapView_->showsBuildings = true;
+        mapView_->zoomEnabled = true;
+        mapView_->scrollEnabled = review;
+        mapView_->rotateEnabled = true;
+        mapView_->rotateCameraEnabled = true;
+        mapView_->touchPOIEnabled = false;
+        mapView_->skyModelEnable = false;
+        mapView_->showsCompass = false;
+        mapView_->setShowsScale(true);
+        mapView_->openGLESDisabled = false;
+        mapView_->pausesLocationUpdatesAutomatically = false;
+        if (platform::Device::current().systemVersionNumber() >= 9) mapView_->allowsBackgroundLocationUpdates = !review;
+    }
+    std::weak_ptr<pm::AMapView> weak = mapView_;
+    hostView_ = std::make_shared<ZVMapView>(
+        frame, [weak](double scale) { auto m = weak.lock(); return m ? m->snapshot(scale) : nullptr; },
+        [weak](const platform::Rect& f) { if (auto m = weak.lock()) m->setFrame(f); });
+}
+
+std::shared_ptr<platform::ui::View> MaMapManager::getMapView() { return hostView_; }
+
+void MaMapManager::enableLocation() {
+    MapManager::enableLocation();
+    if (platform::Device::current().systemVersionNumber() >= 11) {
+        if (!mLoc_) mLoc_ = std::make_shared<LocationManager>();
+        mLoc_->delegate = std::dynamic_pointer_cast<MaMapManager>(shared_from_this());
+        mLoc_->startUpdatingLocation();
+    }
+    if (mapView_) {
+        mapView_->setShowsUserLocation(false);
+        mapView_->setUserTrackingMode(kAMapTrackingFollow);
+        mapView_->setShowsUserLocation(true);
+    }
+    removeEndPoint();
+    postMapStartLocateNtf();
+}
+
+void MaMapManager::disableLocation() {
+    MapManager::disableLocation();
+    if (platform::Device::current().systemVersionNumber() >= 11 && mLoc_) {
+        mLoc_->stopUpdatingLocation();
+        mLoc_->delegate.reset();
+    }
+    if (mapView_) mapView_->setShowsUserLocation(false);
+    drawEndPoint();
+    postMapEndLocateNtf();
+}
+
+void MaMapManager::start() {
+    if (mapView_) mapView_->setDelegate(std::dynamic_pointer_cast<MaMapManager>(shared_from_this()));
+}
+
+void MaMapManager::end() {
+    if (mapView_) mapView_->setDelegate({});
+}
+
+void MaMapManager::didUpdateUserLocation(pm::AMapView&, const pm::AMapUserLocation& user, bool updatingLocation) {
+    if (!updatingLocation || !platform::location::isValidCoordinate(user.location.coordinate)) return;
+    takeFix(user.location);
+}
+
+void MaMapManager::didFailToLocateUserWithError(pm::AMapView&, const platform::location::LocationError& e) {
+    if (e.intCode() == 1) postMapLocateFailNtf();
+}
+
+void MaMapManager::replacePathLine(std::vector<Coordinate> coords) {
+    if (!mapView_) return;
+    if (pathLine_) mapView_->removeOverlay(pathLine_);
+    pathLine_ = std::make_shared<ZVMAPolyline>(std::move(coords));
+    pathLine_->strokeColor = pathColor();
+    mapView_->addOverlay(pathLine_);
+}
+
+// The live line grows by the new fix. It is one line through every kept
+// fix; it is extended in place instead of rebuilt, so a fix costs the same
+// at the end of a long ride as at its start.
+void MaMapManager::drawLivePiece(const Location& from, const Location& to) {
+    if (!mapView_) return;
+    const auto& kept = locArr();
+    if (pathLine_ && pathLine_->pointCount() == kept.size() && pathLine_->coordinates.back() == from.coordinate) {
+        pathLine_->coordinates.push_back(to.coordinate);
+        return;
+    }
+    std::vector<Coordinate> coords;
+    coords.reserve(std::max<size_t>(kept.size() * 2, 64));
+    for (const auto& l : kept) coords.push_back(l.coordinate);
+    coords.push_back(to.coordinate);
+    replacePathLine(std::move(coords));
+}
+
+void MaMapManager::drawRestoreEnd(const std::vector<Location>& points) {
+    std::vector<Coordinate> coords;
+    coords.reserve(points.size() + 1024);
+    for (const auto& l : points) coords.push_back(l.coordinate);
+    replacePathLine(std::move(coords));
+}
+
+void MaMapManager::addReviewLine(const std::vector<Location>& points, size_t from, size_t to, double speed) {
+    if (!mapView_) return;
+    std::vector<Coordinate> coords;
+    coords.reserve(to - from + 1);
+    for (size_t i = from; i <= to && i < points.size(); ++i) coords.push_back(points[i].coordinate);
+    auto line = std::make_shared<ZVMAPolyline>(std::move(coords));
+    line->strokeColor = speedColor(speed);
+    mapView_->addOverlay(line);
+}
+
+void MaMapManager::reviewBegin(const std::vector<Location>& points) {
+    reviewPoints_ = &points;
+    reviewStart_ = 0;
+}
+
+void MaMapManager::reviewMilestone(size_t index, const ZVMilestoneModel& m) {
+    if (!reviewPoints_) return;
+    addReviewLine(*reviewPoints_, reviewStart_, index, speedOf(m.distance, m.costTime));
+    reviewStart_ = index;
+}
+
+void MaMapManager::reviewEnd(const std::vector<Location>& points, double distance, const ZVMilestoneModel* partial) {
+    const size_t last = points.size() - 1;
+    if (partial) {
+        addReviewLine(points, reviewStart_, last, speedOf(partial->distance, partial->costTime));
+    } else {
+        addReviewLine(points, reviewStart_, last, speedOf(distance, points.back().timestamp - points.front().timestamp));
+    }
+    reviewPoints_ = nullptr;
+}
+
+std::shared_ptr<pm::OverlayView> MaMapManager::viewForOverlay(pm::AMapView&, const std::shared_ptr<pm::Overlay>& overlay) {
+    if (auto line = std::dynamic_pointer_cast<ZVMAPolyline>(overlay)) {
+        auto v = std::make_shared<pm::AMapPolylineView>(overlay);
+        if (line->strokeColor) v->strokeColor = *line->strokeColor;
+        v->setLineJoinType(pm::AMapLineJoin::Round);
+        v->setLineCapType(pm::AMapLineCap::Round);
+        v->lineWidth = kLineWidth;
+        return v;
+    }
+    if (std::dynamic_pointer_cast<pm::AMapPolygon>(overlay)) {
+        auto v = std::make_shared<pm::AMapPolygonView>(overlay);
+        v->strokeColor = Color::rgb(0, 0, 0, 0.4);
+        v->fillColor = Color::rgb(0, 0, 0, 0.4);
+        v->lineWidth = kLineWidth;
+        return v;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<pm::AnnotationView> MaMapManager::viewForAnnotation(pm::AMapView&,
+                                                                    const std::shared_ptr<pm::Annotation>& annotation) {
+    if (!std::dynamic_pointer_cast<pm::PointAnnotation>(annotation)) return nullptr;
+    auto v = std::make_shared<pm::AMapPinAnnotationView>(annotation, "my_av");
+    v->animatesDrop = false;
+    v->centerOffset = {0, 0};
+    const auto* a = annotation.get();
+    if (a == startPA_.get()) {
+        v->frame = platform::Rect::make(0, 0, 28, 28);
+        v->image = zvMarkerImage(zvStartMarkerName());
+    } else if (a == endPA_.get()) {
+        v->frame = platform::Rect::make(0, 0, 28, 28);
+        v->image = zvMarkerImage(zvEndMarkerName());
+    } else if (a == locPA_.get()) {
+        v->frame = platform::Rect::make(0, 0, 22, 22);
+        v->image = zvMarkerImage("icon_map_point_loc");
+    } else {
+        for (const auto& m : mileStonePAArr_) {
+            if (m.get() != a) continue;
+            v->image = zvMarkerImage("icon_map_point_milestone");
+            v->centerOffset = {0, -8.5};
+            pm::SceneLabel label;
+            label.text = std::to_string(std::atol(annotation->title.c_str()));
+            label.fontSize = 8;
+            label.color = Color::black();
+            label.offset = {8, 16};
+            v->labels.push_back(label);
+            break;
+        }
+    }
+    return v;
+}
+
+std::shared_ptr<pm::AMapPointAnnotation>& MaMapManager::annotationFor(Marker which) {
+    switch (which) {
+        case Marker::Start: return startPA_;
+        case Marker::End: return endPA_;
+        default: return locPA_;
+    }
+}
+
+void MaMapManager::placeMarker(Marker which, const Coordinate& c) {
+    auto& pa = annotationFor(which);
+    if (!pa) pa = std::make_shared<pm::AMapPointAnnotation>();
+    pa->coordinate = c;
+    mapView_->addAnnotation(pa);
+}
+
+void MaMapManager::takeOffMarker(Marker which) {
+    if (auto& pa = annotationFor(which); pa && mapView_) mapView_->removeAnnotation(pa);
+}
+
+void MaMapManager::placeMilestoneMarker(long number, const ZVMilestoneModel& m) {
+    auto pa = std::make_shared<pm::AMapPointAnnotation>();
+    pa->coordinate = {m.latitude, m.longitude};
+    pa->title = std::to_string(number);
+    mileStonePAArr_.push_back(pa);
+    mapView_->addAnnotation(pa);
+}
+
+void MaMapManager::takeOffMilestoneMarkers() {
+    if (!mapView_) return;
+    std::vector<std::shared_ptr<pm::Annotation>> list(mileStonePAArr_.begin(), mileStonePAArr_.end());
+    mapView_->removeAnnotations(list);
+}
+
+void MaMapManager::placeOverlay() {
+    overGrayLayer_ = pm::AMapPolygon::polygonWithCoordinates({{-90, -180}, {-90, 180}, {90, 180}, {90, -180}});
+    mapView_->addOverlay(overGrayLayer_);
+}
+
+void MaMapManager::showUserPosition(bool on) {
+    if (mapView_) mapView_->setShowsUserLocation(on);
+}
+
+void MaMapManager::applyCameraBounds(double south, double west, double north, double east) {
+    mapView_->setRegion(regionForBounds(south, west, north, east));
+}
+
+std::optional<MapManager::Coordinate> MaMapManager::shownMarker(Marker which) const {
+    const auto& pa = which == Marker::Start ? startPA_ : which == Marker::End ? endPA_ : locPA_;
+    if (!pa || !mapView_) return std::nullopt;
+    for (const auto& a : mapView_->annotations()) {
+        if (a == pa) return a->coordinate;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::pair<MapManager::Coordinate, std::string>> MaMapManager::shownMilestoneMarkers() const {
+    std::vector<std::pair<Coordinate, std::string>> out;
+    if (!mapView_) return out;
+    for (const auto& a : mapView_->annotations()) {
+        for (const auto& m : mileStonePAArr_) {
+            if (a == m) out.emplace_back(a->coordinate, a->title);
+        }
+    }
+    return out;
+}

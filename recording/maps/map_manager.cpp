@@ -1,0 +1,350 @@
+#include "recording/maps/map_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/lang/ms_localizable.h"
+#include "foundation/util/ms_util.h"
+#include "platform/location/location_manager.h"
+#include "platform/maps/map_types.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/user_defaults.h"
+#include "recording/maps/baidu_map_manager.h"
+#include "recording/maps/google_map_manager.h"
+#include "recording/maps/ma_map_manager.h"
+
+namespace pl = platform::location;
+
+namespace {
+
+// The class-level permission request of getLocPermission.
+struct ClassPermission {
+    std::unique_ptr<pl::LocationManager> manager;
+    std::shared_ptr<platform::ui::AlertView> alert;
+};
+ClassPermission& classPermission() {
+    static ClassPermission p;
+    return p;
+}
+
+std::string onlineText(const Json& dic, const char* key) {
+    if (!dic.is_object()) return "";
+    auto it = dic.find(key);
+    return it != dic.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// The notification names as strings made once (the per-fix post makes none).
+const std::string& locationUpdateName() {
+    static const std::string n = NTF_MGR_MAP_LOCATION_UPDATE;
+    return n;
+}
+
+}  // namespace
+
+std::shared_ptr<MapManager> MapManager::initWithMapType(int mapType) {
+    switch (mapType) {
+        case kLocationSdkAMap: return std::make_shared<MaMapManager>();
+        case kLocationSdkBaidu: return std::make_shared<BaiduMapManager>();
+        case kLocationSdkGoogle: return std::make_shared<GoogleMapManager>();
+        default: return nullptr;
+    }
+}
+
+int MapManager::mapTypeForNewRecord() {
+    if (!MSLocalizable::shared().isZhHans()) return kLocationSdkGoogle;
+    auto& defaults = platform::UserDefaults::standard();
+    const Json online = defaults.dictionaryForKey("um_online_dic").value_or(Json());
+    std::string choice = defaults.stringForKey("local_run_map_type").value_or("");
+    if (choice.empty()) choice = onlineText(online, "run_map_type_c") == "bmk" ? "bmk" : "ma";
+    const std::string forced = onlineText(online, "show_map_type");
+    if (forced == "ma") return kLocationSdkAMap;
+    if (forced == "bmk") return kLocationSdkBaidu;
+    return choice == "bmk" ? kLocationSdkBaidu : kLocationSdkAMap;
+}
+
+void MapManager::getLocPermission(std::weak_ptr<pl::LocationManagerDelegate> rawDelegate,
+                                  std::weak_ptr<platform::ui::AlertViewDelegate> alertDelegate) {
+    if (platform::Device::current().systemVersionNumber() < 8.0) return;
+    auto& p = classPermission();
+    if (!p.manager) p.manager = std::make_unique<pl::LocationManager>();
+    p.manager->delegate = std::move(rawDelegate);
+    if (pl::LocationManager::authorizationStatus() == pl::AuthorizationStatus::Denied) {
+        p.alert = LocationManager::showSettingsAlert("common.location.askToSetLocationAuth", "common.location.cancel",
+                                                     "common.location.setting", std::move(alertDelegate));
+    } else {
+        p.manager->requestAlwaysAuthorization();
+    }
+}
+
+MapManager::Location MapManager::constructLoc(const ZvRunPoint& p) {
+    Location l;
+    l.coordinate = {p.latitude.value_or(0), p.longitude.value_or(0)};
+    l.altitude = p.altitude.value_or(0);
+    l.horizontalAccuracy = p.horizontalAccuracy.value_or(0);
+    l.verticalAccuracy = p.verticalAccuracy.value_or(-1);
+    l.course = p.course.value_or(-1);
+    l.speed = p.speed.value_or(0);
+    l.timestamp = p.time.value_or(0);
+    if (p.level && *p.level != 0) l.floor = static_cast<int>(*p.level);
+    return l;
+}
+
+MapManager::MapManager() { locArr_.reserve(4096); }
+
+MapManager::~MapManager() {
+    auto& p = classPermission();
+    p.manager.reset();
+    p.alert.reset();
+}
+
+void MapManager::initMapViewWithFrame(const platform::Rect& /*frame*/, int mapUseType) {
+    mapUseType_ = mapUseType;
+    clearStartEndFlags();
+}
+
+void MapManager::enableLocation() { isLocating_ = true; }
+void MapManager::disableLocation() { isLocating_ = false; }
+
+void MapManager::pause() {
+    if (isPause_) return;
+    isPause_ = true;
+    showUserPosition(false);
+}
+
+void MapManager::resume() {
+    if (!isPause_) return;
+    isPause_ = false;
+    showUserPosition(true);
+}
+
+void MapManager::drawOverlay() {
+    if (overlayDrawn_ || !hasMapView()) return;
+    placeOverlay();
+    overlayDrawn_ = true;
+}
+
+platform::Color MapManager::speedColor(double speed) const {
+    return MSUtil::getPathColorByLowSpeed(lowSpeed_, speed, highSpeed_);
+}
+
+void MapManager::takeSpeed(double speed) {
+    currentSpeed_ = speed;
+    lowSpeed_ = std::min(lowSpeed_, speed);
+    highSpeed_ = std::max(highSpeed_, speed);
+}
+
+bool MapManager::takeFix(const Location& fix) {
+    if (isPause_) return false;
+    if (locFilter_.shouldFilterWeakly(fix, locArr_)) return false;
+    onFixAccepted(fix);
+    if (locArr_.empty()) {
+        lowSpeed_ = highSpeed_ = currentSpeed_ = fix.speed;
+    } else {
+        takeSpeed(MSUtil::getSpeedByLoc(locArr_.back(), fix));
+        drawLivePiece(locArr_.back(), fix);
+    }
+    locArr_.push_back(fix);
+    postMapLocationUpdateNtf();
+    if (mapUseType_ == kUseRecording) drawStartPoint();
+    return true;
+}
+
+void MapManager::drawLocations(const std::vector<Location>& points, bool shouldAdd, double distance) {
+    drawTrack(points, nullptr, shouldAdd, distance);
+}
+
+void MapManager::drawLocations(const ZvRunPointList& points, bool shouldAdd, double distance) {
+    std::vector<Location> locs;
+    locs.reserve(points.size());
+    for (const auto& p : points) {
+        if (p) locs.push_back(constructLoc(*p));
+    }
+    if (locs.size() != points.size()) {
+        // Gaps in the list: keep the points that exist, in order.
+        ZvRunPointList present;
+        for (const auto& p : points) {
+            if (p) present.push_back(p);
+        }
+        drawTrack(locs, &present, shouldAdd, distance);
+        return;
+    }
+    drawTrack(locs, &points, shouldAdd, distance);
+}
+
+void MapManager::drawTrack(const std::vector<Location>& pts, const ZvRunPointList* stored, bool keep, double D) {
+    if (pts.empty()) return;
+    auto setMile = [&](size_t i, std::int64_t k) {
+        if (stored) (*stored)[i]->mile = k;
+    };
+    const Location& p0 = pts.front();
+    setMile(0, 1);
+    if (keep) locArr_.reserve(locArr_.size() + pts.size());
+    if (keep) locArr_.push_back(p0);
+    drawStartPoint(p0.coordinate);
+
+    if (mapUseType_ == kUseRecording) {
+        lowSpeed_ = currentSpeed_ = highSpeed_ = p0.speed;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            if (keep) locArr_.push_back(pts[i]);
+            takeSpeed(MSUtil::getSpeedByLoc(pts[i - 1], pts[i]));
+            drawRestorePiece(pts[i - 1], pts[i]);
+        }
+        drawRestoreEnd(pts);
+        return;
+    }
+    if (mapUseType_ != kUseReview || reviewDrawn_) return;
+
+    if (milestoneArr_) milestoneArr_->clear();
+    else milestoneArr_.emplace();
+    double L = 0;
+    for (size_t i = 1; i < pts.size(); ++i) L += pts[i - 1].distanceFrom(pts[i]);
+    reviewDrawn_ = true;
+    if (D == -1) D = L + 1;
+    const double C = (D - L - 1) / (D / 1000);
+
+    lowSpeed_ = currentSpeed_ = highSpeed_ = p0.speed;
+    std::int64_t K = 1;
+    double T = 0;
+    reviewBegin(pts);
+    auto& milestones = *milestoneArr_;
+    // Cost times count from the first kept point (P0 when nothing was kept).
+    const double firstTime = locArr_.empty() ? p0.timestamp : locArr_.front().timestamp;
+    auto makeMilestone = [&](const Location& at, double distance, double total) {
+        auto m = std::make_shared<ZVMilestoneModel>();
+        m->distance = distance;
+        m->latitude = at.latitude();
+        m->longitude = at.longitude();
+        m->altitude = at.altitude;
+        m->time = at.timestamp;
+        m->totalDistance = total;
+        m->totalCostTime = at.timestamp - p0.timestamp;
+        m->costTime = at.timestamp - (milestones.empty() ? firstTime : milestones.back()->time);
+        return m;
+    };
+    for (size_t i = 1; i < pts.size(); ++i) {
+        const Location& a = pts[i - 1];
+        const Location& b = pts[i];
+        setMile(i, K);
+        if (keep) locArr_.push_back(b);
+        takeSpeed(MSUtil::getSpeedByLoc(a, b));
+        reviewPiece(i, a, b);
+        T += a.distanceFrom(b);
+        if (i + 1 == pts.size()) drawEndPoint(b.coordinate);
+        const double m = static_cast<double>(milestones.size());
+        if ((T + C * std::min(m + 1, D / 1000)) / 1000 > m + 1) {
+            auto ms = makeMilestone(b, 1000, static_cast<double>(K) * 1000);
+            milestones.push_back(ms);
+            ++K;
+            reviewMilestone(i, *ms);
+        }
+    }
+    const auto R = static_cast<std::int64_t>(D) % 1000;
+    if (R < 80) {
+        hasAddMilestone_ = false;
+        reviewEnd(pts, D, nullptr);
+    } else {
+        auto partial = makeMilestone(pts.back(), static_cast<double>(R), D);
+        milestones.push_back(partial);
+        hasAddMilestone_ = true;
+        reviewEnd(pts, D, partial.get());
+    }
+}
+
+platform::maps::CoordinateRegion MapManager::regionForBounds(double south, double west, double north, double east) {
+    platform::maps::CoordinateRegion r;
+    r.center.latitude = (south + north) / 2 - 0.05 * (east - west) / 0.6;
+    r.center.longitude = (west + east) / 2;
+    r.span.latitudeDelta = (north - south) / 0.6;
+    r.span.longitudeDelta = (east - west) / 0.8;
+    return r;
+}
+
+void MapManager::fitCamera(const std::vector<Location>& points) {
+    if (!hasMapView()) return;
+    double south = 0, west = 0, north = 0, east = 0;
+    if (!points.empty()) {
+        south = north = points.front().latitude();
+        west = east = points.front().longitude();
+        for (const auto& p : points) {
+            south = std::min(south, p.latitude());
+            north = std::max(north, p.latitude());
+            west = std::min(west, p.longitude());
+            east = std::max(east, p.longitude());
+        }
+    }
+    applyCameraBounds(south, west, north, east);
+}
+
+void MapManager::fitCamera(const ZvRunPointList& points) {
+    std::vector<Location> locs;
+    locs.reserve(points.size());
+    for (const auto& p : points) {
+        if (p) locs.push_back(constructLoc(*p));
+    }
+    fitCamera(locs);
+}
+
+void MapManager::drawStartPoint() {
+    if (!hasMapView() || locArr_.empty()) return;
+    drawStartPoint(locArr_.front().coordinate);
+}
+
+void MapManager::drawEndPoint() {
+    if (!hasMapView() || locArr_.empty()) return;
+    drawEndPoint(locArr_.back().coordinate);
+}
+
+void MapManager::drawStartPoint(const Coordinate& c) {
+    if (startDrawn_ || !hasMapView()) return;
+    placeMarker(Marker::Start, c);
+    startDrawn_ = true;
+}
+
+void MapManager::drawEndPoint(const Coordinate& c) {
+    if (endDrawn_ || !hasMapView()) return;
+    placeMarker(Marker::End, c);
+    endDrawn_ = true;
+}
+
+void MapManager::removeEndPoint() {
+    if (!endDrawn_) return;
+    takeOffMarker(Marker::End);
+    endDrawn_ = false;
+}
+
+void MapManager::drawLocPoint(const Coordinate& c) {
+    if (locDrawn_ || !hasMapView()) return;
+    placeMarker(Marker::Position, c);
+    locDrawn_ = true;
+}
+
+void MapManager::removeLocPoint() {
+    if (!locDrawn_) return;
+    takeOffMarker(Marker::Position);
+    locDrawn_ = false;
+}
+
+void MapManager::drawMilestonePoints() {
+    if (milestoneDrawn_ || !milestoneArr_ || !hasMapView()) return;
+    size_t n = milestoneArr_->size();
+    if (hasAddMilestone_ && n > 0) --n;
+    for (size_t i = 0; i < n; ++i) placeMilestoneMarker(static_cast<long>(i + 1), *(*milestoneArr_)[i]);
+    milestoneDrawn_ = true;
+}
+
+void MapManager::removeMilestonePoints() {
+    if (!milestoneDrawn_) return;
+    takeOffMilestoneMarkers();
+    milestoneDrawn_ = false;
+}
+
+void MapManager::postMapLocationUpdateNtf() {
+    if (locArr_.empty()) return;
+    platform::NotificationCenter::defaultCenter().post(locationUpdateName(), std::any(locArr_.back()));
+}
+
+void MapManager::postMapStartLocateNtf() { platform::NotificationCenter::defaultCenter().post(NTF_MGR_MAP_START_LOCATE); }
+void MapManager::postMapEndLocateNtf() { platform::NotificationCenter::defaultCenter().post(NTF_MGR_MAP_END_LOCATE); }
+void MapManager::postMapLocateFailNtf() { platform::NotificationCenter::defaultCenter().post(NTF_MGR_MAP_LOCATE_FAIL); }
