@@ -1,0 +1,191 @@
+#include "platform/net/url.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/runtime/crypto.h"
+
+namespace platform::net {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::optional<std::string> part(CURLU* u, CURLUPart which) {
+    char* out = nullptr;
+    if (curl_url_get(u, which, &out, 0) != CURLUE_OK || !out) return std::nullopt;
+    std::string s(out);
+    curl_free(out);
+    return s;
+}
+
+struct UrlHandle {
+    CURLU* u = curl_url();
+    ~UrlHandle() { curl_url_cleanup(u); }
+};
+
+void flatten(const std::string& key, const Json& value, FormPairs& out) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            flatten(key + "[" + it.key() + "]", it.value(), out);
+        }
+    } else if (value.is_array()) {
+        for (const auto& v : value) flatten(key + "[]", v, out);
+    } else {
+        out.emplace_back(key, formText(value));
+    }
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string formDecode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
+                   hexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<UrlParts> parseUrl(const std::string& url) {
+    UrlHandle h;
+    if (!h.u || curl_url_set(h.u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    UrlParts p;
+    p.scheme = lower(part(h.u, CURLUPART_SCHEME).value_or(""));
+    p.host = lower(part(h.u, CURLUPART_HOST).value_or(""));
+    if (auto port = part(h.u, CURLUPART_PORT)) p.port = std::atoi(port->c_str());
+    p.path = part(h.u, CURLUPART_PATH).value_or("/");
+    if (p.path.empty()) p.path.push_back('/');
+    p.query = part(h.u, CURLUPART_QUERY).value_or("");
+    p.fragment = part(h.u, CURLUPART_FRAGMENT).value_or("");
+    return p;
+}
+
+std::optional<std::string> resolveUrl(const std::string& base, const std::string& location) {
+    UrlHandle h;
+    if (!h.u || curl_url_set(h.u, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    if (curl_url_set(h.u, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    return part(h.u, CURLUPART_URL);
+}
+
+std::string formText(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string: return value.get<std::string>();
+        case Json::value_t::boolean: return value.get<bool>() ? "1" : "0";
+        case Json::value_t::number_integer: return std::to_string(value.get<long long>());
+        case Json::value_t::number_unsigned: return std::to_string(value.get<unsigned long long>());
+        case Json::value_t::number_float: {
+            double d = value.get<double>();
+            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
+                return std::to_string(static_cast<long long>(d));
+            }
+            char buf[40];
+            for (int prec = 1; prec <= 17; ++prec) {
+                std::snprintf(buf, sizeof buf, "%.*g", prec, d);
+                if (std::strtod(buf, nullptr) == d) break;
+            }
+            return buf;
+        }
+        case Json::value_t::null: return "";
+        default: return value.dump();
+    }
+}
+
+FormPairs formPairs(const Json& params) {
+    FormPairs out;
+    if (!params.is_object()) return out;
+    for (auto it = params.begin(); it != params.end(); ++it) {  // std::map: ascending keys
+        flatten(it.key(), it.value(), out);
+    }
+    return out;
+}
+
+std::string encodePairs(const FormPairs& pairs) {
+    std::string out;
+    for (const auto& [k, v] : pairs) {
+        if (!out.empty()) out += '&';
+        out += crypto::percentEncode(k);
+        out += '=';
+        out += crypto::percentEncode(v);
+    }
+    return out;
+}
+
+std::string formEncode(const Json& params) { return encodePairs(formPairs(params)); }
+
+FormPairs decodePairs(std::string_view text) {
+    FormPairs out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t amp = text.find('&', start);
+        if (amp == std::string_view::npos) amp = text.size();
+        std::string_view piece = text.substr(start, amp - start);
+        if (!piece.empty()) {
+            size_t eq = piece.find('=');
+            if (eq == std::string_view::npos) {
+                out.emplace_back(formDecode(piece), "");
+            } else {
+                out.emplace_back(formDecode(piece.substr(0, eq)), formDecode(piece.substr(eq + 1)));
+            }
+        }
+        start = amp + 1;
+    }
+    return out;
+}
+
+std::string appendQuery(const std::string& url, const std::string& encodedQuery) {
+    if (encodedQuery.empty()) return url;
+    std::string base = url;
+    std::string fragment;
+    if (auto hash = base.find('#'); hash != std::string::npos) {
+        fragment = base.substr(hash);
+        base.resize(hash);
+    }
+    char sep = base.find('?') == std::string::npos ? '?' : (base.back() == '?' || base.back() == '&' ? '\0' : '&');
+    if (sep) base += sep;
+    return base + encodedQuery + fragment;
+}
+
+std::string canonicalUrl(const std::string& url) {
+    std::string base = url;
+    if (auto hash = base.find('#'); hash != std::string::npos) base.resize(hash);
+    auto q = base.find('?');
+    if (q == std::string::npos) return base;
+    std::string query = base.substr(q + 1);
+    base.resize(q);
+    FormPairs pairs = decodePairs(query);
+    std::stable_sort(pairs.begin(), pairs.end());
+    std::string encoded = encodePairs(pairs);
+    return encoded.empty() ? base : base + "?" + encoded;
+}
+
+}  // namespace platform::net

@@ -1,0 +1,50 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/runtime/json.h"
+
+// URL texts: parts, query building and the form encoding shared by the HTTP
+// client, the URL cache and the form-request client.
+namespace platform::net {
+
+using FormPairs = std::vector<std::pair<std::string, std::string>>;
+
+struct UrlParts {
+    std::string scheme;  // lower-case
+    std::string host;    // lower-case
+    int port = 0;        // 0 = the scheme's default
+    std::string path;    // "/" when empty
+    std::string query;   // without "?"
+    std::string fragment;
+};
+
+// nullopt for a text that is no absolute URL.
+std::optional<UrlParts> parseUrl(const std::string& url);
+// The target of a Location header, relative to `base`.
+std::optional<std::string> resolveUrl(const std::string& base, const std::string& location);
+
+// A parameter value as text in a form or query: strings as they are, integers
+// in decimal, real numbers in their shortest form ("1.5", 3.0 -> "3"),
+// booleans as "1"/"0".
+std::string formText(const Json& value);
+// Flattens parameters into pairs in ascending key order; arrays become
+// "key[]" pairs, objects "key[sub]" pairs, null an empty value.
+FormPairs formPairs(const Json& params);
+// "k=v&k2=v2" with RFC 3986 percent-encoding; pairs in the given order.
+std::string encodePairs(const FormPairs& pairs);
+std::string formEncode(const Json& params);  // encodePairs(formPairs(params))
+// Decodes "a=1&b=%20" into pairs in order (a '+' reads as a space);
+// undecodable escapes are kept as written.
+FormPairs decodePairs(std::string_view text);
+// Adds the encoded parameters to the URL's query ("?" or "&").
+std::string appendQuery(const std::string& url, const std::string& encodedQuery);
+
+// The URL with its query pairs sorted (by key, then value) and no fragment:
+// equal parameter sets in any order give the same text.
+std::string canonicalUrl(const std::string& url);
+
+}  // namespace platform::net
