@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "platform/runtime/json.h"
+
+// The request signature of the app's API: Base64 of HMAC-SHA1 over an
+// OAuth-1-style base string. The scheme is fixed by the server: keys and
+// values are decoded and joined before the whole message is encoded, there
+// is no time stamp or nonce, and the token and a few free-text fields travel
+// unsigned. Keep it here, in one place.
+class ZVSign {
+public:
+    // 28 characters of Base64.
+    static std::string makeSign(const std::string& method, const std::string& url, const Json& param,
+                                const std::string& secret);
+    // METHOD&encoded path&encoded sorted pairs (see the .cpp for the exact
+    // joins).
+    static std::string baseString(const std::string& method, const std::string& url, const Json& param);
+    // Every byte but A-Z a-z 0-9 - . _ ~ as %XX (upper-case hex).
+    static std::string encodeToPercentEscapeString(const std::string& text);
+    // Base64 of the 20-byte HMAC-SHA1 of the text's bytes under the key's bytes.
+    static std::string hmac_sha1(const std::string& key, const std::string& text);
+
+    // What follows the URL's "scheme://host" prefix (port, path and query);
+    // the whole URL when the prefix does not occur in it.
+    static std::string signedPath(const std::string& url);
+    // A parameter value as the signature reads it: texts as they are,
+    // numbers in their plain decimal form, booleans "1"/"0".
+    static std::string valueText(const Json& value);
+};

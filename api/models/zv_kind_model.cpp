@@ -1,0 +1,58 @@
+#include "api/models/zv_kind_model.h"
+
+#include <cstdint>
+
+#include "foundation/log/ms_log.h"
+#include "platform/runtime/object_model.h"
+
+namespace {
+
+Json valueFor(const Json& dic, const char* key) {
+    if (!dic.is_object()) return nullptr;
+    auto it = dic.find(key);
+    return it == dic.end() ? Json() : *it;
+}
+
+// The text form of a scalar ("12" for the number 12); none for null, lists
+// and dictionaries.
+std::optional<std::string> textFor(const Json& dic, const char* key) {
+    Json v = valueFor(dic, key);
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number() || v.is_boolean()) return platform::stringValue(v);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::shared_ptr<ZVKindModel> ZVKindModel::initWithDic(const Json& dic) {
+    auto m = std::make_shared<ZVKindModel>();
+    m->kindID = valueFor(dic, "kind_id");
+    m->hot = valueFor(dic, "hot");
+    m->intro = valueFor(dic, "intro");
+    m->updateTime = textFor(dic, "update_time");
+    m->url = textFor(dic, "url");
+    m->hover_url = textFor(dic, "hover_url");
+    m->bgUrl = valueFor(dic, "bg_url");
+    MSLOG_INFO("kindbginfo:%@:%@", m->intro, m->bgUrl);
+    return m;
+}
+
+ZVKindModel::KindMap& ZVKindModel::shareKindModels() {
+    static KindMap map;
+    return map;
+}
+
+ZVKindModel::KindList& ZVKindModel::shareArrSortKindModels() {
+    static KindList list;
+    return list;
+}
+
+std::string ZVKindModel::keyForKindId(const Json& kindId) {
+    return std::to_string(static_cast<std::int32_t>(platform::longLongValue(kindId)));
+}
+
+std::shared_ptr<ZVKindModel> ZVKindModel::getKindModelById(const Json& kindId) {
+    auto& map = shareKindModels();
+    auto it = map.find(keyForKindId(kindId));
+    return it == map.end() ? nullptr : it->second;
+}
