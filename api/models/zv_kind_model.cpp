@@ -56,3 +56,39 @@ std::shared_ptr<ZVKindModel> ZVKindModel::getKindModelById(const Json& kindId) {
     auto it = map.find(keyForKindId(kindId));
     return it == map.end() ? nullptr : it->second;
 }
+
+void ZVKindModel::setKindModels(const KindMap& kinds) {
+    auto& map = shareKindModels();
+    map.clear();
+    for (const auto& [key, kind] : kinds) map[key] = kind;
+}
+
+std::string ZVKindModel::introText() const {
+    if (intro.is_string()) return intro.get<std::string>();
+    if (intro.is_number()) return platform::stringValue(intro);
+    return "";
+}
+
+std::string ZVKindModel::favouriteSportsText(const std::vector<Json>& kindIds) {
+    std::string text;
+    for (const Json& id : kindIds) {
+        auto kind = getKindModelById(id);
+        if (!kind) continue;
+        if (!text.empty()) text += ",";
+        text += kind->introText();
+    }
+    return text;
+}
+
+bool ZVKindModel::isFavouriteIn(const std::string& favouriteSports) const {
+    const std::string name = introText();
+    if (name.empty()) return false;
+    std::size_t start = 0;
+    while (start <= favouriteSports.size()) {
+        std::size_t end = favouriteSports.find(',', start);
+        if (end == std::string::npos) end = favouriteSports.size();
+        if (favouriteSports.compare(start, end - start, name) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}

@@ -29,6 +29,20 @@ public:
     // The key an id is stored under.
     static std::string keyForKindId(const Json& kindId);
 
+    // Takes a parsed kind list (ZVDataSolver::parseGetKindListData) as the
+    // kind map: the map is emptied and gets every entry.
+    static void setKindModels(const KindMap& kinds);
+
+    // ---- the favourite-sports text: kind names joined by "," ----
+    // The names of the kinds with these ids, in that order, joined by ","
+    // (ids not in the map are left out).
+    static std::string favouriteSportsText(const std::vector<Json>& kindIds);
+    // Whether the kind's name is one of the names of the text. Whole names
+    // are compared, so a short name never matches inside a longer one.
+    bool isFavouriteIn(const std::string& favouriteSports) const;
+    // The display name as text ("" when it is none).
+    std::string introText() const;
+
     Json kindID;                          // "kind_id" as it came
     Json hot;                             // "hot" as it came
     Json intro;                           // the display name, also the word in the favourite-sports text

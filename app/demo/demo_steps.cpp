@@ -7,6 +7,9 @@ const std::vector<DemoStep>& demoSteps() {
         {"boot", "shows the booted device and what it already holds", &demoBoot},
         {"storage", "stores and reads back defaults, a secret and a document", &demoStorage},
         {"life-cycle", "launches the app, sends it to the background and ends it", &demoLifeCycle},
+        {"foundation", "writes the first log line and opens the database with its tables", &demoFoundation},
+        {"api", "calls the configured API server once, or shows the network-down result", &demoApi},
+        {"record", "records the 5 km sample run through the recorder and shows the record", &demoRecord},
         // Later steps (launch the shell, record a run, ...) go here, in order.
     };
     return steps;

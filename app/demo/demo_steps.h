@@ -29,5 +29,8 @@ const std::vector<DemoStep>& demoSteps();
 bool demoBoot(DemoContext& ctx);
 bool demoStorage(DemoContext& ctx);
 bool demoLifeCycle(DemoContext& ctx);
+bool demoFoundation(DemoContext& ctx);
+bool demoApi(DemoContext& ctx);
+bool demoRecord(DemoContext& ctx);
 
 }  // namespace app

@@ -48,3 +48,50 @@ TEST_F(KindModel, LooksEntriesUpByTheirIdsIntegerText) {
 }
 
 }  // namespace
+
+namespace {
+
+class KindCatalogue : public platform::testing::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ZVKindModel::KindMap kinds;
+        for (const Json& d : {Json{{"kind_id", 0}, {"intro", "跑步"}}, Json{{"kind_id", 3}, {"intro", "骑行"}},
+                              Json{{"kind_id", 7}, {"intro", "越野跑步"}}}) {
+            auto k = ZVKindModel::initWithDic(d);
+            kinds[ZVKindModel::keyForKindId(k->kindID)] = k;
+        }
+        ZVKindModel::shareKindModels()["99"] = ZVKindModel::initWithDic({{"kind_id", 99}});
+        ZVKindModel::setKindModels(kinds);
+    }
+    void TearDown() override {
+        ZVKindModel::shareKindModels().clear();
+        DeviceTest::TearDown();
+    }
+};
+
+TEST_F(KindCatalogue, TakesAParsedListAsTheWholeMap) {
+    EXPECT_EQ(ZVKindModel::shareKindModels().size(), 3u);
+    EXPECT_EQ(ZVKindModel::getKindModelById(99), nullptr);
+    EXPECT_EQ(ZVKindModel::getKindModelById(3)->intro, "骑行");
+}
+
+TEST_F(KindCatalogue, FavouriteSportsTextRoundTripsByWholeNames) {
+    EXPECT_EQ(ZVKindModel::favouriteSportsText({3, 0, 42, 7.0}), "骑行,跑步,越野跑步");
+    EXPECT_EQ(ZVKindModel::favouriteSportsText({}), "");
+
+    struct Case {
+        const char* text;
+        std::vector<int> preselected;
+    };
+    for (const Case& c : {Case{"越野跑步", {7}}, Case{"骑行,跑步", {0, 3}}, Case{"跑步,越野跑步", {0, 7}},
+                          Case{"", {}}, Case{"游泳", {}}}) {
+        std::vector<int> got;
+        for (int id : {0, 3, 7}) {
+            if (ZVKindModel::getKindModelById(id)->isFavouriteIn(c.text)) got.push_back(id);
+        }
+        EXPECT_EQ(got, c.preselected) << c.text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include "account/session/zv_sign_in_session.h"
+
+#include <filesystem>
+#include <regex>
+
+#include "account/manager/zv_account_mgr.h"
+#include "api/kit/ms_base_result.h"
+#include "api/kit/zv_in_http_kit.h"
+#include "api/solver/zv_data_solver.h"
+#include "api/url/zv_url.h"
+#include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_user_id.h"
+#include "foundation/hubs/zv_user_instance.h"
+#include "foundation/log/ms_log.h"
+#include "foundation/prefs/ms_preference.h"
+#include "foundation/sporttool/zv_sport_tool.h"
+#include "foundation/tools/zv_tools.h"
+#include "foundation/user/user_model.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/sandbox.h"
+#include "platform/runtime/secure_store.h"
+#include "platform/runtime/user_defaults.h"
+
+namespace {
+
+using platform::UserDefaults;
+
+std::optional<std::int64_t> realUserId(const Json& value) {
+    auto id = ZVUserIdFromJson(value);
+    if (!id || *id <= 0) return std::nullopt;
+    return id;
+}
+
+Json valueOr(const Json& dic, const char* key) {
+    if (!dic.is_object()) return Json();
+    auto it = dic.find(key);
+    return it == dic.end() ? Json() : *it;
+}
+
+bool roadHasWholeProfile(ZVSignInSession::Road road) {
+    using R = ZVSignInSession::Road;
+    return road == R::Phone || road == R::AutoLaunch || road == R::AutoPush;
+}
+
+void sendPushIndex(std::int64_t userId) {
+    auto token = UserDefaults::standard().stringForKey("push_token");
+    if (!token || token->empty()) return;
+    auto kit = std::make_shared<ZVInHttpKit>();
+    kit->postForm(ZVURL::PUSHER_INDEX_IOS(), ZVDataSolver::pusherIndexIos(userId, *token), nullptr, nullptr);
+}
+
+void postAutoSignIn(const std::string& account, const std::string& digest, std::function<void(bool)> done) {
+    auto& d = UserDefaults::standard();
+    Json lon = d.contains("location_longitude") ? Json(d.doubleForKey("location_longitude")) : Json();
+    Json lat = d.contains("location_latitude") ? Json(d.doubleForKey("location_latitude")) : Json();
+    auto kit = std::make_shared<ZVInHttpKit>();
+    kit->postForm(
+        ZVURL::LOGIN(), ZVDataSolver::login(account, digest, lon, lat),
+        [account, done](const MSHttpOperation&, const Json& answer) {
+            bool ok = ZVSignInSession::signIn(ZVSignInSession::Road::AutoLaunch, answer, {account, std::nullopt});
+            if (!ok) UserDefaults::standard().setString("islogin", "no");
+            if (done) done(ok);
+        },
+        [done](const MSHttpOperation&, const std::shared_ptr<MSError>&) {
+            UserDefaults::standard().setString("islogin", "no");
+            if (done) done(false);
+        });
+}
+
+}  // namespace
+
+const std::vector<std::string>& ZVSignInSession::profileKeys() {
+    static const std::vector<std::string> keys = {
+        "user_id", "nick", "sex", "rank", "phone", "signature", "province", "city", "love_sports", "friend_num",
+        "friend_user_ids", "join_activity", "join_activity_num", "launch_activity", "launch_activity_num", "status",
+        "time", "outsideRunMileage", "outsideRunCostTime", "groupRunID", "totalRewardNum", "circleUserID",
+        "headImageUrl", "qqOpenID", "wxOpenID", "vezuName", "sumDistance", "dayrunCnt", "yinhuaCnt", "marathonCnt",
+        "country", "wxUnionid", "hx_flag", "zv_office_noresp", "totalCash", "medalNum"};
+    return keys;
+}
+
+Json ZVSignInSession::profileOnly(const Json& dic) {
+    Json out = Json::object();
+    if (!dic.is_object()) return out;
+    for (const auto& key : profileKeys()) {
+        auto it = dic.find(key);
+        if (it != dic.end()) out[key] = *it;
+    }
+    return out;
+}
+
+bool ZVSignInSession::signIn(Road road, const Json& answer, const Known& known) {
+    auto userId = realUserId(valueOr(answer, "user_id"));
+    if (!userId) {
+        MSLOG_WARNING("a sign-in answer without a user id was refused");
+        return false;
+    }
+    auto& d = UserDefaults::standard();
+    auto model = UserModel::shareUserModel();
+
+    // The identity first: every request from here on goes as this user.
+    if (roadHasWholeProfile(road)) model->customWithDic(answer);
+    model->userID = *userId;
+    Json xyy = valueOr(answer, "xyy");
+    if (xyy.is_string() && !xyy.get_ref<const std::string&>().empty())
+        ZVInHttpKit::setSessionTokenOfUser(*userId, xyy.get<std::string>());
+
+    d.setString("islogin", "yes");
+    ZVAppInstance::setLoginState(Json(*userId));
+    ZVSportTool::shareSportTool()->initSportInfoDownloadStatus();
+    d.remove("mydeviceuserid");
+
+    std::optional<std::string> account = known.account;
+    if (road == Road::Social && !account) {
+        Json phone = valueOr(answer, "phone");
+        if (phone.is_string()) account = phone.get<std::string>();
+    }
+    if (account && (road == Road::Phone || road == Road::AutoLaunch)) model->phone = *account;
+    if (road == Road::Phone || road == Road::AutoLaunch || road == Road::Social || road == Road::Connect)
+        d.setDictionary("myusermodel", profileOnly(answer.is_object() ? answer : Json::object()));
+    if (known.passwordDigest && account) ZVTools::saveLoginAccount(*account, *known.passwordDigest);
+    else if (account && road != Road::AutoLaunch && road != Road::AutoPush)
+        ZVTools::saveLoginAccount(*account, ZVTools::getLoginPassword().value_or(""));
+    if (road == Road::Phone || road == Road::Registration || road == Road::AutoLaunch || road == Road::AutoPush)
+        d.setInteger("user_id", *userId);
+    d.synchronize();
+
+    if (road == Road::Phone || road == Road::AutoLaunch || road == Road::AutoPush || road == Road::QQHealthKnown) {
+        ZVTools::uploadBaiduChannelId();
+        sendPushIndex(*userId);
+    }
+    if (road != Road::AutoLaunch && road != Road::AutoPush && road != Road::Registration)
+        platform::NotificationCenter::defaultCenter().post(kLoginHxNotification);
+    return true;
+}
+
+void ZVSignInSession::clearLocalAccount(bool keepIsLogin) {
+    if (!keepIsLogin) {
+        ZVUserInstance::accountMgr()->clearAccountInfo();
+        return;
+    }
+    auto& d = UserDefaults::standard();
+    const auto isLogin = d.stringForKey("islogin");
+    ZVUserInstance::accountMgr()->clearAccountInfo();
+    if (isLogin) d.setString("islogin", *isLogin);
+    else d.remove("islogin");
+    d.synchronize();
+}
+
+void ZVSignInSession::completeSignOut(SignOutRoad road, std::function<void(std::optional<std::int64_t>)> done) {
+    auto& d = UserDefaults::standard();
+    d.remove("mydeviceuserid");
+    d.setString("islogin", "no");
+    // Nothing may go out as the signed-out user any more.
+    UserModel::shareUserModel()->userID = nullptr;
+    if (road == SignOutRoad::Binding) {
+        clearLocalAccount();
+        if (done) done(std::nullopt);
+        return;
+    }
+    if (road == SignOutRoad::Settings) ZVUserInstance::accountMgr();  // the mark is already off
+    requestDeviceUser([road, done](std::optional<std::int64_t> deviceId) {
+        if (deviceId) {
+            if (road == SignOutRoad::Settings) clearLocalAccount(true);
+            UserDefaults::standard().setInteger("mydeviceuserid", *deviceId);
+            UserModel::shareUserModel()->userID = *deviceId;
+        }
+        if (done) done(deviceId);
+    });
+}
+
+void ZVSignInSession::requestDeviceUser(std::function<void(std::optional<std::int64_t>)> done) {
+    auto kit = std::make_shared<ZVInHttpKit>();
+    kit->postForm(
+        ZVURL::GET_USER_ID_BY_DEVICE(), ZVDataSolver::getUserIdByDeviceWith(),
+        [done](const MSHttpOperation&, const Json& answer) {
+            auto id = realUserId(valueOr(answer, "user_id"));
+            if (id) ZVAppInstance::setUserId(Json(*id));
+            if (done) done(id);
+        },
+        [done](const MSHttpOperation&, const std::shared_ptr<MSError>&) {
+            if (done) done(std::nullopt);
+        });
+}
+
+void ZVSignInSession::migratePlainSecrets() {
+    auto& d = UserDefaults::standard();
+    auto& store = platform::SecureStore::shared();
+    ZVTools::migrateLegacyLoginValues();
+
+    static const std::regex tokenKey("^(-?[0-9]+)_xyy$");
+    for (const auto& key : d.keys()) {
+        std::smatch m;
+        if (!std::regex_match(key, m, tokenKey)) continue;
+        auto value = d.stringForKey(key);
+        if (value && !value->empty() && !store.contains(key) && !store.set(key, *value)) continue;
+        d.remove(key);
+    }
+    if (auto stored = d.dictionaryForKey("myusermodel")) {
+        Json clean = profileOnly(*stored);
+        if (clean != *stored) d.setDictionary("myusermodel", clean);
+    }
+
+    namespace fs = std::filesystem;
+    const std::string prefix = ZVUserInstance::kPreferenceName;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(platform::Sandbox::shared().documentsPath(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !entry.is_regular_file()) continue;
+        auto pref = MSPreference::initWithPath(entry.path().string());
+        if (!pref) continue;
+        bool changed = false;
+        if (auto pwd = pref->objectForKey(ZVUserInstance::kHuanPwdItem)) {
+            auto uid = name.size() > prefix.size() + 1 ? ZVUserIdFromJson(Json(name.substr(prefix.size() + 1))) : std::nullopt;
+            if (uid && pwd->is_string() && !pwd->get<std::string>().empty()) {
+                const std::string item = ZVUserInstance::huanPwdItemName(*uid);
+                if (!store.contains(item)) store.set(item, pwd->get<std::string>());
+            }
+            pref->removeByKey(ZVUserInstance::kHuanPwdItem);
+            changed = true;
+        }
+        if (auto account = pref->objectForKey(ZVUserInstance::kAccountKey); account && account->is_object()) {
+            Json clean = *account;
+            for (const char* secret : {"xyy", "hx_pwd", "password", "user_password"}) clean.erase(secret);
+            if (clean != *account) {
+                pref->setObject(clean, ZVUserInstance::kAccountKey);
+                changed = true;
+            }
+        }
+        if (changed) pref->save();
+    }
+    d.synchronize();
+}
+
+ZVSignInSession::LaunchOutcome ZVSignInSession::restoreAtLaunch(std::function<void(bool)> autoSignInDone) {
+    migratePlainSecrets();
+    ZVAppInstance::loadLoginStateFromOld();
+    ZVUserInstance::accountMgr()->getUserInfo();
+    auto& d = UserDefaults::standard();
+    auto model = UserModel::shareUserModel();
+    if (ZVTools::isLogin()) {
+        if (auto stored = d.dictionaryForKey("myusermodel")) {
+            model->customWithDic(*stored);
+            auto account = ZVTools::getLoginAccount();
+            if (account && !account->empty()) model->phone = *account;
+            return LaunchOutcome::SignedIn;
+        }
+        auto account = ZVTools::getLoginAccount();
+        auto password = ZVTools::getLoginPassword();
+        if (account && !account->empty() && password && !password->empty()) {
+            postAutoSignIn(*account, *password, std::move(autoSignInDone));
+            return LaunchOutcome::AutoSignInSent;
+        }
+        d.setString("islogin", "no");
+    }
+    std::optional<std::int64_t> device;
+    if (auto v = d.jsonForKey("mydeviceuserid")) device = realUserId(*v);
+    if (!device) {
+        if (auto v = UserDefaults::appGroup().jsonForKey("device_userid")) device = realUserId(*v);
+    }
+    if (device) model->userID = *device;
+    return LaunchOutcome::DeviceUser;
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/json.h"
+
+// Where the signed-in state lives and how every road writes and clears it:
+// the flags (user defaults "islogin", the app preference login), the user
+// id, the session token item "<uid>_xyy" and the other secrets in the
+// credential store, the shared user model, the stored profile and the device
+// user. Class operations only; main thread.
+//
+// A sign-in writes the identity (shared user model id, token item) before it
+// raises the signed-in flags, so the first request of the new session (the
+// account fetch) already goes out as the new user. After a sign-out the
+// shared user model is the device user or nobody, never the signed-out user.
+class ZVSignInSession {
+public:
+    ZVSignInSession() = delete;
+
+    // "LoginHx": asks the root screen to sign in to instant messaging.
+    static constexpr const char* kLoginHxNotification = "LoginHx";
+
+    enum class Road {
+        Phone,          // phone number and password
+        Social,         // WeChat or QQ connect answer
+        Registration,   // a new account with a password
+        Connect,        // Facebook or Twitter connect answer
+        QQHealthKnown,  // QQ-health entry, the QQ user has an account
+        QQHealthNew,    // QQ-health entry, the QQ user was registered
+        AutoLaunch,     // automatic sign-in at launch
+        AutoPush,       // automatic sign-in after a push that launched the app
+    };
+
+    // What the road knows besides the answer.
+    struct Known {
+        std::optional<std::string> account;         // phone number typed or registered
+        std::optional<std::string> passwordDigest;  // MD5 hex of the password
+    };
+
+    // The common steps after a successful sign-in. False, with nothing
+    // written, when the answer carries no user id (or not a positive one).
+    static bool signIn(Road road, const Json& answer, const Known& known = {});
+
+    // The profile keys kept of a server user dictionary ("myusermodel" and
+    // any stored profile): never the session token or a password.
+    static const std::vector<std::string>& profileKeys();
+    static Json profileOnly(const Json& dic);
+
+    // Local account clearing: "islogin" "no" (unless `keepIsLogin`), the
+    // password digest and the account name emptied, the QQ open id emptied,
+    // "myusermodel" removed, the messaging client logged off.
+    static void clearLocalAccount(bool keepIsLogin = false);
+
+    // The sign-out roads, after a successful logout answer.
+    enum class SignOutRoad { InternationalSettings, Settings, Binding };
+    // Removes "mydeviceuserid", sets "islogin" "no" and resets the shared
+    // user model to nobody; the binding road clears the local account; the
+    // two settings roads ask for the device user, which becomes the shared
+    // user model's id when it arrives (`done` with it, or none).
+    static void completeSignOut(SignOutRoad road, std::function<void(std::optional<std::int64_t>)> done = {});
+
+    // Asks the server for this installation's device user id and stores it
+    // in the app preference; `done` gets it, or none.
+    static void requestDeviceUser(std::function<void(std::optional<std::int64_t>)> done);
+
+    // Secrets kept in clear by older versions ("user_password" and the
+    // "<uid>_xyy" keys in the user defaults, HUANXIN_PASSWORD_KEY in the
+    // per-user preference files, tokens and passwords inside stored profile
+    // dictionaries) move into the credential store or are dropped.
+    static void migratePlainSecrets();
+
+    // The launch: migration, the older login state, then the signed-in user
+    // from "myusermodel", an automatic sign-in with the stored account and
+    // digest, or the device user.
+    enum class LaunchOutcome { SignedIn, AutoSignInSent, DeviceUser };
+    static LaunchOutcome restoreAtLaunch(std::function<void(bool signedIn)> autoSignInDone = {});
+};

@@ -1,0 +1,37 @@
+#include "account/social/zv_shared_memory_store.h"
+
+#include "foundation/hubs/zv_user_id.h"
+
+std::shared_ptr<ZVSharedMemoryStore> ZVSharedMemoryStore::sharedInstance() {
+    static std::shared_ptr<ZVSharedMemoryStore> instance(new ZVSharedMemoryStore());
+    return instance;
+}
+
+void ZVSharedMemoryStore::saveData(const Json& value, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (value.is_null()) dic_.erase(key);
+    else dic_[key] = value;
+}
+
+Json ZVSharedMemoryStore::getData(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = dic_.find(key);
+    return it == dic_.end() ? Json() : *it;
+}
+
+void ZVSharedMemoryStore::beginPasswordReset(const std::string& phone) {
+    std::lock_guard lock(mutex_);
+    dic_.erase(kUserIdKey);
+    dic_[kVerifyPhoneKey] = phone;
+}
+
+std::optional<std::int64_t> ZVSharedMemoryStore::userId() const {
+    auto id = ZVUserIdFromJson(getData(kUserIdKey));
+    if (!id || *id <= 0) return std::nullopt;
+    return id;
+}
+
+void ZVSharedMemoryStore::clear() {
+    std::lock_guard lock(mutex_);
+    dic_ = Json::object();
+}

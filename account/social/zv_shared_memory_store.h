@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/runtime/json.h"
+
+// A process-wide key/value store in memory through which the registration,
+// verification, password and profile screens pass values to each other
+// ("verify_phone", "user_id", "lovesports", "province", "city").
+class ZVSharedMemoryStore {
+public:
+    static constexpr const char* kVerifyPhoneKey = "verify_phone";
+    static constexpr const char* kUserIdKey = "user_id";
+
+    static std::shared_ptr<ZVSharedMemoryStore> sharedInstance();
+
+    // A null value removes the key.
+    void saveData(const Json& value, const std::string& key);
+    // The value, or null.
+    Json getData(const std::string& key) const;
+
+    // A password reset starts here: the phone being reset, and no user id
+    // left over from an earlier road.
+    void beginPasswordReset(const std::string& phone);
+    // The "user_id" held, only when it is a real user id (positive).
+    std::optional<std::int64_t> userId() const;
+
+    // Forgets every value (tests).
+    void clear();
+
+private:
+    ZVSharedMemoryStore() = default;
+    mutable std::mutex mutex_;
+    Json dic_ = Json::object();
+};

@@ -1,0 +1,19 @@
+#include "api/managers/zv_mall_mgr.h"
+
+#include "api/url/zv_url.h"
+#include "foundation/hubs/zv_manager_registry.h"
+
+ZV_REGISTER_ENDPOINT_MANAGER(ZVMallMgr);
+
+ZVMallMgr::ZVMallMgr() = default;
+
+const ZVManagerTable& ZVMallMgr::table() {
+#define ZV_ROW(...) ZV_MANAGER_ROW_ENTRY(::ZVKitKind::App, __VA_ARGS__)
+    static const ZVManagerTable rows({ZV_MALL_MGR_ROWS(ZV_ROW)});
+#undef ZV_ROW
+    return rows;
+}
+
+#define ZV_ROW(...) ZV_MANAGER_ROW_DEFINE(ZVMallMgr, __VA_ARGS__)
+ZV_MALL_MGR_ROWS(ZV_ROW)
+#undef ZV_ROW

@@ -1,0 +1,78 @@
+// `zelvo record --track FILE [--sport run|ride] [--speedup N] [--json]`:
+// records a track file on the device through the whole recording road (GPS,
+// map provider, fix filter, recorder, database) and prints the record.
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "app/device.h"
+#include "app/verb.h"
+#include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_user_instance.h"
+#include "recording/recorder/track_recording.h"
+#include "recording/recorder/zv_run_mgr.h"
+
+namespace {
+
+int runRecord(app::VerbContext& ctx) {
+    TrackRecordingOptions options;
+    bool json = false;
+    const auto& a = ctx.args;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const bool hasValue = i + 1 < a.size();
+        if (a[i] == "--track" && hasValue) {
+            options.track = a[++i];
+        } else if (a[i] == "--sport" && hasValue) {
+            const std::string sport = a[++i];
+            if (sport == "run") {
+                options.kind = 0;
+            } else if (sport == "ride") {
+                options.kind = 3;
+            } else {
+                ctx.err << "zelvo record: --sport takes run or ride, not '" << sport << "'\n";
+                return 2;
+            }
+        } else if (a[i] == "--speedup" && hasValue) {
+            char* end = nullptr;
+            const std::string text = a[++i];
+            options.speedup = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(options.speedup >= 0)) {
+                ctx.err << "zelvo record: --speedup takes a number of 0 or more, not '" << text << "'\n";
+                return 2;
+            }
+        } else if (a[i] == "--json") {
+            json = true;
+        } else {
+            ctx.err << "zelvo record: unexpected argument '" << a[i] << "'\n";
+            return 2;
+        }
+    }
+    if (options.track.empty()) {
+        ctx.err << "zelvo record: --track FILE is required (a path, or a sample: run-5k.gpx, ride-20k.gpx)\n";
+        return 2;
+    }
+    // The process's recorder, with the device's user id on its rows.
+    options.recorder = ZVUserInstance::runMgr();
+    if (!ZVRunMgr::services().userId) {
+        ZVRunMgrServices services = ZVRunMgr::services();
+        services.userId = [] { return static_cast<double>(ZVAppInstance::userId()); };
+        services.hasUserId = [] { return ZVAppInstance::hasUserId(); };
+        ZVRunMgr::setServices(std::move(services));
+    }
+    const TrackRecordingResult result = recordTrackFile(options);
+    if (json) {
+        ctx.out << result.toJson().dump() << "\n";
+    } else {
+        result.print(ctx.out);
+    }
+    if (!result.ok) {
+        if (json) ctx.err << "zelvo record: " << result.error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+app::RegisterVerb registration{{"record", "--track FILE [--sport run|ride] [--speedup N] [--json]",
+                                "records a track file through the recorder and prints the record", &runRecord}};
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "chat/im/zv_huanxin_mgr.h"
+
+ZVHuanxinMgr::ZVHuanxinMgr() = default;

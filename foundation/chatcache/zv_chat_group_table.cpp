@@ -1,0 +1,53 @@
+#include "foundation/chatcache/zv_chat_group_table.h"
+
+#include <optional>
+
+#include "chat/models/zv_chat_group.h"
+#include "foundation/db/ms_database.h"
+
+namespace {
+
+constexpr const char* kCreate =
+    "create table if not exists chat_group (group_id text PRIMARY KEY,group_subject text,"
+    "group_description text,group_member text)";
+
+}  // namespace
+
+bool ZVChatGroupTable::createTable(MSDatabase* db) { return db && db->executeUpdate(kCreate); }
+
+std::shared_ptr<ZVChatGroup> ZVChatGroupTable::queryChatGroupInfo(MSDatabase* db, const std::string& groupId) {
+    if (!db) return nullptr;
+    MSResultSet rs = db->executeQuery(
+        "SELECT group_subject,group_description,group_member FROM chat_group WHERE group_id=?", {groupId});
+    if (!rs.next()) return nullptr;
+    auto group = std::make_shared<ZVChatGroup>();
+    group->groupId = groupId;
+    group->groupSubject = rs.stringForColumnIndex(0);
+    group->groupDescription = rs.stringForColumnIndex(1);
+    if (std::optional<std::string> members = rs.stringForColumnIndex(2)) {
+        group->members = ZVChatGroup::splitMembers(*members);
+    }
+    return group;
+}
+
+bool ZVChatGroupTable::insertChatGroupInfo(MSDatabase* db, const ZVChatGroup* group) {
+    if (!db || !group || !group->groupId) return false;
+    std::optional<std::string> members = group->joinedMembers();
+    return db->executeUpdate(
+        "INSERT INTO chat_group (group_id,group_subject,group_description,group_member) VALUES (?,?,?,?)",
+        {*group->groupId, group->groupSubject, group->groupDescription, members});
+}
+
+bool ZVChatGroupTable::updateChatGroupInfo(MSDatabase* db, const ZVChatGroup* group) {
+    if (!db || !group || !group->groupId) return false;
+    bool exists = false;
+    {
+        MSResultSet rs = db->executeQuery("SELECT group_id FROM chat_group WHERE group_id=?", {*group->groupId});
+        exists = rs.next();
+    }
+    if (!exists) return insertChatGroupInfo(db, group);
+    std::optional<std::string> members = group->joinedMembers();
+    return db->executeUpdate(
+        "UPDATE chat_group SET group_subject=?,group_description=?,group_member=? WHERE group_id=?",
+        {group->groupSubject, group->groupDescription, members, *group->groupId});
+}

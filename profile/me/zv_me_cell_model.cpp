@@ -1,0 +1,50 @@
+#include "profile/me/zv_me_cell_model.h"
+
+#include "foundation/json/ms_json_kit.h"
+
+ZELVO_CLASS(ZVMeCellModel) {
+    using C = ZVMeCellModel;
+    platform::JsonMapping json;
+    json.jsonKeyPathsByPropertyKey = {
+        {"cellId", "cell_id"},         {"cellType", "cell_type"},
+        {"colSize", "col_size"},       {"cellAction", "cell_action"},
+        {"badge", "badge"},            {"title", "title"},
+        {"desc", "desc"},              {"imageKey", "image_key"},
+        {"imageUrl", "image_url"},     {"toVcClassName", "to_vc_class_name"},
+        {"toUrl", "to_url"},           {"hasBadge", "has_badge"},
+        {"needLogin", "need_login"},   {"shouldRedTitle", "should_red_title"},
+    };
+    return {{
+        {"cellId", &C::cellId},
+        {"cellType", &C::cellType},
+        {"colSize", &C::colSize},
+        {"cellAction", &C::cellAction},
+        {"badge", &C::badge},
+        {"title", &C::title},
+        {"desc", &C::desc},
+        {"imageKey", &C::imageKey},
+        {"imageUrl", &C::imageUrl},
+        {"toVcClassName", &C::toVcClassName},
+        {"toUrl", &C::toUrl},
+        {"hasBadge", &C::hasBadge},
+        {"needLogin", &C::needLogin},
+        {"shouldRedTitle", &C::shouldRedTitle},
+    }, json};
+}
+
+std::shared_ptr<ZVMeCellModel> ZVMeCellById(const ZVMeSections& sections, std::int64_t cellId) {
+    for (const auto& section : sections) {
+        for (const auto& cell : section) {
+            if (cell && cell->cellId && *cell->cellId == cellId) return cell;
+        }
+    }
+    return nullptr;
+}
+
+ZVMeSections ZVMeSectionsFromJson(const Json& sections) {
+    ZVMeSections out;
+    MSValue v = MSJsonKit::jsonObjToObj(sections, platform::ClassInfo::array(),
+                                        {{MSJsonKit::kRootKey, &platform::classOf<ZVMeCellModel>()}});
+    for (const MSValue& section : v.items()) out.push_back(section.listOf<ZVMeCellModel>());
+    return out;
+}

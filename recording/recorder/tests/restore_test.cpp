@@ -1,0 +1,152 @@
+// A recording whose recorder died without a stop, continued by a new
+// recorder from what the database holds.
+#include "recorder_test_support.h"
+
+namespace rectest {
+namespace {
+
+class RestoreTest : public RecorderTest {
+protected:
+    // Records `fixes` fixes 15 m and 5 s apart with a pause in the middle,
+    // then drops the recorder without a stop, as a crash would. Returns the
+    // record as stored.
+    std::shared_ptr<ZVRunModel> crashAfter(int fixes) {
+        auto mgr = std::make_unique<ZVRunMgr>();
+        start(*mgr);
+        for (int i = 0; i < fixes; ++i) {
+            if (i == fixes / 2) {
+                mgr->pauseRecord();
+                advance(40);
+                mgr->resumeRecord();
+            }
+            post(fixAt(i * 15.0));
+            advance(5);
+        }
+        inMemory_ = *mgr->runModel();
+        milestonesBefore_ = mgr->mileStoneArr().size();
+        mgr.reset();
+        // The process ends: the database file is all that is left.
+        ZVDB::resetShared();
+        ZVSportTool::resetSharedForTesting();
+        std::shared_ptr<ZVRunModel> stored;
+        const auto id = ZVSportTool::getLastLocalSport().value()[ZVSportTool::kLastLocalRunnerIdKey].get<double>();
+        stored = storedRecord(id);
+        return stored;
+    }
+    ZVRunModel inMemory_;
+    size_t milestonesBefore_ = 0;
+};
+
+TEST_F(RestoreTest, NewRecorderContinuesTheStoredRecord) {
+    auto stored = crashAfter(300);  // about 4.5 km
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->localStatus, 0.0);
+    EXPECT_NEAR(*stored->distance, *inMemory_.distance, 1e-6);
+    const auto storedTrack = storedPoints(stored->localRunnerID);
+    ASSERT_EQ(storedTrack.size(), 300u);
+
+    advance(600);  // the app is not running for ten minutes
+    ZVRunMgr mgr;
+    platform::NotificationRecorder rec({NTF_MGR_RUN_LOCATION_UPDATE});
+    auto returned = start(mgr, 0, stored);
+    EXPECT_EQ(returned, stored);
+    EXPECT_TRUE(mgr.isResume());
+    EXPECT_TRUE(mgr.isRunning());
+    EXPECT_EQ(rec.count(NTF_MGR_RUN_LOCATION_UPDATE), 1u);
+    EXPECT_TRUE(ZVSportTool::shareSportTool()->isSportRecording());
+
+    // The track, its speeds and its kilometres are back.
+    ASSERT_EQ(mgr.runPointArr().size(), 300u);
+    ASSERT_EQ(mgr.speedArr().size(), 300u);
+    for (size_t i = 0; i < 300; ++i) ASSERT_EQ(mgr.speedArr()[i], *storedTrack[i]->speed) << i;
+    // The stored track is one point-to-point line (the gap of the pause
+    // included), so its kilometres come from its own length.
+    double length = 0;
+    for (size_t i = 1; i < storedTrack.size(); ++i)
+        length += storedTrack[i - 1]->constructLoc().distanceFrom(storedTrack[i]->constructLoc());
+    EXPECT_EQ(mgr.mileStoneArr().size(), static_cast<size_t>(std::ceil(length / 1000) - 1));
+    EXPECT_EQ(mgr.mileStoneArr().size(), milestonesBefore_);
+    ASSERT_TRUE(mgr.lastLoc());
+    EXPECT_EQ(mgr.lastLoc()->coordinate, storedTrack.back()->constructLoc().coordinate);
+    EXPECT_NEAR(*mgr.runModel()->distance, *inMemory_.distance, 1e-6);
+
+    // The clock goes on from the recorded time; the dead time is a pause.
+    const double recorded = *stored->costTime;
+    EXPECT_EQ(mgr.secCount(), static_cast<std::int64_t>(recorded));
+    EXPECT_NEAR(mgr.pauseDuration(), platform::now() - *stored->time - recorded, 1e-9);
+
+    // The first new fix: no locate report, the jump is bridged, not run.
+    const size_t reports = locateReports();
+    advance(5);
+    post(fixAt(300 * 15.0 + 400));
+    EXPECT_EQ(locateReports(), reports);
+    EXPECT_NEAR(*mgr.runModel()->distance, *inMemory_.distance, 1e-6);
+    EXPECT_NEAR(mgr.pauseDistance(), 415, 0.5);
+    EXPECT_EQ(mgr.runPointArr().back()->resumePoint, 1.0);
+    EXPECT_NEAR(*mgr.runModel()->costTime, recorded + 5, 1e-6);
+    advance(5);
+    post(fixAt(300 * 15.0 + 430));
+    EXPECT_NEAR(*mgr.runModel()->distance, *inMemory_.distance + 30, 0.01);
+
+    // Every fix of both recorders is in the one track.
+    EXPECT_EQ(storedPoints(stored->localRunnerID).size(), 302u);
+    EXPECT_TRUE(stop(mgr));
+    const auto finished = storedRecord(stored->localRunnerID);
+    EXPECT_EQ(finished->localStatus, 1.0);
+    EXPECT_EQ(finished->runSource, "normal_crash");
+    EXPECT_FALSE(mgr.isResume());
+}
+
+TEST_F(RestoreTest, RunSourceOfARestoredRecordKeepsItsOriginAndMarksTheCrash) {
+    struct Case {
+        std::optional<std::string> stored;
+        std::optional<std::string> pending;
+        std::string finished;
+    } cases[] = {
+        {"normal", std::nullopt, "normal_crash"},
+        {"normal", "group_run", "group_run_crash"},
+        {std::nullopt, std::nullopt, "crash"},
+        {"", std::nullopt, "crash"},
+        {"normal_crash", std::nullopt, "normal_crash"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.finished);
+        auto record = std::make_shared<ZVRunModel>();
+        record->localRunnerID = record->runnerID = -7.0;
+        record->time = std::floor(platform::now()) - 100;
+        record->kindID = 0.0;
+        record->distance = 1500.0;
+        record->costTime = 90.0;
+        record->runSource = c.stored;
+        record->localStatus = 0.0;
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, *record); });
+        ZVSportTool::shareSportTool()->runSource = c.pending;
+
+        ZVRunMgr mgr;
+        start(mgr, 0, record);
+        EXPECT_TRUE(mgr.runPointArr().empty());
+        EXPECT_FALSE(mgr.lastLoc());
+        EXPECT_EQ(mgr.secCount(), 90);
+        EXPECT_TRUE(stop(mgr));
+        EXPECT_EQ(storedRecord(-7.0)->runSource, c.finished);
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(db, -7.0); });
+    }
+}
+
+TEST_F(RestoreTest, RestoreWithoutStoredPointsStartsTheTrackAfresh) {
+    auto stored = crashAfter(0);
+    ASSERT_TRUE(stored);
+    advance(30);
+    ZVRunMgr mgr;
+    start(mgr, 0, stored);
+    EXPECT_FALSE(mgr.lastLoc());
+    EXPECT_EQ(mgr.secCount(), 0);
+    const size_t reports = locateReports();
+    post(fixAt(0));
+    EXPECT_EQ(locateReports(), reports + 1);
+    EXPECT_EQ(mgr.runModel()->distance, 0.0);
+    EXPECT_EQ(mgr.runPointArr().back()->resumePoint, 0.0);
+}
+
+}  // namespace
+}  // namespace rectest

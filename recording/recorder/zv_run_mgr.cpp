@@ -1,0 +1,370 @@
+#include "recording/recorder/zv_run_mgr.h"
+
+#include <cmath>
+
+#include "api/dao/zv_run_nwdao.h"
+#include "api/solver/zv_data_solver.h"
+#include "foundation/db/ms_mts_db.h"
+#include "foundation/db/zv_db.h"
+#include "foundation/db/zv_db_table.h"
+#include "foundation/db/zv_run_point_table.h"
+#include "foundation/log/ms_log.h"
+#include "foundation/sporttool/zv_sport_tool.h"
+#include "foundation/user/user_model.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/run_loop.h"
+#include "recording/maps/map_manager.h"
+
+namespace {
+
+constexpr double kNoUserId = -99;
+constexpr const char* kCrashSource = "crash";
+constexpr const char* kCrashSuffix = "_crash";
+
+ZVRunMgrServices& servicesSlot() {
+    static ZVRunMgrServices s;
+    return s;
+}
+
+bool isRecordedKind(std::int64_t kind) { return kind == 0 || kind == 1 || kind == 3; }
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+// One accepted start while its database work runs. The database job fills
+// the new local id; a stop that comes first cancels the start.
+struct ZVRunMgr::PendingStart {
+    std::shared_ptr<ZVRunModel> record;
+    std::function<void()> block;
+    bool restore = false;
+    double date = 0;
+    bool cancelled = false;
+    // Written by the database job, read on main after it (or by later jobs).
+    std::optional<double> localId;
+    ZvRunPointList points;
+};
+
+void ZVRunMgr::setServices(ZVRunMgrServices s) { servicesSlot() = std::move(s); }
+
+const ZVRunMgrServices& ZVRunMgr::services() { return servicesSlot(); }
+
+ZVRunMgr::ZVRunMgr() = default;
+
+ZVRunMgr::~ZVRunMgr() {
+    stopClock();
+    msUnBind();
+}
+
+std::string ZVRunMgr::markRecordingStarted(const Json& localRunnerId, const Json& sportKindId) {
+    auto tool = ZVSportTool::shareSportTool();
+    tool->setIsSportRecording(true);
+    ZVSportTool::saveLastSportLocalRunnerID(localRunnerId, sportKindId);
+    return tool->takeRunSource();
+}
+
+void ZVRunMgr::markRecordingStopped() { ZVSportTool::shareSportTool()->setIsSportRecording(false); }
+
+std::string ZVRunMgr::mapTypeStr(std::int64_t code) {
+    switch (code) {
+        case 0: return "baidu";
+        case 1: return "gaode";
+        case -1: return "google";
+        default: return "unknown";
+    }
+}
+
+double ZVRunMgr::currentUserId() const {
+    const auto& s = services();
+    return s.userId ? s.userId() : kNoUserId;
+}
+
+// ---- start
+
+
+void ZVRunMgr::resetForStart(std::int64_t kind, std::shared_ptr<ZVRunModel> record) {
+    stopClock();
+    sportType_ = kind;
+    runModel_ = std::move(record);
+    mileStoneArr_.clear();
+    runPointArr_.clear();
+    speedArr_.clear();
+    isPause_ = false;
+    isUserResume_ = false;
+    isResume_ = false;
+    secCount_ = 0;
+    lastLoc_.reset();
+    lastLocTime_.reset();
+    lastPauseTime_.reset();
+    pauseDuration_ = 0;
+    pauseDistance_ = 0;
+    currentSpeed_ = 0;
+    currentHAccuracy_ = currentVAccuracy_ = kUnknownAccuracy;
+    minAltitude_ = maxAltitude_ = 0;
+}
+
+std::shared_ptr<ZVRunModel> ZVRunMgr::startRecord(std::int64_t kind, std::shared_ptr<ZVRunModel> record,
+                                                  std::function<void()> block) {
+    // A second start while one runs (or is being set up) changes nothing.
+    if (isRunning_ || pendingStart_) return record;
+    resetForStart(kind, record);
+    if (!isRecordedKind(kind)) return record;
+
+    auto pending = std::make_shared<PendingStart>();
+    pending->block = std::move(block);
+    pending->restore = record != nullptr;
+    pending->date = platform::now();
+    db_ = ZVDB::sharedDb();
+    writer_ = makeFixWriter(db_);
+    pendingStart_ = pending;
+    if (pending->restore) {
+        pending->record = record;
+        startRestore(pending);
+    } else {
+        startNew(pending);
+    }
+    return runModel_;
+}
+
+void ZVRunMgr::startNew(const std::shared_ptr<PendingStart>& pending) {
+    isResume_ = false;
+    auto record = std::make_shared<ZVRunModel>();
+    record->distance = static_cast<double>(0.0f);
+    record->caloric = 0.0;
+    record->kindID = static_cast<double>(sportType_);
+    record->time = std::floor(pending->date);
+    record->userID = currentUserId();
+    record->status = 0.0;
+    record->audioID = 0.0;
+    record->locationSdk = static_cast<double>(MapManager::mapTypeForNewRecord());
+    record->runSource = ZVSportTool::shareSportTool()->takeRunSource();
+    record->localStatus = 0.0;
+    runModel_ = record;
+    pending->record = record;
+    secCount_ = 0;
+
+    std::weak_ptr<char> alive = alive_;
+    db_->inAsyncMainDatabase(
+        [pending, snapshot = *record](MSDatabase* db) mutable {
+            auto id = ZVDBTable::localSportIDForNewSportDb(db);
+            if (!id) {
+                // The counter row may be missing in an old file.
+                ZVDBTable::ensureCounterRow(db);
+                id = ZVDBTable::localSportIDForNewSportDb(db);
+            }
+            if (!id) return;
+            snapshot.localRunnerID = snapshot.runnerID = static_cast<double>(*id);
+            if (ZVDBTable::insertDistanceRecordToDataBase(db, snapshot)) pending->localId = snapshot.localRunnerID;
+        },
+        [this, alive, pending] {
+            if (alive.expired() || pending->cancelled) return;
+            if (!pending->localId) {
+                MSLOG_ERROR("the new record could not be stored; recording not started");
+                pendingStart_.reset();
+                return;
+            }
+            pending->record->localRunnerID = pending->record->runnerID = pending->localId;
+            finishStart(pending);
+        });
+}
+
+void ZVRunMgr::startRestore(const std::shared_ptr<PendingStart>& pending) {
+    isResume_ = true;
+    std::weak_ptr<char> alive = alive_;
+    const auto localId = pending->record->localRunnerID;
+    db_->inAsyncMainDatabase(
+        [pending, localId](MSDatabase* db) {
+            if (auto points = ZvRunPointTable::selectZvRunPointByRecordId(localId, db)) pending->points = std::move(*points);
+        },
+        [this, alive, pending] {
+            if (alive.expired() || pending->cancelled) return;
+            auto& record = *pending->record;
+            rebuildFromStoredPoints(pending->points);
+            pending->points.clear();
+
+            auto tool = ZVSportTool::shareSportTool();
+            if (tool->runSource) record.runSource = tool->runSource;
+            // The clock goes on from the time already recorded: the time the
+            // app was not running and the earlier pauses count as pause.
+            const double recorded = std::max(0.0, record.costTime.value_or(0));
+            const double span = pending->date - std::trunc(record.time.value_or(pending->date));
+            pauseDuration_ = std::max(0.0, span - recorded);
+            secCount_ = static_cast<std::int64_t>(std::min(recorded, std::max(span, 0.0)));
+            finishStart(pending);
+        });
+}
+
+void ZVRunMgr::rebuildFromStoredPoints(const ZvRunPointList& points) {
+    if (points.empty()) return;
+    runPointArr_.insert(runPointArr_.end(), points.begin(), points.end());
+    lastLoc_ = MapManager::constructLoc(*points.back());
+    speedArr_.reserve(points.size());
+    double running = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto& p = *points[i];
+        speedArr_.push_back(p.speed.value_or(0));
+        if (i == 0) continue;
+        running += MapManager::constructLoc(*points[i - 1]).distanceFrom(MapManager::constructLoc(p));
+        if (running / 1000 > static_cast<double>(mileStoneArr_.size() + 1)) mileStoneArr_.push_back(milestoneAt(p));
+    }
+    // The stretch from the last stored point to the first new fix was not
+    // watched: it is bridged like a resume, not counted as distance.
+    isUserResume_ = true;
+}
+
+void ZVRunMgr::finishStart(const std::shared_ptr<PendingStart>& pending) {
+    pendingStart_.reset();
+    isLocating_ = isRunning_ = true;
+    scheduleClock();
+    msBind();
+    auto tool = ZVSportTool::shareSportTool();
+    if (!pending->restore) {
+        ZVSportTool::saveLastSportLocalRunnerID(Json(static_cast<std::int64_t>(*runModel_->localRunnerID)),
+                                                Json(static_cast<std::int64_t>(runModel_->kindID.value_or(0))));
+    }
+    // Also switches the home-screen quick actions to the recording item.
+    tool->setIsSportRecording(true);
+    platform::NotificationCenter::defaultCenter().post(NTF_MGR_RUN_LOCATION_UPDATE);
+    if (pending->block) pending->block();
+}
+
+// ---- clock, pause, resume
+
+void ZVRunMgr::scheduleClock() {
+    stopClock();
+    std::weak_ptr<char> alive = alive_;
+    timer_ = platform::Timer::scheduled(
+        1.0, true,
+        [this, alive](platform::Timer& t) {
+            if (!alive.expired()) timeUpdate(t);
+        },
+        platform::RunLoopMode::Default);
+}
+
+void ZVRunMgr::stopClock() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
+void ZVRunMgr::timeUpdate(platform::Timer&) {
+    ++secCount_;
+    platform::NotificationCenter::defaultCenter().post(NTF_MGR_RUN_TIME_UPDATE);
+}
+
+void ZVRunMgr::pauseRecord() {
+    if (isPause_) return;
+    isPause_ = true;
+    stopClock();
+    lastPauseTime_ = platform::now();
+}
+
+void ZVRunMgr::resumeRecord() {
+    if (!isPause_) return;
+    isPause_ = false;
+    isUserResume_ = true;
+    if (runModel_ && lastPauseTime_) pauseDuration_ += platform::now() - *lastPauseTime_;
+    scheduleClock();
+}
+
+// ---- fixes
+
+void ZVRunMgr::msBind() {
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    centre.removeObserver(this);
+    centre.addObserver(this, NTF_MGR_MAP_LOCATION_UPDATE,
+                       [this](const platform::Notification& n) { locationUpdate(n); });
+}
+
+void ZVRunMgr::msUnBind() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void ZVRunMgr::locationUpdate(const platform::Notification& n) {
+    if (const Location* fix = n.valueAs<Location>()) addRunPoint(*fix);
+}
+
+// ---- stop
+
+bool ZVRunMgr::stopRecord(std::function<void(bool)> block) {
+    if (!runModel_ || (!isRunning_ && !pendingStart_)) {
+        MSLOG_WARNING("stop without a recording");
+        return false;
+    }
+    auto record = runModel_;
+    auto pending = std::move(pendingStart_);
+    if (pending) pending->cancelled = true;
+
+    if (isResume_) {
+        const std::string source = record->runSource.value_or("");
+        if (source.empty()) {
+            record->runSource = std::string(kCrashSource);
+        } else if (!endsWith(source, kCrashSuffix)) {
+            record->runSource = source + kCrashSuffix;
+        }
+    }
+    stopClock();
+    msUnBind();
+    isLocating_ = isRunning_ = isResume_ = isUserResume_ = isPause_ = false;
+    lastPauseTime_.reset();
+    lastLocTime_.reset();
+    lastLoc_.reset();
+    runPointArr_.clear();
+    // Also puts the four home-screen quick actions back.
+    ZVSportTool::shareSportTool()->setIsSportRecording(false);
+    record->localStatus = 1.0;
+
+    auto db = db_ ? db_ : ZVDB::sharedDb();
+    if (record->distance.value_or(0) < kMinimumDistance) {
+        // A start still pending hands its new id to this job through `pending`.
+        auto id = record->localRunnerID;
+        db->inAsyncMainDatabase(
+            [id, pending](MSDatabase* c) {
+                auto localId = id ? id : (pending ? pending->localId : std::nullopt);
+                if (localId) ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(c, localId);
+            },
+            [id, pending, block = std::move(block)] {
+                auto localId = id ? id : (pending ? pending->localId : std::nullopt);
+                MSLOG_INFO("localrunnerid: %@", localId ? Json(*localId) : Json());
+                if (block) block(false);
+            });
+        return false;
+    }
+    db->inAsyncMainDatabase(
+        [snapshot = *record](MSDatabase* c) {
+            ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(c, snapshot, snapshot.localRunnerID);
+        },
+        [record, block = std::move(block)] {
+            const auto& s = services();
+            if (platform::Device::current().systemVersionNumber() >= 8.0 && s.saveHealthData) s.saveHealthData(*record);
+            if (block) block(true);
+        });
+    return true;
+}
+
+// ---- reports
+
+void ZVRunMgr::sendReport(const char* path, const Json& form) {
+    const auto& s = services();
+    if (s.postReport) {
+        s.postReport(path, form);
+    } else if (std::string(path) == kReportRunningPath) {
+        // Neither answer nor failure matters: both are dropped silently.
+        ZVRunNWDAO::reportRunning(form, nullptr, nullptr);
+    } else {
+        ZVRunNWDAO::reportLocateDuration(form, nullptr, nullptr);
+    }
+}
+
+void ZVRunMgr::reportRunning() {
+    const auto& s = services();
+    if (!s.hasUserId || !s.hasUserId()) return;
+    sendReport(kReportRunningPath, ZVDataSolver::reportRunningWithUserID(Json(currentUserId()), Json(sportType_)));
+}
+
+void ZVRunMgr::reportGpsLocateDuration() {
+    const Json sdk = mapTypeStr(runModel_ ? static_cast<std::int64_t>(runModel_->locationSdk.value_or(99)) : 99);
+    sendReport(kReportPath,
+               ZVDataSolver::reportWithUserId(UserModel::shareUserModel()->userID, "gpstime", secCount_, "data", sdk));
+}

@@ -1,0 +1,3 @@
+#include "rewards/wallet/zv_wallet_mgr.h"
+
+ZVWalletMgr::ZVWalletMgr() = default;

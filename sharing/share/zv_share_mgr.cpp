@@ -1,0 +1,3 @@
+#include "sharing/share/zv_share_mgr.h"
+
+ZVShareMgr::ZVShareMgr() = default;

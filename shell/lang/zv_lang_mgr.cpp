@@ -1,0 +1,3 @@
+#include "shell/lang/zv_lang_mgr.h"
+
+ZVLangMgr::ZVLangMgr() = default;
