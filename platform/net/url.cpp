@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <strings.h>
 
 #include "platform/runtime/crypto.h"
 
@@ -95,6 +96,15 @@ std::optional<std::string> resolveUrl(const std::string& base, const std::string
         return std::nullopt;
     }
     return part(h.u, CURLUPART_URL);
+}
+
+bool sameTokenIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string asciiLower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 std::string formText(const Json& value) {

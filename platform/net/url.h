@@ -30,6 +30,10 @@ std::optional<std::string> resolveUrl(const std::string& base, const std::string
 // A parameter value as text in a form or query: strings as they are, integers
 // in decimal, real numbers in their shortest form ("1.5", 3.0 -> "3"),
 // booleans as "1"/"0".
+// Header names and similar protocol tokens compare without regard to ASCII case.
+bool sameTokenIgnoringCase(const std::string& a, const std::string& b);
+std::string asciiLower(std::string s);
+
 std::string formText(const Json& value);
 // Flattens parameters into pairs in ascending key order; arrays become
 // "key[]" pairs, objects "key[sub]" pairs, null an empty value.

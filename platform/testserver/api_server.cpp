@@ -12,14 +12,8 @@ namespace platform::testing {
 
 namespace {
 
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+bool sameName(const std::string& a, const std::string& b) { return net::sameTokenIgnoringCase(a, b); }
+std::string lower(std::string s) { return net::asciiLower(std::move(s)); }
 
 }  // namespace
 
