@@ -25,7 +25,7 @@ BaiduMapManager::~BaiduMapManager() {
     }
     if (mLoc_) mLoc_->stopUpdatingLocation();
     if (mapView_) mapView_->setDelegate({});
-    mileStonePAArr_.clear();
+    pins_.milestones.clear();
 }
 
 MapManager::Location BaiduMapManager::toBaidu(const Location& wgs) {
@@ -199,65 +199,19 @@ std::shared_ptr<pm::AnnotationView> BaiduMapManager::viewForAnnotation(
     v->pinColor = kBaiduPinColor;
     v->animatesDrop = false;
     v->centerOffset = {0, 0};
-    const auto* a = annotation.get();
-    if (a == startPA_.get()) {
-        v->frame = platform::Rect::make(0, 0, 28, 28);
-        v->image = zvMarkerImage(zvStartMarkerName());
-    } else if (a == endPA_.get()) {
-        v->frame = platform::Rect::make(0, 0, 28, 28);
-        v->image = zvMarkerImage(zvEndMarkerName());
-    } else if (a == locPA_.get()) {
-        v->frame = platform::Rect::make(0, 0, 22, 22);
-        v->image = zvMarkerImage("icon_map_point_loc");
-    } else {
-        for (const auto& m : mileStonePAArr_) {
-            if (m.get() != a) continue;
-            v->image = zvMarkerImage("icon_map_point_milestone");
-            v->centerOffset = {0, -8.5};
-            platform::maps::SceneLabel label;
-            label.text = std::to_string(std::atol(annotation->title.c_str()));
-            label.fontSize = 8;
-            label.color = Color::black();
-            label.offset = {8, 7};
-            v->labels.push_back(label);
-            break;
-        }
-    }
+    pins_.dress(*v, *annotation, 7);
     return v;
 }
 
-std::shared_ptr<pm::BaiduPointAnnotation>& BaiduMapManager::annotationFor(Marker which) {
-    switch (which) {
-        case Marker::Start: return startPA_;
-        case Marker::End: return endPA_;
-        default: return locPA_;
-    }
-}
+void BaiduMapManager::placeMarker(Marker which, const Coordinate& c) { pins_.place(*mapView_, which, c); }
 
-void BaiduMapManager::placeMarker(Marker which, const Coordinate& c) {
-    auto& pa = annotationFor(which);
-    if (!pa) pa = std::make_shared<pm::BaiduPointAnnotation>();
-    pa->coordinate = c;
-    mapView_->addAnnotation(pa);
-}
-
-void BaiduMapManager::takeOffMarker(Marker which) {
-    if (auto& pa = annotationFor(which); pa && mapView_) mapView_->removeAnnotation(pa);
-}
+void BaiduMapManager::takeOffMarker(Marker which) { pins_.takeOff(mapView_.get(), which); }
 
 void BaiduMapManager::placeMilestoneMarker(long number, const ZVMilestoneModel& m) {
-    auto pa = std::make_shared<pm::BaiduPointAnnotation>();
-    pa->coordinate = {m.latitude, m.longitude};
-    pa->title = std::to_string(number);
-    mileStonePAArr_.push_back(pa);
-    mapView_->addAnnotation(pa);
+    pins_.placeMilestone(*mapView_, number, {m.latitude, m.longitude});
 }
 
-void BaiduMapManager::takeOffMilestoneMarkers() {
-    if (!mapView_) return;
-    std::vector<std::shared_ptr<pm::Annotation>> list(mileStonePAArr_.begin(), mileStonePAArr_.end());
-    mapView_->removeAnnotations(list);
-}
+void BaiduMapManager::takeOffMilestoneMarkers() { pins_.takeOffMilestones(mapView_.get()); }
 
 void BaiduMapManager::placeOverlay() {
     overGrayLayer_ = std::make_shared<pm::BaiduPolygon>(
@@ -273,22 +227,8 @@ void BaiduMapManager::applyCameraBounds(double south, double west, double north,
     mapView_->setRegion(regionForBounds(south, west, north, east));
 }
 
-std::optional<MapManager::Coordinate> BaiduMapManager::shownMarker(Marker which) const {
-    const auto& pa = which == Marker::Start ? startPA_ : which == Marker::End ? endPA_ : locPA_;
-    if (!pa || !mapView_) return std::nullopt;
-    for (const auto& a : mapView_->annotations()) {
-        if (a == pa) return a->coordinate;
-    }
-    return std::nullopt;
-}
+std::optional<MapManager::Coordinate> BaiduMapManager::shownMarker(Marker which) const { return pins_.shown(mapView_.get(), which); }
 
 std::vector<std::pair<MapManager::Coordinate, std::string>> BaiduMapManager::shownMilestoneMarkers() const {
-    std::vector<std::pair<Coordinate, std::string>> out;
-    if (!mapView_) return out;
-    for (const auto& a : mapView_->annotations()) {
-        for (const auto& m : mileStonePAArr_) {
-            if (a == m) out.emplace_back(a->coordinate, a->title);
-        }
-    }
-    return out;
+    return pins_.shownMilestones(mapView_.get());
 }

@@ -7,6 +7,7 @@
 
 #include "platform/maps/baidu_map.h"
 #include "recording/maps/map_manager.h"
+#include "recording/maps/pin_markers.h"
 
 class ZVMapView;
 
@@ -41,7 +42,7 @@ public:
     // The kit objects (for the screens that need them, and tests).
     const std::shared_ptr<platform::maps::BaiduMapView>& mapView() const { return mapView_; }
     const std::shared_ptr<platform::maps::BaiduLocationService>& locSrc() const { return locSrc_; }
-    const std::vector<std::shared_ptr<platform::maps::BaiduPointAnnotation>>& mileStonePAArr() const { return mileStonePAArr_; }
+    const std::vector<std::shared_ptr<platform::maps::BaiduPointAnnotation>>& mileStonePAArr() const { return pins_.milestones; }
 
     // Device coordinates into Baidu's, through the kit's conversion.
     static Location toBaidu(const Location& wgs);
@@ -65,13 +66,11 @@ protected:
 
 private:
     void addSegment(const Location& from, const Location& to, const platform::Color& color);
-    std::shared_ptr<platform::maps::BaiduPointAnnotation>& annotationFor(Marker which);
 
     std::shared_ptr<platform::maps::BaiduMapView> mapView_;
     std::shared_ptr<ZVMapView> hostView_;
     std::shared_ptr<platform::maps::BaiduLocationService> locSrc_;
-    std::shared_ptr<platform::maps::BaiduPointAnnotation> startPA_, endPA_, locPA_;
-    std::vector<std::shared_ptr<platform::maps::BaiduPointAnnotation>> mileStonePAArr_;
+    PinMarkers<platform::maps::BaiduPointAnnotation> pins_;
     std::shared_ptr<platform::maps::BaiduPolygon> overGrayLayer_;
     std::vector<double> reviewSpeeds_;
 };

@@ -18,7 +18,7 @@ double speedOf(double metres, double seconds) { return seconds > 0 ? metres / se
 MaMapManager::~MaMapManager() {
     if (mLoc_) mLoc_->stopUpdatingLocation();
     if (mapView_) mapView_->setDelegate({});
-    mileStonePAArr_.clear();
+    pins_.milestones.clear();
 }
 
 void MaMapManager::initMapViewWithFrame(const platform::Rect& frame, int mapUseType) {
@@ -182,65 +182,19 @@ std::shared_ptr<pm::AnnotationView> MaMapManager::viewForAnnotation(pm::AMapView
     auto v = std::make_shared<pm::AMapPinAnnotationView>(annotation, "my_av");
     v->animatesDrop = false;
     v->centerOffset = {0, 0};
-    const auto* a = annotation.get();
-    if (a == startPA_.get()) {
-        v->frame = platform::Rect::make(0, 0, 28, 28);
-        v->image = zvMarkerImage(zvStartMarkerName());
-    } else if (a == endPA_.get()) {
-        v->frame = platform::Rect::make(0, 0, 28, 28);
-        v->image = zvMarkerImage(zvEndMarkerName());
-    } else if (a == locPA_.get()) {
-        v->frame = platform::Rect::make(0, 0, 22, 22);
-        v->image = zvMarkerImage("icon_map_point_loc");
-    } else {
-        for (const auto& m : mileStonePAArr_) {
-            if (m.get() != a) continue;
-            v->image = zvMarkerImage("icon_map_point_milestone");
-            v->centerOffset = {0, -8.5};
-            pm::SceneLabel label;
-            label.text = std::to_string(std::atol(annotation->title.c_str()));
-            label.fontSize = 8;
-            label.color = Color::black();
-            label.offset = {8, 16};
-            v->labels.push_back(label);
-            break;
-        }
-    }
+    pins_.dress(*v, *annotation, 16);
     return v;
 }
 
-std::shared_ptr<pm::AMapPointAnnotation>& MaMapManager::annotationFor(Marker which) {
-    switch (which) {
-        case Marker::Start: return startPA_;
-        case Marker::End: return endPA_;
-        default: return locPA_;
-    }
-}
+void MaMapManager::placeMarker(Marker which, const Coordinate& c) { pins_.place(*mapView_, which, c); }
 
-void MaMapManager::placeMarker(Marker which, const Coordinate& c) {
-    auto& pa = annotationFor(which);
-    if (!pa) pa = std::make_shared<pm::AMapPointAnnotation>();
-    pa->coordinate = c;
-    mapView_->addAnnotation(pa);
-}
-
-void MaMapManager::takeOffMarker(Marker which) {
-    if (auto& pa = annotationFor(which); pa && mapView_) mapView_->removeAnnotation(pa);
-}
+void MaMapManager::takeOffMarker(Marker which) { pins_.takeOff(mapView_.get(), which); }
 
 void MaMapManager::placeMilestoneMarker(long number, const ZVMilestoneModel& m) {
-    auto pa = std::make_shared<pm::AMapPointAnnotation>();
-    pa->coordinate = {m.latitude, m.longitude};
-    pa->title = std::to_string(number);
-    mileStonePAArr_.push_back(pa);
-    mapView_->addAnnotation(pa);
+    pins_.placeMilestone(*mapView_, number, {m.latitude, m.longitude});
 }
 
-void MaMapManager::takeOffMilestoneMarkers() {
-    if (!mapView_) return;
-    std::vector<std::shared_ptr<pm::Annotation>> list(mileStonePAArr_.begin(), mileStonePAArr_.end());
-    mapView_->removeAnnotations(list);
-}
+void MaMapManager::takeOffMilestoneMarkers() { pins_.takeOffMilestones(mapView_.get()); }
 
 void MaMapManager::placeOverlay() {
     overGrayLayer_ = pm::AMapPolygon::polygonWithCoordinates({{-90, -180}, {-90, 180}, {90, 180}, {90, -180}});
@@ -255,22 +209,8 @@ void MaMapManager::applyCameraBounds(double south, double west, double north, do
     mapView_->setRegion(regionForBounds(south, west, north, east));
 }
 
-std::optional<MapManager::Coordinate> MaMapManager::shownMarker(Marker which) const {
-    const auto& pa = which == Marker::Start ? startPA_ : which == Marker::End ? endPA_ : locPA_;
-    if (!pa || !mapView_) return std::nullopt;
-    for (const auto& a : mapView_->annotations()) {
-        if (a == pa) return a->coordinate;
-    }
-    return std::nullopt;
-}
+std::optional<MapManager::Coordinate> MaMapManager::shownMarker(Marker which) const { return pins_.shown(mapView_.get(), which); }
 
 std::vector<std::pair<MapManager::Coordinate, std::string>> MaMapManager::shownMilestoneMarkers() const {
-    std::vector<std::pair<Coordinate, std::string>> out;
-    if (!mapView_) return out;
-    for (const auto& a : mapView_->annotations()) {
-        for (const auto& m : mileStonePAArr_) {
-            if (a == m) out.emplace_back(a->coordinate, a->title);
-        }
-    }
-    return out;
+    return pins_.shownMilestones(mapView_.get());
 }

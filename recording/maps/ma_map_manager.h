@@ -8,6 +8,7 @@
 
 #include "platform/maps/amap_map.h"
 #include "recording/maps/map_manager.h"
+#include "recording/maps/pin_markers.h"
 
 class ZVMapView;
 class ZVMAPolyline;
@@ -39,7 +40,7 @@ public:
 
     const std::shared_ptr<platform::maps::AMapView>& mapView() const { return mapView_; }
     const std::shared_ptr<ZVMAPolyline>& pathLine() const { return pathLine_; }
-    const std::vector<std::shared_ptr<platform::maps::AMapPointAnnotation>>& mileStonePAArr() const { return mileStonePAArr_; }
+    const std::vector<std::shared_ptr<platform::maps::AMapPointAnnotation>>& mileStonePAArr() const { return pins_.milestones; }
 
     // The live line's colour.
     static platform::Color pathColor() { return platform::Color::rgb255(61, 205, 128); }
@@ -66,13 +67,11 @@ protected:
 private:
     void replacePathLine(std::vector<Coordinate> coords);
     void addReviewLine(const std::vector<Location>& points, size_t from, size_t to, double speed);
-    std::shared_ptr<platform::maps::AMapPointAnnotation>& annotationFor(Marker which);
 
     std::shared_ptr<platform::maps::AMapView> mapView_;
     std::shared_ptr<ZVMapView> hostView_;
     std::shared_ptr<ZVMAPolyline> pathLine_;
-    std::shared_ptr<platform::maps::AMapPointAnnotation> startPA_, endPA_, locPA_;
-    std::vector<std::shared_ptr<platform::maps::AMapPointAnnotation>> mileStonePAArr_;
+    PinMarkers<platform::maps::AMapPointAnnotation> pins_;
     std::shared_ptr<platform::maps::AMapPolygon> overGrayLayer_;
     const std::vector<Location>* reviewPoints_ = nullptr;
     size_t reviewStart_ = 0;
