@@ -4,16 +4,28 @@
 #include "account/session/zv_sign_in_session.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_in_http_kit.h"
+#include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "platform/graphics/image.h"
+#include "platform/net/http_client.h"
+#include "platform/net/http_types.h"
+#include "platform/net/url.h"
 #include "platform/runtime/crypto.h"
+#include "platform/runtime/sandbox.h"
+#include "platform/runtime/settings.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 std::shared_ptr<ZVAccountManager>& instance() {
@@ -21,6 +33,10 @@ std::shared_ptr<ZVAccountManager>& instance() {
     return shared;
 }
 std::function<void()>& gotoMain() {
+    static std::function<void()> fn;
+    return fn;
+}
+std::function<void()>& syncQQHealth() {
     static std::function<void()> fn;
     return fn;
 }
@@ -36,7 +52,12 @@ void post(const std::string& url, const Json& params, std::function<void(bool, c
 }  // namespace
 
 std::shared_ptr<ZVAccountManager> ZVAccountManager::shareAccountManager() {
-    if (!instance()) instance() = std::make_shared<ZVAccountManager>();
+    if (!instance()) {
+        instance() = std::make_shared<ZVAccountManager>();
+        // The same marker pair the profile screen gives its portrait upload.
+        instance()->pUploadSuccessUrl = ZVURL::HOST() + "/success";
+        instance()->pUploadFailUrl = ZVURL::HOST() + "/fail";
+    }
     return instance();
 }
 
@@ -49,6 +70,8 @@ void ZVAccountManager::saveHxLoginStatus(bool status) {
 }
 
 void ZVAccountManager::setGotoMainView(std::function<void()> fn) { gotoMain() = std::move(fn); }
+
+void ZVAccountManager::setShowSyncQQHealth(std::function<void()> fn) { syncQQHealth() = std::move(fn); }
 
 bool ZVAccountManager::handleQQHealthURL(const std::string& url) {
     const auto sep = url.find("://");
@@ -103,8 +126,12 @@ void ZVAccountManager::judgeLoginState() {
              if (model->qqOpenID.is_string() && model->qqOpenID.get<std::string>() == self->qqOpenID) {
                  if (!ZVSportTool::shareSportTool()->isSportRecording()) self->landing(Json());
              } else {
-                 // Another QQ account is signed in: the switch offer belongs to the screens.
-                 MSLOG_INFO("the QQ-health account differs from the signed-in one");
+                 const auto& texts = MSLocalizable::shared();
+                 self->switchAccountAlert = platform::ui::AlertView::make(
+                     "", texts.localizedStringForKey("ZVAccountManager.changeQQPrompt.text"), self,
+                     texts.localizedStringForKey("common.cancel"),
+                     {texts.localizedStringForKey("ZVAccountManager.changeBtn.title")});
+                 self->switchAccountAlert->show();
              }
          });
 }
@@ -126,6 +153,11 @@ void ZVAccountManager::tencentDidLogin() {
     if (tencentOAuth) platform::UserDefaults::standard().setString("tencent_account_open_id", tencentOAuth->openId);
 }
 
+void ZVAccountManager::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) {
+    // Cancel keeps the signed-in account and the current screen.
+    if (switchAccountAlert && &alert == switchAccountAlert.get() && index == 1) qqLoginClick();
+}
+
 void ZVAccountManager::userIDByOpenID() {
     isSwithAccount = false;
     if (!tencentOAuth) tencentOAuth = std::make_shared<platform::signin::TencentOAuth>(ZVQQMgr::qqAppId(), weak_from_this());
@@ -143,9 +175,119 @@ void ZVAccountManager::userIDByOpenID() {
                  self->userInfo();
              } else if (code == 2) {
                  self->isNewQQAccount = true;
-                 MSLOG_INFO("a new QQ user; registration goes through the sign-in screens");
+                 self->qqUserInfo();
              }
          });
+}
+
+void ZVAccountManager::qqUserInfo() {
+    std::string host = platform::Settings::shared().text("qq.open_api_host");
+    if (host.find("://") == std::string::npos) host = "https://" + host;
+    const platform::net::FormPairs query = {
+        {"oauth_consumer_key", ZVQQMgr::qqAppId()},
+        {"access_token", tencentOAuth->accessToken},
+        {"openid", tencentOAuth->openId},
+        {"format", "json"},
+    };
+    platform::net::Request request;
+    request.url = host + "/user/get_simple_userinfo?" + platform::net::encodePairs(query);
+    auto weak = weak_from_this();
+    qqInfoRequest = platform::net::HttpClient::shared().send(std::move(request), [weak](const platform::net::Result& r) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->qqInfoRequest.reset();
+        if (!r.ok() || !r.response.isSuccessStatus()) {
+            MSLOG_INFO("the QQ profile fetch failed");
+            return;
+        }
+        self->qqInfoFinished(true, r.response.body);
+    });
+}
+
+void ZVAccountManager::qqInfoFinished(bool, const std::string& body) {
+    const Json answer = Json::parse(body, nullptr, false);
+    if (!answer.is_object()) {
+        MSLOG_INFO("the QQ profile answer is no JSON object");
+        return;
+    }
+    const Json ret = answer.value("ret", Json());
+    if (!ret.is_number() || ret.get<double>() != 0) {
+        const Json msg = answer.value("msg", Json());
+        const auto& texts = MSLocalizable::shared();
+        platform::ui::AlertView::make(texts.localizedStringForKey("common.msg"), msg.is_string() ? msg.get<std::string>() : "",
+                                      {}, texts.localizedStringForKey("common.cancel"))
+            ->show();
+        return;
+    }
+    UserModel::shareUserModel()->qqUserInfoWithDic(answer);
+    qqInfoDic = answer;
+    qqRegister();
+}
+
+void ZVAccountManager::qqRegister() {
+    auto weak = weak_from_this();
+    post(ZVURL::QQ_REGISTER(),
+         ZVDataSolver::qqRegisterByOpenID(tencentOAuth->openId, tencentOAuth->accessToken, *UserModel::shareUserModel()),
+         [weak](bool, const Json& payload, std::int64_t) {
+             auto self = weak.lock();
+             // A refused answer that still names the user counts as registered.
+             if (!self || !payload.is_object() || !payload.contains("user_id")) return;
+             if (!ZVSignInSession::signIn(ZVSignInSession::Road::QQHealthNew, payload)) return;
+             self->uploadHeadImage();
+         });
+}
+
+void ZVAccountManager::uploadHeadImage() {
+    const Json url = UserModel::shareUserModel()->headImageUrl;
+    if (!url.is_string() || url.get<std::string>().empty()) {
+        MSLOG_INFO("the QQ profile has no head picture");
+        return;
+    }
+    platform::net::Request request;
+    request.url = url.get<std::string>();
+    const auto result = platform::net::HttpClient::sendSynchronous(std::move(request));
+    auto image = result.ok() && result.response.isSuccessStatus() ? platform::gfx::Image::decode(result.response.body) : nullptr;
+    if (!image) {
+        MSLOG_INFO("the QQ head picture could not be read");
+        return;
+    }
+    auto bytes = image->pngData();
+    if (bytes.empty()) bytes = image->jpegData(1.0);
+    const std::string dir = platform::Sandbox::shared().documentsPath();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string path = dir + "zelvo_portrait.png";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) {
+            MSLOG_INFO("the portrait could not be written");
+            return;
+        }
+    }
+    const Json id = UserModel::shareUserModel()->userID;
+    std::int64_t userid = 0;
+    if (id.is_number_integer()) userid = id.get<std::int64_t>();
+    else if (id.is_string()) userid = std::strtoll(id.get<std::string>().c_str(), nullptr, 10);
+    if (userid <= 0) return;
+    uploadImg(userid, path, pUploadSuccessUrl, pUploadFailUrl);
+}
+
+void ZVAccountManager::uploadImg(std::int64_t userid, const std::string& path, const std::string& successUrl,
+                                 const std::string& failedUrl) {
+    fileUploadRO = ZVSportMgr().uploadHeadWebOfMid(1, ZVDataSolver::uploadHeadWebUserId(userid, successUrl, failedUrl),
+                                                   path, "logo_file");
+    if (!fileUploadRO) return;
+    auto weak = weak_from_this();
+    fileUploadRO->setRedirectHandler(
+        [weak, successUrl](const platform::net::Request& next,
+                           const platform::net::Response& redirect) -> std::optional<platform::net::Request> {
+            MSLOG_INFO("portrait upload redirected from %@ to %@", redirect.url, next.url);
+            if (next.url == successUrl) {
+                if (auto self = weak.lock()) self->userInfo();
+            }
+            return std::nullopt;
+        });
 }
 
 void ZVAccountManager::userInfo() {
@@ -167,6 +309,14 @@ void ZVAccountManager::landing(const Json& answer) {
         ZVAppInstance::setUserId(model->userID);
     }
     if (isqqOpen && ZVSportTool::shareSportTool()->isSportRecording()) return;
+    if (isqqOpen && isNewQQAccount) {
+        // The QQ-health sync screen is the landing of a newly registered QQ user.
+        isNewQQAccount = false;
+        if (syncQQHealth()) {
+            syncQQHealth()();
+            return;
+        }
+    }
     if (isqqOpen) platform::UserDefaults::standard().setString("is_qq_open", "YES");
     MSLOG_INFO("gotoMainView");
     if (gotoMain()) gotoMain()();
@@ -176,4 +326,5 @@ void ZVAccountManager::landing(const Json& answer) {
 void ZVAccountManager::resetForTesting() {
     instance().reset();
     gotoMain() = nullptr;
+    syncQQHealth() = nullptr;
 }

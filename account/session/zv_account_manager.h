@@ -1,16 +1,23 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/runtime/json.h"
 #include "platform/signin/qq_kit.h"
+#include "platform/ui/alert.h"
 
 // The older account singleton: the instant-messaging sign-in mark
 // ("hx_login_status") and the QQ-health entry (QQ health opens the app with
 // a QQ open id; a known QQ user is signed in and lands on the main screen).
 // Main thread.
+namespace platform::net {
+class HttpTask;
+}
+
 class ZVAccountManager : public platform::signin::TencentSessionDelegate,
+                         public platform::ui::AlertViewDelegate,
                          public std::enable_shared_from_this<ZVAccountManager> {
 public:
     static std::shared_ptr<ZVAccountManager> shareAccountManager();
@@ -28,6 +35,9 @@ public:
     void userIDByOpenID();
     // The landing after the user info arrived; the main screen by default.
     static void setGotoMainView(std::function<void()> gotoMainView);
+    // The landing of a newly registered QQ user (the QQ-health sync screen);
+    // without one it lands like a known user.
+    static void setShowSyncQQHealth(std::function<void()> showSyncQQHealth);
 
     Json qqDic = Json::object();
     std::string qqOpenID;
@@ -36,12 +46,30 @@ public:
     bool isNewQQAccount = false;
     std::shared_ptr<platform::signin::TencentOAuth> tencentOAuth;
 
+    // Offers to switch to the QQ account when another account is signed in.
+    std::shared_ptr<platform::ui::AlertView> switchAccountAlert;
+
+    // The QQ profile of the last profile fetch (a new QQ user).
+    Json qqInfoDic;
+    // The marker addresses the server redirects a portrait upload to.
+    std::string pUploadSuccessUrl;
+    std::string pUploadFailUrl;
+    std::shared_ptr<platform::net::HttpTask> qqInfoRequest;
+    std::shared_ptr<platform::net::HttpTask> fileUploadRO;
+
     void tencentDidLogin() override;
+    void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
 
     static void resetForTesting();
 
 private:
     void qqLoginClick();
     void userInfo();
+    void qqUserInfo();
+    void qqInfoFinished(bool ok, const std::string& body);
+    void qqRegister();
+    void uploadHeadImage();
+    void uploadImg(std::int64_t userid, const std::string& path, const std::string& successUrl,
+                   const std::string& failedUrl);
     void landing(const Json& answer);
 };

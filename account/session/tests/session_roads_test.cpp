@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include "foundation/tools/zv_tools.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "foundation/user/user_model.h"
+#include "platform/graphics/image.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/sandbox.h"
@@ -596,6 +598,138 @@ TEST_F(SessionRoadsTest, QQHealthEntrySignsInAKnownQQUser) {
     EXPECT_EQ(UserDefaults::standard().stringForKey("is_qq_open"), "YES");
     EXPECT_EQ(server().lastRequestTo("/sport/get_user_info")->field("xyy"), "T700");
     ZVAccountManager::resetForTesting();
+}
+
+TEST_F(SessionRoadsTest, QQHealthEntryWithAnotherSignedInAccountOffersTheSwitch) {
+    struct Case {
+        const char* name;
+        Json bindAnswer;
+        int button;  // -1: the same QQ account, no offer
+        bool authorises;
+    };
+    const std::vector<Case> cases = {
+        {"same QQ account lands", {{"code", 0}, {"qq_openid", "QOPEN"}}, -1, false},
+        {"other QQ account, switch", {{"code", 0}, {"qq_openid", "OTHER"}}, 1, true},
+        {"no QQ bound, switch", {{"code", 0}, {"phone_num", "137"}}, 1, true},
+        {"other QQ account, cancel", {{"code", 0}, {"qq_openid", "OTHER"}}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVAccountManager::resetForTesting();
+        platform::ui::AlertView::resetShown();
+        signInByPhone(500, "T500");
+        server().answer("/bind/get_bind", Answer::json(c.bindAnswer));
+        int landed = 0;
+        ZVAccountManager::setGotoMainView([&] { ++landed; });
+        auto mgr = ZVAccountManager::shareAccountManager();
+        ASSERT_TRUE(mgr->handleQQHealthURL("tencent1104://openid%3DQOPEN%26accesstoken%3DQTOK%26type%3Dwalk"));
+        if (c.button < 0) {
+            ASSERT_TRUE(runUntilTrue([&] { return landed == 1; }));
+            EXPECT_TRUE(platform::ui::AlertView::shown().empty());
+            continue;
+        }
+        ASSERT_TRUE(runUntilTrue([] { return !platform::ui::AlertView::shown().empty(); }));
+        auto alert = platform::ui::AlertView::topAlert();
+        EXPECT_EQ(alert, mgr->switchAccountAlert);
+        EXPECT_EQ(alert->title, "");
+        EXPECT_EQ(alert->numberOfButtons(), 2);
+        EXPECT_EQ(alert->cancelButtonIndex(), 0);
+        EXPECT_EQ(server().lastRequestTo("/bind/get_bind")->field("user_id"), "500");
+        const auto openedBefore = platform::Application::shared().openedURLs().size();
+        alert->tapButton(c.button);
+        advance(1.0);
+        EXPECT_EQ(platform::Application::shared().openedURLs().size() > openedBefore, c.authorises);
+        EXPECT_EQ(mgr->isSwithAccount, c.authorises);
+        EXPECT_EQ(landed, 0);
+        EXPECT_TRUE(ZVAppInstance::hasLogin());
+        EXPECT_EQ(ZVAppInstance::userId(), 500) << "the signed-in account stays until QQ answers";
+    }
+    ZVAccountManager::resetForTesting();
+    platform::ui::AlertView::resetShown();
+}
+
+TEST_F(SessionRoadsTest, QQHealthEntryRegistersANewQQUserAndUploadsThePortrait) {
+    platform::Settings::shared().set("qq.open_api_host", baseUrl());
+    const auto png = platform::gfx::Image(6, 4, 1, true).pngData();
+    server().answer("/head.png", Answer::text(std::string(png.begin(), png.end()), "image/png"));
+    server().answer("/sport/get_user_id_by_openid", Answer::json({{"code", 2}, {"msg", "no user"}}));
+    server().answer("/sport/get_user_info",
+                    Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 800}, {"nick", "Lan"}}})}}));
+    const Json profile = {{"ret", 0}, {"nickname", "Lan"}, {"gender", "女"}, {"province", "广东"},
+                          {"city", "深圳"}, {"figureurl_qq_2", url("/head.png")}};
+    struct Case {
+        const char* name;
+        Json profileAnswer;
+        Json registerAnswer;
+        bool registered;
+    };
+    const std::vector<Case> cases = {
+        // The ones that sign nobody in come first: a sign-in outlives the loop's resets.
+        {"refused without a user", profile, {{"code", 3}, {"msg", "busy"}}, false},
+        {"QQ refuses the profile", {{"ret", 100030}, {"msg", "no permission"}}, {{"code", 0}, {"user_id", 800}}, false},
+        {"registered", profile, {{"code", 0}, {"user_id", 800}, {"xyy", "T800"}}, true},
+        {"refused answer naming the user", profile, {{"code", 3}, {"user_id", 800}, {"xyy", "T800"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVAccountManager::resetForTesting();
+        ZVSignInSession::clearLocalAccount();
+        ZVAppInstance::resetForTesting();
+        UserModel::shareUserModel()->clear();
+        platform::ui::AlertView::resetShown();
+        std::filesystem::remove(platform::Sandbox::shared().documentsPath() + "zelvo_portrait.png");
+        server().clearRequests();
+        server().answer("/user/get_simple_userinfo", Answer::json(c.profileAnswer));
+        server().answer("/sport/qq_register", Answer::json(c.registerAnswer));
+        auto mgr = ZVAccountManager::shareAccountManager();
+        server().answer("/sport/upload_head_web", Answer::redirect(mgr->pUploadSuccessUrl));
+        int synced = 0, main = 0;
+        ZVAccountManager::setShowSyncQQHealth([&] { ++synced; });
+        ZVAccountManager::setGotoMainView([&] { ++main; });
+        ASSERT_TRUE(mgr->handleQQHealthURL("tencent1104://openid%3DNEWQ%26accesstoken%3DNEWT%26type%3Dwalk"));
+        ASSERT_TRUE(mgr->handleQQHealthURL("tencent1104://qzapp"));
+        ASSERT_TRUE(runUntilTrue([&] { return server().lastRequestTo("/user/get_simple_userinfo").has_value(); }));
+        const auto fetch = *server().lastRequestTo("/user/get_simple_userinfo");
+        EXPECT_EQ(fetch.queryParam("openid"), "NEWQ");
+        EXPECT_EQ(fetch.queryParam("access_token"), "NEWT");
+        EXPECT_EQ(fetch.queryParam("oauth_consumer_key"), ZVQQMgr::qqAppId());
+        EXPECT_EQ(fetch.queryParam("format"), "json");
+        if (c.registered) {
+            ASSERT_TRUE(runUntilTrue([&] { return synced == 1; }));
+            EXPECT_EQ(main, 0);
+            EXPECT_FALSE(mgr->isNewQQAccount);
+            EXPECT_EQ(ZVAppInstance::userId(), 800);
+            const auto reg = *server().lastRequestTo("/sport/qq_register");
+            EXPECT_EQ(reg.field("open_id"), "NEWQ");
+            EXPECT_EQ(reg.field("access_token"), "NEWT");
+            EXPECT_EQ(reg.field("nick"), "Lan");
+            EXPECT_EQ(reg.field("sex"), "1");
+            const auto upload = *server().lastRequestTo("/sport/upload_head_web");
+            EXPECT_EQ(upload.field("userid"), "800");
+            EXPECT_EQ(upload.field("success_target_url"), mgr->pUploadSuccessUrl);
+            EXPECT_EQ(upload.field("failed_target_url"), mgr->pUploadFailUrl);
+            ASSERT_NE(upload.part("logo_file"), nullptr);
+            EXPECT_EQ(readFile(platform::Sandbox::shared().documentsPath() + "zelvo_portrait.png"),
+                      upload.part("logo_file")->bytes);
+            auto sent = platform::gfx::Image::decode(upload.part("logo_file")->bytes);
+            ASSERT_TRUE(sent);
+            EXPECT_EQ(sent->pixelWidth(), 6);
+            EXPECT_EQ(server().lastRequestTo("/sport/get_user_info")->field("xyy"), "T800");
+            EXPECT_EQ(server().requestsTo("/success").size(), 0u) << "the redirect is not followed";
+        } else {
+            EXPECT_TRUE(settled());
+            EXPECT_EQ(synced + main, 0);
+            EXPECT_FALSE(ZVAppInstance::hasLogin());
+            EXPECT_FALSE(server().lastRequestTo("/sport/upload_head_web").has_value());
+            if (c.profileAnswer["ret"] != 0) {
+                EXPECT_FALSE(server().lastRequestTo("/sport/qq_register").has_value());
+                ASSERT_EQ(platform::ui::AlertView::shown().size(), 1u);
+                EXPECT_EQ(platform::ui::AlertView::topAlert()->message, "no permission");
+            }
+        }
+    }
+    ZVAccountManager::resetForTesting();
+    platform::ui::AlertView::resetShown();
 }
 
 }  // namespace

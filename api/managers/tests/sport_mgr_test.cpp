@@ -293,7 +293,9 @@ TEST_F(SportMgr, DeviceUserIdSendsTheDeviceFieldsAndStoresTheAnswersId) {
     // Without a user_id, or refused, the stored id stays.
     server().answerOnce("/sport/get_user_id_by_device", Answer::json({{"code", 0}}));
     server().answerOnce("/sport/get_user_id_by_device", Answer::json({{"code", 1}, {"user_id", 5}}));
+    // One at a time: the one-off answers go out in the order requests arrive.
     mgr.getUserIdByDeviceOfMid(2, Json::object());
+    ASSERT_TRUE(runUntilTrue([&] { return rec.count("NTF_HTTP_GET_USER_ID_BY_DEVICE") == 2; }));
     mgr.getUserIdByDeviceOfMid(3, Json::object());
     ASSERT_TRUE(runUntilTrue([&] { return rec.count("NTF_HTTP_GET_USER_ID_BY_DEVICE") == 3; }));
     platform::NotificationCenter::defaultCenter().removeObserver(this);
