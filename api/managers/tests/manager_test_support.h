@@ -27,7 +27,7 @@ inline constexpr unsigned kThree = ZVNoticeNetServerToken;
 inline constexpr unsigned kCancel = ZVNoticeCancel;
 inline constexpr unsigned kAll = ZVNoticeAll;
 
-// One operation as the specification's table gives it.
+// One operation as the endpoint table lists it.
 template <class M>
 struct OpRow {
     const char* operation;
