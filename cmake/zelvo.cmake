@@ -1,3 +1,17 @@
+# zelvo_unity(TARGET)
+#   Compiles the target's sources in unity batches. File-local names (anonymous
+#   namespaces, statics) must therefore be unique within a folder: name them
+#   after the file or put them in a namespace of the file's own.
+function(zelvo_unity target)
+  if(ZELVO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${ZELVO_UNITY_BATCH})
+    # Inside a batch every source counts as included, so a class holding a
+    # file-local type would be reported as if it were in a header.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # zelvo_library(NAME [DEPS targets...] [SOURCES files...])
 #   A static library from every *.cpp in the calling folder (not its tests/).
 function(zelvo_library name)
@@ -17,6 +31,7 @@ function(zelvo_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
+  zelvo_unity(${name})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
@@ -29,7 +44,10 @@ function(zelvo_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  # Test code is mostly template instantiation; -Og halves its cost and
+  # still runs the same code.
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Og)
+  zelvo_unity(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} platform_testing GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)

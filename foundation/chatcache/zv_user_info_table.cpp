@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kCreate =
+constexpr const char* kCreateUserInfo =
     "create table if not exists user_info (user_id integer PRIMARY KEY,nick text,rank integer,sex integer,"
     "signature text,province text,city text,hx_flag integer,sum_distance integer,total_reward_num integer)";
 
@@ -36,7 +36,7 @@ std::optional<std::int64_t> idOf(const UserModel* model) {
 
 }  // namespace
 
-bool ZVUserInfoTable::createTable(MSDatabase* db) { return db && db->executeUpdate(kCreate); }
+bool ZVUserInfoTable::createTable(MSDatabase* db) { return db && db->executeUpdate(kCreateUserInfo); }
 
 std::shared_ptr<UserModel> ZVUserInfoTable::queryUserInfo(MSDatabase* db, std::int64_t userId) {
     if (!db) return nullptr;

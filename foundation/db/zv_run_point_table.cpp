@@ -62,7 +62,7 @@ void fillFromRow(ZvRunPoint& p, const MSResultSet& rs) {
 // Points of one read share one block of memory: one allocation instead of
 // one per point, which is most of the cost of reading a long track. A point
 // kept from the list keeps its block alive.
-std::optional<ZvRunPointList> selectList(MSDatabase* db, const char* sql, std::initializer_list<MSSqlValue> args,
+std::optional<ZvRunPointList> selectPoints(MSDatabase* db, const char* sql, std::initializer_list<MSSqlValue> args,
                                          std::int64_t expected = 0) {
     if (!db) return std::nullopt;
     auto block = std::make_shared<std::vector<ZvRunPoint>>();
@@ -114,7 +114,7 @@ std::optional<ZvRunPointList> ZvRunPointTable::selectZvRunPointByRecordId(std::o
         MSResultSet rs = db->executeQuery("SELECT COUNT(*) FROM zv_run_point WHERE record_id=?", {recordId});
         if (rs.next()) count = rs.int64ForColumnIndex(0);
     }
-    return selectList(db, kSelectByRecord, {recordId}, count);
+    return selectPoints(db, kSelectByRecord, {recordId}, count);
 }
 
 bool ZvRunPointTable::deleteZvRunPointByRecordId(std::optional<double> recordId, MSDatabase* db) {
@@ -142,7 +142,7 @@ bool ZvRunPointTable::deleteZvRunPointByPk(const ZvRunPoint& point, MSDatabase* 
 }
 
 std::optional<ZvRunPointList> ZvRunPointTable::selectAllZvRunPointFromDb(MSDatabase* db) {
-    return selectList(db, kSelectAll, {});
+    return selectPoints(db, kSelectAll, {});
 }
 
 std::int64_t ZvRunPointTable::countZvRunPointFromDb(MSDatabase* db) {
@@ -154,7 +154,7 @@ std::int64_t ZvRunPointTable::countZvRunPointFromDb(MSDatabase* db) {
 std::optional<ZvRunPointList> ZvRunPointTable::selectZvRunPointPageNo(std::int64_t pageNo, std::int64_t pageSize,
                                                                       MSDatabase* db) {
     if (pageNo < 1 || pageSize < 0) return db ? std::optional<ZvRunPointList>(ZvRunPointList()) : std::nullopt;
-    return selectList(db, kSelectPage, {static_cast<long long>(pageSize), static_cast<long long>((pageNo - 1) * pageSize)});
+    return selectPoints(db, kSelectPage, {static_cast<long long>(pageSize), static_cast<long long>((pageNo - 1) * pageSize)});
 }
 
 void ZvRunPointTable::asyncInsertZvRunPoint(MSMTSDB& database, const std::shared_ptr<ZvRunPoint>& point) {

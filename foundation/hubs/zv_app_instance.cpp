@@ -36,7 +36,7 @@ struct AppState {
     std::shared_ptr<ZVFBConfig> fbConfig;
 };
 
-AppState& state() {
+AppState& appState() {
     static AppState s;
     return s;
 }
@@ -139,13 +139,13 @@ void switchQuickActions(ZVSportTool::QuickActions which) {
 }  // namespace
 
 std::shared_ptr<ZVStatisticsMgr> ZVAppInstance::statisticsMgr() {
-    auto& s = state();
+    auto& s = appState();
     if (!s.statisticsMgr) s.statisticsMgr = std::make_shared<ZVStatisticsMgr>();
     return s.statisticsMgr;
 }
 
 std::shared_ptr<ZVShortCutMgr> ZVAppInstance::shortCutMgr() {
-    auto& s = state();
+    auto& s = appState();
     if (!s.shortCutMgr) {
         s.shortCutMgr = std::make_shared<ZVShortCutMgr>();
         ZVSportTool::setQuickActionSwitch(switchQuickActions);
@@ -154,7 +154,7 @@ std::shared_ptr<ZVShortCutMgr> ZVAppInstance::shortCutMgr() {
 }
 
 std::shared_ptr<ZVLangMgr> ZVAppInstance::langMgr() {
-    auto& s = state();
+    auto& s = appState();
     if (!s.langMgr) s.langMgr = std::make_shared<ZVLangMgr>();
     return s.langMgr;
 }
@@ -230,13 +230,13 @@ bool ZVAppInstance::hasUserId() {
 }
 
 const Json& ZVAppInstance::meVcAllLangModel() {
-    auto& s = state();
+    auto& s = appState();
     if (!s.meAllLang) s.meAllLang = std::make_shared<Json>(buildMeTable());
     return *s.meAllLang;
 }
 
 std::shared_ptr<const ZVMeSections> ZVAppInstance::meVcModel() {
-    auto& s = state();
+    auto& s = appState();
     const Json& table = meVcAllLangModel();
     if (!s.meModel) {
         std::string lang = MSLocalizable::shared().language();
@@ -251,7 +251,7 @@ std::shared_ptr<ZVMeCellModel> ZVAppInstance::getMeCellModelById(std::int64_t ce
 }
 
 std::shared_ptr<ZVUserSetting> ZVAppInstance::meSettingsModel() {
-    auto& s = state();
+    auto& s = appState();
     if (!s.settingsTable) s.settingsTable = std::make_shared<Json>(buildSettingsTable());
     if (!s.settingsModel) {
         std::string lang = MSLocalizable::shared().language();
@@ -262,13 +262,13 @@ std::shared_ptr<ZVUserSetting> ZVAppInstance::meSettingsModel() {
 }
 
 void ZVAppInstance::resetMeSettingModel() {
-    auto& s = state();
+    auto& s = appState();
     s.settingsTable.reset();
     s.settingsModel.reset();
 }
 
 std::shared_ptr<ZVUMConfig> ZVAppInstance::UMOnlineConfig() {
-    auto& s = state();
+    auto& s = appState();
     ZVUMConfig::setInUseSource(&ZVAppInstance::UMOnlineConfig);
     if (s.onlineConfig) return s.onlineConfig;
     if (!s.onlineParamsRead) {
@@ -280,7 +280,7 @@ std::shared_ptr<ZVUMConfig> ZVAppInstance::UMOnlineConfig() {
 }
 
 void ZVAppInstance::setUMOnlineConfig(const Json& dic) {
-    auto& s = state();
+    auto& s = appState();
     s.onlineParamsRead = true;
     s.onlineParams = dic;
     s.onlineConfig = ZVUMConfig::instanceByDic(s.onlineParams);
@@ -290,7 +290,7 @@ void ZVAppInstance::setUMOnlineConfig(const Json& dic) {
 std::int64_t ZVAppInstance::m7StepSpeedFilter() { return UMOnlineConfig()->m7StepSpeed(); }
 
 std::shared_ptr<ZVFBConfig> ZVAppInstance::fbOnlineConfig() {
-    auto& s = state();
+    auto& s = appState();
     if (!s.fbConfig) {
         s.fbConfig = ZVFBConfig::initWithDic({
             {"appLinkStr", platform::Settings::shared().text(kAppInviteLinkSetting)},
@@ -303,7 +303,7 @@ std::shared_ptr<ZVFBConfig> ZVAppInstance::fbOnlineConfig() {
 void ZVAppInstance::resetForTesting() {
     ZVSportTool::setQuickActionSwitch(nullptr);
     ZVUMConfig::setInUseSource(nullptr);
-    state() = AppState();
+    appState() = AppState();
     std::lock_guard<std::mutex> lock(gPreferenceMutex);
     gPreference.reset();
 }

@@ -36,7 +36,7 @@ struct UserState {
     std::shared_ptr<const ZVMeSections> meModel;
 };
 
-UserState& state() {
+UserState& userState() {
     static UserState s;
     return s;
 }
@@ -48,7 +48,7 @@ std::shared_ptr<T> lazy(std::shared_ptr<T>& slot) {
 }
 
 std::shared_ptr<MSPreference> openUserPreference() {
-    auto& s = state();
+    auto& s = userState();
     std::string name = ZVUserInstance::userPreferenceName();
     s.preferenceDocuments = MSFileKit::documentDirPath();
     s.preference = MSPreference::initWithPath(s.preferenceDocuments + name);
@@ -58,13 +58,13 @@ std::shared_ptr<MSPreference> openUserPreference() {
 
 }  // namespace
 
-std::shared_ptr<ZVAccountMgr> ZVUserInstance::accountMgr() { return lazy(state().accountMgr); }
-std::shared_ptr<ZVHuanxinMgr> ZVUserInstance::huanxinMgr() { return lazy(state().huanxinMgr); }
-std::shared_ptr<ZVQQMgr> ZVUserInstance::qqMgr() { return lazy(state().qqMgr); }
-std::shared_ptr<ZVWechatMgr> ZVUserInstance::wechatMgr() { return lazy(state().wechatMgr); }
-std::shared_ptr<ZVWalletMgr> ZVUserInstance::walletMgr() { return lazy(state().walletMgr); }
+std::shared_ptr<ZVAccountMgr> ZVUserInstance::accountMgr() { return lazy(userState().accountMgr); }
+std::shared_ptr<ZVHuanxinMgr> ZVUserInstance::huanxinMgr() { return lazy(userState().huanxinMgr); }
+std::shared_ptr<ZVQQMgr> ZVUserInstance::qqMgr() { return lazy(userState().qqMgr); }
+std::shared_ptr<ZVWechatMgr> ZVUserInstance::wechatMgr() { return lazy(userState().wechatMgr); }
+std::shared_ptr<ZVWalletMgr> ZVUserInstance::walletMgr() { return lazy(userState().walletMgr); }
 std::shared_ptr<ZVRunMgr> ZVUserInstance::runMgr() {
-    auto& slot = state().runMgr;
+    auto& slot = userState().runMgr;
     if (!slot) {
         // The recorder stamps its records with the app hub's user id.
         ZVRunMgrServices services = ZVRunMgr::services();
@@ -75,11 +75,11 @@ std::shared_ptr<ZVRunMgr> ZVUserInstance::runMgr() {
     }
     return slot;
 }
-std::shared_ptr<ZVShareMgr> ZVUserInstance::shareMgr() { return lazy(state().shareMgr); }
-std::shared_ptr<ZVUserMsgMgr> ZVUserInstance::userMsgMgr() { return lazy(state().userMsgMgr); }
+std::shared_ptr<ZVShareMgr> ZVUserInstance::shareMgr() { return lazy(userState().shareMgr); }
+std::shared_ptr<ZVUserMsgMgr> ZVUserInstance::userMsgMgr() { return lazy(userState().userMsgMgr); }
 
 std::shared_ptr<void> ZVUserInstance::endpointInstance(const char* className) {
-    auto& slots = state().endpoints;
+    auto& slots = userState().endpoints;
     auto it = slots.find(className);
     if (it != slots.end()) return it->second;
     std::shared_ptr<void> made = ZVManagerRegistry::make(className);
@@ -88,7 +88,7 @@ std::shared_ptr<void> ZVUserInstance::endpointInstance(const char* className) {
         return nullptr;
     }
     // A constructor that asked for its own class made the instance already.
-    auto [slot, inserted] = state().endpoints.emplace(className, std::move(made));
+    auto [slot, inserted] = userState().endpoints.emplace(className, std::move(made));
     return slot->second;
 }
 
@@ -99,7 +99,7 @@ std::string ZVUserInstance::userPreferenceName() {
 }
 
 std::shared_ptr<MSPreference> ZVUserInstance::sharedUserPreference() {
-    auto& s = state();
+    auto& s = userState();
     // A new device folder (tests) opens the file found there.
     if (!s.preference || s.preferenceDocuments != MSFileKit::documentDirPath()) return openUserPreference();
     return s.preference;
@@ -135,7 +135,7 @@ std::optional<std::string> ZVUserInstance::getHuanPwd() {
 void ZVUserInstance::clearLogin() { accountMgr()->clearLogin(); }
 
 std::shared_ptr<const ZVMeSections> ZVUserInstance::meVcModel() {
-    auto& s = state();
+    auto& s = userState();
     if (s.meModel) return s.meModel;
     const Json& table = ZVAppInstance::meVcAllLangModel();
     auto it = table.find(MSLocalizable::shared().language());
@@ -146,7 +146,7 @@ std::shared_ptr<const ZVMeSections> ZVUserInstance::meVcModel() {
 }
 
 std::shared_ptr<const ZVMeSections> ZVUserInstance::reloadMeVcModel() {
-    state().meModel.reset();
+    userState().meModel.reset();
     return meVcModel();
 }
 
@@ -157,5 +157,5 @@ std::shared_ptr<ZVMeCellModel> ZVUserInstance::getMeCellModelById(std::int64_t c
 
 void ZVUserInstance::resetForTesting() {
     ZVAccountMgr::resetForTesting();
-    state() = UserState();
+    userState() = UserState();
 }

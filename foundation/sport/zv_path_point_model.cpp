@@ -5,7 +5,7 @@
 
 namespace {
 
-std::optional<double> numberAt(const Json& dic, const char* key) {
+std::optional<double> pathNumberAt(const Json& dic, const char* key) {
     auto it = dic.find(key);
     if (it == dic.end()) return std::nullopt;
     return sport_values::numberFrom(*it);
@@ -16,14 +16,14 @@ std::optional<double> numberAt(const Json& dic, const char* key) {
 std::shared_ptr<ZVPathPointModel> ZVPathPointModel::initWithDic(const Json& dic) {
     auto m = std::make_shared<ZVPathPointModel>();
     if (!dic.is_object()) return m;
-    m->latitude = numberAt(dic, "a");
-    m->longitude = numberAt(dic, "b");
-    m->pointId = numberAt(dic, "pointId");
-    m->runId = numberAt(dic, "runId");
-    m->time = numberAt(dic, "time");
-    m->gLatitude = numberAt(dic, "latitude");
-    m->gLongitude = numberAt(dic, "longitude");
-    m->gpsAccuracy = numberAt(dic, "g");
+    m->latitude = pathNumberAt(dic, "a");
+    m->longitude = pathNumberAt(dic, "b");
+    m->pointId = pathNumberAt(dic, "pointId");
+    m->runId = pathNumberAt(dic, "runId");
+    m->time = pathNumberAt(dic, "time");
+    m->gLatitude = pathNumberAt(dic, "latitude");
+    m->gLongitude = pathNumberAt(dic, "longitude");
+    m->gpsAccuracy = pathNumberAt(dic, "g");
     auto intro = dic.find("intro");
     if (intro != dic.end()) {
         if (intro->is_string()) {

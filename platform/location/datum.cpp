@@ -5,25 +5,25 @@
 namespace platform::location {
 namespace {
 
-constexpr double kPi = 3.14159265358979324;
-constexpr double kXPi = kPi * 3000.0 / 180.0;
+constexpr double kDatumPi = 3.14159265358979324;
+constexpr double kXPi = kDatumPi * 3000.0 / 180.0;
 // The Krasovsky 1940 ellipsoid the GCJ-02 offset is defined on.
 constexpr double kA = 6378245.0;
 constexpr double kEe = 0.00669342162296594323;
 
 double transformLat(double x, double y) {
     double r = -100.0 + 2.0 * x + 3.0 * y + 0.2 * y * y + 0.1 * x * y + 0.2 * std::sqrt(std::fabs(x));
-    r += (20.0 * std::sin(6.0 * x * kPi) + 20.0 * std::sin(2.0 * x * kPi)) * 2.0 / 3.0;
-    r += (20.0 * std::sin(y * kPi) + 40.0 * std::sin(y / 3.0 * kPi)) * 2.0 / 3.0;
-    r += (160.0 * std::sin(y / 12.0 * kPi) + 320.0 * std::sin(y * kPi / 30.0)) * 2.0 / 3.0;
+    r += (20.0 * std::sin(6.0 * x * kDatumPi) + 20.0 * std::sin(2.0 * x * kDatumPi)) * 2.0 / 3.0;
+    r += (20.0 * std::sin(y * kDatumPi) + 40.0 * std::sin(y / 3.0 * kDatumPi)) * 2.0 / 3.0;
+    r += (160.0 * std::sin(y / 12.0 * kDatumPi) + 320.0 * std::sin(y * kDatumPi / 30.0)) * 2.0 / 3.0;
     return r;
 }
 
 double transformLon(double x, double y) {
     double r = 300.0 + x + 2.0 * y + 0.1 * x * x + 0.1 * x * y + 0.1 * std::sqrt(std::fabs(x));
-    r += (20.0 * std::sin(6.0 * x * kPi) + 20.0 * std::sin(2.0 * x * kPi)) * 2.0 / 3.0;
-    r += (20.0 * std::sin(x * kPi) + 40.0 * std::sin(x / 3.0 * kPi)) * 2.0 / 3.0;
-    r += (150.0 * std::sin(x / 12.0 * kPi) + 300.0 * std::sin(x / 30.0 * kPi)) * 2.0 / 3.0;
+    r += (20.0 * std::sin(6.0 * x * kDatumPi) + 20.0 * std::sin(2.0 * x * kDatumPi)) * 2.0 / 3.0;
+    r += (20.0 * std::sin(x * kDatumPi) + 40.0 * std::sin(x / 3.0 * kDatumPi)) * 2.0 / 3.0;
+    r += (150.0 * std::sin(x / 12.0 * kDatumPi) + 300.0 * std::sin(x / 30.0 * kDatumPi)) * 2.0 / 3.0;
     return r;
 }
 
@@ -32,12 +32,12 @@ Coordinate gcjDelta(const Coordinate& c) {
     const double lat = c.latitude, lon = c.longitude;
     double dLat = transformLat(lon - 105.0, lat - 35.0);
     double dLon = transformLon(lon - 105.0, lat - 35.0);
-    const double radLat = lat / 180.0 * kPi;
+    const double radLat = lat / 180.0 * kDatumPi;
     double magic = std::sin(radLat);
     magic = 1 - kEe * magic * magic;
     const double sqrtMagic = std::sqrt(magic);
-    dLat = (dLat * 180.0) / ((kA * (1 - kEe)) / (magic * sqrtMagic) * kPi);
-    dLon = (dLon * 180.0) / (kA / sqrtMagic * std::cos(radLat) * kPi);
+    dLat = (dLat * 180.0) / ((kA * (1 - kEe)) / (magic * sqrtMagic) * kDatumPi);
+    dLon = (dLon * 180.0) / (kA / sqrtMagic * std::cos(radLat) * kDatumPi);
     return {dLat, dLon};
 }
 

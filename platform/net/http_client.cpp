@@ -29,10 +29,6 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string trim(std::string_view s) {
     size_t a = 0, b = s.size();
@@ -72,7 +68,7 @@ NetErrorCode mapCurlError(CURLcode c) {
 
 // Seconds of freshness the answer's Cache-Control grants, or none.
 std::optional<double> protocolFreshness(const Response& r) {
-    std::string cc = lower(r.headers.value("Cache-Control"));
+    std::string cc = asciiLower(r.headers.value("Cache-Control"));
     if (cc.empty() || cc.find("no-store") != std::string::npos || cc.find("no-cache") != std::string::npos ||
         cc.find("private") != std::string::npos) {
         return std::nullopt;
@@ -151,7 +147,7 @@ bool prepare(Transfer& t, const std::string& userAgent) {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
 
     for (const auto& [k, v] : r.headers.fields()) {
-        if (t.request.multipart && lower(k) == "content-type") continue;  // curl writes the boundary
+        if (t.request.multipart && asciiLower(k) == "content-type") continue;  // curl writes the boundary
         t.headerList = curl_slist_append(t.headerList, (k + ": " + v).c_str());
     }
     if (r.handleCookies && !r.headers.has("Cookie")) {

@@ -13,7 +13,6 @@ namespace platform::net {
 namespace {
 
 bool sameName(const std::string& a, const std::string& b) { return net::sameTokenIgnoringCase(a, b); }
-std::string lower(std::string s) { return net::asciiLower(std::move(s)); }
 
 }  // namespace
 
@@ -81,7 +80,7 @@ std::string mimeTypeForPath(std::string_view path) {
         {"mp3", "audio/mpeg"},       {"caf", "audio/x-caf"},      {"m4a", "audio/mp4"},
         {"mp4", "video/mp4"},        {"mov", "video/quicktime"},  {"plist", "application/x-plist"},
     };
-    std::string ext = lower(files::pathExtension(path));
+    std::string ext = asciiLower(files::pathExtension(path));
     for (const auto& [e, type] : table) {
         if (ext == e) return type;
     }
@@ -158,7 +157,7 @@ std::string Response::mimeType() const {
     while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
     size_t start = 0;
     while (start < t.size() && std::isspace(static_cast<unsigned char>(t[start]))) ++start;
-    return lower(t.substr(start));
+    return asciiLower(t.substr(start));
 }
 
 bool Response::hasJsonContentType() const {

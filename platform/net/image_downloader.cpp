@@ -8,7 +8,7 @@
 namespace platform::net {
 
 namespace {
-std::mutex sharedMutex;
+std::mutex downloaderMutex;
 std::shared_ptr<ImageDownloader> sharedDownloader;
 
 std::string keyOf(const std::string& url) { return "IMAGE " + url; }
@@ -25,12 +25,12 @@ ImageDownloader::~ImageDownloader() {
 }
 
 std::shared_ptr<ImageDownloader> ImageDownloader::shared() {
-    std::lock_guard<std::mutex> lock(sharedMutex);
+    std::lock_guard<std::mutex> lock(downloaderMutex);
     return sharedDownloader;
 }
 
 void ImageDownloader::setShared(std::shared_ptr<ImageDownloader> downloader) {
-    std::lock_guard<std::mutex> lock(sharedMutex);
+    std::lock_guard<std::mutex> lock(downloaderMutex);
     sharedDownloader = std::move(downloader);
 }
 

@@ -14,10 +14,6 @@ namespace platform::net {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::optional<std::string> part(CURLU* u, CURLUPart which) {
     char* out = nullptr;
@@ -77,8 +73,8 @@ std::optional<UrlParts> parseUrl(const std::string& url) {
         return std::nullopt;
     }
     UrlParts p;
-    p.scheme = lower(part(h.u, CURLUPART_SCHEME).value_or(""));
-    p.host = lower(part(h.u, CURLUPART_HOST).value_or(""));
+    p.scheme = asciiLower(part(h.u, CURLUPART_SCHEME).value_or(""));
+    p.host = asciiLower(part(h.u, CURLUPART_HOST).value_or(""));
     if (auto port = part(h.u, CURLUPART_PORT)) p.port = std::atoi(port->c_str());
     p.path = part(h.u, CURLUPART_PATH).value_or("/");
     if (p.path.empty()) p.path.push_back('/');

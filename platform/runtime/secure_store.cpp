@@ -22,7 +22,7 @@ std::unique_ptr<SecureStore>& sharedSlot() {
     return s;
 }
 
-std::string withSlash(std::string p) {
+std::string folderWithSlash(std::string p) {
     if (!p.empty() && p.back() != '/') p += '/';
     return p;
 }
@@ -48,7 +48,7 @@ void SecureStore::useFolder(const std::string& folder) {
 
 SecureStore::SecureStore() = default;
 
-SecureStore::SecureStore(std::string folder) : folder_(withSlash(std::move(folder))) {
+SecureStore::SecureStore(std::string folder) : folder_(folderWithSlash(std::move(folder))) {
     std::lock_guard lock(mutex_);
     load();
 }

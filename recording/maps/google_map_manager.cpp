@@ -8,7 +8,7 @@ namespace pm = platform::maps;
 using platform::Color;
 
 namespace {
-constexpr double kLineWidth = 6;
+constexpr double kGoogleLineWidth = 6;
 constexpr int kTrackZ = 92;
 }  // namespace
 
@@ -67,7 +67,7 @@ std::shared_ptr<pm::GooglePolyline> GoogleMapManager::segment(const Location& fr
     path.addCoordinate(to.coordinate);
     auto line = pm::GooglePolyline::polylineWithPath(path);
     line->strokeColor = speedColor(currentSpeed());
-    line->strokeWidth = kLineWidth;
+    line->strokeWidth = kGoogleLineWidth;
     line->geodesic = true;
     line->zIndex = zIndex;
     line->setMap(mapView_);
@@ -100,7 +100,7 @@ void GoogleMapManager::reviewPiece(size_t, const Location&, const Location& to) 
 void GoogleMapManager::reviewEnd(const std::vector<Location>&, double, const ZVMilestoneModel*) {
     reviewLine_ = pm::GooglePolyline::polylineWithPath(reviewPath_);
     reviewLine_->geodesic = true;
-    reviewLine_->strokeWidth = kLineWidth;
+    reviewLine_->strokeWidth = kGoogleLineWidth;
     reviewLine_->spans = std::move(reviewSpans_);
     reviewSpans_ = {};
     reviewLine_->zIndex = kTrackZ;

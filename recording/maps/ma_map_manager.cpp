@@ -9,7 +9,7 @@ namespace pm = platform::maps;
 using platform::Color;
 
 namespace {
-constexpr double kLineWidth = 6;
+constexpr double kAMapLineWidth = 6;
 constexpr int kAMapTrackingFollow = 1;
 
 double speedOf(double metres, double seconds) { return seconds > 0 ? metres / seconds : 0; }
@@ -163,14 +163,14 @@ std::shared_ptr<pm::OverlayView> MaMapManager::viewForOverlay(pm::AMapView&, con
         if (line->strokeColor) v->strokeColor = *line->strokeColor;
         v->setLineJoinType(pm::AMapLineJoin::Round);
         v->setLineCapType(pm::AMapLineCap::Round);
-        v->lineWidth = kLineWidth;
+        v->lineWidth = kAMapLineWidth;
         return v;
     }
     if (std::dynamic_pointer_cast<pm::AMapPolygon>(overlay)) {
         auto v = std::make_shared<pm::AMapPolygonView>(overlay);
         v->strokeColor = Color::rgb(0, 0, 0, 0.4);
         v->fillColor = Color::rgb(0, 0, 0, 0.4);
-        v->lineWidth = kLineWidth;
+        v->lineWidth = kAMapLineWidth;
         return v;
     }
     return nullptr;

@@ -11,8 +11,8 @@ using platform::NotificationCenter;
 namespace ui = platform::ui;
 
 namespace {
-constexpr int kStatusBarStyleLightContent = 1;
-constexpr const char* kLoginClassKey = MSLocalizedKey("vc.login");
+constexpr int kMStatusBarStyleLightContent = 1;
+constexpr const char* kMLoginClassKey = MSLocalizedKey("vc.login");
 }  // namespace
 
 ZVMBaseViewController::ZVMBaseViewController() { setClassName("ZVMBaseViewController"); }
@@ -38,7 +38,7 @@ void ZVMBaseViewController::logStep(const char* operation, int step) const {
     MSLOG_INFO("%@", logBanner(className(), operation, step));
 }
 
-int ZVMBaseViewController::preferredStatusBarStyle() const { return kStatusBarStyleLightContent; }
+int ZVMBaseViewController::preferredStatusBarStyle() const { return kMStatusBarStyleLightContent; }
 
 void ZVMBaseViewController::viewDidLoad() {
     ViewController::viewDidLoad();
@@ -133,6 +133,6 @@ void ZVMBaseViewController::setNavAndTabStatus(std::int64_t mode) {
 void ZVMBaseViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) {
     if (index != 1) return;
     if (&alert != loginAlert_.get() && &alert != expiresAlert_.get()) return;
-    auto screen = ui::ScreenFactory::create(MSLocalizedString(kLoginClassKey));
+    auto screen = ui::ScreenFactory::create(MSLocalizedString(kMLoginClassKey));
     if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
 }
