@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Measures a clean two-core build and test run of a fresh clone of this tree.
+#   scripts/measure-build.sh [--cores 0,1] [--cold|--warm] [--dest DIR]
+# --cold (default) uses an empty compiler cache; --warm keeps the machine's
+# cache, as CI sees it for a clone in a new folder.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cores=0,1
+mode=cold
+dest=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cores) cores="$2"; shift 2 ;;
+    --cold) mode=cold; shift ;;
+    --warm) mode=warm; shift ;;
+    --dest) dest="$2"; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ -n "$dest" ] || dest="$(mktemp -d /tmp/zelvo-measure.XXXXXX)"
+rm -rf "$dest/src"
+git clone -q "$here" "$dest/src"
+if [ "$mode" = cold ]; then
+  export CCACHE_DIR="$dest/ccache"
+  rm -rf "$CCACHE_DIR"
+fi
+cd "$dest/src"
+ccache -z >/dev/null 2>&1 || true
+start=$(date +%s.%N)
+taskset -c "$cores" make test JOBS=2 >"$dest/log" 2>&1 || { tail -30 "$dest/log"; exit 1; }
+end=$(date +%s.%N)
+lines=$(git ls-files '*.cpp' '*.h' | xargs cat | wc -l)
+# CPU time of everything make ran (compilers, linker, tests).
+cpu=$(times | tail -1 | awk '{ n = split($0, f, " "); t = 0
+  for (i = 1; i <= n; i++) { split(f[i], a, "m"); t += a[1] * 60 + a[2] } print t }')
+wall=$(echo "$end - $start" | bc)
+echo "mode=$mode cores=$cores wall=${wall}s cpu=${cpu}s lines=$lines cpu_per_kline=$(echo "scale=2; $cpu * 1000 / $lines" | bc)s"
+ccache -s 2>/dev/null | grep -E "Hits|Misses" | head -4 || true
+tail -3 "$dest/log"
