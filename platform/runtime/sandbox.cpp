@@ -14,7 +14,7 @@
 namespace platform {
 
 namespace {
-std::string withSlash(std::string p) {
+std::string sandboxWithSlash(std::string p) {
     if (!p.empty() && p.back() != '/') p += '/';
     return p;
 }
@@ -49,7 +49,7 @@ std::string Sandbox::tmpPath() const { return root_ + "/tmp/"; }
 
 std::string Sandbox::bundlePath() const { return bundle_.empty() ? bundleSearchPath() : bundle_; }
 
-void Sandbox::setBundlePath(const std::string& path) { bundle_ = path.empty() ? path : withSlash(path); }
+void Sandbox::setBundlePath(const std::string& path) { bundle_ = path.empty() ? path : sandboxWithSlash(path); }
 
 std::string Sandbox::bundleSearchPath() {
     static const std::string found = [] {
@@ -60,11 +60,11 @@ std::string Sandbox::bundleSearchPath() {
             std::filesystem::path dir = std::filesystem::path(buf).parent_path();
             for (int up = 0; up < 3 && !dir.empty(); ++up) {
                 auto candidate = dir / "resources";
-                if (files::exists((candidate / "Info.json").string())) return withSlash(candidate.string());
+                if (files::exists((candidate / "Info.json").string())) return sandboxWithSlash(candidate.string());
                 dir = dir.parent_path();
             }
         }
-        return withSlash(std::string(ZELVO_SOURCE_DIR) + "/resources");
+        return sandboxWithSlash(std::string(ZELVO_SOURCE_DIR) + "/resources");
     }();
     return found;
 }

@@ -15,7 +15,7 @@ namespace {
 
 bool isComment(const std::string& key) { return key.rfind("//", 0) == 0; }
 
-std::string lower(std::string s) {
+std::string settingLower(std::string s) {
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
@@ -156,7 +156,7 @@ bool Settings::boolean(const std::string& key, bool fallback) const {
     if (v->is_boolean()) return v->get<bool>();
     if (v->is_number()) return v->get<double>() != 0;
     if (v->is_string()) {
-        std::string s = lower(v->get<std::string>());
+        std::string s = settingLower(v->get<std::string>());
         if (s == "true" || s == "yes" || s == "on" || s == "1") return true;
         if (s == "false" || s == "no" || s == "off" || s == "0") return false;
     }
@@ -186,7 +186,7 @@ Json Settings::maskedSnapshot() const {
 }
 
 bool Settings::looksSecret(const std::string& key) {
-    std::string k = lower(key);
+    std::string k = settingLower(key);
     for (const char* word : {"key", "secret", "password", "passwd", "token", "credential", "private"})
         if (k.find(word) != std::string::npos) return true;
     return false;
