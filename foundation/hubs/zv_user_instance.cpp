@@ -67,10 +67,10 @@ std::shared_ptr<MSPreference> openUserPreference() {
 
 }  // namespace
 
-#define ZV_USER_HUB_ACCESSOR(Type, name)                                                       \
-    std::shared_ptr<Type> ZVUserInstance::name() {                                             \
-        auto& s = userState();                                                                 \
-        return userHubInstance<Type>(s.name, s.wiring.name, #name);\
+#define ZV_USER_HUB_ACCESSOR(Type, name)                          \
+    std::shared_ptr<Type> ZVUserInstance::name() {                \
+        auto& s = userState();                                    \
+        return userHubInstance<Type>(s.name, s.wiring.name, #name); \
     }
 
 ZV_USER_HUB_ACCESSOR(ZVAccountMgr, accountMgr)
