@@ -21,8 +21,9 @@ demo: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Every benchmark declared with zelvo_benchmark, wherever its folder.
 bench: build
-	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
+	@cmake --build $(BUILD) --target run_benchmarks
 
 clean:
 	rm -rf $(BUILD)

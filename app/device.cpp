@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
@@ -93,6 +94,8 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
     SecureStore::useFolder(Sandbox::shared().keychainPath());
     applyDeviceSettings();
     Application::shared().reset();
+    // The hubs' managers: an empty slot stops the launch here, by name.
+    ZVWireHubs();
 
     // The device's own record of its runs.
     std::string statePath = root_ + "/" + kStateFileName;

@@ -67,6 +67,26 @@ function(zelvo_benchmark name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  # Listed for the run_benchmarks target (`make bench`).
+  set_property(GLOBAL APPEND PROPERTY ZELVO_BENCHMARKS ${name})
+endfunction()
+
+# zelvo_benchmark_runner()
+#   After every folder is added: the target run_benchmarks builds and runs
+#   each benchmark declared with zelvo_benchmark, one after the other.
+function(zelvo_benchmark_runner)
+  get_property(benches GLOBAL PROPERTY ZELVO_BENCHMARKS)
+  set(cmds)
+  foreach(b ${benches})
+    list(APPEND cmds COMMAND ${CMAKE_COMMAND} -E echo "== ${b}" COMMAND $<TARGET_FILE:${b}>)
+  endforeach()
+  if(NOT cmds)
+    set(cmds COMMAND ${CMAKE_COMMAND} -E echo "no benchmarks: Google Benchmark (libbenchmark-dev) was not found")
+  endif()
+  add_custom_target(run_benchmarks ${cmds} USES_TERMINAL VERBATIM)
+  if(benches)
+    add_dependencies(run_benchmarks ${benches})
+  endif()
 endfunction()
 
 # zelvo_subsystem(NAME)

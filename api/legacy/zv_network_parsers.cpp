@@ -3,7 +3,7 @@
 #include "foundation/user/user_model.h"
 #include "platform/net/url.h"
 #include "platform/runtime/object_model.h"
-#include "shell/models/zv_message.h"
+#include "api/models/zv_message.h"
 
 namespace {
 

@@ -1,9 +1,6 @@
 #include "api/managers/zv_bind_mgr.h"
 
 #include "api/url/zv_url.h"
-#include "foundation/hubs/zv_manager_registry.h"
-
-ZV_REGISTER_ENDPOINT_MANAGER(ZVBindMgr);
 
 ZVBindMgr::ZVBindMgr() = default;
 

@@ -1,10 +1,7 @@
 #include "api/managers/zv_out_mgr.h"
 
 #include "api/url/zv_url.h"
-#include "foundation/hubs/zv_manager_registry.h"
 #include "platform/runtime/settings.h"
-
-ZV_REGISTER_ENDPOINT_MANAGER(ZVOutMgr);
 
 ZVOutMgr::ZVOutMgr() = default;
 

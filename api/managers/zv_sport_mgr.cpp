@@ -3,9 +3,6 @@
 #include "api/kit/zv_in_http_kit.h"
 #include "api/managers/zv_app_state_port.h"
 #include "api/url/zv_url.h"
-#include "foundation/hubs/zv_manager_registry.h"
-
-ZV_REGISTER_ENDPOINT_MANAGER(ZVSportMgr);
 
 ZVSportMgr::ZVSportMgr() = default;
 

@@ -5,7 +5,7 @@
 #include "api/solver/zv_params.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/object_model.h"
-#include "shell/models/zv_message.h"
+#include "api/models/zv_message.h"
 
 namespace {
 

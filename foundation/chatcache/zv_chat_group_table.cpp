@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "chat/models/zv_chat_group.h"
+#include "foundation/models/zv_chat_group.h"
 #include "foundation/db/ms_database.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 namespace db_log {
 
-void info(const char* function, int line, const std::string& message) {
+void info(std::string_view function, int line, const std::string& message) {
     MSLog::logCaller(MSLog::Info, function, line, "%@", message);
 }
 
-void error(const char* function, int line, const std::string& message) {
+void error(std::string_view function, int line, const std::string& message) {
     MSLog::logCaller(MSLog::Error, function, line, "%@", message);
 }
 

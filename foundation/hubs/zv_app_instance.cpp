@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_id.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/kit/ms_file_kit.h"
@@ -10,19 +11,16 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/prefs/ms_preference.h"
 #include "foundation/sporttool/zv_sport_tool.h"
-#include "account/manager/zv_account_mgr.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
-#include "profile/settings/zv_user_setting.h"
-#include "recording/config/zv_um_config.h"
-#include "sharing/share/zv_fb_config.h"
-#include "shell/lang/zv_lang_mgr.h"
-#include "shell/shortcut/zv_short_cut_mgr.h"
-#include "shell/statistics/zv_statistics_mgr.h"
+#include "foundation/models/zv_user_setting.h"
+#include "foundation/models/zv_fb_config.h"
 
 namespace {
 
 struct AppState {
+    ZVAppHubWiring wiring;
+    bool wired = false;
     std::shared_ptr<ZVStatisticsMgr> statisticsMgr;
     std::shared_ptr<ZVShortCutMgr> shortCutMgr;
     std::shared_ptr<ZVLangMgr> langMgr;
@@ -125,38 +123,52 @@ Json buildSettingsTable() {
     return Json{{"en", std::move(en)}};
 }
 
-// The quick actions follow the recording flag of the sport tool.
-void switchQuickActions(ZVSportTool::QuickActions which) {
-    auto mgr = ZVAppInstance::shortCutMgr();
-    switch (which) {
-        case ZVSportTool::QuickActions::Defaults: mgr->initShortCutItem(); break;
-        case ZVSportTool::QuickActions::OutdoorRun: mgr->outdoorRuningShortCutItem(); break;
-        case ZVSportTool::QuickActions::IndoorRun: mgr->indoorRuningShortCutItem(); break;
-        case ZVSportTool::QuickActions::Ride: mgr->rideBikeShortCutItem(); break;
-    }
+// The one instance of a slot, made on first use with the wired maker.
+template <class T>
+std::shared_ptr<T> appHubInstance(std::shared_ptr<T>& slot, const ZVHubMaker<T>& maker, const char* name) {
+    if (slot) return slot;
+    if (!maker) ZVHubWiringFailure(std::string("ZVAppInstance::") + name + " asked for before the hubs were wired");
+    std::shared_ptr<T> made = maker();
+    if (!made) ZVHubWiringFailure(std::string("ZVAppInstance::") + name + ": its maker made nothing");
+    if (!slot) slot = std::move(made);
+    return slot;
+}
+
+const ZVAppHubWiring& appWiring(const char* asking) {
+    auto& s = appState();
+    if (!s.wired) ZVHubWiringFailure(std::string("ZVAppInstance::") + asking + " asked for before the hubs were wired");
+    return s.wiring;
 }
 
 }  // namespace
 
+void ZVAppInstance::install(ZVAppHubWiring wiring) {
+    std::vector<std::string> missing = wiring.missing();
+    if (!missing.empty()) {
+        std::string names;
+        for (const auto& m : missing) names += (names.empty() ? "" : ", ") + m;
+        ZVHubWiringFailure("ZVAppInstance has empty slots: " + names);
+    }
+    auto& s = appState();
+    s.wiring = std::move(wiring);
+    s.wired = true;
+}
+
+bool ZVAppInstance::wired() { return appState().wired; }
+
 std::shared_ptr<ZVStatisticsMgr> ZVAppInstance::statisticsMgr() {
     auto& s = appState();
-    if (!s.statisticsMgr) s.statisticsMgr = std::make_shared<ZVStatisticsMgr>();
-    return s.statisticsMgr;
+    return appHubInstance(s.statisticsMgr, s.wiring.statisticsMgr, "statisticsMgr");
 }
 
 std::shared_ptr<ZVShortCutMgr> ZVAppInstance::shortCutMgr() {
     auto& s = appState();
-    if (!s.shortCutMgr) {
-        s.shortCutMgr = std::make_shared<ZVShortCutMgr>();
-        ZVSportTool::setQuickActionSwitch(switchQuickActions);
-    }
-    return s.shortCutMgr;
+    return appHubInstance(s.shortCutMgr, s.wiring.shortCutMgr, "shortCutMgr");
 }
 
 std::shared_ptr<ZVLangMgr> ZVAppInstance::langMgr() {
     auto& s = appState();
-    if (!s.langMgr) s.langMgr = std::make_shared<ZVLangMgr>();
-    return s.langMgr;
+    return appHubInstance(s.langMgr, s.wiring.langMgr, "langMgr");
 }
 
 std::shared_ptr<MSPreference> ZVAppInstance::sharedAppPreference() {
@@ -189,7 +201,7 @@ bool ZVAppInstance::setLoginState(const Json& userId) {
     pref->setObject(Json(*id), kUserIdKey);
     pref->commitTransaction();
     ZVUserInstance::reloadUserPreference();
-    ZVUserInstance::accountMgr()->getUserInfo();
+    ZVUserInstance::fetchProfile();
     return true;
 }
 
@@ -269,13 +281,13 @@ void ZVAppInstance::resetMeSettingModel() {
 
 std::shared_ptr<ZVUMConfig> ZVAppInstance::UMOnlineConfig() {
     auto& s = appState();
-    ZVUMConfig::setInUseSource(&ZVAppInstance::UMOnlineConfig);
     if (s.onlineConfig) return s.onlineConfig;
+    const ZVAppHubWiring& wiring = appWiring("UMOnlineConfig");
     if (!s.onlineParamsRead) {
         s.onlineParamsRead = true;
         s.onlineParams = platform::UserDefaults::standard().dictionaryForKey(kOnlineConfigDefaultsKey).value_or(Json());
     }
-    s.onlineConfig = ZVUMConfig::instanceByDic(s.onlineParams);
+    s.onlineConfig = wiring.onlineConfig(s.onlineParams);
     return s.onlineConfig;
 }
 
@@ -283,11 +295,13 @@ void ZVAppInstance::setUMOnlineConfig(const Json& dic) {
     auto& s = appState();
     s.onlineParamsRead = true;
     s.onlineParams = dic;
-    s.onlineConfig = ZVUMConfig::instanceByDic(s.onlineParams);
-    ZVUMConfig::setInUseSource(&ZVAppInstance::UMOnlineConfig);
+    s.onlineConfig = appWiring("setUMOnlineConfig").onlineConfig(s.onlineParams);
 }
 
-std::int64_t ZVAppInstance::m7StepSpeedFilter() { return UMOnlineConfig()->m7StepSpeed(); }
+std::int64_t ZVAppInstance::m7StepSpeedFilter() {
+    auto config = UMOnlineConfig();
+    return appWiring("m7StepSpeedFilter").m7StepSpeed(*config);
+}
 
 std::shared_ptr<ZVFBConfig> ZVAppInstance::fbOnlineConfig() {
     auto& s = appState();
@@ -302,8 +316,17 @@ std::shared_ptr<ZVFBConfig> ZVAppInstance::fbOnlineConfig() {
 
 void ZVAppInstance::resetForTesting() {
     ZVSportTool::setQuickActionSwitch(nullptr);
-    ZVUMConfig::setInUseSource(nullptr);
-    appState() = AppState();
+    auto& s = appState();
+    ZVAppHubWiring wiring = std::move(s.wiring);
+    bool wired = s.wired;
+    s = AppState();
+    s.wiring = std::move(wiring);
+    s.wired = wired;
     std::lock_guard<std::mutex> lock(gPreferenceMutex);
     gPreference.reset();
+}
+
+void ZVAppInstance::unwireForTesting() {
+    resetForTesting();
+    appState() = AppState();
 }

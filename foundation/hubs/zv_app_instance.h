@@ -15,15 +15,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/hubs/zv_hub_wiring.h"
+#include "foundation/models/zv_me_cell_model.h"
 #include "platform/runtime/json.h"
-#include "profile/me/zv_me_cell_model.h"
 
 class MSPreference;
 class ZVFBConfig;
-class ZVLangMgr;
-class ZVShortCutMgr;
-class ZVStatisticsMgr;
-class ZVUMConfig;
 class ZVUserSetting;
 
 class ZVAppInstance {
@@ -41,9 +38,14 @@ public:
     static constexpr const char* kMallBaseUrlSetting = "web.mall_base_url";
     static constexpr const char* kAppInviteLinkSetting = "facebook.app_invite_link";
 
+    // Fills the slots (checked: an empty one stops the program, naming it).
+    // The shell's managers and the online configuration come from the
+    // layers above (foundation/hubs/zv_hub_wiring.h).
+    static void install(ZVAppHubWiring wiring);
+    static bool wired();
+
     // The shell's app-wide managers, each made on first use.
     static std::shared_ptr<ZVStatisticsMgr> statisticsMgr();
-    // Also becomes the sport tool's quick-action switch.
     static std::shared_ptr<ZVShortCutMgr> shortCutMgr();
     static std::shared_ptr<ZVLangMgr> langMgr();
 
@@ -91,6 +93,9 @@ public:
 
     static std::shared_ptr<ZVFBConfig> fbOnlineConfig();
 
-    // Forgets everything the hub made (tests: a fresh device per test).
+    // Forgets everything the hub made (tests: a fresh device per test); the
+    // wiring stays.
     static void resetForTesting();
+    // Forgets the wiring too (tests of the launch check).
+    static void unwireForTesting();
 };

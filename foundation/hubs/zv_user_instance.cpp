@@ -2,10 +2,6 @@
 
 #include <string>
 
-#include "account/manager/zv_account_mgr.h"
-#include "account/manager/zv_qq_mgr.h"
-#include "account/manager/zv_wechat_mgr.h"
-#include "chat/im/zv_huanxin_mgr.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/json/ms_json_kit.h"
 #include "foundation/kit/ms_file_kit.h"
@@ -14,23 +10,30 @@
 #include "foundation/prefs/ms_preference.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/secure_store.h"
-#include "recording/recorder/zv_run_mgr.h"
-#include "rewards/wallet/zv_wallet_mgr.h"
-#include "sharing/share/zv_share_mgr.h"
-#include "shell/inbox/zv_user_msg_mgr.h"
 
 namespace {
 
 struct UserState {
+    ZVUserHubWiring wiring;
+    bool wired = false;
     std::shared_ptr<ZVAccountMgr> accountMgr;
+    std::shared_ptr<ZVSportMgr> sportMgr;
+    std::shared_ptr<ZVPayMgr> payMgr;
+    std::shared_ptr<ZVCircleMgr> circleMgr;
+    std::shared_ptr<ZVMallMgr> mallMgr;
+    std::shared_ptr<ZVBindMgr> bindMgr;
+    std::shared_ptr<ZVShuiyinMgr> shuiyinMgr;
+    std::shared_ptr<ZVNotifyMgr> notifyMgr;
+    std::shared_ptr<ZVInviteMgr> inviteMgr;
     std::shared_ptr<ZVHuanxinMgr> huanxinMgr;
+    std::shared_ptr<ZVOutMgr> outMgr;
     std::shared_ptr<ZVQQMgr> qqMgr;
     std::shared_ptr<ZVWechatMgr> wechatMgr;
+    std::shared_ptr<ZVAuthMgr> authMgr;
     std::shared_ptr<ZVWalletMgr> walletMgr;
     std::shared_ptr<ZVRunMgr> runMgr;
     std::shared_ptr<ZVShareMgr> shareMgr;
     std::shared_ptr<ZVUserMsgMgr> userMsgMgr;
-    std::map<std::string, std::shared_ptr<void>, std::less<>> endpoints;
     std::shared_ptr<MSPreference> preference;
     std::string preferenceDocuments;  // the Documents folder it was opened in
     std::shared_ptr<const ZVMeSections> meModel;
@@ -41,9 +44,15 @@ UserState& userState() {
     return s;
 }
 
+// The one instance of a slot, made on first use with the wired maker.
 template <class T>
-std::shared_ptr<T> lazy(std::shared_ptr<T>& slot) {
-    if (!slot) slot = std::make_shared<T>();
+std::shared_ptr<T> userHubInstance(std::shared_ptr<T>& slot, const ZVHubMaker<T>& maker, const char* name) {
+    if (slot) return slot;
+    if (!maker) ZVHubWiringFailure(std::string("ZVUserInstance::") + name + " asked for before the hubs were wired");
+    std::shared_ptr<T> made = maker();
+    if (!made) ZVHubWiringFailure(std::string("ZVUserInstance::") + name + ": its maker made nothing");
+    // A constructor that asked for its own accessor has made one already.
+    if (!slot) slot = std::move(made);
     return slot;
 }
 
@@ -58,39 +67,46 @@ std::shared_ptr<MSPreference> openUserPreference() {
 
 }  // namespace
 
-std::shared_ptr<ZVAccountMgr> ZVUserInstance::accountMgr() { return lazy(userState().accountMgr); }
-std::shared_ptr<ZVHuanxinMgr> ZVUserInstance::huanxinMgr() { return lazy(userState().huanxinMgr); }
-std::shared_ptr<ZVQQMgr> ZVUserInstance::qqMgr() { return lazy(userState().qqMgr); }
-std::shared_ptr<ZVWechatMgr> ZVUserInstance::wechatMgr() { return lazy(userState().wechatMgr); }
-std::shared_ptr<ZVWalletMgr> ZVUserInstance::walletMgr() { return lazy(userState().walletMgr); }
-std::shared_ptr<ZVRunMgr> ZVUserInstance::runMgr() {
-    auto& slot = userState().runMgr;
-    if (!slot) {
-        // The recorder stamps its records with the app hub's user id.
-        ZVRunMgrServices services = ZVRunMgr::services();
-        if (!services.userId) services.userId = [] { return static_cast<double>(ZVAppInstance::userId()); };
-        if (!services.hasUserId) services.hasUserId = [] { return ZVAppInstance::hasUserId(); };
-        ZVRunMgr::setServices(std::move(services));
-        slot = std::make_shared<ZVRunMgr>();
+#define ZV_USER_HUB_ACCESSOR(Type, name)                          \
+    std::shared_ptr<Type> ZVUserInstance::name() {                \
+        auto& s = userState();                                    \
+        return userHubInstance<Type>(s.name, s.wiring.name, #name); \
     }
-    return slot;
-}
-std::shared_ptr<ZVShareMgr> ZVUserInstance::shareMgr() { return lazy(userState().shareMgr); }
-std::shared_ptr<ZVUserMsgMgr> ZVUserInstance::userMsgMgr() { return lazy(userState().userMsgMgr); }
 
-std::shared_ptr<void> ZVUserInstance::endpointInstance(const char* className) {
-    auto& slots = userState().endpoints;
-    auto it = slots.find(className);
-    if (it != slots.end()) return it->second;
-    std::shared_ptr<void> made = ZVManagerRegistry::make(className);
-    if (!made) {
-        MSLOG_ERROR("no endpoint manager registered as %@", className);
-        return nullptr;
+ZV_USER_HUB_ACCESSOR(ZVAccountMgr, accountMgr)
+ZV_USER_HUB_ACCESSOR(ZVSportMgr, sportMgr)
+ZV_USER_HUB_ACCESSOR(ZVPayMgr, payMgr)
+ZV_USER_HUB_ACCESSOR(ZVCircleMgr, circleMgr)
+ZV_USER_HUB_ACCESSOR(ZVMallMgr, mallMgr)
+ZV_USER_HUB_ACCESSOR(ZVBindMgr, bindMgr)
+ZV_USER_HUB_ACCESSOR(ZVShuiyinMgr, shuiyinMgr)
+ZV_USER_HUB_ACCESSOR(ZVNotifyMgr, notifyMgr)
+ZV_USER_HUB_ACCESSOR(ZVInviteMgr, inviteMgr)
+ZV_USER_HUB_ACCESSOR(ZVHuanxinMgr, huanxinMgr)
+ZV_USER_HUB_ACCESSOR(ZVOutMgr, outMgr)
+ZV_USER_HUB_ACCESSOR(ZVQQMgr, qqMgr)
+ZV_USER_HUB_ACCESSOR(ZVWechatMgr, wechatMgr)
+ZV_USER_HUB_ACCESSOR(ZVAuthMgr, authMgr)
+ZV_USER_HUB_ACCESSOR(ZVWalletMgr, walletMgr)
+ZV_USER_HUB_ACCESSOR(ZVRunMgr, runMgr)
+ZV_USER_HUB_ACCESSOR(ZVShareMgr, shareMgr)
+ZV_USER_HUB_ACCESSOR(ZVUserMsgMgr, userMsgMgr)
+
+#undef ZV_USER_HUB_ACCESSOR
+
+void ZVUserInstance::install(ZVUserHubWiring wiring) {
+    std::vector<std::string> missing = wiring.missing();
+    if (!missing.empty()) {
+        std::string names;
+        for (const auto& m : missing) names += (names.empty() ? "" : ", ") + m;
+        ZVHubWiringFailure("ZVUserInstance has empty slots: " + names);
     }
-    // A constructor that asked for its own class made the instance already.
-    auto [slot, inserted] = userState().endpoints.emplace(className, std::move(made));
-    return slot->second;
+    auto& s = userState();
+    s.wiring = std::move(wiring);
+    s.wired = true;
 }
+
+bool ZVUserInstance::wired() { return userState().wired; }
 
 std::string ZVUserInstance::userPreferenceName() {
     std::string name = kPreferenceName;
@@ -132,7 +148,15 @@ std::optional<std::string> ZVUserInstance::getHuanPwd() {
     return platform::SecureStore::shared().get(huanPwdItemName(ZVAppInstance::userId()));
 }
 
-void ZVUserInstance::clearLogin() { accountMgr()->clearLogin(); }
+void ZVUserInstance::clearLogin() {
+    auto mgr = accountMgr();
+    userState().wiring.clearLogin(*mgr);
+}
+
+void ZVUserInstance::fetchProfile() {
+    auto mgr = accountMgr();
+    userState().wiring.getUserInfo(*mgr);
+}
 
 std::shared_ptr<const ZVMeSections> ZVUserInstance::meVcModel() {
     auto& s = userState();
@@ -156,6 +180,12 @@ std::shared_ptr<ZVMeCellModel> ZVUserInstance::getMeCellModelById(std::int64_t c
 }
 
 void ZVUserInstance::resetForTesting() {
-    ZVAccountMgr::resetForTesting();
-    userState() = UserState();
+    auto& s = userState();
+    ZVUserHubWiring wiring = std::move(s.wiring);
+    bool wired = s.wired;
+    s = UserState();
+    s.wiring = std::move(wiring);
+    s.wired = wired;
 }
+
+void ZVUserInstance::unwireForTesting() { userState() = UserState(); }

@@ -5,40 +5,19 @@
 // messaging password in the secure credential store, and the Me model of
 // the current language. Class operations only; main thread.
 //
-// The endpoint managers (ZVSportMgr, ZVBindMgr, ...) live in a library above
-// the foundation: their classes register with ZVManagerRegistry
-// (foundation/hubs/zv_manager_registry.h) and the accessors below give
-// nullptr until one is registered.
+// The managers live in the layers above: the hub knows their classes by
+// name only and makes each one, on first use, with the maker that the
+// program's wiring put in its slot (foundation/hubs/zv_hub_wiring.h).
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "foundation/hubs/zv_manager_registry.h"
-#include "profile/me/zv_me_cell_model.h"
+#include "foundation/hubs/zv_hub_wiring.h"
+#include "foundation/models/zv_me_cell_model.h"
 
 class MSPreference;
 class UserModel;
-class ZVAccountMgr;
-class ZVHuanxinMgr;
-class ZVQQMgr;
-class ZVRunMgr;
-class ZVShareMgr;
-class ZVUserMsgMgr;
-class ZVWalletMgr;
-class ZVWechatMgr;
-// Endpoint managers (registered).
-class ZVAuthMgr;
-class ZVBindMgr;
-class ZVCircleMgr;
-class ZVInviteMgr;
-class ZVMallMgr;
-class ZVNotifyMgr;
-class ZVOutMgr;
-class ZVPayMgr;
-class ZVShuiyinMgr;
-class ZVSportMgr;
 
 class ZVUserInstance {
 public:
@@ -48,33 +27,30 @@ public:
     static constexpr const char* kAccountKey = "ACCOUNT_KEY";
     static constexpr const char* kHuanPwdItem = "HUANXIN_PASSWORD_KEY";
 
+    // Fills the slots (checked: an empty one stops the program, naming it).
+    // Instances already made stay.
+    static void install(ZVUserHubWiring wiring);
+    static bool wired();
+
+    // The shared managers, each made on first use and kept for good.
     static std::shared_ptr<ZVAccountMgr> accountMgr();
+    static std::shared_ptr<ZVSportMgr> sportMgr();
+    static std::shared_ptr<ZVPayMgr> payMgr();
+    static std::shared_ptr<ZVCircleMgr> circleMgr();
+    static std::shared_ptr<ZVMallMgr> mallMgr();
+    static std::shared_ptr<ZVBindMgr> bindMgr();
+    static std::shared_ptr<ZVShuiyinMgr> shuiyinMgr();
+    static std::shared_ptr<ZVNotifyMgr> notifyMgr();
+    static std::shared_ptr<ZVInviteMgr> inviteMgr();
     static std::shared_ptr<ZVHuanxinMgr> huanxinMgr();
+    static std::shared_ptr<ZVOutMgr> outMgr();
     static std::shared_ptr<ZVQQMgr> qqMgr();
     static std::shared_ptr<ZVWechatMgr> wechatMgr();
+    static std::shared_ptr<ZVAuthMgr> authMgr();
     static std::shared_ptr<ZVWalletMgr> walletMgr();
     static std::shared_ptr<ZVRunMgr> runMgr();
     static std::shared_ptr<ZVShareMgr> shareMgr();
     static std::shared_ptr<ZVUserMsgMgr> userMsgMgr();
-
-    static std::shared_ptr<ZVSportMgr> sportMgr() { return endpointMgr<ZVSportMgr>("ZVSportMgr"); }
-    static std::shared_ptr<ZVPayMgr> payMgr() { return endpointMgr<ZVPayMgr>("ZVPayMgr"); }
-    static std::shared_ptr<ZVCircleMgr> circleMgr() { return endpointMgr<ZVCircleMgr>("ZVCircleMgr"); }
-    static std::shared_ptr<ZVMallMgr> mallMgr() { return endpointMgr<ZVMallMgr>("ZVMallMgr"); }
-    static std::shared_ptr<ZVBindMgr> bindMgr() { return endpointMgr<ZVBindMgr>("ZVBindMgr"); }
-    static std::shared_ptr<ZVShuiyinMgr> shuiyinMgr() { return endpointMgr<ZVShuiyinMgr>("ZVShuiyinMgr"); }
-    static std::shared_ptr<ZVNotifyMgr> notifyMgr() { return endpointMgr<ZVNotifyMgr>("ZVNotifyMgr"); }
-    static std::shared_ptr<ZVInviteMgr> inviteMgr() { return endpointMgr<ZVInviteMgr>("ZVInviteMgr"); }
-    static std::shared_ptr<ZVOutMgr> outMgr() { return endpointMgr<ZVOutMgr>("ZVOutMgr"); }
-    static std::shared_ptr<ZVAuthMgr> authMgr() { return endpointMgr<ZVAuthMgr>("ZVAuthMgr"); }
-
-    // The one instance of a registered class, made on first use; nullptr
-    // while none is registered (the next call tries again). `className` must
-    // be the name T was registered under.
-    template <class T>
-    static std::shared_ptr<T> endpointMgr(const char* className) {
-        return std::static_pointer_cast<T>(endpointInstance(className));
-    }
 
     // <Documents>/zelvo_user_preference_<user id>, or zelvo_user_preference
     // without a user id: chosen when opened, from the app hub's id formatted
@@ -101,6 +77,9 @@ public:
 
     // Clears the account manager's profile-fetched mark.
     static void clearLogin();
+    // Asks the account manager for the signed-in user's profile (after a
+    // sign-in).
+    static void fetchProfile();
 
     // The Me model of the current language (new cell objects at every
     // rebuild); nullptr for a language without a table.
@@ -108,9 +87,9 @@ public:
     static std::shared_ptr<const ZVMeSections> reloadMeVcModel();
     static std::shared_ptr<ZVMeCellModel> getMeCellModelById(std::int64_t cellId);
 
-    // Forgets every manager, the preference and the Me model (tests).
+    // Forgets every manager, the preference and the Me model (tests); the
+    // wiring stays.
     static void resetForTesting();
-
-private:
-    static std::shared_ptr<void> endpointInstance(const char* className);
+    // Forgets the wiring too (tests of the launch check).
+    static void unwireForTesting();
 };

@@ -202,7 +202,7 @@ void MSLog::logCrash(std::string_view reason, const std::vector<std::string>& st
                                     langs.empty() ? std::string() : langs.front());
     std::string path = dir + "CRASH_" + when + ".log";
     if (!::platform::files::writeAtomic(path, content)) {
-        logE("Function:%s Line:%d Des: CRASH LOG CREAT ERR INFO IS %@", __func__, __LINE__, path);
+        logE("Function:%s Line:%d Des: CRASH LOG CREAT ERR INFO IS %@", MSLOG_CALLER, __LINE__, path);
     }
 }
 

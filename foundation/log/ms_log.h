@@ -1,9 +1,10 @@
 #pragma once
 // The app's one logger: levelled lines appended, on one serial queue, to the
 // day file Documents/Log/MS_log_yyyy-MM-dd.logtraces.txt. A line reads
-//   2016-05-12 08:03:17 [INFO] Function:application Line:87 Des: ...
+//   2016-05-12 08:03:17 [INFO] Function:ZVDB::sharedDb Line:87 Des: ...
 //
-// Call sites use the macros, which fill the caller prefix:
+// Call sites use the macros, which fill the caller prefix with the calling
+// method's qualified name (inside a lambda, the function it is written in):
 //   MSLOG_INFO("path: %@", path);
 //   MSLOG_ERROR("open failed: %@ (%d)", file, code);
 // Formats follow the platform's syntax (%@ any value, %s, %d, %ld, %lld,
@@ -97,7 +98,7 @@ public:
     }
     // The form the macros use: "Function:%s Line:%d Des: " + format.
     template <class... A>
-    static void logCaller(int level, const char* function, int line, std::string_view format, const A&... args) {
+    static void logCaller(int level, std::string_view function, int line, std::string_view format, const A&... args) {
         logvLevel(level, contentFromLevel(level, callerFormat(format),
                                           std::vector<MSFormatArg>{MSFormatArg(function), MSFormatArg(line),
                                                                    MSFormatArg(args)...}));
@@ -154,7 +155,14 @@ private:
     static std::string callerFormat(std::string_view format);
 };
 
-#define MSLOG_AT(level, ...) ::MSLog::logCaller((level), __func__, __LINE__, __VA_ARGS__)
+// The qualified name in a compiler's full signature (__PRETTY_FUNCTION__):
+// "ZVDB::sharedDb" of "static std::shared_ptr<ZVDB> ZVDB::sharedDb()", the
+// enclosing function of a lambda; no return type, parameters or anonymous
+// namespaces. A view into `signature`.
+std::string_view MSLogCallerName(std::string_view signature);
+
+#define MSLOG_CALLER ::MSLogCallerName(__PRETTY_FUNCTION__)
+#define MSLOG_AT(level, ...) ::MSLog::logCaller((level), MSLOG_CALLER, __LINE__, __VA_ARGS__)
 #define MSLOG_VEND(...) MSLOG_AT(::MSLog::Vend, __VA_ARGS__)
 #define MSLOG_DEBUG(...) MSLOG_AT(::MSLog::Debug, __VA_ARGS__)
 #define MSLOG_INFO(...) MSLOG_AT(::MSLog::Info, __VA_ARGS__)

@@ -4,6 +4,7 @@
 #include "account/manager/zv_qq_mgr.h"
 #include "api/kit/ms_base_result.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/application.h"
@@ -24,6 +25,7 @@ class AccountMgrTest : public platform::testing::ApiServerTest {
 protected:
     void SetUp() override {
         ApiServerTest::SetUp();
+        ZVWireHubs();
         platform::Settings::shared().set("api.host", baseUrl());
         ZVAccountMgr::resetForTesting();
         ZVUserInstance::resetForTesting();

@@ -13,6 +13,7 @@
 #include "api/kit/ms_af_http_kit.h"
 #include "api/kit/ms_base_result.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/prefs/ms_preference.h"
 #include "foundation/tools/zv_tools.h"
@@ -49,6 +50,7 @@ class SessionRoadsTest : public platform::testing::ApiServerTest {
 protected:
     void SetUp() override {
         ApiServerTest::SetUp();
+        ZVWireHubs();
         platform::Settings::shared().set("api.host", baseUrl());
         platform::Settings::shared().set("facebook.graph_host", baseUrl());
         ZVAccountMgr::resetForTesting();

@@ -4,7 +4,7 @@
 #include "api/models/zv_kind_model.h"
 #include "foundation/user/user_model.h"
 #include "legacy_test.h"
-#include "shell/models/zv_message.h"
+#include "api/models/zv_message.h"
 
 using namespace legacytest;
 using platform::testing::Answer;

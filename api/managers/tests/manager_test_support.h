@@ -11,6 +11,7 @@
 
 #include "api/kit/ms_af_http_kit.h"
 #include "api/managers/zv_endpoint_rows.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/notification_center.h"
@@ -62,6 +63,9 @@ class ManagerServerTest : public platform::testing::ApiServerTest {
 protected:
     void SetUp() override {
         ApiServerTest::SetUp();
+        // The managers reach the hubs (and the hubs the account manager) as
+        // the app's launch wires them.
+        ZVWireHubs();
         platform::Settings::shared().set("api.host", baseUrl());
         platform::Settings::shared().set("api.ip_location_host", baseUrl());
         UserModel::shareUserModel()->clear();

@@ -216,7 +216,7 @@ TEST_F(OtherMgrs, SportStatisticsAnnounceTheCallersIdEitherWay) {
     EXPECT_EQ(rec.count(MS_HTTP_NET_ERROR_NOTIFY), 1u);
 }
 
-TEST_F(OtherMgrs, TheUserHubMakesEachManagerOnceThroughItsRegistration) {
+TEST_F(OtherMgrs, TheUserHubMakesEachManagerOnceThroughTheWiring) {
     std::vector<std::pair<const char*, std::function<std::shared_ptr<void>()>>> accessors = {
         {"ZVSportMgr", [] { return std::shared_ptr<void>(ZVUserInstance::sportMgr()); }},
         {"ZVPayMgr", [] { return std::shared_ptr<void>(ZVUserInstance::payMgr()); }},

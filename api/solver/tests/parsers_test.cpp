@@ -5,7 +5,7 @@
 #include "api/solver/zv_data_solver.h"
 #include "api/solver/tests/solver_test_support.h"
 #include "foundation/user/user_model.h"
-#include "shell/models/zv_message.h"
+#include "api/models/zv_message.h"
 
 namespace {
 

@@ -182,7 +182,7 @@ TEST_F(SolverLog, OpenIdLookupNeverLogsTheAccessToken) {
         if (l.find("open_id==OPENID-1") != std::string::npos) sawOpenId = true;
         if (l.find("access_token==" + MSLog::maskText()) != std::string::npos) sawMask = true;
         if (l.find("access_token==") != std::string::npos) {
-            EXPECT_NE(l.find("Function:getUserIDByOpenID Line:"), std::string::npos) << l;
+            EXPECT_NE(l.find("Function:ZVDataSolver::getUserIDByOpenID Line:"), std::string::npos) << l;
         }
     }
     EXPECT_TRUE(sawOpenId);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "chat/models/zv_chat_group.h"
+#include "foundation/models/zv_chat_group.h"
 #include "foundation/chatcache/zv_chat_group_table.h"
 #include "foundation/chatcache/zv_user_info_table.h"
 #include "foundation/db/ms_database.h"

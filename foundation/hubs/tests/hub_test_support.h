@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "account/manager/zv_account_mgr.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -12,18 +12,15 @@
 #include "platform/runtime/json.h"
 #include "platform/testing/device_test.h"
 
-// A fresh device with both hubs forgotten and the interface language
-// zh-Hans. Profile requests are recorded, not sent.
+// A fresh device with both hubs forgotten, wired as the app wires them at
+// launch, and the interface language zh-Hans.
 class HubTest : public platform::testing::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        ZVWireHubs();
         resetHubs();
         MSLocalizable::shared().setLanguage("zh-Hans", false);
-        ZVAccountMgr::setUserInfoRequest([this](const Json& params, std::function<void(std::optional<Json>)> done) {
-            profileRequests_.push_back(params);
-            pendingAnswer_ = std::move(done);
-        });
     }
     void TearDown() override {
         resetHubs();
@@ -44,7 +41,4 @@ protected:
         if (!text) return nullptr;
         return Json::parse(*text, nullptr, false);
     }
-
-    std::vector<Json> profileRequests_;
-    std::function<void(std::optional<Json>)> pendingAnswer_;
 };

@@ -2,90 +2,17 @@
 
 #include <functional>
 
-#include "account/manager/zv_qq_mgr.h"
-#include "account/manager/zv_wechat_mgr.h"
-#include "chat/im/zv_huanxin_mgr.h"
 #include "foundation/hubs/tests/hub_test_support.h"
 #include "foundation/prefs/ms_preference.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/secure_store.h"
-#include "recording/recorder/zv_run_mgr.h"
-#include "rewards/wallet/zv_wallet_mgr.h"
-#include "sharing/share/zv_share_mgr.h"
-#include "shell/inbox/zv_user_msg_mgr.h"
-
-// Stand-ins for endpoint managers of the library above, registered as such a
-// library registers its own.
-class ZvHubTestEndpointMgr {
-public:
-    ZvHubTestEndpointMgr() { ++made; }
-    static inline int made = 0;
-};
-ZV_REGISTER_ENDPOINT_MANAGER(ZvHubTestEndpointMgr);
 
 namespace {
 
 using UserHubTest = HubTest;
 
-TEST_F(UserHubTest, ManagersStayTheSameObjectAcrossSignOutAndSignIn) {
-    const std::pair<const char*, std::function<const void*()>> accessors[] = {
-        {"accountMgr", [] { return (const void*)ZVUserInstance::accountMgr().get(); }},
-        {"huanxinMgr", [] { return (const void*)ZVUserInstance::huanxinMgr().get(); }},
-        {"qqMgr", [] { return (const void*)ZVUserInstance::qqMgr().get(); }},
-        {"wechatMgr", [] { return (const void*)ZVUserInstance::wechatMgr().get(); }},
-        {"walletMgr", [] { return (const void*)ZVUserInstance::walletMgr().get(); }},
-        {"runMgr", [] { return (const void*)ZVUserInstance::runMgr().get(); }},
-        {"shareMgr", [] { return (const void*)ZVUserInstance::shareMgr().get(); }},
-        {"userMsgMgr", [] { return (const void*)ZVUserInstance::userMsgMgr().get(); }},
-        {"endpoint", [] { return (const void*)ZVUserInstance::endpointMgr<ZvHubTestEndpointMgr>("ZvHubTestEndpointMgr").get(); }},
-    };
-    ZVAppInstance::setLoginState(Json(1));
-    std::vector<const void*> first;
-    for (const auto& [name, get] : accessors) {
-        first.push_back(get());
-        EXPECT_NE(first.back(), nullptr) << name;
-        EXPECT_EQ(get(), first.back()) << name;
-    }
-    ZVAppInstance::removeLogin();
-    ZVAppInstance::setLoginState(Json(2));
-    for (size_t i = 0; i < std::size(accessors); ++i)
-        EXPECT_EQ(accessors[i].second(), first[i]) << accessors[i].first << " after another user signed in";
-}
 
-TEST_F(UserHubTest, RecorderAsksTheAppHubForTheUserId) {
-    ZVRunMgr::setServices({});
-    ZVUserInstance::runMgr();
-    ASSERT_TRUE(ZVRunMgr::services().userId && ZVRunMgr::services().hasUserId);
-    EXPECT_EQ(ZVRunMgr::services().userId(), -99);
-    ZVAppInstance::setLoginState(Json(731));
-    EXPECT_EQ(ZVRunMgr::services().userId(), 731);
-    EXPECT_TRUE(ZVRunMgr::services().hasUserId());
-    ZVRunMgr::setServices({});
-}
 
-TEST_F(UserHubTest, EndpointManagersPlugInThroughTheRegistry) {
-    ZvHubTestEndpointMgr::made = 0;
-    auto a = ZVUserInstance::endpointMgr<ZvHubTestEndpointMgr>("ZvHubTestEndpointMgr");
-    auto b = ZVUserInstance::endpointMgr<ZvHubTestEndpointMgr>("ZvHubTestEndpointMgr");
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(ZvHubTestEndpointMgr::made, 1);
-
-    // Without the managers' library linked in, the accessors answer nothing
-    // and retry later.
-    EXPECT_FALSE(ZVManagerRegistry::hasFactory("ZVSportMgr"));
-    EXPECT_EQ(ZVUserInstance::sportMgr(), nullptr);
-    EXPECT_EQ(ZVUserInstance::bindMgr(), nullptr);
-    ZVManagerRegistry::registerFactory("ZVSportMgr", [] { return std::static_pointer_cast<void>(std::make_shared<int>(7)); });
-    auto sport = ZVUserInstance::sportMgr();
-    EXPECT_NE(sport, nullptr);
-    EXPECT_EQ(ZVUserInstance::sportMgr(), sport);
-    ZVManagerRegistry::unregisterFactory("ZVSportMgr");
-    EXPECT_EQ(ZVUserInstance::sportMgr(), sport) << "made instances are never dropped";
-
-    ZVUserInstance::resetForTesting();
-    EXPECT_NE(ZVUserInstance::endpointMgr<ZvHubTestEndpointMgr>("ZvHubTestEndpointMgr"), a);
-    EXPECT_EQ(ZVUserInstance::sportMgr(), nullptr);
-}
 
 TEST_F(UserHubTest, PerUserPreferenceFollowsTheUserId) {
     struct Step {
@@ -192,14 +119,5 @@ TEST_F(UserHubTest, MeModelFollowsTheLanguageOnReload) {
     EXPECT_FALSE(ZVUserInstance::getMeCellModelById(0)->hasBadge);
 }
 
-TEST_F(UserHubTest, InboxFileIsNamedByTheNumericUserId) {
-    ZVAppInstance::setUserId(Json(64));
-    platform::files::writeAtomic(documentsFile("zelvo_user_msg_international_64"),
-                                 R"({"MSG_RECENT_KEY":[{"id":2,"title":"b"},"junk",{"id":1,"title":"a"}]})");
-    auto inbox = ZVUserInstance::userMsgMgr();
-    EXPECT_EQ(inbox->sharedUserMsgPreference()->path(), documentsFile("zelvo_user_msg_international_64"));
-    ASSERT_EQ(inbox->data().size(), 2u);
-    EXPECT_EQ(inbox->data()[0]["title"], "b");
-}
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST_F(MSFileKitTest, DocumentsPathEndsWithSlashAndIsLoggedOnFirstUse) {
     EXPECT_EQ(MSFileKit::cacheDirPath(), platform::Sandbox::shared().cachesPath());
     auto lines = takeLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "[INFO] Function:documentDirPath Line:" + lines[0].substr(37, lines[0].find(' ', 37) - 37) +
+    const std::string prefix = "[INFO] Function:MSFileKit::documentDirPath Line:";
+    EXPECT_EQ(lines[0], prefix + lines[0].substr(prefix.size(), lines[0].find(' ', prefix.size()) - prefix.size()) +
                             " Des: path: " + path + "\n");
     EXPECT_EQ(NEFileMgr::documentDirPath(), path);
     EXPECT_TRUE(takeLines().empty());

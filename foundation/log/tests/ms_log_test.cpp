@@ -49,7 +49,7 @@ TEST_F(MSLogTest, LineHasLocalTimeLevelWordAndCallerPrefix) {
     MSLOG_INFO("%@, %@", "launch", 3);
     MSLog::logI("Function:%s Line:%d Des: path: %@", "-[MSFileKit documentDirPath]", 87, "/a/b/");
     EXPECT_EQ(readDay("2016-05-12"),
-              "2016-05-12 08:03:17 [INFO] Function:TestBody Line:" + std::to_string(line) + " Des: launch, 3\n"
+              "2016-05-12 08:03:17 [INFO] Function:MSLogTest_LineHasLocalTimeLevelWordAndCallerPrefix_Test::TestBody Line:" + std::to_string(line) + " Des: launch, 3\n"
               "2016-05-12 08:03:17 [INFO] Function:-[MSFileKit documentDirPath] Line:87 Des: path: /a/b/\n");
 }
 
@@ -282,6 +282,51 @@ TEST(MSLogMaskTest, QueriesAndFormTextsAreMasked) {
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(MSLog::maskQuery(in), out) << in;
     EXPECT_EQ(MSLog::maskSecrets(Json{{"url", "http://h/p?xyy=1"}})["url"], "http://h/p?xyy=" + m);
+}
+
+// Call sites of each shape, answering the name their log lines carry.
+struct MsLogCallerProbe {
+    static std::string_view staticMethod() { return MSLOG_CALLER; }
+    std::string_view insideLambda() const {
+        auto inner = [] { return [] { return MSLOG_CALLER; }(); };
+        return inner();
+    }
+    template <class T>
+    std::string_view templated(T) const { return MSLOG_CALLER; }
+    std::string_view operator()() const { return MSLOG_CALLER; }
+    MsLogCallerProbe() { made = MSLOG_CALLER; }
+    std::string_view made;
+};
+
+TEST(MSLogCaller, LinesNameTheQualifiedMethodAndALambdasFunction) {
+    MsLogCallerProbe probe;
+    const std::pair<std::string_view, std::string_view> sites[] = {
+        {MsLogCallerProbe::staticMethod(), "MsLogCallerProbe::staticMethod"},
+        {probe.insideLambda(), "MsLogCallerProbe::insideLambda"},
+        {probe.templated(3), "MsLogCallerProbe::templated"},
+        {probe(), "MsLogCallerProbe::operator()"},
+        {probe.made, "MsLogCallerProbe::MsLogCallerProbe"},
+    };
+    for (const auto& [got, want] : sites) EXPECT_EQ(got, want);
+
+    // Signatures as the compiler spells them.
+    const std::pair<const char*, const char*> signatures[] = {
+        {"static std::shared_ptr<ZVDB> ZVDB::sharedDb()", "ZVDB::sharedDb"},
+        {"ZVDB::sharedDb()::<lambda(int)>::<lambda()>", "ZVDB::sharedDb"},
+        {"void {anonymous}::openUserPreference()", "openUserPreference"},
+        {"T ns::Box<T>::get(const T&) const [with T = int]", "ns::Box<T>::get"},
+        {"Box<int>::put(int)::<lambda(auto:14)> [with auto:14 = int]", "Box<int>::put"},
+        {"bool ZVMeCellModel::operator<(const ZVMeCellModel&) const", "ZVMeCellModel::operator<"},
+        {"void ZVTimer::operator()() const", "ZVTimer::operator()"},
+        {"ZVFlag::operator bool() const", "ZVFlag::operator bool"},
+        {"static void (* ZVTable::callback())(int)", "ZVTable::callback"},
+        {"const std::map<std::__cxx11::basic_string<char>, int>& ZVKinds::all()", "ZVKinds::all"},
+        {"ZVRunMgr::~ZVRunMgr()", "ZVRunMgr::~ZVRunMgr"},
+        {"int main(int, char**)", "main"},
+        {"ZVDB::<lambda()>", "ZVDB"},
+        {"<lambda()>", "lambda"},
+    };
+    for (const auto& [signature, want] : signatures) EXPECT_EQ(MSLogCallerName(signature), want) << signature;
 }
 
 }  // namespace

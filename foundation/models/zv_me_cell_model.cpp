@@ -1,4 +1,4 @@
-#include "profile/me/zv_me_cell_model.h"
+#include "foundation/models/zv_me_cell_model.h"
 
 #include "foundation/json/ms_json_kit.h"
 

@@ -1,4 +1,4 @@
-#include "sharing/share/zv_fb_config.h"
+#include "foundation/models/zv_fb_config.h"
 
 ZELVO_CLASS(ZVFBConfig) {
     return {{

@@ -1,4 +1,4 @@
-#include "shell/models/zv_message.h"
+#include "api/models/zv_message.h"
 
 #include "api/url/zv_url.h"
 #include "foundation/user/user_model.h"
@@ -8,13 +8,13 @@
 
 namespace {
 
-Json valueFor(const Json& dic, const char* key) {
+Json messageValueFor(const Json& dic, const char* key) {
     if (!dic.is_object()) return nullptr;
     auto it = dic.find(key);
     return it == dic.end() ? Json() : *it;
 }
 
-bool isScalar(const Json& v) { return v.is_string() || v.is_number() || v.is_boolean(); }
+bool messageIsScalar(const Json& v) { return v.is_string() || v.is_number() || v.is_boolean(); }
 
 }  // namespace
 
@@ -22,17 +22,17 @@ void ZVMessage::setDict(const Json& d) {
     dict = d;
     userModel = UserModel::shareUserModel();
 
-    Json from = valueFor(d, "from_user_id");
-    std::string fromText = isScalar(from) ? platform::stringValue(from) : std::string();
+    Json from = messageValueFor(d, "from_user_id");
+    std::string fromText = messageIsScalar(from) ? platform::stringValue(from) : std::string();
     // The sender id comes from the server: it goes into the query as data.
     icon = ZVURL::HOST() + "/sport/get_head?" +
            platform::net::encodePairs({{"user_id", fromText}, {"size", "80"}});
 
-    Json t = valueFor(d, "time");
-    time = isScalar(t) ? TimeConversion::conversionWithSecond(TimeConversion::secondsValue(t)) : std::string();
+    Json t = messageValueFor(d, "time");
+    time = messageIsScalar(t) ? TimeConversion::conversionWithSecond(TimeConversion::secondsValue(t)) : std::string();
 
-    Json c = valueFor(d, "content");
-    content = isScalar(c) ? platform::stringValue(c) : std::string();
+    Json c = messageValueFor(d, "content");
+    content = messageIsScalar(c) ? platform::stringValue(c) : std::string();
 
     type = platform::longLongValue(from) != platform::longLongValue(userModel->userID) ? 1 : 0;
 }

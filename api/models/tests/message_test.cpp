@@ -1,4 +1,4 @@
-#include "shell/models/zv_message.h"
+#include "api/models/zv_message.h"
 
 #include <gtest/gtest.h>
 

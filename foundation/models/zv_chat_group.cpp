@@ -1,4 +1,4 @@
-#include "chat/models/zv_chat_group.h"
+#include "foundation/models/zv_chat_group.h"
 
 std::optional<std::string> ZVChatGroup::joinedMembers() const {
     if (!members) return std::nullopt;

@@ -1,4 +1,4 @@
-#include "profile/settings/zv_user_setting.h"
+#include "foundation/models/zv_user_setting.h"
 
 ZELVO_CLASS(ZVUserSetting) {
     return {{

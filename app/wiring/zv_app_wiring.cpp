@@ -1,0 +1,103 @@
+// The one place that knows every manager class: it fills the hubs' slots.
+// The device calls ZVWireHubs() at launch; test fixtures that need managers
+// call the same function.
+#include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_hub_wiring.h"
+#include "foundation/hubs/zv_user_instance.h"
+#include "foundation/sporttool/zv_sport_tool.h"
+
+#include "account/manager/zv_account_mgr.h"
+#include "account/manager/zv_qq_mgr.h"
+#include "account/manager/zv_wechat_mgr.h"
+#include "api/managers/zv_auth_mgr.h"
+#include "api/managers/zv_bind_mgr.h"
+#include "api/managers/zv_circle_mgr.h"
+#include "api/managers/zv_invite_mgr.h"
+#include "api/managers/zv_mall_mgr.h"
+#include "api/managers/zv_notify_mgr.h"
+#include "api/managers/zv_out_mgr.h"
+#include "api/managers/zv_pay_mgr.h"
+#include "api/managers/zv_shuiyin_mgr.h"
+#include "api/managers/zv_sport_mgr.h"
+#include "chat/im/zv_huanxin_mgr.h"
+#include "recording/config/zv_um_config.h"
+#include "recording/recorder/zv_run_mgr.h"
+#include "rewards/wallet/zv_wallet_mgr.h"
+#include "sharing/share/zv_share_mgr.h"
+#include "shell/inbox/zv_user_msg_mgr.h"
+#include "shell/lang/zv_lang_mgr.h"
+#include "shell/shortcut/zv_short_cut_mgr.h"
+#include "shell/statistics/zv_statistics_mgr.h"
+
+namespace {
+
+template <class T>
+ZVHubMaker<T> plainMaker() {
+    return [] { return std::make_shared<T>(); };
+}
+
+// The quick actions follow the recording flag of the sport tool.
+void wiringSwitchQuickActions(ZVSportTool::QuickActions which) {
+    auto mgr = ZVAppInstance::shortCutMgr();
+    switch (which) {
+        case ZVSportTool::QuickActions::Defaults: mgr->initShortCutItem(); break;
+        case ZVSportTool::QuickActions::OutdoorRun: mgr->outdoorRuningShortCutItem(); break;
+        case ZVSportTool::QuickActions::IndoorRun: mgr->indoorRuningShortCutItem(); break;
+        case ZVSportTool::QuickActions::Ride: mgr->rideBikeShortCutItem(); break;
+    }
+}
+
+ZVAppHubWiring appHubWiring() {
+    ZVAppHubWiring w;
+    w.statisticsMgr = plainMaker<ZVStatisticsMgr>();
+    w.shortCutMgr = [] {
+        auto mgr = std::make_shared<ZVShortCutMgr>();
+        ZVSportTool::setQuickActionSwitch(wiringSwitchQuickActions);
+        return mgr;
+    };
+    w.langMgr = plainMaker<ZVLangMgr>();
+    w.onlineConfig = [](const Json& params) { return ZVUMConfig::instanceByDic(params); };
+    w.m7StepSpeed = [](const ZVUMConfig& config) { return static_cast<std::int64_t>(config.m7StepSpeed()); };
+    return w;
+}
+
+ZVUserHubWiring userHubWiring() {
+    ZVUserHubWiring w;
+    w.accountMgr = plainMaker<ZVAccountMgr>();
+    w.sportMgr = plainMaker<ZVSportMgr>();
+    w.payMgr = plainMaker<ZVPayMgr>();
+    w.circleMgr = plainMaker<ZVCircleMgr>();
+    w.mallMgr = plainMaker<ZVMallMgr>();
+    w.bindMgr = plainMaker<ZVBindMgr>();
+    w.shuiyinMgr = plainMaker<ZVShuiyinMgr>();
+    w.notifyMgr = plainMaker<ZVNotifyMgr>();
+    w.inviteMgr = plainMaker<ZVInviteMgr>();
+    w.huanxinMgr = plainMaker<ZVHuanxinMgr>();
+    w.outMgr = plainMaker<ZVOutMgr>();
+    w.qqMgr = plainMaker<ZVQQMgr>();
+    w.wechatMgr = plainMaker<ZVWechatMgr>();
+    w.authMgr = plainMaker<ZVAuthMgr>();
+    w.walletMgr = plainMaker<ZVWalletMgr>();
+    w.runMgr = [] {
+        // The recorder stamps its records with the app hub's user id.
+        ZVRunMgrServices services = ZVRunMgr::services();
+        if (!services.userId) services.userId = [] { return static_cast<double>(ZVAppInstance::userId()); };
+        if (!services.hasUserId) services.hasUserId = [] { return ZVAppInstance::hasUserId(); };
+        ZVRunMgr::setServices(std::move(services));
+        return std::make_shared<ZVRunMgr>();
+    };
+    w.shareMgr = plainMaker<ZVShareMgr>();
+    w.userMsgMgr = plainMaker<ZVUserMsgMgr>();
+    w.getUserInfo = [](ZVAccountMgr& mgr) { mgr.getUserInfo(); };
+    w.clearLogin = [](ZVAccountMgr& mgr) { mgr.clearLogin(); };
+    return w;
+}
+
+}  // namespace
+
+void ZVWireHubs() {
+    ZVAppInstance::install(appHubWiring());
+    ZVUserInstance::install(userHubWiring());
+    // The fix filter reads the app hub's online configuration.
+    ZVUMConfig::setInUseSource(&ZVAppInstance::UMOnlineConfig);
+}
