@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "account/manager/zv_qq_mgr.h"
-#include "account/manager/zv_sign_out.h"
 #include "account/manager/zv_wechat_mgr.h"
 #include "account/ops/zv_account_nw_dao.h"
 #include "api/kit/ms_base_result.h"
@@ -422,7 +421,6 @@ void ZVAccountMgr::facebookLogin() {
 
 // ---------------------------------------------------------------- sign-out and the rest
 
-void ZVAccountMgr::logout() { ZVSignOut::signOut(ZVSignOut::Road::InternationalSettings); }
 
 void ZVAccountMgr::reportOldUserID(const Json& oldUserId, Block block, std::int64_t mid) {
     Json params = {{"combine_user_id", ZVAppInstance::userId()}, {"devide_user_id", oldUserId}};
@@ -460,6 +458,7 @@ void ZVAccountMgr::clearAccountInfo() {
 
 void ZVAccountMgr::resetForTesting() {
     gFetchMarked = false;
+    gFetchUser = 0;
     installedRequest() = nullptr;
     imLogoff() = nullptr;
 }

@@ -1,7 +1,7 @@
 #include "account/session/zv_account_manager.h"
 
 #include "account/manager/zv_qq_mgr.h"
-#include "account/manager/zv_sign_out.h"
+#include "account/session/zv_sign_out.h"
 #include "account/session/zv_sign_in_session.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_in_http_kit.h"

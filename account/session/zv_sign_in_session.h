@@ -56,7 +56,7 @@ public:
     // "myusermodel" removed, the messaging client logged off.
     static void clearLocalAccount(bool keepIsLogin = false);
 
-    // Signing out is ZVSignOut::signOut (account/manager/zv_sign_out.h), the
+    // Signing out is ZVSignOut::signOut (account/session/zv_sign_out.h), the
     // one road every sign-out takes.
 
     // Secrets kept in clear by older versions ("user_password" and the

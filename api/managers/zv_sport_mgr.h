@@ -151,7 +151,7 @@ public:
     // Sign-out; a success removes the signed-in flag, the user id and the
     // request identity first. `then` runs its own steps after the manager's,
     // before the notification. The app's sign-out road is ZVSignOut::signOut
-    // (account/manager), which sends this.
+    // (account/session), which sends this.
     MSHttpOperation logoutOfMid(std::int64_t mid, const Json& param, ZVRequestOptions then = {});
     // The user id the server keeps for this device: the device fields
     // (phone_type, os, device_id, idfa) are added; a success that carries a

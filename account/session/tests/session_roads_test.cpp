@@ -6,7 +6,7 @@
 
 #include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
-#include "account/manager/zv_sign_out.h"
+#include "account/session/zv_sign_out.h"
 #include "account/manager/zv_wechat_mgr.h"
 #include "account/session/zv_account_manager.h"
 #include "account/session/zv_sign_in_session.h"
