@@ -25,6 +25,7 @@
 namespace {
 
 bool gFetchMarked = false;
+std::int64_t gFetchUser = 0;  // whom the mark is for
 
 ZVAccountMgr::UserInfoRequest& installedRequest() {
     static ZVAccountMgr::UserInfoRequest request;
@@ -78,6 +79,15 @@ void post(const char* name, std::any object = {}) {
     platform::NotificationCenter::defaultCenter().post(name, std::move(object));
 }
 
+// An account answer belongs to the user it was asked for: after a sign-out
+// or a switch it would land in the next identity's slots.
+bool stillSignedIn(std::int64_t askedFor) {
+    if (ZVAppInstance::hasLogin() && ZVAppInstance::userId() == askedFor) return true;
+    MSLOG_INFO("an account answer for user %lld arrived after the user left; dropped",
+               static_cast<long long>(askedFor));
+    return false;
+}
+
 void syncSteps(bool wechat) {
     if (!ZVAppInstance::hasLogin()) return;
     Json params = {{"user_id", ZVAppInstance::userId()}};
@@ -95,14 +105,23 @@ ZVAccountMgr::ZVAccountMgr() = default;
 // ---------------------------------------------------------------- profile
 
 void ZVAccountMgr::getUserInfo() {
-    if (!ZVAppInstance::hasLogin() || gFetchMarked) return;
+    if (!ZVAppInstance::hasLogin()) return;
+    const std::int64_t askedFor = ZVAppInstance::userId();
+    // The mark belongs to one user: another user's fetch does not stand for
+    // this one.
+    if (gFetchMarked && gFetchUser == askedFor) return;
     gFetchMarked = true;
-    Json params = {{"user_ids", std::to_string(ZVAppInstance::userId())}, {"get_hx", 1}};
+    gFetchUser = askedFor;
+    Json params = {{"user_ids", std::to_string(askedFor)}, {"get_hx", 1}};
     UserInfoRequest request = installedRequest();
     auto weak = weak_from_this();
-    auto done = [weak](std::optional<Json> answer) {
+    auto done = [weak, askedFor](std::optional<Json> answer) {
         auto self = weak.lock();
         if (!self) return;
+        if (!stillSignedIn(askedFor)) {
+            if (gFetchUser == askedFor) gFetchMarked = false;
+            return;
+        }
         if (answer) self->userInfoAnswered(*answer);
         else self->userInfoFailed();
     };
@@ -111,13 +130,8 @@ void ZVAccountMgr::getUserInfo() {
         return;
     }
     ZVAccountNWDAO::getUserInfo(
-        params,
-        [weak](const Json& answer) {
-            if (auto self = weak.lock()) self->userInfoAnswered(answer);
-        },
-        [weak](const std::shared_ptr<MSError>&) {
-            if (auto self = weak.lock()) self->userInfoFailed();
-        });
+        params, [done](const Json& answer) { done(answer); },
+        [done](const std::shared_ptr<MSError>&) { done(std::nullopt); });
 }
 
 void ZVAccountMgr::setNeedGetUserInfo() {
@@ -148,9 +162,11 @@ void ZVAccountMgr::userInfoFailed() { gFetchMarked = false; }
 void ZVAccountMgr::getUserBind() {
     if (!ZVAppInstance::hasLogin()) return;
     auto weak = weak_from_this();
-    ZVAccountNWDAO::getUserBind(ZVDataSolver::getBindWithUserID(ZVAppInstance::userId()),
-                                [weak](const Json& answer) {
-                                    if (auto self = weak.lock()) self->bindAnswered(answer);
+    const std::int64_t askedFor = ZVAppInstance::userId();
+    ZVAccountNWDAO::getUserBind(ZVDataSolver::getBindWithUserID(askedFor),
+                                [weak, askedFor](const Json& answer) {
+                                    auto self = weak.lock();
+                                    if (self && stillSignedIn(askedFor)) self->bindAnswered(answer);
                                 },
                                 nullptr);
 }
@@ -405,19 +421,6 @@ void ZVAccountMgr::facebookLogin() {
 
 // ---------------------------------------------------------------- sign-out and the rest
 
-void ZVAccountMgr::logout() {
-    platform::Application::shared().cancelAllLocalNotifications();
-    auto kit = std::make_shared<ZVInHttpKit>();
-    kit->postForm(
-        ZVURL::LOGOUT(), ZVDataSolver::logout(ZVAppInstance::userId()),
-        [](const MSHttpOperation&, const Json& answer) {
-            ZVAppInstance::removeLogin();
-            post(kLogoutNotification, MSBaseResult::instanceWith(true, nullptr, answer, 1));
-        },
-        [](const MSHttpOperation&, const std::shared_ptr<MSError>& error) {
-            post(kLogoutNotification, MSBaseResult::instanceWith(false, error, nullptr, 1));
-        });
-}
 
 void ZVAccountMgr::reportOldUserID(const Json& oldUserId, Block block, std::int64_t mid) {
     Json params = {{"combine_user_id", ZVAppInstance::userId()}, {"devide_user_id", oldUserId}};
@@ -455,6 +458,7 @@ void ZVAccountMgr::clearAccountInfo() {
 
 void ZVAccountMgr::resetForTesting() {
     gFetchMarked = false;
+    gFetchUser = 0;
     installedRequest() = nullptr;
     imLogoff() = nullptr;
 }

@@ -55,7 +55,9 @@ public:
 
     // Fetches the signed-in user's profile and messaging password, unless
     // nobody is signed in or a fetch is under way or has succeeded since the
-    // launch or the last clearLogin.
+    // launch or the last clearLogin. An answer is applied only while the user
+    // it was asked for is still the signed-in user (the same for the
+    // bindings fetch).
     void getUserInfo();
     void setNeedGetUserInfo();
     // Clears the process-wide mark that the profile was fetched or is being
@@ -87,8 +89,9 @@ public:
     void twitterLogin();
     void facebookLogin();
 
-    // Cancels the scheduled local notifications and asks the server to sign
-    // out; announced as kLogoutNotification.
+    // The international settings screen's sign-out: ZVSignOut::signOut with
+    // its road (announced as kLogoutNotification after the user is forgotten).
+    // Defined with the road, in account/session/zv_sign_out.cpp.
     void logout();
 
     void reportOldUserID(const Json& oldUserId, Block block, std::int64_t mid);

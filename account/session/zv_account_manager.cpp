@@ -1,6 +1,7 @@
 #include "account/session/zv_account_manager.h"
 
 #include "account/manager/zv_qq_mgr.h"
+#include "account/session/zv_sign_out.h"
 #include "account/session/zv_sign_in_session.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_in_http_kit.h"
@@ -8,6 +9,7 @@
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_user_id.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/sporttool/zv_sport_tool.h"
@@ -18,6 +20,7 @@
 #include "platform/net/http_types.h"
 #include "platform/net/url.h"
 #include "platform/runtime/crypto.h"
+#include "platform/runtime/notification_center.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/run_loop.h"
@@ -37,6 +40,10 @@ std::function<void()>& gotoMain() {
     return fn;
 }
 std::function<void()>& syncQQHealth() {
+    static std::function<void()> fn;
+    return fn;
+}
+std::function<void()>& syncInbox() {
     static std::function<void()> fn;
     return fn;
 }
@@ -72,6 +79,10 @@ void ZVAccountManager::saveHxLoginStatus(bool status) {
 void ZVAccountManager::setGotoMainView(std::function<void()> fn) { gotoMain() = std::move(fn); }
 
 void ZVAccountManager::setShowSyncQQHealth(std::function<void()> fn) { syncQQHealth() = std::move(fn); }
+
+void ZVAccountManager::setSyncInbox(std::function<void()> fn) { syncInbox() = std::move(fn); }
+
+ZVAccountManager::~ZVAccountManager() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
 bool ZVAccountManager::handleQQHealthURL(const std::string& url) {
     const auto sep = url.find("://");
@@ -170,9 +181,23 @@ void ZVAccountManager::userIDByOpenID() {
              auto self = weak.lock();
              if (!self) return;
              if (ok) {
-                 if (!ZVSignInSession::signIn(ZVSignInSession::Road::QQHealthKnown, answer)) return;
-                 self->isNewQQAccount = false;
-                 self->userInfo();
+                 auto signIn = [weak, answer] {
+                     auto self = weak.lock();
+                     if (!self || !ZVSignInSession::signIn(ZVSignInSession::Road::QQHealthKnown, answer)) return;
+                     if (self->tencentOAuth)
+                         platform::UserDefaults::standard().setString("tencent_account_open_id", self->tencentOAuth->openId);
+                     self->isNewQQAccount = false;
+                     self->userInfo();
+                 };
+                 // Another account signed in here leaves first, through the
+                 // one sign-out road, so nothing of it lingers.
+                 const auto next = ZVUserIdFromJson(answer.value("user_id", Json()));
+                 if (ZVAppInstance::hasLogin() && next && *next != ZVAppInstance::userId()) {
+                     ZVSignOut::signOut(ZVSignOut::Road::AccountSwitch,
+                                        [signIn](bool, std::optional<std::int64_t>) { signIn(); });
+                     return;
+                 }
+                 signIn();
              } else if (code == 2) {
                  self->isNewQQAccount = true;
                  self->qqUserInfo();
@@ -238,9 +263,12 @@ void ZVAccountManager::qqRegister() {
 }
 
 void ZVAccountManager::uploadHeadImage() {
+    // Whatever becomes of the portrait, the new user lands.
+    landingAsked_ = false;
     const Json url = UserModel::shareUserModel()->headImageUrl;
     if (!url.is_string() || url.get<std::string>().empty()) {
         MSLOG_INFO("the QQ profile has no head picture");
+        askLanding();
         return;
     }
     platform::net::Request request;
@@ -249,6 +277,7 @@ void ZVAccountManager::uploadHeadImage() {
     auto image = result.ok() && result.response.isSuccessStatus() ? platform::gfx::Image::decode(result.response.body) : nullptr;
     if (!image) {
         MSLOG_INFO("the QQ head picture could not be read");
+        askLanding();
         return;
     }
     auto bytes = image->pngData();
@@ -262,6 +291,7 @@ void ZVAccountManager::uploadHeadImage() {
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!out) {
             MSLOG_INFO("the portrait could not be written");
+            askLanding();
             return;
         }
     }
@@ -269,22 +299,45 @@ void ZVAccountManager::uploadHeadImage() {
     std::int64_t userid = 0;
     if (id.is_number_integer()) userid = id.get<std::int64_t>();
     else if (id.is_string()) userid = std::strtoll(id.get<std::string>().c_str(), nullptr, 10);
-    if (userid <= 0) return;
+    if (userid <= 0) {
+        askLanding();
+        return;
+    }
     uploadImg(userid, path, pUploadSuccessUrl, pUploadFailUrl);
+}
+
+void ZVAccountManager::askLanding() {
+    if (landingAsked_) return;
+    landingAsked_ = true;
+    userInfo();
 }
 
 void ZVAccountManager::uploadImg(std::int64_t userid, const std::string& path, const std::string& successUrl,
                                  const std::string& failedUrl) {
+    auto weak = weak_from_this();
+    // An upload that ends without the success redirect (refused, failed,
+    // no network) still lands the user, without the portrait.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, "NTF_HTTP_UPLOAD_HEAD_WEB");
+    center.addObserver(this, "NTF_HTTP_UPLOAD_HEAD_WEB", [weak](const platform::Notification& n) {
+        auto result = n.objectAs<MSBaseResult>();
+        auto self = weak.lock();
+        if (!self || !result || result->mid != 1) return;
+        platform::NotificationCenter::defaultCenter().removeObserver(self.get(), "NTF_HTTP_UPLOAD_HEAD_WEB");
+        self->askLanding();
+    });
     fileUploadRO = ZVSportMgr().uploadHeadWebOfMid(1, ZVDataSolver::uploadHeadWebUserId(userid, successUrl, failedUrl),
                                                    path, "logo_file");
-    if (!fileUploadRO) return;
-    auto weak = weak_from_this();
+    if (!fileUploadRO) {
+        askLanding();
+        return;
+    }
     fileUploadRO->setRedirectHandler(
         [weak, successUrl](const platform::net::Request& next,
                            const platform::net::Response& redirect) -> std::optional<platform::net::Request> {
-            MSLOG_INFO("portrait upload redirected from %@ to %@", redirect.url, next.url);
+            MSLOG_INFO("portrait upload redirected from %@ to %@", MSLog::maskQuery(redirect.url), MSLog::maskQuery(next.url));
             if (next.url == successUrl) {
-                if (auto self = weak.lock()) self->userInfo();
+                if (auto self = weak.lock()) self->askLanding();
             }
             return std::nullopt;
         });
@@ -299,14 +352,22 @@ void ZVAccountManager::userInfo() {
 }
 
 void ZVAccountManager::landing(const Json& answer) {
+    auto& d = platform::UserDefaults::standard();
+    auto model = UserModel::shareUserModel();
     if (answer.is_object()) {
+        reportLocation();
         const Json info = answer.value("info", Json::array());
         if (!info.is_array() || info.empty() || !info[0].is_object()) return;
-        auto& d = platform::UserDefaults::standard();
         d.setDictionary("myusermodel", ZVSignInSession::profileOnly(info[0]));
-        auto model = UserModel::shareUserModel();
+        const Json phone = info[0].value("phone", Json());
+        if (phone.is_string()) d.setString("user_account", phone.get<std::string>());
         model->customWithDic(info[0]);
         ZVAppInstance::setUserId(model->userID);
+        if (syncInbox()) syncInbox()();
+        ZVTools::uploadBaiduChannelId();
+        const auto token = d.stringForKey("push_token");
+        if (token && !token->empty())
+            ZVSportMgr().pusherIndexIosOfMid(1, ZVDataSolver::pusherIndexIos(model->userID, *token));
     }
     if (isqqOpen && ZVSportTool::shareSportTool()->isSportRecording()) return;
     if (isqqOpen && isNewQQAccount) {
@@ -317,14 +378,23 @@ void ZVAccountManager::landing(const Json& answer) {
             return;
         }
     }
-    if (isqqOpen) platform::UserDefaults::standard().setString("is_qq_open", "YES");
+    if (isqqOpen) d.setString("is_qq_open", "YES");
     MSLOG_INFO("gotoMainView");
     if (gotoMain()) gotoMain()();
     else ZVTools::pushNotifyBackMianView();
+}
+
+void ZVAccountManager::reportLocation() {
+    auto& d = platform::UserDefaults::standard();
+    if (!d.contains("location_latitude") || !d.contains("location_longitude")) return;
+    ZVSportMgr().reportLocationOfMid(
+        1, ZVDataSolver::reportLocationWithUserID(UserModel::shareUserModel()->userID, d.doubleForKey("location_longitude"),
+                                                  d.doubleForKey("location_latitude")));
 }
 
 void ZVAccountManager::resetForTesting() {
     instance().reset();
     gotoMain() = nullptr;
     syncQQHealth() = nullptr;
+    syncInbox() = nullptr;
 }

@@ -38,6 +38,11 @@ public:
     // The landing of a newly registered QQ user (the QQ-health sync screen);
     // without one it lands like a known user.
     static void setShowSyncQQHealth(std::function<void()> showSyncQQHealth);
+    // The inbox synchronisation run when the user info arrives (the shell's
+    // inbox installs it).
+    static void setSyncInbox(std::function<void()> syncInbox);
+
+    ~ZVAccountManager() override;
 
     Json qqDic = Json::object();
     std::string qqOpenID;
@@ -71,5 +76,11 @@ private:
     void uploadHeadImage();
     void uploadImg(std::int64_t userid, const std::string& path, const std::string& successUrl,
                    const std::string& failedUrl);
+    // The user info arrived: location report, stored profile and account
+    // name, inbox sync, push registration, then the screen.
     void landing(const Json& answer);
+    void reportLocation();
+    // Asks for the user info (and so the landing) once per registration.
+    void askLanding();
+    bool landingAsked_ = false;
 };

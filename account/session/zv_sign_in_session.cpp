@@ -147,42 +147,6 @@ void ZVSignInSession::clearLocalAccount(bool keepIsLogin) {
     d.synchronize();
 }
 
-void ZVSignInSession::completeSignOut(SignOutRoad road, std::function<void(std::optional<std::int64_t>)> done) {
-    auto& d = UserDefaults::standard();
-    d.remove("mydeviceuserid");
-    d.setString("islogin", "no");
-    // Nothing may go out as the signed-out user any more.
-    UserModel::shareUserModel()->userID = nullptr;
-    if (road == SignOutRoad::Binding) {
-        clearLocalAccount();
-        if (done) done(std::nullopt);
-        return;
-    }
-    if (road == SignOutRoad::Settings) ZVUserInstance::accountMgr();  // the mark is already off
-    requestDeviceUser([road, done](std::optional<std::int64_t> deviceId) {
-        if (deviceId) {
-            if (road == SignOutRoad::Settings) clearLocalAccount(true);
-            UserDefaults::standard().setInteger("mydeviceuserid", *deviceId);
-            UserModel::shareUserModel()->userID = *deviceId;
-        }
-        if (done) done(deviceId);
-    });
-}
-
-void ZVSignInSession::requestDeviceUser(std::function<void(std::optional<std::int64_t>)> done) {
-    auto kit = std::make_shared<ZVInHttpKit>();
-    kit->postForm(
-        ZVURL::GET_USER_ID_BY_DEVICE(), ZVDataSolver::getUserIdByDeviceWith(),
-        [done](const MSHttpOperation&, const Json& answer) {
-            auto id = realUserId(valueOr(answer, "user_id"));
-            if (id) ZVAppInstance::setUserId(Json(*id));
-            if (done) done(id);
-        },
-        [done](const MSHttpOperation&, const std::shared_ptr<MSError>&) {
-            if (done) done(std::nullopt);
-        });
-}
-
 void ZVSignInSession::migratePlainSecrets() {
     auto& d = UserDefaults::standard();
     auto& store = platform::SecureStore::shared();
@@ -234,17 +198,20 @@ void ZVSignInSession::migratePlainSecrets() {
 
 ZVSignInSession::LaunchOutcome ZVSignInSession::restoreAtLaunch(std::function<void(bool)> autoSignInDone) {
     migratePlainSecrets();
-    ZVAppInstance::loadLoginStateFromOld();
-    ZVUserInstance::accountMgr()->getUserInfo();
     auto& d = UserDefaults::standard();
     auto model = UserModel::shareUserModel();
+    // The identity first: the account fetch below (and any request the
+    // restore starts) goes out as the restored user, with its token.
+    std::optional<Json> restored = ZVTools::isLogin() ? d.dictionaryForKey("myusermodel") : std::nullopt;
+    if (restored) {
+        model->customWithDic(*restored);
+        auto account = ZVTools::getLoginAccount();
+        if (account && !account->empty()) model->phone = *account;
+    }
+    ZVAppInstance::loadLoginStateFromOld();
+    ZVUserInstance::accountMgr()->getUserInfo();
     if (ZVTools::isLogin()) {
-        if (auto stored = d.dictionaryForKey("myusermodel")) {
-            model->customWithDic(*stored);
-            auto account = ZVTools::getLoginAccount();
-            if (account && !account->empty()) model->phone = *account;
-            return LaunchOutcome::SignedIn;
-        }
+        if (restored) return LaunchOutcome::SignedIn;
         auto account = ZVTools::getLoginAccount();
         auto password = ZVTools::getLoginPassword();
         if (account && !account->empty() && password && !password->empty()) {

@@ -15,7 +15,8 @@
 //
 // A sign-in writes the identity (shared user model id, token item) before it
 // raises the signed-in flags, so the first request of the new session (the
-// account fetch) already goes out as the new user. After a sign-out the
+// account fetch) already goes out as the new user; the launch restores the
+// identity before its first request too. After a sign-out (ZVSignOut) the
 // shared user model is the device user or nobody, never the signed-out user.
 class ZVSignInSession {
 public:
@@ -55,17 +56,8 @@ public:
     // "myusermodel" removed, the messaging client logged off.
     static void clearLocalAccount(bool keepIsLogin = false);
 
-    // The sign-out roads, after a successful logout answer.
-    enum class SignOutRoad { InternationalSettings, Settings, Binding };
-    // Removes "mydeviceuserid", sets "islogin" "no" and resets the shared
-    // user model to nobody; the binding road clears the local account; the
-    // two settings roads ask for the device user, which becomes the shared
-    // user model's id when it arrives (`done` with it, or none).
-    static void completeSignOut(SignOutRoad road, std::function<void(std::optional<std::int64_t>)> done = {});
-
-    // Asks the server for this installation's device user id and stores it
-    // in the app preference; `done` gets it, or none.
-    static void requestDeviceUser(std::function<void(std::optional<std::int64_t>)> done);
+    // Signing out is ZVSignOut::signOut (account/session/zv_sign_out.h), the
+    // one road every sign-out takes.
 
     // Secrets kept in clear by older versions ("user_password" and the
     // "<uid>_xyy" keys in the user defaults, HUANXIN_PASSWORD_KEY in the

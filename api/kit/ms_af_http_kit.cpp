@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kTimeoutSetting = "api.request_timeout_seconds";
 constexpr double kDefaultTimeout = 60;
+constexpr int kMaxAnswerDepth = 256;
 
 std::string masked(const Json& value) {
     // Texts that are not UTF-8 must not stop a request: they are logged replaced.
@@ -40,7 +41,20 @@ std::optional<Json> acceptedAnswer(const net::Response& response, std::string& w
         why = "unacceptable content type \"" + response.contentType() + "\"";
         return std::nullopt;
     }
-    Json answer = Json::parse(response.body, nullptr, false);
+    // Parsing is iterative, but copies and walks of the answer are not: a
+    // hostile nesting is refused like any answer that is no JSON.
+    bool tooDeep = false;
+    Json answer = Json::parse(
+        response.body,
+        [&tooDeep](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxAnswerDepth) tooDeep = true;
+            return !tooDeep;
+        },
+        false);
+    if (tooDeep) {
+        why = "the answer is nested deeper than " + std::to_string(kMaxAnswerDepth) + " levels";
+        return std::nullopt;
+    }
     if (answer.is_discarded()) {
         why = "the answer is not JSON";
         return std::nullopt;
@@ -68,14 +82,16 @@ std::int64_t answerCode(const Json& answer) {
     return platform::longLongValue(answer["code"]);
 }
 
-bool hasSecretKey(const Json& value) {
+// Bounded: what is nested too deep to look through counts as secret.
+bool hasSecretKey(const Json& value, int depth = 0) {
+    if (depth > kMaxAnswerDepth) return true;
     if (value.is_object()) {
         for (const auto& [key, v] : value.items()) {
-            if (MSLog::isSecretKey(key) || hasSecretKey(v)) return true;
+            if (MSLog::isSecretKey(key) || hasSecretKey(v, depth + 1)) return true;
         }
     } else if (value.is_array()) {
         for (const auto& v : value) {
-            if (hasSecretKey(v)) return true;
+            if (hasSecretKey(v, depth + 1)) return true;
         }
     }
     return false;
@@ -91,6 +107,16 @@ bool isSetCookie(const std::string& name) {
 }
 
 void post(const char* name) { platform::NotificationCenter::defaultCenter().post(name); }
+
+// The fields a cache may keep only as digests.
+std::vector<std::string> secretFieldsOf(const Json& params) {
+    std::vector<std::string> out;
+    if (!params.is_object()) return out;
+    for (const auto& [key, value] : params.items()) {
+        if (MSLog::isSecretKey(key)) out.push_back(key);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -203,6 +229,7 @@ MSHttpOperation MSAFHttpKit::sendBaseWithUrl(const std::string& url, const Json&
                                                   : net::Request::form(method, url, finalParams);
     request.cachePolicy = cachePolicy == 1 ? net::CachePolicy::ReloadIgnoringCache : net::CachePolicy::UseProtocol;
     request.timeout = timeoutInterval;
+    request.secretFields = secretFieldsOf(finalParams);
 
     auto self = shared_from_this();
     if (!isSendableUrl(url)) {
@@ -265,7 +292,8 @@ void MSAFHttpKit::storeLocalCache(const MSHttpOperation& operation) {
     net::CachedResponse entry;
     entry.response.status = response.status;
     entry.response.body = response.body;
-    entry.response.url = response.url;
+    // A GET's URL carries the token and the signature in its query.
+    entry.response.url = MSLog::maskQuery(response.url);
     for (const auto& [name, value] : response.headers.fields()) {
         // Cookies belong to the cookie store, not to a stored answer.
         if (isSetCookie(name)) continue;
@@ -284,6 +312,8 @@ void MSAFHttpKit::successHandler(const MSHttpOperation& operation, const Json& a
     const std::string requestUrl = operation ? operation->originalRequest().url : url_;
     MSLOG_INFO("URL: %@\nSuccess: %@", MSLog::maskQuery(requestUrl), masked(answer));
     uiAfterSolve();
+    // An answer arrived: a cancel that came too late to stop it is void.
+    isCanceled_ = false;
     const std::int64_t judged = judgeResponse(answer);
     Json solved = solveResponse(answer);
     if (judged != 0) {
@@ -341,6 +371,9 @@ void MSAFHttpKit::postFailureNotice(std::int64_t httpError, bool cancelled) {
 
 void MSAFHttpKit::cancel() {
     if (!optMgr_) return;
+    // Only a request still under way can end as cancelled; a mark without one
+    // would turn the next failure of this kit into 9090.
+    if (optMgr_->runningTasks().empty()) return;
     isCanceled_ = true;
     optMgr_->cancelAll();
 }

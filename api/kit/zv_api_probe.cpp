@@ -60,20 +60,25 @@ ZVApiProbeReport ZVApiProbe::callOnce(double timeoutSeconds) {
     options.group = group;
     options.timeout = timeoutSeconds;
     const ZVEndpoint row{.operation = "probe", .url = &ZVURL::GET_SETTING};
-    std::shared_ptr<MSBaseResult> result;
+    // The completions may run after this returns (a request that outlives the
+    // wait): they write into a holder they share, never into this frame.
+    auto holder = std::make_shared<std::shared_ptr<MSBaseResult>>();
     ZVApiRequest::call(
         row, Json::object(),
-        [&](const Json& answer) { result = MSBaseResult::instanceWith(true, nullptr, answer, std::int64_t{-1}); },
-        [&](const std::shared_ptr<MSError>& error) {
-            result = MSBaseResult::instanceWith(false, error, nullptr, std::int64_t{-1});
+        [holder](const Json& answer) {
+            if (!*holder) *holder = MSBaseResult::instanceWith(true, nullptr, answer, std::int64_t{-1});
+        },
+        [holder](const std::shared_ptr<MSError>& error) {
+            if (!*holder) *holder = MSBaseResult::instanceWith(false, error, nullptr, std::int64_t{-1});
         },
         options);
     auto& loop = platform::RunLoop::main();
-    if (!loop.runUntil([&] { return result != nullptr; }, timeoutSeconds + 0.5)) {
+    if (!loop.runUntil([&] { return *holder != nullptr; }, timeoutSeconds + 0.5)) {
         // The request's own time-out should have ended it; make sure it ends.
         group->cancelAll();
-        loop.runUntil([&] { return result != nullptr; }, 1);
+        loop.runUntil([&] { return *holder != nullptr; }, 1);
     }
+    std::shared_ptr<MSBaseResult> result = *holder;
     if (!result) {
         auto error = MSError::errorWithDomain("", 0);
         error->httpError = MSHttpCodeCancelled;

@@ -1,10 +1,16 @@
 #include "api/kit/zv_in_http_kit.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <vector>
 #include <string_view>
 
 #include "api/kit/ms_param.h"
 #include "api/kit/zv_sign.h"
+#include "api/url/zv_url.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
@@ -45,6 +51,44 @@ std::optional<std::int64_t> integerOf(const Json& value) {
     return std::nullopt;
 }
 
+// The answer's code as the server meant it: an integer (or a text of
+// digits) within 32 bits. Anything else is no code.
+std::optional<std::int32_t> strictCode(const Json& value) {
+    std::optional<std::int64_t> wide;
+    if (value.is_number_integer() || value.is_number_unsigned() || value.is_string()) {
+        if (value.is_number_unsigned() && value.get<std::uint64_t>() > 0x7fffffffu) return std::nullopt;
+        wide = integerOf(value);
+    } else if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (!(d >= -2147483648.0 && d <= 2147483647.0) || d != static_cast<double>(static_cast<std::int64_t>(d)))
+            return std::nullopt;
+        wide = static_cast<std::int64_t>(d);
+    }
+    if (!wide || *wide < INT32_MIN || *wide > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(*wide);
+}
+
+// The requests whose answer names the user being signed in (or the device
+// user being taken on): their token is kept for that user.
+bool isSignInUrl(const std::string& url) {
+    if (url.empty()) return false;
+    const std::string bare = url.substr(0, url.find_first_of("?#"));
+    for (auto entry : {&ZVURL::LOGIN, &ZVURL::REGISTER, &ZVURL::QQ_REGISTER, &ZVURL::VEZU_REGISTER,
+                       &ZVURL::GET_USER_ID_BY_OPENID, &ZVURL::GET_USER_ID_BY_VEZUNAME, &ZVURL::GET_USER_ID_BY_DEVICE,
+                       &ZVURL::WECHAT_CONNECT, &ZVURL::QQ_CONNECT, &ZVURL::TWITTER_CONNECT,
+                       &ZVURL::FACEBOOK_CONNECT}) {
+        if (bare == entry()) return true;
+    }
+    return false;
+}
+
+// Every kit of the app's API with a request under way, so that a sign-out
+// can drop the answers still due to the old identity.
+std::vector<std::weak_ptr<MSAFHttpKit>>& kitsInFlight() {
+    static std::vector<std::weak_ptr<MSAFHttpKit>> kits;
+    return kits;
+}
+
 void turnNoticesOff(MSAFHttpKit& kit) {
     kit.setShouldNotifyCancel(false);
     kit.setShouldNotifyNetError(false);
@@ -78,8 +122,14 @@ bool ZVInHttpKit::setSessionTokenOfUser(std::int64_t userId, const std::string& 
 
 Json ZVInHttpKit::solveRequestParameter(const Json& param, const std::string& url) {
     Json dic = param.is_object() ? param : Json::object();
+    if (auto self = weak_from_this(); !self.expired()) {
+        auto& kits = kitsInFlight();
+        kits.erase(std::remove_if(kits.begin(), kits.end(), [](const auto& w) { return w.expired(); }), kits.end());
+        kits.push_back(self);
+    }
     auto parts = platform::net::parseUrl(url);
-    const std::string excluded = platform::Settings::shared().text(kExcludedHostSetting);
+    // Host names compare without regard to case (the parsed host is lower case).
+    const std::string excluded = platform::net::asciiLower(platform::Settings::shared().text(kExcludedHostSetting));
     if (excluded.empty() || !parts || parts->host != excluded) {
         dic["language"] = MSLocalizable::shared().language();
         dic["timezone"] = MSUtil::getHourOffsetStr();
@@ -97,7 +147,11 @@ Json ZVInHttpKit::solveRequestParameter(const Json& param, const std::string& ur
 std::int64_t ZVInHttpKit::judgeResponse(const Json& answer) {
     std::int32_t code = 0;
     if (answer.is_object() && answer.contains("code")) {
-        code = static_cast<std::int32_t>(platform::longLongValue(answer["code"]));
+        // A code that is there but is no integer ("E01", null, "", a list)
+        // is no success.
+        auto strict = strictCode(answer["code"]);
+        if (!strict) return MSHttpCodeServerRefused;
+        code = *strict;
     }
     switch (code) {
         case 0: return MSHttpCodeSuccess;
@@ -110,14 +164,31 @@ std::int64_t ZVInHttpKit::judgeResponse(const Json& answer) {
 
 Json ZVInHttpKit::solveResponse(const Json& answer) {
     if (!answer.is_object() || !answer.contains("xyy") || !answer.contains("user_id")) return answer;
+    // Only a successful answer hands out a session.
+    if (judgeResponse(answer) != MSHttpCodeSuccess) return answer;
     const Json& token = answer["xyy"];
     auto owner = integerOf(answer["user_id"]);
     // Only a text token of a numeric user id names an entry.
     if (!token.is_string() || token.get_ref<const std::string&>().empty() || !owner) return answer;
     const std::string& text = token.get_ref<const std::string&>();
-    if ((!xyy || *xyy != text) && signedInUserId() == owner) xyy = text;
+    // The token belongs to the user this request signs in, or to the user
+    // already signed in; an answer naming anybody else stores nothing.
+    const bool ownUser = signedInUserId() == owner;
+    if (!ownUser && !isSignInUrl(url())) {
+        MSLOG_WARNING("a session token for user %lld, who is not signed in, was ignored", *owner);
+        return answer;
+    }
+    if ((!xyy || *xyy != text) && ownUser) xyy = text;
     if (!setSessionTokenOfUser(*owner, text)) MSLOG_ERROR("the session token of user %lld was not stored", *owner);
     return answer;
+}
+
+void ZVInHttpKit::cancelRequestsInFlight() {
+    auto kits = std::move(kitsInFlight());
+    kitsInFlight().clear();
+    for (auto& w : kits) {
+        if (auto kit = w.lock()) kit->cancel();
+    }
 }
 
 std::string ZVInHttpKit::signingSecret() {

@@ -20,10 +20,17 @@ public:
     ZVInHttpKit();
 
     Json solveRequestParameter(const Json& param, const std::string& url) override;
-    // 0 for code 0 (or none), 1 for 1, 4004 for 4004 and 4005, 9999 otherwise.
+    // 0 for code 0 (or none), 1 for 1, 4004 for 4004 and 4005, 9999 for any
+    // other code, also for a code that is no 32-bit integer.
     std::int64_t judgeResponse(const Json& answer) override;
-    // Takes the session token from the answer; returns it unchanged.
+    // Takes the session token from a successful answer, for the signed-in
+    // user or for the user a sign-in request signs in; returns it unchanged.
     Json solveResponse(const Json& answer) override;
+
+    // Cancels every request of the app's API still under way (each fails
+    // with 9090): nothing answered to the old identity may land after a
+    // sign-out.
+    static void cancelRequestsInFlight();
 
     // The signature of a request: the parameters minus the unsigned free-text
     // fields, signed as a POST with the current secret.

@@ -1,5 +1,7 @@
 #include "api/kit/zv_sign.h"
 
+#include <algorithm>
+
 #include "platform/net/url.h"
 #include "platform/runtime/crypto.h"
 
@@ -24,12 +26,34 @@ std::string ZVSign::valueText(const Json& value) {
 }
 
 std::string ZVSign::signedPath(const std::string& url) {
-    auto parts = platform::net::parseUrl(url);
-    if (!parts) return url;
-    const std::string prefix = parts->scheme + "://" + parts->host;
-    auto at = url.find(prefix);
-    if (at == std::string::npos) return url;
-    return url.substr(at + prefix.size());
+    // Cut the text as written: a parsed URL spells the host in lower case and
+    // drops user info, which would no longer be found in the text.
+    const auto sep = url.find("://");
+    if (sep == std::string::npos || sep == 0) return url;
+    const auto hostStart = sep + 3;
+    auto authorityEnd = url.find_first_of("/?#", hostStart);
+    if (authorityEnd == std::string::npos) authorityEnd = url.size();
+    std::size_t host = hostStart;
+    const auto at = url.rfind('@', authorityEnd - 1);
+    if (at != std::string::npos && at >= hostStart && at < authorityEnd) host = at + 1;
+    std::size_t hostEnd;
+    if (host < authorityEnd && url[host] == '[') {
+        const auto close = url.find(']', host);
+        hostEnd = (close == std::string::npos || close > authorityEnd) ? authorityEnd : close + 1;
+    } else {
+        hostEnd = url.find(':', host);
+        if (hostEnd == std::string::npos || hostEnd > authorityEnd) hostEnd = authorityEnd;
+    }
+    if (hostEnd == host) return url;  // no host: not an address of ours
+    return url.substr(hostEnd);
+}
+
+platform::net::FormPairs ZVSign::signedPairs(const Json& param) {
+    // The pairs exactly as the form or query carries them (lists as "k[]",
+    // objects as "k[sub]"), ordered by key; pairs of one key keep their order.
+    platform::net::FormPairs pairs = platform::net::formPairs(param);
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return pairs;
 }
 
 std::string ZVSign::encodeToPercentEscapeString(const std::string& text) {
@@ -42,15 +66,13 @@ std::string ZVSign::hmac_sha1(const std::string& key, const std::string& text) {
 
 std::string ZVSign::baseString(const std::string& method, const std::string& url, const Json& param) {
     std::string message = method + "&" + signedPath(url);
-    if (param.is_object()) {
-        // Object keys iterate in ascending byte order: case-sensitive, upper
-        // case before lower case, no numeric ordering.
-        for (const auto& [key, value] : param.items()) {
-            message += "&";
-            message += decoded(key);
-            message += "=";
-            message += decoded(valueText(value));
-        }
+    // Keys in ascending byte order: case-sensitive, upper case before lower
+    // case, no numeric ordering.
+    for (const auto& [key, value] : signedPairs(param)) {
+        message += "&";
+        message += decoded(key);
+        message += "=";
+        message += decoded(value);
     }
     const std::string encoded = encodeToPercentEscapeString(message);
     // Rejoin the pieces between encoded "&"s: the first two joins are plain

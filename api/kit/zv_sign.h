@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/json.h"
 
@@ -21,9 +23,12 @@ public:
     // Base64 of the 20-byte HMAC-SHA1 of the text's bytes under the key's bytes.
     static std::string hmac_sha1(const std::string& key, const std::string& text);
 
-    // What follows the URL's "scheme://host" prefix (port, path and query);
-    // the whole URL when the prefix does not occur in it.
+    // What follows the URL's "scheme://[user info@]host" as written (port,
+    // path and query); the whole URL when it has no such prefix.
     static std::string signedPath(const std::string& url);
+    // The pairs the signature reads: those the request sends (see
+    // platform::net::formPairs), sorted by key, equal keys in sent order.
+    static std::vector<std::pair<std::string, std::string>> signedPairs(const Json& param);
     // A parameter value as the signature reads it: texts as they are,
     // numbers in their plain decimal form, booleans "1"/"0".
     static std::string valueText(const Json& value);

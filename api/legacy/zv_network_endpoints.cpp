@@ -153,7 +153,8 @@ void buildReportLaunch(ZVFormDataRequest& r, const Json& a) {
 
 void buildUserIdByDevice(ZVFormDataRequest& r, const Json&) {
     const std::string idfa = MSAppKit::getIDFA();
-    MSLOG_INFO("idfa == %@", idfa);
+    // A device identifier: logged masked, like every identifier.
+    MSLOG_INFO("idfa == %@", MSLog::maskSecrets(Json{{"idfa", idfa}})["idfa"]);
     r.addPostValue(idfa, "device_id");
 }
 

@@ -1,13 +1,18 @@
 #include "api/managers/zv_app_state_port.h"
 
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/user/user_model.h"
 
 namespace {
 
 // The one place where the managers meet the app hub.
 class HubPort final : public ZVAppStatePort {
 public:
-    void removeLogin() override { ZVAppInstance::removeLogin(); }
+    void removeLogin() override {
+        ZVAppInstance::removeLogin();
+        // No later request may go out as the signed-out user.
+        UserModel::shareUserModel()->clear();
+    }
     bool setUserId(const Json& userId) override { return ZVAppInstance::setUserId(userId); }
 };
 

@@ -10,7 +10,8 @@
 class ZVAppStatePort {
 public:
     virtual ~ZVAppStatePort() = default;
-    // Removes the signed-in flag and the user id (ZVAppInstance::removeLogin).
+    // Removes the signed-in flag and the user id (ZVAppInstance::removeLogin)
+    // and clears the shared user model, the identity of every request.
     virtual void removeLogin() = 0;
     // Stores the id as the app's user id; what is no whole-number id is refused.
     virtual bool setUserId(const Json& userId) = 0;

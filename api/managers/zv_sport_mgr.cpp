@@ -17,17 +17,21 @@ const ZVManagerTable& ZVSportMgr::table() {
 ZV_SPORT_MGR_ROWS(ZV_SPORT_DEFINE)
 #undef ZV_SPORT_DEFINE
 
-MSHttpOperation ZVSportMgr::logoutOfMid(std::int64_t mid, const Json& param) {
-    ZVRequestOptions options;
+MSHttpOperation ZVSportMgr::logoutOfMid(std::int64_t mid, const Json& param, ZVRequestOptions then) {
+    ZVRequestOptions options = std::move(then);
     // Observers of the notification already see the signed-out state.
-    options.beforeSuccess = [](const Json&) { ZVAppStatePort::current().removeLogin(); };
+    options.beforeSuccess = [after = std::move(options.beforeSuccess)](const Json& answer) {
+        ZVAppStatePort::current().removeLogin();
+        if (after) after(answer);
+    };
     return table().send("logoutOfMid", ZVRoad::Own, ZVCaller::ofMid(mid), param, options);
 }
 
-MSHttpOperation ZVSportMgr::getUserIdByDeviceOfMid(std::int64_t mid, const Json& param) {
-    ZVRequestOptions options;
-    options.beforeSuccess = [](const Json& answer) {
+MSHttpOperation ZVSportMgr::getUserIdByDeviceOfMid(std::int64_t mid, const Json& param, ZVRequestOptions then) {
+    ZVRequestOptions options = std::move(then);
+    options.beforeSuccess = [after = std::move(options.beforeSuccess)](const Json& answer) {
         if (answer.is_object() && answer.contains("user_id")) ZVAppStatePort::current().setUserId(answer["user_id"]);
+        if (after) after(answer);
     };
     return table().send("getUserIdByDeviceOfMid", ZVRoad::Own, ZVCaller::ofMid(mid), ZVInHttpKit::fillExtInfo(param), options);
 }

@@ -148,12 +148,15 @@ public:
 
     ZV_SPORT_MGR_ROWS(ZV_MANAGER_ROW_DECLARE)
 
-    // Sign-out; a success removes the signed-in flag and the user id first.
-    MSHttpOperation logoutOfMid(std::int64_t mid, const Json& param);
+    // Sign-out; a success removes the signed-in flag, the user id and the
+    // request identity first. `then` runs its own steps after the manager's,
+    // before the notification. The app's sign-out road is ZVSignOut::signOut
+    // (account/session), which sends this.
+    MSHttpOperation logoutOfMid(std::int64_t mid, const Json& param, ZVRequestOptions then = {});
     // The user id the server keeps for this device: the device fields
     // (phone_type, os, device_id, idfa) are added; a success that carries a
     // "user_id" stores it as the app's user id first.
-    MSHttpOperation getUserIdByDeviceOfMid(std::int64_t mid, const Json& param);
+    MSHttpOperation getUserIdByDeviceOfMid(std::int64_t mid, const Json& param, ZVRequestOptions then = {});
     // Head picture: a multipart upload of the file as the part `fileKey`.
     MSHttpOperation uploadHeadWebOfMid(std::int64_t mid, const Json& param, const std::string& filePath,
                                        const std::string& fileKey);

@@ -69,7 +69,8 @@ Json ZVDataSolver::logout(const Json& userId) { return build({{"user_id", F::Tex
 
 Json ZVDataSolver::getUserIdByDeviceWith() {
     Json idfa = advertisingId();
-    MSLOG_INFO("idfa == %@", idfa);
+    // A device identifier: logged masked, like every identifier.
+    MSLOG_INFO("idfa == %@", MSLog::maskSecrets(Json{{"idfa", idfa}})["idfa"]);
     return build({{"device_id", F::Unchanged, idfa}});
 }
 

@@ -134,11 +134,22 @@ public:
     // access tokens, signatures, sign-in and verification codes).
     static bool isSecretKey(std::string_view key);
     // A copy with the value of every secret key replaced by the mask, at any
-    // depth; texts that carry a query or form ("a=b&c=d", URLs) are masked
-    // too. The server's numeric result `code` stays visible.
+    // depth; texts that carry a query or form ("a=b&c=d", URLs), JSON text
+    // and Authorization-style texts ("OAuth oauth_token=..", "Bearer ..")
+    // are masked too. Phone numbers keep only their last four digits, device
+    // identifiers are masked. The server's numeric result `code` stays
+    // visible. Nesting deeper than kMaxMaskDepth is elided (kElidedText).
     static Json maskSecrets(const Json& value);
-    // A URL, query or form text with the values of secret keys masked.
+    // A URL, query, form or Authorization-style text with the values of
+    // secret keys masked.
     static std::string maskQuery(std::string_view text);
+    // Whether values under this key are phone numbers or device identifiers.
+    static bool isPhoneKey(std::string_view key);
+    static bool isDeviceIdKey(std::string_view key);
+    // "*******1234": every digit but the last four hidden.
+    static std::string maskPhone(std::string_view text);
+    static constexpr int kMaxMaskDepth = 128;
+    static const std::string& elidedText();
 
     // ---- tests ----
     // Blocks until every line queued so far is written.

@@ -17,12 +17,37 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/runtime/settings.h"
 
 namespace platform::net {
 
 namespace {
 
 std::atomic<std::uint64_t> nextTaskId{1};
+
+constexpr const char* kMaxAnswerSetting = "net.max_answer_bytes";
+constexpr long long kDefaultMaxAnswer = 32LL * 1024 * 1024;
+
+// The largest answer body accepted, counted after content decoding.
+std::size_t maxAnswerBytes() {
+    const long long n = Settings::shared().integer(kMaxAnswerSetting, kDefaultMaxAnswer);
+    return n > 0 ? static_cast<std::size_t>(n) : static_cast<std::size_t>(kDefaultMaxAnswer);
+}
+
+// Scheme, host and port (the scheme's default port filled in).
+struct Origin {
+    std::string scheme, host;
+    int port = 0;
+    bool operator==(const Origin&) const = default;
+};
+
+std::optional<Origin> originOf(const std::string& url) {
+    auto p = parseUrl(url);
+    if (!p) return std::nullopt;
+    Origin o{p->scheme, p->host, p->port};
+    if (o.port == 0) o.port = o.scheme == "https" ? 443 : o.scheme == "http" ? 80 : 0;
+    return o;
+}
 
 void globalInit() {
     static std::once_flag once;
@@ -88,6 +113,8 @@ struct Transfer {
     curl_slist* headerList = nullptr;
     curl_mime* mime = nullptr;
     Response response;
+    std::size_t maxBody = 0;
+    bool bodyTooLarge = false;
     bool freshStatusLine = true;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
 
@@ -100,8 +127,14 @@ struct Transfer {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->response.body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    if (t->maxBody && t->response.body.size() + n > t->maxBody) {
+        // Returning short stops the transfer (a gzip bomb never lands in memory).
+        t->bodyTooLarge = true;
+        return 0;
+    }
+    t->response.body.append(data, n);
+    return n;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -125,6 +158,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 bool prepare(Transfer& t, const std::string& userAgent) {
     t.easy = curl_easy_init();
     if (!t.easy) return false;
+    t.maxBody = maxAnswerBytes();
     CURL* e = t.easy;
     const Request& r = t.request;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
@@ -201,7 +235,10 @@ bool prepare(Transfer& t, const std::string& userAgent) {
 }
 
 // The request a redirect answer asks for, or none when it is no redirect.
-std::optional<Request> redirectTarget(const Request& r, const Response& answer) {
+// `refused` is set when the redirect would carry the request's body to
+// another origin: it is not followed, its answer ends the request.
+std::optional<Request> redirectTarget(const Request& r, const Response& answer, bool* refused = nullptr) {
+    if (refused) *refused = false;
     const int s = answer.status;
     if (s != 301 && s != 302 && s != 303 && s != 307 && s != 308) return std::nullopt;
     auto location = answer.headers.get("Location");
@@ -221,10 +258,17 @@ std::optional<Request> redirectTarget(const Request& r, const Response& answer) 
         next.headers.remove("Content-Type");
         next.headers.remove("Content-Length");
     }
-    auto from = parseUrl(r.url);
-    auto to = parseUrl(next.url);
-    if (!from || !to || from->host != to->host) {
+    auto from = originOf(r.url);
+    auto to = originOf(next.url);
+    if (!from || !to || !(*from == *to)) {
+        // Another origin (scheme, host or port): no credentials and no body
+        // of ours go there.
+        if (!next.body.empty() || next.multipart || !next.fields.empty() || !next.files.empty()) {
+            if (refused) *refused = true;
+            return std::nullopt;
+        }
         next.headers.remove("Authorization");
+        next.headers.remove("Proxy-Authorization");
         next.headers.remove("Cookie");
     }
     return next;
@@ -238,6 +282,11 @@ NetError finish(Transfer& t, CURLcode code) {
     char* effective = nullptr;
     curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
     t.response.url = effective ? effective : t.request.url;
+    if (t.bodyTooLarge) {
+        return NetError::make(NetErrorCode::DataLengthExceedsMaximum,
+                              "the answer is larger than the limit of " + std::to_string(t.maxBody) + " bytes",
+                              t.request.url);
+    }
     if (code != CURLE_OK) {
         std::string text = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
         return NetError::make(mapCurlError(code), text, t.request.url);
@@ -255,6 +304,7 @@ void storeProtocolAnswer(const Request& r, const Response& answer) {
     if (!fresh || !cache) return;
     CachedResponse entry;
     entry.response = answer;
+    entry.response.url = UrlCache::scrubbedUrl(answer.url, r.secretFields);
     entry.storedAt = platform::now();
     entry.expiresAt = entry.storedAt + *fresh;
     cache->store(r, std::move(entry));

@@ -81,6 +81,9 @@ struct Request {
     bool handleCookies = false;
     std::string userAgent;  // "" = the client's default
     int maxRedirects = 16;
+    // Names of query or form fields that carry secrets (session tokens,
+    // signatures): a cache keeps only their digests, never their values.
+    std::vector<std::string> secretFields;
 
     // GET/DELETE put the parameters into the query; POST/PUT form-encode them
     // into the body ("application/x-www-form-urlencoded; charset=UTF-8").
@@ -127,6 +130,7 @@ enum class NetErrorCode : int {
     NotConnectedToInternet = -1009,
     BadServerResponse = -1011,
     FileDoesNotExist = -1100,
+    DataLengthExceedsMaximum = -1103,
     SecureConnectionFailed = -1200,
     ServerCertificateUntrusted = -1202,
 };

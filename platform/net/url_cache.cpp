@@ -46,6 +46,15 @@ Json metadata(const std::string& key, const CachedResponse& e) {
     return m;
 }
 
+void scrubPairs(FormPairs& pairs, const std::vector<std::string>& secretFields) {
+    if (secretFields.empty()) return;
+    for (auto& [k, v] : pairs) {
+        if (std::find(secretFields.begin(), secretFields.end(), k) != secretFields.end()) {
+            v = "sha256:" + crypto::sha256Hex(v);
+        }
+    }
+}
+
 }  // namespace
 
 UrlCache::UrlCache(std::uint64_t memoryCapacity, std::uint64_t diskCapacity, std::string folder)
@@ -70,12 +79,30 @@ void UrlCache::setShared(std::shared_ptr<UrlCache> cache) {
 
 std::string UrlCache::defaultDiskPath() { return Sandbox::shared().cachesPath() + "url-cache/"; }
 
+std::string UrlCache::scrubbedUrl(const std::string& url, const std::vector<std::string>& secretFields) {
+    if (secretFields.empty()) return url;
+    std::string base = url;
+    std::string fragment;
+    if (auto hash = base.find('#'); hash != std::string::npos) {
+        fragment = base.substr(hash);
+        base.resize(hash);
+    }
+    auto q = base.find('?');
+    if (q == std::string::npos) return url;
+    FormPairs pairs = decodePairs(std::string_view(base).substr(q + 1));
+    scrubPairs(pairs, secretFields);
+    base.resize(q);
+    return base + "?" + encodePairs(pairs) + fragment;
+}
+
 std::string UrlCache::keyFor(const Request& request) {
-    std::string key = std::string(methodName(request.method)) + " " + canonicalUrl(request.url);
+    std::string key = std::string(methodName(request.method)) + " " +
+                      canonicalUrl(scrubbedUrl(request.url, request.secretFields));
     const std::string type = request.headers.value("Content-Type");
     if (!request.multipart && !request.body.empty() &&
         type.rfind("application/x-www-form-urlencoded", 0) == 0) {
         FormPairs pairs = decodePairs(request.body);
+        scrubPairs(pairs, request.secretFields);
         std::stable_sort(pairs.begin(), pairs.end());
         key += " " + encodePairs(pairs);
     } else if (!request.multipart && !request.body.empty()) {
@@ -169,7 +196,8 @@ bool UrlCache::putDisk(const std::string& key, const CachedResponse& entry) {
     bytes += entry.response.body;
     if (bytes.size() > diskCapacity_) return false;
     const std::string hash = crypto::sha1Hex(key);
-    if (!files::writeAtomic(fileFor(hash), bytes)) return false;
+    // Answers are the user's data: readable by the app only.
+    if (!files::writeAtomic(fileFor(hash), bytes, 0600)) return false;
     if (auto it = diskIndex_.find(hash); it != diskIndex_.end()) {
         diskUsage_ -= it->second->size;
         disk_.erase(it->second);

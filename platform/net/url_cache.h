@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/net/http_types.h"
 #include "platform/runtime/json.h"
@@ -44,7 +45,10 @@ public:
     // The default disk folder: "<sandbox>/Library/Caches/url-cache/".
     static std::string defaultDiskPath();
 
+    // The values of the request's secret fields appear only as digests.
     static std::string keyFor(const Request& request);
+    // The URL with the values of the named query fields replaced by digests.
+    static std::string scrubbedUrl(const std::string& url, const std::vector<std::string>& secretFields);
     // A GET request of the URL with the parameters in its query.
     static std::string keyFor(const std::string& url, const Json& params);
 

@@ -46,6 +46,9 @@ bool TencentOAuth::HandleOpenURL(const std::string& url) {
     const std::string prefix = "tencent" + oauth->appId_ + "://";
     if (url.rfind(prefix, 0) != 0) return false;
     auto q = url.find('?');
+    // One answer per authorisation: a second or unsolicited callback finds
+    // nothing pending and changes nothing.
+    resetPending();
     oauth->handleAnswer(q == std::string::npos ? std::string() : url.substr(q + 1));
     return true;
 }

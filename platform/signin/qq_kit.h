@@ -30,8 +30,9 @@ public:
     // Becomes the object the next QQ answer goes to. False when the URL could
     // not be opened (QQ missing and not in the browser).
     bool authorize(const std::vector<std::string>& permissions, bool inSafari);
-    // Routes a QQ answer to the object that authorised last; true when the
-    // URL was a QQ answer of that object's app id.
+    // Routes a QQ answer to the object whose authorisation is pending, once;
+    // true when the URL was a QQ answer of that object's app id. Without a
+    // pending authorisation nothing is accepted.
     static bool HandleOpenURL(const std::string& url);
 
     const std::string& appId() const { return appId_; }

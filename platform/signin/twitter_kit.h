@@ -41,6 +41,8 @@ public:
     bool hasPendingLogIn() const { return static_cast<bool>(pending_); }
     bool completePendingLogIn(const std::optional<TWTRSession>& session, const std::optional<SignInError>& error);
 
+    // Forgets the session (a sign-out); the kit stays started.
+    void logOut() { session_.reset(); }
     void reset();
 
 private:

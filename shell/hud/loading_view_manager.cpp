@@ -76,12 +76,12 @@ void LoadingViewManager::hideHUDWithText(const std::string& text, double delay) 
     if (!hud_) return;
     hud_->setMode(HUDMode::Text);
     hud_->setLabelText(text);
-    scheduleRemoval(hideRemoval_, delay);
+    scheduleRemoval(hideTextRemoval_, delay);
 }
 
 void LoadingViewManager::hideHUDAfterDelay(double delay) {
     if (!hud_) return;
-    scheduleRemoval(hideRemoval_, delay);
+    scheduleRemoval(hideDelayRemoval_, delay);
 }
 
 void LoadingViewManager::removeHUDFromSuperView() {
@@ -98,7 +98,7 @@ void LoadingViewManager::scheduleRemoval(std::shared_ptr<platform::Timer>& slot,
 }
 
 void LoadingViewManager::cancelRemovals() {
-    for (auto* slot : {&timedRemoval_, &hideRemoval_}) {
+    for (auto* slot : {&timedRemoval_, &hideTextRemoval_, &hideDelayRemoval_}) {
         if (*slot) (*slot)->invalidate();
         slot->reset();
     }

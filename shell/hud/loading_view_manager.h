@@ -69,6 +69,8 @@ private:
     void cancelRemovals();
 
     std::shared_ptr<platform::widgets::ProgressHUD> hud_;
-    // The removal of the last timed message, and that of the last hide.
-    std::shared_ptr<platform::Timer> timedRemoval_, hideRemoval_;
+    // The removal of the last timed message and those of the last hide of
+    // each kind: the two hides do not replace each other's removal, the
+    // sooner one wins.
+    std::shared_ptr<platform::Timer> timedRemoval_, hideTextRemoval_, hideDelayRemoval_;
 };

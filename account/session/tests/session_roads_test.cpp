@@ -6,6 +6,7 @@
 
 #include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
+#include "account/session/zv_sign_out.h"
 #include "account/manager/zv_wechat_mgr.h"
 #include "account/session/zv_account_manager.h"
 #include "account/session/zv_sign_in_session.h"
@@ -18,6 +19,7 @@
 #include "foundation/prefs/ms_preference.h"
 #include "foundation/tools/zv_tools.h"
 #include "api/kit/zv_in_http_kit.h"
+#include "api/managers/zv_sport_mgr.h"
 #include "foundation/user/user_model.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/application.h"
@@ -47,6 +49,11 @@ std::string readFile(const std::string& path) {
 }
 
 class SessionRoadsTest : public platform::testing::ApiServerTest {
+public:
+    // For the case tables' set-up steps.
+    using ApiServerTest::server;
+    using ApiServerTest::setNetworkDown;
+
 protected:
     void SetUp() override {
         ApiServerTest::SetUp();
@@ -100,10 +107,8 @@ protected:
         return *server().lastRequestTo("/probe");
     }
 
-    bool settled() {
-        runUntilTrue([] { return false; }, 0.3);
-        return true;
-    }
+    // Lets work that is under way end (it has nothing to report).
+    void settled() { runUntilTrue([] { return false; }, 0.3); }
 };
 
 // ---------------------------------------------------------------- WeChat
@@ -448,45 +453,110 @@ TEST_F(SessionRoadsTest, TwitterRoads) {
 // ---------------------------------------------------------------- sign-out
 
 TEST_F(SessionRoadsTest, NoRequestCarriesTheSignedOutUserAfterAnySignOutRoad) {
-    using R = ZVSignInSession::SignOutRoad;
+    using R = ZVSignOut::Road;
     server().answer("/sport/get_user_id_by_device", Answer::json({{"code", 0}, {"user_id", 5001}}));
-    for (R road : {R::InternationalSettings, R::Settings, R::Binding}) {
+    for (R road : {R::InternationalSettings, R::Settings, R::Binding, R::SessionExpired, R::AccountSwitch}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        server().clearRequests();
         signInByPhone(731, "T731");
+        platform::SecureStore::shared().set(ZVUserInstance::huanPwdItemName(731), "HX731");
         auto result = listen(ZVAccountMgr::kLogoutNotification);
+        bool loggedOutBeforeNotice = false;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, ZVAccountMgr::kLogoutNotification, [&](const platform::Notification&) {
+                loggedOutBeforeNotice = !ZVAppInstance::hasLogin() && UserModel::shareUserModel()->userID.is_null();
+            });
         platform::Application::shared().scheduleLocalNotification({platform::now() + 60, "run", "", "", 0, nullptr, ""});
-        ZVUserInstance::accountMgr()->logout();
+        std::optional<std::pair<bool, std::optional<std::int64_t>>> ended;
+        ZVSignOut::signOut(road, [&](bool out, std::optional<std::int64_t> id) { ended.emplace(out, id); });
         EXPECT_TRUE(platform::Application::shared().scheduledLocalNotifications().empty());
-        ASSERT_TRUE(runUntilTrue([&] { return *result != nullptr; }));
-        ASSERT_TRUE((*result)->success);
+        ASSERT_TRUE(runUntilTrue([&] { return ended.has_value(); }));
+        EXPECT_TRUE(ended->first);
+        ASSERT_TRUE(*result);
+        EXPECT_TRUE((*result)->success);
         EXPECT_EQ((*result)->mid, 1);
+        EXPECT_TRUE(loggedOutBeforeNotice) << "observers of the notice see the signed-out state";
         EXPECT_EQ(server().lastRequestTo("/sport/logout")->field("user_id"), "731");
+        EXPECT_EQ(server().lastRequestTo("/sport/logout")->field("xyy"), "T731") << "sent as the user who leaves";
         EXPECT_FALSE(ZVAppInstance::hasLogin());
 
-        std::optional<std::optional<std::int64_t>> device;
-        ZVSignInSession::completeSignOut(road, [&](std::optional<std::int64_t> id) { device = id; });
-        ASSERT_TRUE(runUntilTrue([&] { return device.has_value(); }));
         auto& d = UserDefaults::standard();
+        auto& store = platform::SecureStore::shared();
         EXPECT_EQ(d.stringForKey("islogin"), "no");
-        if (road == R::Binding) {
-            EXPECT_FALSE(*device);
-            EXPECT_FALSE(d.contains("myusermodel"));
-            EXPECT_TRUE(UserModel::shareUserModel()->userID.is_null());
-        } else {
-            EXPECT_EQ(*device, 5001);
+        EXPECT_FALSE(d.contains("myusermodel"));
+        EXPECT_FALSE(store.get("731_xyy")) << "the session token is forgotten";
+        EXPECT_FALSE(store.get(ZVUserInstance::huanPwdItemName(731))) << "so is the messaging password";
+        EXPECT_FALSE(store.get("user_password"));
+        EXPECT_TRUE(UserModel::shareUserModel()->nick.is_null()) << "the whole profile is cleared";
+        const bool asksDevice = road != R::Binding && road != R::AccountSwitch;
+        if (asksDevice) {
+            EXPECT_EQ(ended->second, 5001);
             EXPECT_EQ(d.integerForKey("mydeviceuserid"), 5001);
             EXPECT_EQ(UserModel::shareUserModel()->userID, 5001);
-            EXPECT_FALSE(server().lastRequestTo("/sport/get_user_id_by_device")->field("client_user_id"));
-        }
-        if (road == R::Settings) {
-            EXPECT_EQ(platform::SecureStore::shared().get("user_password"), std::nullopt);
+            auto device = *server().lastRequestTo("/sport/get_user_id_by_device");
+            EXPECT_FALSE(device.field("client_user_id"));
+            EXPECT_FALSE(device.field("xyy"));
+            for (const char* field : {"device_id", "idfa", "phone_type", "os"}) EXPECT_TRUE(device.field(field)) << field;
+        } else {
+            EXPECT_FALSE(ended->second);
+            EXPECT_EQ(server().requestCount("/sport/get_user_id_by_device"), 0u);
+            EXPECT_TRUE(UserModel::shareUserModel()->userID.is_null());
         }
 
         auto p = probe();
         EXPECT_NE(p.field("client_user_id"), "731");
-        EXPECT_FALSE(p.field("xyy").has_value() && *p.field("xyy") == "T731");
-        EXPECT_EQ(platform::SecureStore::shared().get("731_xyy"), "T731") << "token items stay";
+        EXPECT_NE(p.field("xyy"), "T731");
         platform::NotificationCenter::defaultCenter().removeObserver(this);
     }
+}
+
+TEST_F(SessionRoadsTest, SignOutOfflineStillForgetsTheUser) {
+    using R = ZVSignOut::Road;
+    struct Case {
+        const char* name;
+        R road;
+        std::function<void(SessionRoadsTest&)> arrange;
+        bool signedOut;
+    };
+    const std::vector<Case> cases = {
+        {"no network", R::Settings, [](SessionRoadsTest& t) { t.setNetworkDown(); }, true},
+        {"session already expired", R::InternationalSettings,
+         [](SessionRoadsTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 4004}})); }, true},
+        {"refused by the server", R::Settings,
+         [](SessionRoadsTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 9}, {"msg", "no"}})); },
+         false},
+        {"refused, but the session expired", R::SessionExpired,
+         [](SessionRoadsTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 9}})); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setNetworkUp();
+        server().clearAnswers();
+        server().answer("/sport/get_user_info", Answer::json({{"code", 0}, {"info", Json::array()}}));
+        signInByPhone(731, "T731");
+        c.arrange(*this);
+        std::optional<bool> out;
+        ZVSignOut::signOut(c.road, [&](bool o, std::optional<std::int64_t>) { out = o; });
+        ASSERT_TRUE(runUntilTrue([&] { return out.has_value(); }));
+        EXPECT_EQ(*out, c.signedOut);
+        EXPECT_EQ(ZVAppInstance::hasLogin(), !c.signedOut);
+        EXPECT_EQ(platform::SecureStore::shared().get("731_xyy").has_value(), !c.signedOut);
+        setNetworkUp();
+        EXPECT_EQ(probe().field("xyy") == std::optional<std::string>("T731"), !c.signedOut);
+    }
+}
+
+TEST_F(SessionRoadsTest, TheLogoutEndpointAloneLeavesNoOldIdentityBehind) {
+    signInByPhone(731, "T731");
+    bool done = false;
+    platform::NotificationCenter::defaultCenter().addObserver(this, "NTF_HTTP_LOGOUT",
+                                                              [&](const platform::Notification&) { done = true; });
+    ZVSportMgr().logoutOfMid(1, {{"user_id", "731"}});
+    ASSERT_TRUE(runUntilTrue([&] { return done; }));
+    EXPECT_FALSE(ZVAppInstance::hasLogin());
+    auto p = probe();
+    EXPECT_FALSE(p.field("client_user_id"));
+    EXPECT_FALSE(p.field("xyy"));
 }
 
 TEST_F(SessionRoadsTest, FailedLogoutKeepsTheUserSignedIn) {
@@ -719,7 +789,7 @@ TEST_F(SessionRoadsTest, QQHealthEntryRegistersANewQQUserAndUploadsThePortrait) 
             EXPECT_EQ(server().lastRequestTo("/sport/get_user_info")->field("xyy"), "T800");
             EXPECT_EQ(server().requestsTo("/success").size(), 0u) << "the redirect is not followed";
         } else {
-            EXPECT_TRUE(settled());
+            settled();
             EXPECT_EQ(synced + main, 0);
             EXPECT_FALSE(ZVAppInstance::hasLogin());
             EXPECT_FALSE(server().lastRequestTo("/sport/upload_head_web").has_value());

@@ -184,7 +184,9 @@ TEST_F(ApiRequest, LogsShowSecretsMasked) {
     MSLog::setLineObserver(nullptr);
     const std::string sign = server().lastRequestTo("/sport/login")->field("sign").value_or("?");
     std::lock_guard<std::mutex> lock(m);
-    EXPECT_NE(lines.find("13800000000"), std::string::npos);  // the dumps are there
+    // The dumps are there, the phone number with its last four digits only.
+    EXPECT_EQ(lines.find("13800000000"), std::string::npos);
+    EXPECT_NE(lines.find("*******0000"), std::string::npos);
     EXPECT_NE(lines.find("passwd"), std::string::npos);
     for (const std::string& secret :
          {std::string("e10adc3949ba59abbe56e057f20f883e"), std::string("old-token-abc"), std::string("new-token-xyz"),

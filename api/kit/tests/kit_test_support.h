@@ -1,7 +1,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -87,13 +89,16 @@ inline std::string percentEncoded(const std::string& s) {
 
 inline std::string expectedBaseString(const std::string& pathAfterHost,
                                       const std::vector<std::pair<std::string, std::string>>& received) {
-    std::map<std::string, std::string> sorted;
+    // Every pair as received (a list sends one pair per element), sorted by
+    // key; pairs of one key keep the order they arrived in.
+    std::vector<std::pair<std::string, std::string>> sorted;
     for (const auto& [k, v] : received) {
         if (k == "sign" || k == "xyy" || k == "nick" || k == "content" || k == "feeling" || k == "alipay_realname") {
             continue;
         }
-        sorted[k] = v;
+        sorted.emplace_back(k, v);
     }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string message = "POST&" + pathAfterHost;
     for (const auto& [k, v] : sorted) message += "&" + k + "=" + v;
     std::string encoded = percentEncoded(message);

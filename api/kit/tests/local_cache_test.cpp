@@ -2,6 +2,7 @@
 // replaced, keys free of the session token and the signature, and answers
 // with credentials never stored.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "api/kit/ms_url_cache.h"
 #include "api/kit/zv_in_http_kit.h"
@@ -130,6 +131,39 @@ TEST_F(LocalCache, AnswersWithCredentialsAreNeverStored) {
     }
     EXPECT_EQ(diskBytes().find("im-secret"), std::string::npos);
     EXPECT_EQ(diskBytes().find("fresh-token"), std::string::npos);
+}
+
+TEST_F(LocalCache, AProtocolCachedGetKeepsNoSecretAndIsTheAppsOwnFile) {
+    server().answer("/sport/get_kind_list",
+                    Answer::json({{"code", 0}, {"kinds", 3}}).withHeader("Cache-Control", "max-age=600"));
+    auto get = [&] {
+        auto out = std::make_shared<kittest::Outcome>();
+        std::make_shared<ZVInHttpKit>()->getForm(
+            url("/sport/get_kind_list"), {{"page", 1}},
+            [out](const MSHttpOperation&, const Json& a) { out->done = out->success = true; out->answer = a; },
+            [out](const MSHttpOperation&, const std::shared_ptr<MSError>& e) { out->done = true; out->error = e; });
+        EXPECT_TRUE(runUntilTrue([&] { return out->done; }));
+        return *out;
+    };
+    ASSERT_TRUE(get().success);
+    const auto sent = server().lastRequestTo("/sport/get_kind_list");
+    ASSERT_TRUE(sent && sent->queryParam("xyy") && sent->queryParam("sign"));
+    const std::string sign = *sent->queryParam("sign");
+    const std::string disk = diskBytes();
+    ASSERT_FALSE(disk.empty()) << "the answer was stored by the protocol's rules";
+    for (const std::string& secret : {std::string("session-token-1"), sign, platform::crypto::percentEncode(sign)}) {
+        SCOPED_TRACE(secret);
+        EXPECT_EQ(disk.find(secret), std::string::npos);
+    }
+    for (const auto& name : platform::files::list(cache_->folder())) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(::stat(platform::files::join(cache_->folder(), name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0077, 0u) << "readable by the app only";
+    }
+    // Still served from the cache, with no traffic.
+    ASSERT_TRUE(get().success);
+    EXPECT_EQ(server().requestCount("/sport/get_kind_list"), 1u);
 }
 
 TEST_F(LocalCache, NoSharedCacheMeansEveryRequestGoesOut) {

@@ -60,6 +60,30 @@ TEST_F(RequestParams, SignedInRequestCarriesCommonFieldsSignatureAndToken) {
     expectSignedWith(r, platform::Settings::shared().text("api.sign_secret"));
 }
 
+TEST_F(RequestParams, ListsAndObjectsAreSignedAsTheirSentPairs) {
+    post(std::make_shared<ZVInHttpKit>(), "/sport/upload_contact_info",
+         {{"phones", Json::array({"139", "137", "139"})}, {"ext", {{"a", 1}}}, {"phones2", "x"}});
+    auto r = lastTo("/sport/upload_contact_info");
+    std::vector<std::string> phones;
+    for (const auto& [k, v] : r.form)
+        if (k == "phones[]") phones.push_back(v);
+    EXPECT_EQ(phones, (std::vector<std::string>{"139", "137", "139"}));
+    EXPECT_EQ(r.field("ext[a]"), "1");
+    expectSignedWith(r, platform::Settings::shared().text("api.sign_secret"));
+}
+
+TEST_F(RequestParams, AHostWithUserInfoIsSignedOverThePathAsSent) {
+    const std::string host = baseUrl();  // http://127.0.0.1:port
+    platform::Settings::shared().set("api.host", "http://probe@" + host.substr(7));
+    auto kit = std::make_shared<ZVInHttpKit>();
+    bool done = false;
+    kit->postForm("http://probe@" + host.substr(7) + "/sport/get_user_num", {{"k", "v"}},
+                  [&](const MSHttpOperation&, const Json&) { done = true; },
+                  [&](const MSHttpOperation&, const std::shared_ptr<MSError>&) { done = true; });
+    ASSERT_TRUE(runUntilTrue([&] { return done; }));
+    expectSignedWith(lastTo("/sport/get_user_num"), platform::Settings::shared().text("api.sign_secret"));
+}
+
 TEST_F(RequestParams, TokenAndFreeTextsLeaveTheSignatureAlone) {
     signIn(9001, "first");
     post(std::make_shared<ZVInHttpKit>(), "/sport/modify_user_info", {{"sex", 1}, {"nick", "A"}});
@@ -118,6 +142,18 @@ TEST_F(RequestParams, ExcludedHostGetsNoLanguageZoneOrLocale) {
     expectSignedWith(r, platform::Settings::shared().text("api.sign_secret"));
 }
 
+TEST_F(RequestParams, TheExcludedHostMatchesInAnyCase) {
+    platform::Settings::shared().set("api.common_params_excluded_host", "API.Example.COM");
+    auto kit = std::make_shared<ZVInHttpKit>();
+    for (const char* url : {"https://api.example.com/x", "https://Api.Example.Com/x"}) {
+        SCOPED_TRACE(url);
+        const Json f = kit->solveRequestParameter(Json::object(), url);
+        EXPECT_FALSE(f.contains("language"));
+        EXPECT_FALSE(f.contains("timezone"));
+    }
+    EXPECT_TRUE(kit->solveRequestParameter(Json::object(), "https://other.example.com/x").contains("language"));
+}
+
 TEST_F(RequestParams, OutsideKitSendsFieldsAsGiven) {
     signIn(9001, "tok");
     server().answer("/location/ip", platform::testing::Answer::json({{"status", 2}}));
@@ -142,10 +178,11 @@ TEST_F(RequestParams, TokenFromAnAnswerIsStoredAndSentNext) {
     post(kit, "/sport/check_xyy", Json::object());
     EXPECT_EQ(lastTo("/sport/check_xyy").field("xyy"), "T1");
 
-    // Another user's token is stored under that user, the kit keeps its own.
-    server().answerOnce("/sport/union_bind",
+    // A sign-in answer for another user is that user's session; the kit
+    // keeps its own.
+    server().answerOnce("/sport/login",
                         platform::testing::Answer::json({{"code", 0}, {"user_id", "77"}, {"xyy", "T77"}}));
-    post(kit, "/sport/union_bind", Json::object());
+    post(kit, "/sport/login", Json::object());
     EXPECT_EQ(store.get("77_xyy"), "T77");
     post(kit, "/sport/check_xyy", Json::object());
     EXPECT_EQ(lastTo("/sport/check_xyy").field("xyy"), "T1");
@@ -154,14 +191,40 @@ TEST_F(RequestParams, TokenFromAnAnswerIsStoredAndSentNext) {
     server().answerOnce("/sport/x", platform::testing::Answer::json({{"code", 0}, {"xyy", "orphan"}}));
     post(kit, "/sport/x", Json::object());
     EXPECT_EQ(store.names().size(), 2u);
+}
 
-    // A refused answer is judged first, and its token is still taken.
-    server().answerOnce("/sport/y",
-                        platform::testing::Answer::json({{"code", 4004}, {"user_id", 9001}, {"xyy", "T2"}}));
-    auto refused = post(kit, "/sport/y", Json::object());
-    ASSERT_TRUE(refused.error);
-    EXPECT_EQ(refused.error->httpError, 4004);
-    EXPECT_EQ(store.get("9001_xyy"), "T2");
+TEST_F(RequestParams, OnlySuccessfulAnswersForTheRightUserHandOutASession) {
+    signIn(9001, "T1");
+    auto& store = platform::SecureStore::shared();
+    using platform::testing::Answer;
+    struct Case {
+        const char* name;
+        std::string path;
+        Json answer;
+        std::optional<std::string> token9001, token77;
+    };
+    const std::vector<Case> cases = {
+        {"refused answer for the signed-in user", "/sport/y", {{"code", 4004}, {"user_id", 9001}, {"xyy", "T2"}}, "T1",
+         std::nullopt},
+        {"refused answer naming another user", "/sport/y", {{"code", 4004}, {"user_id", 77}, {"xyy", "X"}}, "T1",
+         std::nullopt},
+        {"refused sign-in answer", "/sport/login", {{"code", 1}, {"user_id", 77}, {"xyy", "X"}}, "T1", std::nullopt},
+        {"a code that is no integer", "/sport/y", {{"code", "E01"}, {"user_id", 9001}, {"xyy", "T3"}}, "T1",
+         std::nullopt},
+        {"an ordinary answer naming another user", "/sport/union_bind", {{"code", 0}, {"user_id", 77}, {"xyy", "X"}},
+         "T1", std::nullopt},
+        {"a new token of the signed-in user", "/sport/y", {{"code", 0}, {"user_id", 9001}, {"xyy", "T4"}}, "T4",
+         std::nullopt},
+        {"a sign-in answer of the user it signs in", "/zv_auth/open_wechat_connect_v2",
+         {{"code", 0}, {"user_id", 77}, {"xyy", "T77"}}, "T4", "T77"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().answerOnce(c.path, Answer::json(c.answer));
+        post(std::make_shared<ZVInHttpKit>(), c.path, Json::object());
+        EXPECT_EQ(store.get("9001_xyy"), c.token9001);
+        EXPECT_EQ(store.get("77_xyy"), c.token77);
+    }
 }
 
 }  // namespace

@@ -132,6 +132,27 @@ private:
     std::vector<std::string>& events_;
 };
 
+TEST_F(ResultCodes, ACancelAfterTheAnswerLeavesTheNextFailureItsOwnCode) {
+    server().answer("/sport/case", Answer::json({{"code", 0}}));
+    auto kit = std::make_shared<ZVInHttpKit>();
+    ASSERT_TRUE(run(kit, false).success);
+    kit->cancel();  // too late: the request has ended
+    EXPECT_FALSE(kit->isCanceled());
+    server().answer("/sport/case", Answer::text("oops", "text/plain", 500));
+    auto failed = run(kit, false);
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->httpError, 9898) << "a server failure, not a cancel";
+}
+
+TEST_F(ResultCodes, AnAnswerNestedTooDeepIsRefusedNotFollowed) {
+    server().answer("/sport/case", Answer::text("{\"code\":0,\"x\":" + std::string(100000, '[') +
+                                                    std::string(100000, ']') + "}",
+                                                "application/json"));
+    auto out = run(std::make_shared<ZVInHttpKit>(), false);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->httpError, 9898);
+}
+
 TEST_F(ResultCodes, ExpiryRunsFailureThenDelegateThenNotice) {
     server().answer("/sport/case", Answer::json({{"code", 4004}}));
     std::vector<std::string> events;

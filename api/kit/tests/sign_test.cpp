@@ -40,6 +40,14 @@ TEST_F(SignTest, BaseStringsOfTheProtocol) {
         {"a bare % is signed as sent", "https://api.test/x", {{"feel", "100%"}},
          "POST&%2Fx&feel%3D100%25"},
         {"no scheme and host: the whole text", "/sport/x", {{"k", "v"}}, "POST&%2Fsport%2Fx&k%3Dv"},
+        {"a host written in capitals is cut as written", "https://API.Test/x", {{"k", "v"}}, "POST&%2Fx&k%3Dv"},
+        {"user info is part of the cut prefix", "http://user:pw@api.test:8080/x", {{"k", "v"}},
+         "POST&%3A8080%2Fx&k%3Dv"},
+        {"a bracketed address keeps its port", "http://[::1]:9/x", {{"k", "v"}}, "POST&%3A9%2Fx&k%3Dv"},
+        {"lists are signed as the pairs sent", "https://api.test/x", {{"ids", Json::array({3, 1})}, {"a", "b"}},
+         "POST&%2Fx&a%3Db%26ids%5B%5D%3D3%26ids%5B%5D%3D1"},
+        {"objects are signed as the pairs sent", "https://api.test/x", {{"o", {{"k", "v"}}}, {"o2", 1}},
+         "POST&%2Fx&o2%3D1%26o%5Bk%5D%3Dv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +101,11 @@ TEST_F(SignTest, JudgementOfTheAnswerCode) {
         {{{"code", 0}}, 0},     {Json::object(), 0},    {{{"code", "0"}}, 0},  {{{"code", 1}}, 1},
         {{{"code", 4004}}, 4004}, {{{"code", 4005}}, 4004}, {{{"code", "4005"}}, 4004}, {{{"code", 2}}, 9999},
         {{{"code", -101}}, 9999}, {{{"code", 9}}, 9999},
+        // A code that is there but no integer is no success.
+        {{{"code", "E01"}}, 9999}, {{{"code", nullptr}}, 9999}, {{{"code", ""}}, 9999},
+        {{{"code", Json::object()}}, 9999}, {{{"code", Json::array()}}, 9999}, {{{"code", 0.5}}, 9999},
+        {{{"code", false}}, 9999}, {{{"code", "0x0"}}, 9999}, {{{"code", 4294967296LL}}, 9999},
+        {{{"code", 0.0}}, 0}, {{{"code", 4004.0}}, 4004}, {Json::array(), 0},
     };
     for (const auto& [answer, judged] : cases) {
         SCOPED_TRACE(answer.dump());

@@ -236,6 +236,9 @@ TEST(MSFormatTest, ConversionsTakeAnyArgumentSafely) {
 TEST(MSLogMaskTest, SecretsAreMaskedAtAnyDepthWithKeysVisible) {
     const std::string m = MSLog::maskText();
     Json params = {{"phone", "13800000000"},
+                   {"phones", Json::array({"13912345678", "+86 137-0000-1111"})},
+                   {"idfa", "6D92078A-8246-4BA4-AE5B-76104861E7DC"},
+                   {"device_id", "6D92078A"},
                    {"passwd", "e10adc3949ba59abbe56e057f20f883e"},
                    {"sign", "abc="},
                    {"xyy", "tok"},
@@ -254,6 +257,10 @@ TEST(MSLogMaskTest, SecretsAreMaskedAtAnyDepthWithKeysVisible) {
                           "vezu_pass", "code"}) {
         expected[k] = m;
     }
+    expected["phone"] = "*******0000";
+    expected["phones"] = Json::array({"*******5678", "+** ***-****-1111"});
+    expected["idfa"] = m;
+    expected["device_id"] = m;
     expected["nested"]["hx_pwd"] = m;
     expected["nested"]["list"][0]["access_token"] = m;
     EXPECT_EQ(masked, expected);
@@ -273,7 +280,8 @@ TEST(MSLogMaskTest, QueriesAndFormTextsAreMasked) {
         {"https://api.example/sport/x?user_id=7&xyy=abc&sign=s%3D#top",
          "https://api.example/sport/x?user_id=7&xyy=" + m + "&sign=" + m + "#top"},
         {"http://h/location/ip?ak=KEY&mcode=com.x", "http://h/location/ip?ak=" + m + "&mcode=com.x"},
-        {"passwd=123&phone=138", "passwd=" + m + "&phone=138"},
+        {"passwd=123&phone=138", "passwd=" + m + "&phone=***"},
+        {"phone=13800000000&idfa=AB-CD", "phone=*******0000&idfa=" + m},
         {"share=onclick&type=watermask", "share=onclick&type=watermask"},
         {"no secrets here", "no secrets here"},
         {"a = b and passwd=1", "a = b and passwd=1"},  // prose, not a form
@@ -327,6 +335,56 @@ TEST(MSLogCaller, LinesNameTheQualifiedMethodAndALambdasFunction) {
         {"<lambda()>", "lambda"},
     };
     for (const auto& [signature, want] : signatures) EXPECT_EQ(MSLogCallerName(signature), want) << signature;
+}
+
+TEST(MSLogMaskTest, OAuthCredentialsInsideJsonTextAndHeaderTexts) {
+    const std::string m = MSLog::maskText();
+    // The Twitter connect form: the OAuth Echo headers travel as JSON text.
+    const Json echo = {{"X-Auth-Service-Provider", "https://api.twitter.com/1.1/account/verify_credentials.json"},
+                       {"X-Verify-Credentials-Authorization",
+                        "OAuth oauth_consumer_key=\"ck\", oauth_nonce=\"n1\", oauth_signature=\"SIG%3D\", "
+                        "oauth_token=\"TW-ACCESS-TOKEN\", oauth_version=\"1.0\""}};
+    const Json form = {{"name", "runner"}, {"token", "TW-ACCESS-TOKEN"}, {"secret", "TW-TOKEN-SECRET"},
+                       {"twitter_id", "42"}, {"auth", echo.dump()}};
+    const std::string logged = MSLog::maskSecrets(form).dump();
+    for (const char* secret : {"TW-ACCESS-TOKEN", "TW-TOKEN-SECRET", "SIG%3D"}) {
+        EXPECT_EQ(logged.find(secret), std::string::npos) << secret << " in " << logged;
+    }
+    EXPECT_NE(logged.find("X-Auth-Service-Provider"), std::string::npos) << "the structure stays readable";
+    EXPECT_NE(logged.find("runner"), std::string::npos);
+
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"OAuth oauth_consumer_key=\"ck\", oauth_token=\"T1\", oauth_signature=\"S1\"",
+         "OAuth oauth_consumer_key=\"ck\", oauth_token=\"" + m + "\", oauth_signature=\"" + m + "\""},
+        {"Bearer abc.def.ghi", "Bearer " + m},
+        {"oauth_token=T2&oauth_verifier=V2&x=1", "oauth_token=" + m + "&oauth_verifier=" + m + "&x=1"},
+        {"callback with oauth_token=T3 and more", "callback with oauth_token=" + m + " and more"},
+    };
+    for (const auto& [in, out] : texts) {
+        EXPECT_EQ(MSLog::maskQuery(in), out) << in;
+        EXPECT_EQ(MSLog::maskSecrets(Json(in)), out) << in;
+    }
+    EXPECT_EQ(MSLog::maskSecrets(Json{{"Authorization", "anything"}})["Authorization"], m);
+}
+
+TEST(MSLogMaskTest, HostileNestingIsElidedNotFollowed) {
+    const std::string elided = MSLog::elidedText();
+    // 100,000 levels, 200 KB: the masker's walks must not exhaust the stack.
+    const std::string deepText = std::string(100000, '[') + std::string(100000, ']');
+    const Json deep = Json::parse(deepText);
+    const std::string logged = MSLog::maskSecrets(deep).dump();
+    EXPECT_NE(logged.find(elided), std::string::npos);
+    EXPECT_LT(logged.size(), 2000u);
+    // The same nesting held in a text (a form field of JSON).
+    EXPECT_EQ(MSLog::maskSecrets(Json{{"auth", deepText}})["auth"], elided);
+    // A secret below the limit is never logged in clear.
+    Json nested = {{"xyy", "DEEP-SECRET"}};
+    for (int i = 0; i < MSLog::kMaxMaskDepth + 5; ++i) nested = Json{{"a", nested}};
+    EXPECT_EQ(MSLog::maskSecrets(nested).dump().find("DEEP-SECRET"), std::string::npos);
+    std::string nestedText = nested.dump();
+    EXPECT_EQ(MSLog::maskSecrets(Json{{"auth", nestedText}}).dump().find("DEEP-SECRET"), std::string::npos);
+    // Shallow data is masked as always.
+    EXPECT_EQ(MSLog::maskSecrets(Json{{"a", {{"xyy", "s"}}}})["a"]["xyy"], MSLog::maskText());
 }
 
 }  // namespace

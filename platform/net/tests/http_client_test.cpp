@@ -6,6 +6,7 @@
 #include "platform/net/url_cache.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/runtime/settings.h"
 
 namespace platform::net::testing {
 namespace {
@@ -221,6 +222,67 @@ TEST_F(HttpClientTest, RedirectsAreFollowedUnlessTheHandlerStopsThem) {
     });
     ASSERT_TRUE(runUntil([&] { return moved.has_value(); }));
     EXPECT_EQ(Json::parse(moved->response.body)["at"], "elsewhere");
+}
+
+TEST_F(HttpClientTest, CredentialsAndBodiesNeverFollowToAnotherOrigin) {
+    // A second server: the same host on another port is another origin.
+    platform::testing::ApiServer other;
+    ASSERT_TRUE(other.start());
+    other.answer("/landed", Answer::json({{"code", 0}}));
+    server().answer("/landed", Answer::json({{"code", 0}}));
+    struct Case {
+        const char* name;
+        int status;
+        bool sameOrigin;
+        Method method;
+        bool followed;       // the target was asked
+        bool credentials;    // Authorization and Cookie arrived there
+        bool body;           // the form body arrived there
+    };
+    const std::vector<Case> cases = {
+        {"302 after a POST to another port", 302, false, Method::Post, true, false, false},
+        {"307 after a POST to another port", 307, false, Method::Post, false, false, false},
+        {"308 after a POST to another port", 308, false, Method::Post, false, false, false},
+        {"307 after a GET to another port", 307, false, Method::Get, true, false, false},
+        {"307 after a POST on the same origin", 307, true, Method::Post, true, true, true},
+        {"302 after a GET on the same origin", 302, true, Method::Get, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().clearRequests();
+        other.clearRequests();
+        const std::string target = (c.sameOrigin ? url("/landed") : other.url("/landed"));
+        server().answer("/jump", Answer::redirect(target, c.status));
+        Request r = Request::form(c.method, url("/jump"), {{"xyy", "T-SECRET"}, {"sign", "S"}});
+        r.headers.set("Authorization", "Bearer A-SECRET");
+        r.headers.set("Cookie", "sid=C-SECRET");
+        Result res = sendAndWait(r);
+        auto& landedAt = c.sameOrigin ? server() : other;
+        auto got = landedAt.lastRequestTo("/landed");
+        ASSERT_EQ(got.has_value(), c.followed);
+        if (!c.followed) {
+            EXPECT_TRUE(res.ok());
+            EXPECT_EQ(res.response.status, c.status) << "the redirect answer ends the request";
+            continue;
+        }
+        EXPECT_EQ(!got->header("Authorization").empty(), c.credentials);
+        EXPECT_EQ(got->header("Cookie").find("C-SECRET") != std::string::npos, c.credentials);
+        EXPECT_EQ(got->body.find("T-SECRET") != std::string::npos, c.body);
+    }
+}
+
+TEST_F(HttpClientTest, AnswersLargerThanTheLimitFailClearly) {
+    platform::Settings::shared().set("net.max_answer_bytes", 1 << 20);
+    // Compressible: on the wire it is a few kilobytes, decoded 4 MiB.
+    server().answer("/big", Answer::json({{"pad", std::string(4 << 20, ' ')}}));
+    server().answer("/small", Answer::json({{"pad", std::string(1000, ' ')}}));
+    Result big = sendAndWait(Request::form(Method::Get, url("/big")));
+    EXPECT_TRUE(big.error.is(NetErrorCode::DataLengthExceedsMaximum)) << big.error.code << " " << big.error.description;
+    EXPECT_NE(big.error.description.find("larger than"), std::string::npos) << big.error.description;
+    EXPECT_LE(big.response.body.size(), std::size_t(1) << 20);
+    EXPECT_TRUE(sendAndWait(Request::form(Method::Get, url("/small"))).ok());
+    Result sync = HttpClient::sendSynchronous(Request::form(Method::Get, url("/big")));
+    EXPECT_TRUE(sync.error.is(NetErrorCode::DataLengthExceedsMaximum));
 }
 
 TEST_F(HttpClientTest, EndlessRedirectsEndWithTooManyRedirects) {

@@ -97,6 +97,25 @@ TEST_F(SignInKitsTest, QQAnswersReachTheDelegateOfTheLastAuthorisation) {
     EXPECT_FALSE(TencentOAuth::HandleOpenURL("tencent999://qzapp/?openid=x&access_token=y"));
 }
 
+TEST_F(SignInKitsTest, QQAcceptsOneAnswerPerAuthorisationAndNoneUnasked) {
+    QQDriver::installApp();
+    auto delegate = std::make_shared<QQRecorder>();
+    // Nothing asked: an answer changes nothing.
+    EXPECT_FALSE(TencentOAuth::HandleOpenURL("tencent1104://qzapp/mqzone/0/?openid=X&access_token=Y&expires_in=60"));
+
+    auto oauth = std::make_shared<TencentOAuth>("1104", delegate);
+    ASSERT_TRUE(oauth->authorize({"get_user_info"}, false));
+    const std::string answer = QQDriver::succeedUrl("OPEN1", "TOKEN1", 3600);
+    const std::string second = QQDriver::succeedUrl("OPEN2", "TOKEN2", 3600);
+    EXPECT_TRUE(QQDriver::deliver(answer));
+    EXPECT_FALSE(QQDriver::hasPending());
+    EXPECT_FALSE(QQDriver::deliver(second)) << "a second callback is not an answer";
+    EXPECT_FALSE(QQDriver::deliver(answer)) << "nor is a replay";
+    EXPECT_EQ(oauth->openId, "OPEN1");
+    EXPECT_EQ(oauth->accessToken, "TOKEN1");
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"login"});
+}
+
 TEST_F(SignInKitsTest, FacebookGraphRequestGoesToTheConfiguredHostWithTheCurrentToken) {
     platform::Settings::shared().set("facebook.graph_host", baseUrl());
     server().answer("/4711", platform::testing::Answer::json({{"id", "4711"}, {"name", "Ann"}}));

@@ -84,6 +84,32 @@ TEST_F(LoadingViewManagerTest, SpinnerTurnsIntoTheClosingText) {
     EXPECT_EQ(rec.count(k_notification_name_removeHUD), 1u);
 }
 
+TEST_F(LoadingViewManagerTest, EachHideKeepsItsOwnRemoval) {
+    struct Case {
+        const char* name;
+        bool textFirst;  // hideHUDWithText first, then hideHUDAfterDelay
+    };
+    for (const Case& c : {Case{"after a delay, then with a text", false}, Case{"with a text, then after a delay", true}}) {
+        SCOPED_TRACE(c.name);
+        NotificationRecorder rec({k_notification_name_removeHUD});
+        mgr().showHUDWithText("saving", a.get());
+        ASSERT_TRUE(mgr().HUD());
+        // The earlier, sooner removal is not pushed back by the later call.
+        if (c.textFirst) {
+            mgr().hideHUDWithText("saved", 1.0);
+            mgr().hideHUDAfterDelay(5.0);
+        } else {
+            mgr().hideHUDAfterDelay(1.0);
+            mgr().hideHUDWithText("saved", 5.0);
+        }
+        advance(1.1);
+        EXPECT_FALSE(mgr().HUD());
+        EXPECT_EQ(rec.count(k_notification_name_removeHUD), 1u);
+        advance(5);
+        EXPECT_EQ(rec.count(k_notification_name_removeHUD), 1u) << "removed once";
+    }
+}
+
 TEST_F(LoadingViewManagerTest, ShowModesAndMovingBetweenViews) {
     struct Case {
         const char* name;
@@ -175,8 +201,10 @@ TEST_F(LoadingViewManagerTest, SharedInstanceCanBeReleased) {
     auto* first = &mgr();
     EXPECT_EQ(&mgr(), first);
     mgr().showHUDWithText("t", a.get(), 1.0f);
+    NotificationRecorder rec({k_notification_name_removeHUD});
     LoadingViewManager::releaseInstance();
-    advance(2);  // the released manager's removal does not run
+    advance(2);
+    EXPECT_EQ(rec.count(k_notification_name_removeHUD), 0u) << "the released manager's removal does not run";
     EXPECT_FALSE(mgr().HUD()) << "a new manager starts without a HUD";
 }
 

@@ -46,7 +46,7 @@ TEST_F(UiKitCategoriesTest, GeometrySettersChangeOnlyTheirQuantity) {
         {"height", [](ui::View& v) { setHeight(v, 5); }, Rect::make(10, 20, 40, 5)},
         {"size", [](ui::View& v) { setSize(v, {1, 2}); }, Rect::make(10, 20, 1, 2)},
         {"origin", [](ui::View& v) { setOrigin(v, {3, 4}); }, Rect::make(3, 4, 40, 30)},
-        {"TTM right", [](ui::View& v) { UIViewTTMGeometry::setRight(v, 50); }, Rect::make(10, 20, 40, 30)},
+        {"TTM right", [](ui::View& v) { UIViewTTMGeometry::setRight(v, 90); }, Rect::make(50, 20, 40, 30)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,124 @@
+#include "account/session/zv_sign_out.h"
+
+#include <memory>
+#include <utility>
+
+#include "account/manager/zv_account_mgr.h"
+#include "account/manager/zv_qq_mgr.h"
+#include "api/kit/ms_base_result.h"
+#include "api/kit/zv_in_http_kit.h"
+#include "api/managers/zv_sport_mgr.h"
+#include "api/solver/zv_data_solver.h"
+#include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_user_id.h"
+#include "foundation/hubs/zv_user_instance.h"
+#include "foundation/log/ms_log.h"
+#include "foundation/user/user_model.h"
+#include "platform/runtime/application.h"
+#include "platform/runtime/secure_store.h"
+#include "platform/runtime/user_defaults.h"
+#include "platform/signin/facebook_kit.h"
+#include "platform/signin/twitter_kit.h"
+
+namespace {
+
+constexpr std::int64_t kLogoutRequestNumber = 1;
+constexpr std::int64_t kDeviceUserRequestNumber = 3;
+
+bool asksForDeviceUser(ZVSignOut::Road road) {
+    using R = ZVSignOut::Road;
+    return road == R::InternationalSettings || road == R::Settings || road == R::SessionExpired;
+}
+
+// Whether the logout's failure still signs out: the server could not be
+// reached or says the session is gone already, or the road leaves anyway.
+bool signsOutDespite(ZVSignOut::Road road, const std::shared_ptr<MSError>& error) {
+    if (road == ZVSignOut::Road::SessionExpired || road == ZVSignOut::Road::AccountSwitch) return true;
+    if (!error) return true;
+    switch (error->httpError) {
+        case MSHttpCodeTokenTimeout:
+        case MSHttpCodeServerError:
+        case MSHttpCodeNetUnreachable:
+        case MSHttpCodeCancelled: return true;
+        default: return false;  // the server refused the sign-out
+    }
+}
+
+void takeDeviceUser(ZVSignOut::Done done) {
+    ZVRequestOptions options;
+    options.beforeSuccess = [done](const Json& answer) {
+        std::optional<std::int64_t> id;
+        if (answer.is_object() && answer.contains("user_id")) id = ZVUserIdFromJson(answer["user_id"]);
+        if (id && *id > 0) {
+            platform::UserDefaults::standard().setInteger("mydeviceuserid", *id);
+            UserModel::shareUserModel()->userID = *id;
+        } else {
+            id.reset();
+        }
+        if (done) done(true, id);
+    };
+    options.beforeFailure = [done](const std::shared_ptr<MSError>&) {
+        if (done) done(true, std::nullopt);
+    };
+    ZVSportMgr().getUserIdByDeviceOfMid(kDeviceUserRequestNumber, ZVDataSolver::getUserIdByDeviceWith(), options);
+}
+
+}  // namespace
+
+void ZVSignOut::forgetUser(std::int64_t userId) {
+    auto& defaults = platform::UserDefaults::standard();
+    ZVAppInstance::removeLogin();
+    defaults.remove("mydeviceuserid");
+    defaults.setBool("hx_login_status", false);
+    UserModel::shareUserModel()->clear();
+    if (userId > 0) {
+        auto& store = platform::SecureStore::shared();
+        ZVInHttpKit::setSessionTokenOfUser(userId, "");
+        store.remove(ZVUserInstance::huanPwdItemName(userId));
+    }
+    // islogin "no", the password digest, account name, QQ open id and stored
+    // profile emptied, the messaging client logged off.
+    ZVUserInstance::accountMgr()->clearAccountInfo();
+    if (auto qq = ZVUserInstance::qqMgr(); qq && qq->tencentOAuth) {
+        qq->tencentOAuth->openId.clear();
+        qq->tencentOAuth->accessToken.clear();
+        qq->tencentOAuth->expirationDate.reset();
+    }
+    platform::signin::FBAccessToken::setCurrentAccessToken(nullptr);
+    platform::signin::Twitter::sharedInstance().logOut();
+    defaults.synchronize();
+    MSLOG_INFO("signed out user %lld", static_cast<long long>(userId));
+}
+
+void ZVSignOut::signOut(Road road, Done done) {
+    platform::Application::shared().cancelAllLocalNotifications();
+    // Answers still due to this identity must not land after it is gone.
+    ZVInHttpKit::cancelRequestsInFlight();
+    const std::int64_t userId = ZVAppInstance::userId();
+
+    auto finish = [road, userId, done] {
+        forgetUser(userId);
+        if (asksForDeviceUser(road)) {
+            takeDeviceUser(done);
+        } else if (done) {
+            done(true, std::nullopt);
+        }
+    };
+    ZVRequestOptions options;
+    options.beforeSuccess = [finish](const Json&) { finish(); };
+    options.beforeFailure = [road, finish, done](const std::shared_ptr<MSError>& error) {
+        if (signsOutDespite(road, error)) {
+            MSLOG_INFO("the logout ended without the server's consent (%lld); signed out here",
+                       static_cast<long long>(error ? error->httpError : 0));
+            finish();
+            return;
+        }
+        if (done) done(false, std::nullopt);
+    };
+    // Built and sent now, as the user who is leaving.
+    ZVSportMgr().logoutOfMid(kLogoutRequestNumber, ZVDataSolver::logout(userId), options);
+}
+
+// The account manager's sign-out is this road (the manager's library sits
+// below the endpoint managers the road sends through).
+void ZVAccountMgr::logout() { ZVSignOut::signOut(ZVSignOut::Road::InternationalSettings); }
