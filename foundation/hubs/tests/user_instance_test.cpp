@@ -199,7 +199,7 @@ TEST_F(UserHubTest, InboxFileIsNamedByTheNumericUserId) {
     auto inbox = ZVUserInstance::userMsgMgr();
     EXPECT_EQ(inbox->sharedUserMsgPreference()->path(), documentsFile("zelvo_user_msg_international_64"));
     ASSERT_EQ(inbox->data().size(), 2u);
-    EXPECT_EQ(inbox->data()[0]["title"], "b");
+    EXPECT_EQ(inbox->data()[0]->title, "b");
 }
 
 }  // namespace
