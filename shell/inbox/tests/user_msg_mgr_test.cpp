@@ -265,7 +265,10 @@ TEST_F(UserMsgMgrTest, SavedMessagesAreCountedAtCreationWithoutANotification) {
 }
 
 TEST_F(UserMsgMgrTest, TheInboxFollowsTheUser) {
+    // First used before any id: the file without one, until an id is stored.
+    EXPECT_EQ(inbox()->sharedUserMsgPreference()->path(), inboxFile(""));
     ZVAppInstance::setUserId(Json(731));
+    EXPECT_EQ(inbox()->sharedUserMsgPreference()->path(), inboxFile("_731"));
     server().answer(kMsgsPath, Answer::json(answerWith({message(1, kT0 + 1), message(2, kT0 + 2)})));
     syncAndWait();
     const std::string firstUsersFile = *platform::files::read(inboxFile("_731"));
