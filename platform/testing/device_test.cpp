@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/analytics/analytics.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/crypto.h"
@@ -47,6 +48,7 @@ void DeviceTest::SetUp() {
     Application::shared().reset();
     Bundle::resetMain();
     Settings::shared().reset();
+    analytics::resetAll();
 }
 
 void DeviceTest::TearDown() {

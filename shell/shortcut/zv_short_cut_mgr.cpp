@@ -60,3 +60,24 @@ void ZVShortCutMgr::initShortCutItem() {
 void ZVShortCutMgr::outdoorRuningShortCutItem() { installSingle(kOutdoorRun); }
 void ZVShortCutMgr::indoorRuningShortCutItem() { installSingle(kIndoorRun); }
 void ZVShortCutMgr::rideBikeShortCutItem() { installSingle(kRideBike); }
+
+void ZVShortCutMgr::configGoWhere(const std::string& type) {
+    struct Target {
+        const char* type;
+        std::int64_t goWhere, goTab;
+    };
+    static const Target kTargets[] = {
+        {kOutdoorRunType, 2, 0},
+        {kIndoorRunType, 1, 0},
+        {kRideBikeType, 3, 0},
+        {kChallengeTabType, 4, 1},
+    };
+    goWhere = 0;
+    goTab = -1;
+    for (const Target& t : kTargets) {
+        if (type == t.type) {
+            goWhere = t.goWhere;
+            goTab = t.goTab;
+        }
+    }
+}

@@ -86,7 +86,7 @@ TEST_F(WiredUserHubTest, InboxFileIsNamedByTheNumericUserId) {
     auto inbox = ZVUserInstance::userMsgMgr();
     EXPECT_EQ(inbox->sharedUserMsgPreference()->path(), documentsFile("zelvo_user_msg_international_64"));
     ASSERT_EQ(inbox->data().size(), 2u);
-    EXPECT_EQ(inbox->data()[0]["title"], "b");
+    EXPECT_EQ(inbox->data()[0]->title, "b");
 }
 
 // The launch check: a wiring with an empty slot, or a hub asked before the
