@@ -1,0 +1,45 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/image_view.h"
+
+namespace platform::net {
+class ImageDownloader;
+}
+
+// Pictures from addresses for image views and buttons: the placeholder at
+// once, the picture when it arrives (through the image downloader's memory
+// and disk caches, decoded pictures kept in a small cache of their own). A
+// view has at most one load: a new one, or cancelImageLoad (a reused cell's
+// prepareForReuse), drops the previous one, so a late picture never lands
+// on a view that shows something else by then.
+namespace platform::widgets {
+
+using ImageCompletion = std::function<void(ui::ImagePtr image, bool fromCache)>;
+
+// Options of one load.
+struct ImageLoadOptions {
+    bool retryFailed = true;  // a failed address is tried again by a later load
+};
+
+void setImageWithUrl(ui::ImageView& view, const std::string& url, ui::ImagePtr placeholder = nullptr,
+                     ImageCompletion completion = {}, ImageLoadOptions options = {});
+void setButtonImageWithUrl(ui::Button& button, const std::string& url, unsigned state = ui::ControlStateNormal,
+                           ui::ImagePtr placeholder = nullptr, ImageCompletion completion = {});
+void setButtonBackgroundImageWithUrl(ui::Button& button, const std::string& url,
+                                     unsigned state = ui::ControlStateNormal, ui::ImagePtr placeholder = nullptr,
+                                     ImageCompletion completion = {});
+void cancelImageLoad(const ui::View& view);
+// The address a view's current load is for ("" when none).
+std::string imageLoadUrl(const ui::View& view);
+
+// The downloader loads go through: ImageDownloader::shared(), or this one.
+void setImageLoaderDownloader(std::shared_ptr<net::ImageDownloader> downloader);
+// Forgets decoded pictures, loads in progress and remembered failures.
+void resetImageLoader();
+size_t imageLoadsInFlight();
+
+}  // namespace platform::widgets
