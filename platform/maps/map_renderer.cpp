@@ -189,12 +189,15 @@ void drawCircle(gfx::Context& g, const MapScene& s, const SceneCircle& c) {
     g.restore();
 }
 
-void drawCallout(gfx::Context& g, const Rect& box, const std::string& text) {
+void drawCallout(gfx::Context& g, const Rect& box, const std::string& text, Size area) {
     const auto font = platform::Font::boldSystemFont(13);
     gfx::AttributedText t(text, font, Color::hex(0x202124));
     t.maxLines = 1;
     const Size ts = gfx::measure(t);
-    const Rect bubble = Rect::make(box.midX() - ts.width / 2 - 10, box.minY() - ts.height - 22, ts.width + 20, ts.height + 12);
+    // Kept inside the map; its pointer stays on the marker.
+    const double bw = ts.width + 20;
+    const double bx = std::clamp(box.midX() - bw / 2, 4.0, std::max(4.0, area.width - bw - 4));
+    const Rect bubble = Rect::make(bx, box.minY() - ts.height - 22, bw, ts.height + 12);
     g.save();
     g.setShadow({0, 1}, 4, Color::black().withAlpha(0.3));
     g.setFillColor(Color::white());
@@ -243,7 +246,7 @@ void drawMarker(gfx::Context& g, const MapScene& s, const SceneMarker& m) {
         g.drawText(l.text, r, font, l.color, gfx::TextAlignment::Center);
     }
     g.restore();
-    if (!m.callout.empty()) drawCallout(g, box, m.callout);
+    if (!m.callout.empty()) drawCallout(g, box, m.callout, s.size);
 }
 
 void drawUserDot(gfx::Context& g, const MapScene& s, const SceneUserDot& d) {
