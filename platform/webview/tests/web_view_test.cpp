@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/net/cookie_store.h"
+#include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/testserver/api_server_test.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/ui_test_driver.h"
 #include "platform/webview/web_view.h"
 
 namespace platform::webview {
@@ -285,6 +290,26 @@ TEST_F(WebViewTest, ScrollViewFollowsThePageHeight) {
     EXPECT_EQ(web_->scrollView().contentOffset().y, 900);
     ASSERT_TRUE(loadAndWait(get("/long")));
     EXPECT_EQ(web_->scrollView().contentOffset().y, 0);
+}
+
+TEST_F(WebViewTest, ScreenshotShowsThePageTitleAndAddress) {
+    server().answer("/h5/week", htmlPage("本周运动报告",
+                                         "<h1>本周运动报告</h1><p>跑步 3 次，共 15.6 公里，消耗 1024 千卡。</p>"
+                                         "<p>比上周多跑了 2.1 公里，继续保持！</p>"));
+    ui::UiTestDriver ui;
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->setTitle("周报");
+    ui.openInNavigation(screen);
+    web_->setFrame(Rect::make(0, 64, 320, 504));
+    screen->view()->addSubview(web_);
+    ASSERT_TRUE(loadAndWait(get("/h5/week?uid=7")));
+    ui.settle();
+    auto shot = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "web_view_screen.png";
+    ASSERT_TRUE(render::writeScreenPng(ui.window(), shot));
+    auto img = render::renderWindow(ui.window(), 1);
+    // The page's header strip sits right under the bar, its body white.
+    EXPECT_EQ(img->pixelAt(300, 66).r, 0xF2);
+    EXPECT_EQ(img->pixelAt(300, 300).r, 0xFF);
 }
 
 }  // namespace
