@@ -6,6 +6,7 @@
 
 #include "platform/graphics/image.h"
 #include "platform/net/image_downloader.h"
+#include "platform/ui/table_view.h"
 
 namespace platform::widgets {
 
@@ -74,7 +75,7 @@ void startImageLoad(ui::View& view, const std::string& url, ui::ImagePtr placeho
         if (completion) completion(img, true);
         return;
     }
-    auto downloader = currentDownloader();
+    auto downloader = options.downloader ? options.downloader : currentDownloader();
     if (!downloader || (!options.retryFailed && s.failed.count(url))) {
         apply(view, placeholder);
         if (completion) completion(nullptr, false);
@@ -119,7 +120,11 @@ void setImageWithUrl(ui::ImageView& view, const std::string& url, ui::ImagePtr p
                        auto& iv = static_cast<ui::ImageView&>(v);
                        iv.image = std::move(img);
                        iv.setNeedsDisplay();
-                       if (iv.superview()) iv.superview()->setNeedsLayout();
+                       // A cell places its image view by the picture's size.
+                       for (ui::View* p = iv.superview(); p; p = p->superview()) {
+                           p->setNeedsLayout();
+                           if (dynamic_cast<ui::TableViewCell*>(p)) break;
+                       }
                    },
                    std::move(completion), options);
 }
@@ -153,6 +158,14 @@ void cancelImageLoad(const ui::View& view) {
     PendingImageLoad load = it->second;
     s.loads.erase(it);
     if (auto d = load.downloader.lock(); d && load.token) d->cancel(load.token);
+}
+
+void removeCachedImage(const std::string& url, std::shared_ptr<net::ImageDownloader> downloader) {
+    auto& s = loaderState();
+    s.decoded.remove_if([&](const auto& e) { return e.first == url; });
+    s.failed.erase(url);
+    if (!downloader) downloader = currentDownloader();
+    if (downloader) downloader->remove(url);
 }
 
 std::string imageLoadUrl(const ui::View& view) {

@@ -23,6 +23,8 @@ using ImageCompletion = std::function<void(ui::ImagePtr image, bool fromCache)>;
 // Options of one load.
 struct ImageLoadOptions {
     bool retryFailed = true;  // a failed address is tried again by a later load
+    // Another cache than the shared one (the chat keeps its own).
+    std::shared_ptr<net::ImageDownloader> downloader;
 };
 
 void setImageWithUrl(ui::ImageView& view, const std::string& url, ui::ImagePtr placeholder = nullptr,
@@ -33,6 +35,8 @@ void setButtonBackgroundImageWithUrl(ui::Button& button, const std::string& url,
                                      unsigned state = ui::ControlStateNormal, ui::ImagePtr placeholder = nullptr,
                                      ImageCompletion completion = {});
 void cancelImageLoad(const ui::View& view);
+// Forgets a picture everywhere: the decoded cache and the downloader's memory and disk.
+void removeCachedImage(const std::string& url, std::shared_ptr<net::ImageDownloader> downloader = nullptr);
 // The address a view's current load is for ("" when none).
 std::string imageLoadUrl(const ui::View& view);
 

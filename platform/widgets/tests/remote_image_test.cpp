@@ -181,6 +181,13 @@ TEST_F(RemoteImageTest, ButtonsFailuresAndPlaceholders) {
     setImageWithUrl(*iv, url(path(4)), nullptr, [&](ui::ImagePtr, bool fromCache) { cached = fromCache; });
     EXPECT_TRUE(cached);
     EXPECT_EQ(iv->image, a->backgroundImageForState(ui::ControlStateNormal));
+    // Removed everywhere, it is fetched again.
+    const size_t fetched = server().requestCount(path(4));
+    removeCachedImage(url(path(4)));
+    EXPECT_FALSE(downloader_->cachedBytes(url(path(4))));
+    setImageWithUrl(*iv, url(path(4)));
+    ASSERT_TRUE(runUntilTrue([&] { return imageLoadsInFlight() == 0; }));
+    EXPECT_EQ(server().requestCount(path(4)), fetched + 1);
 
     // A view that goes away before its picture arrives is left alone (no crash, no load kept).
     server().answer(path(5), Answer::text(remotePng(remoteRowColor(5)), "image/png").withDelay(0.2));
