@@ -6,6 +6,8 @@
 #include "platform/maps/baidu_map.h"
 #include "platform/maps/google_map.h"
 #include "platform/maps/map_host_view.h"
+#include "platform/maps/system_map.h"
+#include "platform/location/location_manager.h"
 #include "platform/render/render.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
@@ -197,6 +199,59 @@ TEST_F(MapHostTest, GoogleMarkersTappedInAScreen) {
     ui.tapAt({20, 460});
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"marker London Eye", "map"}));
     EXPECT_FALSE(map->selectedMarker);
+}
+
+class NearbyMapDelegate : public SystemMapViewDelegate {
+public:
+    std::vector<location::Location> fixes;
+    std::vector<SystemMapError> errors;
+    std::vector<std::string> selected;
+    void didUpdateUserLocation(SystemMapView&, const location::Location& l) override { fixes.push_back(l); }
+    void didFailToLocateUserWithError(SystemMapView&, const SystemMapError& e) override { errors.push_back(e); }
+    void didSelectAnnotationView(SystemMapView&, AnnotationView& v) override { selected.push_back(v.annotation->title); }
+};
+
+TEST_F(MapHostTest, SystemMapShowsTheUserAndAPlaceInAScreen) {
+    ui::UiTestDriver ui;
+    auto screen = ui.open(std::make_shared<ui::ViewController>());
+    auto map = std::make_shared<SystemMapView>(Rect::make(0, 0, 320, 400));
+    auto delegate = std::make_shared<NearbyMapDelegate>();
+    map->setDelegate(delegate);
+    map->setRegion({{31.2304, 121.4737}, {0.02, 0.02}}, true);
+    auto host = std::make_shared<MapHostView>(map);
+    screen->view()->addSubview(host);
+    auto place = std::make_shared<PointAnnotation>();
+    place->coordinate = {31.2330, 121.4760};
+    place->title = "集合点";
+    map->addAnnotation(place);
+    ui.settle();
+
+    // The user's position arrives from the device; the delegate hears it, the dot shows.
+    map->setShowsUserLocation(true);
+    runUntilIdle();
+    location::LocationServices::shared().deliver(location::Location::make(31.2300, 121.4730, now(), 12));
+    runUntilIdle();
+    ASSERT_EQ(delegate->fixes.size(), 1u);
+    EXPECT_TRUE(map->isUserLocationVisible());
+    ASSERT_TRUE(host->scene().userDot);
+    EXPECT_NEAR(host->scene().userDot->coordinate.latitude, 31.2300, 1e-9);
+
+    Point p = toScreen(place->coordinate, map->centerCoordinate(), map->zoomLevel(), map->frame().size);
+    ui.tapAt(host->convertPointToView(p, nullptr));
+    EXPECT_EQ(delegate->selected, std::vector<std::string>{"集合点"});
+
+    // Switched off, it stops following; denied permission is reported with a way out.
+    map->setShowsUserLocation(false);
+    location::LocationServices::shared().deliver(location::Location::make(31.24, 121.48, now(), 12));
+    runUntilIdle();
+    EXPECT_EQ(delegate->fixes.size(), 1u);
+    location::LocationServices::shared().setAuthorizationStatus(location::AuthorizationStatus::Denied);
+    map->setShowsUserLocation(true);
+    runUntilIdle();
+    ASSERT_FALSE(delegate->errors.empty());
+    EXPECT_EQ(delegate->errors.back().code, 1);
+    EXPECT_FALSE(delegate->errors.back().recoverySuggestion.empty());
+    EXPECT_EQ(delegate->fixes.size(), 1u);
 }
 
 }  // namespace
