@@ -10,6 +10,7 @@
 #include "platform/render/render.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/tab_bar.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_input.h"
 
@@ -151,6 +152,54 @@ void drawNavigationBar(ui::NavigationBar& bar, Context& ctx, const Rect& b) {
         }
         ctx.drawText(t, Rect::make(b.midX() - w / 2, midY - 12, w, 24), gfx::VerticalAlignment::Center);
         if (a.shadowColor && !a.shadowColor->isClear()) ctx.restore();
+    }
+}
+
+// ---- tab bar ----
+
+void drawTabBar(ui::TabBar& bar, Context& ctx, const Rect& b) {
+    if (bar.backgroundImage) ctx.drawImage(*bar.backgroundImage, b);
+    else ctx.fillRect(b, bar.barTintColor.value_or(Color::rgb255(247, 247, 247)));
+    if (bar.shadowImage) ctx.drawImage(*bar.shadowImage, Rect::make(b.x(), b.y() - bar.shadowImage->size().height, b.width(), bar.shadowImage->size().height));
+    else ctx.fillRect(Rect::make(b.x(), b.y(), b.width(), 0.5), kHairline);
+    const size_t n = bar.items.size();
+    if (n == 0) return;
+    const double w = b.width() / double(n);
+    for (size_t i = 0; i < n; ++i) {
+        ui::TabBarItem* item = bar.items[i];
+        if (!item) continue;
+        const bool on = int(i) == bar.selectedIndex;
+        const Rect slot = Rect::make(b.x() + w * double(i), b.y(), w, b.height());
+        if (on && bar.selectionIndicatorImage) ctx.drawImage(*bar.selectionIndicatorImage, slot);
+        Color c = on ? bar.tintColor : Color::rgb255(146, 146, 146);
+        ui::ImagePtr img = on && item->selectedImage ? item->selectedImage : item->image;
+        Rect imageRect = Rect::make(slot.midX() - 15, slot.y() + 4, 30, 30);
+        if (img) {
+            Size s = img->size();
+            imageRect = Rect::make(slot.midX() - s.width / 2, slot.y() + 4 + (30 - std::min(30.0, s.height)) / 2, s.width,
+                                   std::min(30.0, s.height));
+            ctx.drawImage(*img, imageRect);
+        }
+        if (!item->title.empty()) {
+            auto it = item->titleTextAttributes.find(on ? ui::ControlStateSelected : ui::ControlStateNormal);
+            Font f = Font::systemFont(10);
+            if (it != item->titleTextAttributes.end()) {
+                if (it->second.font) f = *it->second.font;
+                if (it->second.color) c = *it->second.color;
+            }
+            ctx.drawText(oneLine(item->title, f, c, gfx::TextAlignment::Center),
+                         Rect::make(slot.x() + item->titlePositionAdjustment.x, slot.maxY() - 16 + item->titlePositionAdjustment.y,
+                                    slot.width(), 14),
+                         gfx::VerticalAlignment::Center);
+        }
+        if (!item->badgeValue.empty()) {
+            auto t = oneLine(item->badgeValue, Font::systemFont(12), Color::white(), gfx::TextAlignment::Center);
+            double bw = std::max(18.0, gfx::measure(t).width + 10);
+            Rect badge = Rect::make(imageRect.maxX() - 6, slot.y() + 2, bw, 18);
+            ctx.setFillColor(Color::rgb255(255, 59, 48));
+            ctx.fill(Path::roundedRect(badge, 9));
+            ctx.drawText(t, badge, gfx::VerticalAlignment::Center);
+        }
     }
 }
 
@@ -378,6 +427,7 @@ void drawSheet(ui::ActionSheet& s, Context& ctx, Size window) {
 
 bool drawChromeContent(ui::View& v, Context& ctx, const Rect& b) {
     if (auto* bar = dynamic_cast<ui::NavigationBar*>(&v)) drawNavigationBar(*bar, ctx, b);
+    else if (auto* tabs = dynamic_cast<ui::TabBar*>(&v)) drawTabBar(*tabs, ctx, b);
     else if (auto* f = dynamic_cast<ui::TextField*>(&v)) drawTextField(*f, ctx, b);
     else if (auto* tv = dynamic_cast<ui::TextView*>(&v)) drawTextView(*tv, ctx);
     else if (auto* sb = dynamic_cast<ui::SearchBar*>(&v)) drawSearchBar(*sb, ctx, b);

@@ -8,6 +8,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/search_display.h"
+#include "platform/ui/tab_bar.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/ui_test_driver.h"
 
@@ -157,6 +158,40 @@ TEST_F(ChromeTest, SearchBarAndResultsDrawn) {
     auto img = renderWindow(ui.window(), 1);
     EXPECT_TRUE(chromeNear(img->pixelAt(2, 70), Color::rgb255(201, 201, 206)));  // the bar's grey
     EXPECT_TRUE(chromeNear(img->pixelAt(150, 86), Color::white()));               // its field
+}
+
+TEST_F(ChromeTest, TabBarWithBadgeUnderANavigationStack) {
+    UiTestDriver ui;
+    auto tabs = std::make_shared<TabBarController>();
+    std::vector<std::shared_ptr<ViewController>> list;
+    const char* kTitles[] = {"跑步", "动态", "我的"};
+    for (int i = 0; i < 3; ++i) {
+        auto s = std::make_shared<ViewController>();
+        s->setTitle(kTitles[i]);
+        s->view()->setBackgroundColor(Color::white());
+        s->tabBarItem().image = gfx::Image::filled({24, 24}, Color::white(0.6), 2);
+        s->tabBarItem().selectedImage = gfx::Image::filled({24, 24}, Color::rgb(0, 122 / 255.0, 1), 2);
+        list.push_back(std::make_shared<NavigationController>(s));
+    }
+    list[1]->tabBarItem().badgeValue = "3";
+    for (int i = 0; i < 3; ++i) {
+        auto* nav = static_cast<NavigationController*>(list[i].get());
+        nav->tabBarItem().title = kTitles[i];
+        nav->tabBarItem().image = nav->topViewController()->tabBarItem().image;
+        nav->tabBarItem().selectedImage = nav->topViewController()->tabBarItem().selectedImage;
+    }
+    tabs->setViewControllers(list);  // before the view loads: the bar made later still shows them
+    ui.open(tabs);
+    ui.settle();
+    ASSERT_EQ(tabs->tabBar()->items.size(), 3u);
+    EXPECT_EQ(tabs->tabBar()->selectedIndex, 0);
+    ASSERT_TRUE(writeScreenPng(ui.window(), kShots / "tab_bar_screen.png"));
+    auto img = renderWindow(ui.window(), 1);
+    EXPECT_TRUE(chromeNear(img->pixelAt(300, 560), Color::rgb255(247, 247, 247)));
+    // The selected tab's picture in the tint, the others grey.
+    const double w = 320.0 / 3;
+    EXPECT_TRUE(chromeNear(img->pixelAt(int(w / 2), 568 - 49 + 12), Color::rgb(0, 122 / 255.0, 1)));
+    EXPECT_TRUE(chromeNear(img->pixelAt(int(w * 2.5), 568 - 49 + 12), Color::white(0.6)));
 }
 
 }  // namespace
