@@ -75,7 +75,8 @@ TEST_F(LinksSearchTest, TappingALinkInALabelRunsItsHandler) {
     ui.tapAt({first.x() + 6, first.y() + 4});
     EXPECT_EQ(tapped.size(), 2u);
     label->onLinkTapped = nullptr;
-    ui.tapAt(label->convertRectToView(label->rectsForLink(links[0]).front(), nullptr).center());
+    EXPECT_TRUE(ui.tapLink(label.get(), "https://zelvo.example/rules"));
+    EXPECT_FALSE(ui.tapLink(label.get(), "https://elsewhere.example"));
     EXPECT_EQ(Application::shared().openedURLs(), std::vector<std::string>{"https://zelvo.example/rules"});
     // Link runs are drawn in the link colour, underlined.
     auto drawn = label->textToDraw();
