@@ -6,63 +6,63 @@ namespace platform::ui {
 
 namespace {
 
-bool asciiAlnum(unsigned char c) { return c < 0x80 && std::isalnum(c); }
+bool linkAsciiAlnum(unsigned char c) { return c < 0x80 && std::isalnum(c); }
 
 // Characters an address may hold (ASCII, no spaces or brackets of prose).
-bool addressChar(unsigned char c) {
+bool linkAddressChar(unsigned char c) {
     if (c >= 0x80 || c <= ' ') return false;
     return std::isalnum(c) || std::string_view("-._~:/?#[]@!$&'*+,;=%").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-size_t trimTrailing(const std::string& s, size_t begin, size_t end) {
+size_t linkTrimTrailing(const std::string& s, size_t begin, size_t end) {
     while (end > begin && std::string_view(".,;:!?'\"]").find(s[end - 1]) != std::string_view::npos) --end;
     return end;
 }
 
-bool startsWithNoCase(const std::string& s, size_t at, std::string_view prefix) {
+bool linkStartsWithNoCase(const std::string& s, size_t at, std::string_view prefix) {
     if (s.size() - at < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(s[at + i])) != prefix[i]) return false;
     return true;
 }
 
-struct ByteLink {
+struct LinkBytes {
     size_t begin, end;
     std::string url;
     unsigned type;
 };
 
-TextRange toUnits(const std::string& s, size_t begin, size_t end) {
+TextRange linkUnits(const std::string& s, size_t begin, size_t end) {
     return {utf16Length(s.substr(0, begin)), utf16Length(s.substr(begin, end - begin))};
 }
 
 }  // namespace
 
 std::vector<TextLink> detectLinks(const std::string& s, unsigned types) {
-    std::vector<ByteLink> found;
+    std::vector<LinkBytes> found;
     size_t i = 0;
     while (i < s.size()) {
-        const bool boundary = i == 0 || !asciiAlnum(static_cast<unsigned char>(s[i - 1]));
+        const bool boundary = i == 0 || !linkAsciiAlnum(static_cast<unsigned char>(s[i - 1]));
         if ((types & DataDetectorLink) && boundary &&
-            (startsWithNoCase(s, i, "http://") || startsWithNoCase(s, i, "https://") || startsWithNoCase(s, i, "www."))) {
+            (linkStartsWithNoCase(s, i, "http://") || linkStartsWithNoCase(s, i, "https://") || linkStartsWithNoCase(s, i, "www."))) {
             size_t e = i;
-            while (e < s.size() && addressChar(static_cast<unsigned char>(s[e]))) ++e;
-            e = trimTrailing(s, i, e);
+            while (e < s.size() && linkAddressChar(static_cast<unsigned char>(s[e]))) ++e;
+            e = linkTrimTrailing(s, i, e);
             std::string text = s.substr(i, e - i);
             if (text.find('.') != std::string::npos || text.find("://") + 3 < text.size()) {
-                found.push_back({i, e, startsWithNoCase(s, i, "www.") ? "http://" + text : text, DataDetectorLink});
+                found.push_back({i, e, linkStartsWithNoCase(s, i, "www.") ? "http://" + text : text, DataDetectorLink});
                 i = e;
                 continue;
             }
         }
         if ((types & DataDetectorLink) && s[i] == '@' && i > 0) {
             size_t b = i;
-            while (b > 0 && (asciiAlnum(static_cast<unsigned char>(s[b - 1])) ||
+            while (b > 0 && (linkAsciiAlnum(static_cast<unsigned char>(s[b - 1])) ||
                              std::string_view("._%+-").find(s[b - 1]) != std::string_view::npos))
                 --b;
             size_t e = i + 1;
-            while (e < s.size() && (asciiAlnum(static_cast<unsigned char>(s[e])) || s[e] == '.' || s[e] == '-')) ++e;
-            e = trimTrailing(s, i, e);
+            while (e < s.size() && (linkAsciiAlnum(static_cast<unsigned char>(s[e])) || s[e] == '.' || s[e] == '-')) ++e;
+            e = linkTrimTrailing(s, i, e);
             std::string domain = s.substr(i + 1, e - i - 1);
             if (b < i && domain.find('.') != std::string::npos && (found.empty() || found.back().end <= b)) {
                 found.push_back({b, e, "mailto:" + s.substr(b, e - b), DataDetectorLink});
@@ -87,7 +87,7 @@ std::vector<TextLink> detectLinks(const std::string& s, unsigned types) {
                     break;
                 }
             }
-            const bool endsClean = lastDigit >= s.size() || !asciiAlnum(static_cast<unsigned char>(s[lastDigit]));
+            const bool endsClean = lastDigit >= s.size() || !linkAsciiAlnum(static_cast<unsigned char>(s[lastDigit]));
             size_t count = digits.size() - (digits[0] == '+' ? 1 : 0);
             if (count >= 7 && endsClean) {
                 found.push_back({i, lastDigit, "tel:" + digits, DataDetectorPhoneNumber});
@@ -100,7 +100,7 @@ std::vector<TextLink> detectLinks(const std::string& s, unsigned types) {
         ++i;
     }
     std::vector<TextLink> out;
-    for (const auto& f : found) out.push_back({toUnits(s, f.begin, f.end), s.substr(f.begin, f.end - f.begin), f.url, f.type});
+    for (const auto& f : found) out.push_back({linkUnits(s, f.begin, f.end), s.substr(f.begin, f.end - f.begin), f.url, f.type});
     return out;
 }
 

@@ -14,11 +14,11 @@ namespace platform::webview {
 namespace {
 std::string gUserAgentSuffix;
 
-bool fetchable(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
-bool systemScheme(const std::string& scheme) {
+bool webFetchable(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+bool webSystemScheme(const std::string& scheme) {
     return scheme == "tel" || scheme == "sms" || scheme == "mailto" || scheme == "itms-apps" || scheme == "itms";
 }
-std::string schemeOf(const std::string& url) {
+std::string webSchemeOf(const std::string& url) {
     size_t colon = url.find(':');
     return colon == std::string::npos ? "" : net::asciiLower(url.substr(0, colon));
 }
@@ -153,12 +153,12 @@ void WebView::interrupt() {
 bool WebView::navigate(net::Request request, NavigationType type, int historyTarget) {
     auto d = delegate.lock();
     if (d && !d->shouldStartLoad(*this, request, type)) return false;
-    const std::string scheme = schemeOf(request.url);
-    if (systemScheme(scheme)) {
+    const std::string scheme = webSchemeOf(request.url);
+    if (webSystemScheme(scheme)) {
         Application::shared().openURL(request.url);
         return true;
     }
-    if (!fetchable(scheme) && request.url != "about:blank") {
+    if (!webFetchable(scheme) && request.url != "about:blank") {
         if (d) d->didFailLoad(*this, net::NetError::make(net::NetErrorCode::UnsupportedURL, "unsupported URL", request.url));
         return false;
     }

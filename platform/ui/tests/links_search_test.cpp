@@ -86,7 +86,7 @@ TEST_F(LinksSearchTest, TappingALinkInALabelRunsItsHandler) {
     EXPECT_EQ(run->color, label->linkColor);
 }
 
-class UrlGate : public TextViewDelegate {
+class LinkUrlGate : public TextViewDelegate {
 public:
     bool allow = false;
     std::vector<std::string> asked;
@@ -104,7 +104,7 @@ TEST_F(LinksSearchTest, TextViewLinksAskTheDelegateAndOnlyWhenNotEditable) {
     tv->setText("客服回复：\n请查看 www.zelvo.example/faq 获取帮助。");
     tv->editable = false;
     tv->dataDetectorTypes = DataDetectorLink;
-    auto gate = std::make_shared<UrlGate>();
+    auto gate = std::make_shared<LinkUrlGate>();
     tv->setDelegate(gate);
     screen->view()->addSubview(tv);
     ui.settle();
@@ -180,7 +180,7 @@ public:
     }
 };
 
-std::vector<std::string> rowTexts(TableView& t) {
+std::vector<std::string> searchRowTexts(TableView& t) {
     std::vector<std::string> out;
     for (auto& ip : t.indexPathsForVisibleRows()) out.push_back(t.cellForRow(ip)->textLabel()->text());
     return out;
@@ -200,22 +200,22 @@ TEST_F(LinksSearchTest, SearchNarrowsTheListAndCancelPutsTheScreenBack) {
     ASSERT_TRUE(search.isShowingResults());
     ui.settle();
     auto& results = search.searchResultsTableView();
-    EXPECT_EQ(rowTexts(results), (std::vector<std::string>{"上海", "上饶"}));
+    EXPECT_EQ(searchRowTexts(results), (std::vector<std::string>{"上海", "上饶"}));
     EXPECT_TRUE(UiTestDriver::isVisible(&results));
     EXPECT_EQ(UiTestDriver::frameInWindow(&results).y(), 108);
 
     // Narrowed further; then to nothing ("No Results"), then widened again.
     ui.type(screen->bar->textField(), "海");
     ui.settle();
-    EXPECT_EQ(rowTexts(results), std::vector<std::string>{"上海"});
+    EXPECT_EQ(searchRowTexts(results), std::vector<std::string>{"上海"});
     ui.type(screen->bar->textField(), "X");
     ui.settle();
-    EXPECT_TRUE(rowTexts(results).empty());
+    EXPECT_TRUE(searchRowTexts(results).empty());
     EXPECT_NE(ui.findViewByText("No Results"), nullptr);
     screen->bar->textField()->deleteBackward();
     screen->bar->textField()->deleteBackward();
     ui.settle();
-    EXPECT_EQ(rowTexts(results), (std::vector<std::string>{"上海", "上饶"}));
+    EXPECT_EQ(searchRowTexts(results), (std::vector<std::string>{"上海", "上饶"}));
     EXPECT_EQ(ui.findViewByText("No Results"), nullptr);
     EXPECT_EQ(screen->reloadAsks, 5);
 
@@ -231,7 +231,7 @@ TEST_F(LinksSearchTest, SearchNarrowsTheListAndCancelPutsTheScreenBack) {
 
     ui.type(screen->bar->textField(), "sh");
     ui.settle();
-    EXPECT_EQ(rowTexts(results), std::vector<std::string>{"Shanghai Pudong"});
+    EXPECT_EQ(searchRowTexts(results), std::vector<std::string>{"Shanghai Pudong"});
     EXPECT_TRUE(screen->bar->tapCancel());
     EXPECT_FALSE(search.isActive());
     EXPECT_EQ(screen->bar->text(), "");

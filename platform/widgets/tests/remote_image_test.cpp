@@ -25,7 +25,7 @@ std::string remotePng(Color c) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-bool showsColor(const ui::ImagePtr& img, Color c) {
+bool remoteShowsColor(const ui::ImagePtr& img, Color c) {
     if (!img) return false;
     auto p = img->pixelAt(2, 2);
     auto near = [](std::uint8_t a, double b) { return std::abs(int(a) - int(std::lround(b * 255))) <= 2; };
@@ -127,15 +127,15 @@ TEST_F(RemoteImageTest, PictureArrivingAfterTheCellWasReusedStaysOffIt) {
     runUntilTrue([] { return false; }, 0.8);
     for (auto& ip : rows) {
         auto cell = screen->table->cellForRow(ip);
-        EXPECT_TRUE(showsColor(cell->imageView()->image, remoteRowColor(ip.row))) << "row " << ip.row;
+        EXPECT_TRUE(remoteShowsColor(cell->imageView()->image, remoteRowColor(ip.row))) << "row " << ip.row;
     }
-    EXPECT_TRUE(showsColor(first->imageView()->image, remoteRowColor(*rowOfFirst)));
+    EXPECT_TRUE(remoteShowsColor(first->imageView()->image, remoteRowColor(*rowOfFirst)));
 
     // Back at the top, row 0 asks again and gets its own picture.
     screen->table->setContentOffset({0, 0});
     ui.settle();
     auto top = screen->table->cellForRow({0, 0});
-    ASSERT_TRUE(runUntilTrue([&] { return showsColor(top->imageView()->image, remoteRowColor(0)); }, 5));
+    ASSERT_TRUE(runUntilTrue([&] { return remoteShowsColor(top->imageView()->image, remoteRowColor(0)); }, 5));
     // Pictures seen before come from the caches without a new transfer.
     const size_t before = server().requestCount();
     screen->table->setContentOffset({0, 60 * 15});
