@@ -65,22 +65,25 @@ void startImageLoad(ui::View& view, const std::string& url, ui::ImagePtr placeho
                     ImageLoadOptions options) {
     cancelImageLoad(view);
     auto& s = loaderState();
-    if (url.empty()) {
+    auto failWith = [&](net::NetErrorCode code, const std::string& why) {
         apply(view, placeholder);
-        if (completion) completion(nullptr, false);
-        return;
-    }
+        ImageLoadResult r;
+        r.error = net::NetError::make(code, why, url);
+        if (completion) completion(r);
+    };
+    if (url.empty()) return failWith(net::NetErrorCode::BadURL, "no address");
     if (auto img = decodedImage(url)) {
         apply(view, img);
-        if (completion) completion(img, true);
+        ImageLoadResult r;
+        r.image = img;
+        r.status = 200;
+        r.fromCache = true;
+        if (completion) completion(r);
         return;
     }
     auto downloader = options.downloader ? options.downloader : currentDownloader();
-    if (!downloader || (!options.retryFailed && s.failed.count(url))) {
-        apply(view, placeholder);
-        if (completion) completion(nullptr, false);
-        return;
-    }
+    if (!downloader) return failWith(net::NetErrorCode::Unknown, "no image downloader");
+    if (!options.retryFailed && s.failed.count(url)) return failWith(net::NetErrorCode::Unknown, "failed before");
     apply(view, placeholder);
     const std::uint64_t serial = ++s.serial;
     std::weak_ptr<ui::View> weakView = std::static_pointer_cast<ui::View>(view.shared_from_this());
@@ -93,6 +96,12 @@ void startImageLoad(ui::View& view, const std::string& url, ui::ImagePtr placeho
         const bool current = it != st.loads.end() && it->second.serial == serial;
         if (it != st.loads.end() && current) st.loads.erase(it);
         ui::ImagePtr img = o.bytes ? gfx::Image::decode(*o.bytes) : nullptr;
+        ImageLoadResult r;
+        r.image = img;
+        r.status = o.status;
+        r.fromCache = o.fromCache;
+        r.error = o.error;
+        if (!img && o.error.ok()) r.error = net::NetError::make(net::NetErrorCode::Unknown, "not a picture", url);
         if (img) {
             keepDecoded(url, img);
             st.failed.erase(url);
@@ -102,7 +111,7 @@ void startImageLoad(ui::View& view, const std::string& url, ui::ImagePtr placeho
         auto v = weakView.lock();
         if (!v || !current) return;  // cancelled or replaced: leave the view alone
         if (img) apply(*v, img);
-        if (completion) completion(img, o.fromCache);
+        if (completion) completion(r);
     };
     // Registered first: a cached answer comes back inside download().
     s.loads[key] = PendingImageLoad{weakView, url, 0, downloader, serial};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ui/controls.h"
+#include "platform/net/http_types.h"
 #include "platform/ui/image_view.h"
 
 namespace platform::net {
@@ -18,7 +19,14 @@ class ImageDownloader;
 // on a view that shows something else by then.
 namespace platform::widgets {
 
-using ImageCompletion = std::function<void(ui::ImagePtr image, bool fromCache)>;
+struct ImageLoadResult {
+    ui::ImagePtr image;       // null when it failed
+    net::NetError error;      // the transfer's error; "not a picture" for bytes that decode to none
+    int status = 0;           // the HTTP status when there was an answer
+    bool fromCache = false;
+};
+// Runs on the main thread, once per load that was not cancelled or replaced.
+using ImageCompletion = std::function<void(const ImageLoadResult&)>;
 
 // Options of one load.
 struct ImageLoadOptions {

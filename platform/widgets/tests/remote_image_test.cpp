@@ -163,13 +163,16 @@ TEST_F(RemoteImageTest, ButtonsFailuresAndPlaceholders) {
         auto button = ui::make<ui::Button>(Rect::make(0, 0, 40, 40));
         bool done = false;
         ui::ImagePtr got;
-        setButtonImageWithUrl(*button, url(c.path), ui::ControlStateNormal, placeholder, [&](ui::ImagePtr img, bool) {
+        std::string error;
+        setButtonImageWithUrl(*button, url(c.path), ui::ControlStateNormal, placeholder, [&](const ImageLoadResult& r) {
             done = true;
-            got = img;
+            got = r.image;
+            error = r.error.description;
         });
         EXPECT_EQ(button->imageForState(ui::ControlStateNormal), placeholder);
         ASSERT_TRUE(runUntilTrue([&] { return done; }));
         EXPECT_EQ(bool(got), c.arrives);
+        EXPECT_EQ(error.empty(), c.arrives) << error;
         EXPECT_EQ(button->imageForState(ui::ControlStateNormal), c.arrives ? got : placeholder);
     }
     // A background picture; the second view asking is served from the decoded cache at once.
@@ -178,9 +181,18 @@ TEST_F(RemoteImageTest, ButtonsFailuresAndPlaceholders) {
     ASSERT_TRUE(runUntilTrue([&] { return a->backgroundImageForState(ui::ControlStateNormal) != nullptr; }));
     auto iv = ui::make<ui::ImageView>(Rect::make(0, 0, 40, 40));
     bool cached = false;
-    setImageWithUrl(*iv, url(path(4)), nullptr, [&](ui::ImagePtr, bool fromCache) { cached = fromCache; });
+    setImageWithUrl(*iv, url(path(4)), nullptr, [&](const ImageLoadResult& r) { cached = r.fromCache; });
     EXPECT_TRUE(cached);
     EXPECT_EQ(iv->image, a->backgroundImageForState(ui::ControlStateNormal));
+    // An address that failed is not asked again when the caller says so.
+    const size_t missingAsks = server().requestCount("/missing.png");
+    bool refused = false;
+    setImageWithUrl(*iv, url("/missing.png"), nullptr, [&](const ImageLoadResult& r) { refused = !r.image; },
+                    ImageLoadOptions{false, nullptr});
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(server().requestCount("/missing.png"), missingAsks);
+    setImageWithUrl(*iv, url(path(4)));
+
     // Removed everywhere, it is fetched again.
     const size_t fetched = server().requestCount(path(4));
     removeCachedImage(url(path(4)));
