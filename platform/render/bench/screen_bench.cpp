@@ -2,6 +2,10 @@
 // and a 10,000-row list scrolled from top to bottom, frame by frame.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <chrono>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -75,7 +79,14 @@ struct FeedWindow {
         RunLoop::main().runUntilIdle();
         screen->table->setContentOffset({0, -64});
         window->layoutIfNeeded();
+        // The first picture of a process loads the fonts and fills the glyph
+        // caches; it is timed apart from the steady frames.
+        auto t0 = std::chrono::steady_clock::now();
+        render::renderWindow(*window);
+        firstRenderMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        render::renderWindow(*window);
     }
+    double firstRenderMs = 0;
 };
 
 // Navigation bar and 20 rows of 25 points, so every row shows.
@@ -89,6 +100,7 @@ void renderFeedScreenToPng(benchmark::State& state) {
     }
     render::writeScreenPng(*w.window, out);
     state.counters["visible_rows"] = double(w.screen->table->visibleCells().size());
+    state.counters["first_render_ms"] = w.firstRenderMs;
 }
 BENCHMARK(renderFeedScreenToPng)->Unit(benchmark::kMillisecond);
 
@@ -136,4 +148,17 @@ BENCHMARK(scrollTenThousandRows)->Args({30, 0})->Args({600, 1})->Unit(benchmark:
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Every frame allocates two screen-sized buffers (the drawing surface and
+    // the image, 2.9 MB each at scale 2). Left to its defaults the allocator
+    // maps them fresh and returns them after each frame, and on this virtual
+    // machine faulting the pages in again costs up to ten times the drawing;
+    // a device keeps its frame buffers, so they are kept here too.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
