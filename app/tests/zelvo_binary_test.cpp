@@ -66,6 +66,23 @@ TEST_F(ZelvoBinaryTest, SettingsFromTheCommandLineShowButSecretsAreMasked) {
     EXPECT_EQ(r.out.find("hunter2"), std::string::npos) << r.out;
 }
 
+TEST_F(ZelvoBinaryTest, ScreenshotBeforeTheShellLaunchesShowsTheCard) {
+    const std::string out = tmp_.path().string() + "/card.png";
+    RunResult r = zelvo(device() + " screenshot '" + out + "'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto png = platform::files::read(out);
+    ASSERT_TRUE(png);
+    ASSERT_GT(png->size(), 24u);
+    EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    // The header's size: the screen in pixels (320 x 568 points at scale 2).
+    auto be32 = [&](size_t at) {
+        return (unsigned char)(*png)[at] << 24 | (unsigned char)(*png)[at + 1] << 16 |
+               (unsigned char)(*png)[at + 2] << 8 | (unsigned char)(*png)[at + 3];
+    };
+    EXPECT_EQ(be32(16), 640);
+    EXPECT_EQ(be32(20), 1136);
+}
+
 TEST_F(ZelvoBinaryTest, BadCommandLinesFailWithUsage) {
     for (const std::string& args : {device() + " nosuchverb", device(), device() + " --setting novalue info",
                                     std::string("--bogus info")}) {

@@ -45,14 +45,17 @@ int runScreenshot(app::VerbContext& ctx) {
         ctx.err << "usage: zelvo screenshot FILE.png\n";
         return 2;
     }
-    std::unique_ptr<ui::Window> window;
-    if (!ui::Window::keyWindow()) {
-        window = std::make_unique<ui::Window>(Device::current().screenBounds);
-        window->setRootViewController(std::make_shared<StatusScreen>());
-        window->makeKeyAndVisible();
+    // The shell's screen once it has launched; until then the device's card.
+    std::unique_ptr<ui::Window> card;
+    ui::Window* screen = render::currentScreenWindow();
+    if (!screen) {
+        card = std::make_unique<ui::Window>(Device::current().screenBounds);
+        card->setRootViewController(std::make_shared<StatusScreen>());
+        card->makeKeyAndVisible();
+        screen = card.get();
     }
     RunLoop::main().runUntilIdle();
-    if (!render::writeKeyWindowPng(ctx.args[0])) {
+    if (!render::writeScreenPng(*screen, ctx.args[0])) {
         ctx.err << "could not write " << ctx.args[0] << "\n";
         return 1;
     }

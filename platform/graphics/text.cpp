@@ -213,6 +213,65 @@ Size measure(const AttributedText& text, double maxWidth) {
     return {w, std::ceil(v.height - 1e-6)};
 }
 
+namespace {
+struct PlacedLayout {
+    detail::LayoutPtr layout;
+    double dx = 0, dy = 0;
+    int lines = 0;
+};
+PlacedLayout placeText(const AttributedText& text, const Rect& box, bool centred) {
+    double maxW = box.width() > 0 ? box.width() : std::numeric_limits<double>::infinity();
+    double maxH = box.height() > 0 ? box.height() : std::numeric_limits<double>::infinity();
+    PlacedLayout p;
+    p.layout = detail::makeLayout(detail::measuringContext(), text, maxW, maxH);
+    auto vis = detail::visibleLines(p.layout.get(), text.maxLines, maxH);
+    p.lines = vis.lines;
+    p.dx = box.x();
+    p.dy = box.y() + (centred && std::isfinite(maxH) ? (box.height() - vis.height) / 2 : 0);
+    return p;
+}
+}  // namespace
+
+long characterIndexAtPoint(const AttributedText& text, const Rect& box, Point p, bool centred) {
+    if (text.empty()) return -1;
+    auto placed = placeText(text, box, centred);
+    int index = 0, trailing = 0;
+    const int x = static_cast<int>((p.x - placed.dx) * PANGO_SCALE);
+    const int y = static_cast<int>((p.y - placed.dy) * PANGO_SCALE);
+    if (!pango_layout_xy_to_index(placed.layout.get(), x, y, &index, &trailing)) return -1;
+    int line = 0, xpos = 0;
+    pango_layout_index_to_line_x(placed.layout.get(), index, 0, &line, &xpos);
+    if (line >= placed.lines) return -1;
+    return index;
+}
+
+std::vector<Rect> rectsForByteRange(const AttributedText& text, const Rect& box, size_t begin, size_t end, bool centred) {
+    std::vector<Rect> out;
+    if (text.empty() || end <= begin) return out;
+    auto placed = placeText(text, box, centred);
+    const std::string all = text.string();
+    end = std::min(end, all.size());
+    size_t i = begin;
+    while (i < end) {
+        PangoRectangle pos;
+        pango_layout_index_to_pos(placed.layout.get(), static_cast<int>(i), &pos);
+        Rect r = Rect::make(placed.dx + double(std::min(pos.x, pos.x + pos.width)) / PANGO_SCALE,
+                            placed.dy + double(pos.y) / PANGO_SCALE, double(std::abs(pos.width)) / PANGO_SCALE,
+                            double(pos.height) / PANGO_SCALE);
+        // Characters on one line join into one box.
+        if (!out.empty() && std::abs(out.back().y() - r.y()) < 0.5) {
+            double x0 = std::min(out.back().x(), r.x()), x1 = std::max(out.back().maxX(), r.maxX());
+            out.back() = Rect::make(x0, r.y(), x1 - x0, std::max(out.back().height(), r.height()));
+        } else {
+            out.push_back(r);
+        }
+        // Next character (UTF-8 lead byte).
+        ++i;
+        while (i < end && (static_cast<unsigned char>(all[i]) & 0xC0) == 0x80) ++i;
+    }
+    return out;
+}
+
 int missingGlyphCount(const AttributedText& text) {
     auto layout = detail::makeLayout(detail::measuringContext(), text, std::numeric_limits<double>::infinity(),
                                      std::numeric_limits<double>::infinity());

@@ -45,6 +45,12 @@ struct AttributedText {
 // The size the text needs, wrapped within maxWidth, in points (rounded up).
 Size measure(const AttributedText& text, double maxWidth = std::numeric_limits<double>::infinity());
 
+// Where the characters of a text drawn into `box` lie (as Context::drawText
+// lays it out, centred vertically when `centred`): the byte offset of the
+// character under a point (-1 off the text), and the boxes of a byte range.
+long characterIndexAtPoint(const AttributedText& text, const Rect& box, Point p, bool centred);
+std::vector<Rect> rectsForByteRange(const AttributedText& text, const Rect& box, size_t begin, size_t end, bool centred);
+
 // Characters the resolved fonts have no glyph for (drawn as boxes).
 int missingGlyphCount(const AttributedText& text);
 

@@ -50,6 +50,19 @@ void AMapView::setDelegate(std::weak_ptr<AMapViewDelegate> d) {
     if (!delegate_.expired()) requestMissingViews();
 }
 
+void AMapView::annotationSelected(AnnotationView& v) {
+    if (auto d = delegate_.lock()) d->didSelectAnnotationView(*this, v);
+}
+void AMapView::annotationDeselected(AnnotationView& v) {
+    if (auto d = delegate_.lock()) d->didDeselectAnnotationView(*this, v);
+}
+void AMapView::mapTapped(const Coordinate& c) {
+    if (auto d = delegate_.lock()) d->didSingleTappedAtCoordinate(*this, c);
+}
+void AMapView::regionChanged(bool animated) {
+    if (auto d = delegate_.lock()) d->regionDidChangeAnimated(*this, animated);
+}
+
 std::shared_ptr<AnnotationView> AMapView::requestAnnotationView(const std::shared_ptr<Annotation>& a) {
     if (auto d = delegate_.lock()) return d->viewForAnnotation(*this, a);
     return nullptr;

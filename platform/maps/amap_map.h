@@ -82,6 +82,10 @@ public:
     // updatingLocation: the position changed (false: only the heading did).
     virtual void didUpdateUserLocation(AMapView&, const AMapUserLocation&, bool /*updatingLocation*/) {}
     virtual void didFailToLocateUserWithError(AMapView&, const location::LocationError&) {}
+    virtual void didSelectAnnotationView(AMapView&, AnnotationView&) {}
+    virtual void didDeselectAnnotationView(AMapView&, AnnotationView&) {}
+    virtual void didSingleTappedAtCoordinate(AMapView&, const Coordinate&) {}
+    virtual void regionDidChangeAnimated(AMapView&, bool /*animated*/) {}
 };
 
 // Tracking modes.
@@ -124,6 +128,12 @@ public:
 protected:
     std::shared_ptr<AnnotationView> requestAnnotationView(const std::shared_ptr<Annotation>& a) override;
     std::shared_ptr<OverlayView> requestOverlayView(const std::shared_ptr<Overlay>& o) override;
+    void annotationSelected(AnnotationView& v) override;
+    void annotationDeselected(AnnotationView& v) override;
+    void mapTapped(const Coordinate& c) override;
+    void regionChanged(bool animated) override;
+    bool scrollAllowed() const override { return scrollEnabled; }
+    bool zoomAllowed() const override { return zoomEnabled; }
 
 private:
     class Adapter;

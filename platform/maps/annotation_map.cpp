@@ -17,12 +17,16 @@ CoordinateBounds Circle::boundingBox() const {
 AnnotationMapView::AnnotationMapView(const Rect& frame, double minZoom, double maxZoom)
     : frame_(frame), minZoom_(minZoom), maxZoom_(maxZoom), zoom_(std::clamp(12.0, minZoom, maxZoom)) {}
 
-void AnnotationMapView::setZoomLevel(double z) { zoom_ = std::clamp(z, minZoom_, maxZoom_); }
+void AnnotationMapView::setZoomLevel(double z) {
+    zoom_ = std::clamp(z, minZoom_, maxZoom_);
+    regionChanged(false);
+}
 
 void AnnotationMapView::setCenterCoordinate(const Coordinate& c, bool animated) {
     center_ = c;
     ++cameraMoves_;
     lastAnimated_ = animated;
+    regionChanged(animated);
 }
 
 CoordinateRegion AnnotationMapView::region() const { return regionFor(center_, zoom_, frame_.size); }
@@ -33,6 +37,83 @@ void AnnotationMapView::setRegion(const CoordinateRegion& r, bool animated) {
     zoom_ = std::clamp(zoomToFit(r, frame_.size), minZoom_, maxZoom_);
     ++cameraMoves_;
     lastAnimated_ = animated;
+    regionChanged(animated);
+}
+
+std::shared_ptr<Annotation> AnnotationMapView::annotationAtPoint(Point p) const {
+    MapScene s;
+    s.size = frame_.size;
+    s.center = center_;
+    s.zoom = zoom_;
+    // Markers are drawn in order, so the last one under the point is on top.
+    std::shared_ptr<Annotation> hit;
+    for (auto it = annotations_.rbegin(); it != annotations_.rend() && !hit; ++it) {
+        if (!it->view || it->view->hidden) continue;
+        SceneMarker m;
+        m.coordinate = it->annotation->coordinate;
+        m.image = it->view->image;
+        m.size = it->view->frame.size;
+        m.offset = it->view->centerOffset;
+        // A finger is wider than a small pin.
+        Rect r = markerRect(s, m);
+        double padX = std::max(0.0, (44 - r.width()) / 2), padY = std::max(0.0, (44 - r.height()) / 2);
+        if (r.insetBy(-padX, -padY).contains(p)) hit = it->annotation;
+    }
+    return hit;
+}
+
+void AnnotationMapView::selectAnnotation(const std::shared_ptr<Annotation>& a, bool /*animated*/) {
+    auto view = viewForAnnotation(a);
+    if (!view || view->selected) return;
+    for (const auto& sel : selectedAnnotations()) deselectAnnotation(sel);
+    view->selected = true;
+    annotationSelected(*view);
+}
+
+void AnnotationMapView::deselectAnnotation(const std::shared_ptr<Annotation>& a, bool /*animated*/) {
+    auto view = viewForAnnotation(a);
+    if (!view || !view->selected) return;
+    view->selected = false;
+    annotationDeselected(*view);
+}
+
+std::vector<std::shared_ptr<Annotation>> AnnotationMapView::selectedAnnotations() const {
+    std::vector<std::shared_ptr<Annotation>> out;
+    for (const auto& e : annotations_)
+        if (e.view && e.view->selected) out.push_back(e.annotation);
+    return out;
+}
+
+void AnnotationMapView::userTap(Point p) {
+    if (auto a = annotationAtPoint(p)) {
+        selectAnnotation(a, true);
+        return;
+    }
+    for (const auto& sel : selectedAnnotations()) deselectAnnotation(sel, true);
+    mapTapped(fromScreen(p, center_, zoom_, frame_.size));
+}
+
+void AnnotationMapView::userPan(Point t) {
+    if (!scrollAllowed() || (t.x == 0 && t.y == 0)) return;
+    // The point under the finger stays under it: the centre moves the other way.
+    Point c{frame_.width() / 2 - t.x, frame_.height() / 2 - t.y};
+    center_ = fromScreen(c, center_, zoom_, frame_.size);
+    ++cameraMoves_;
+    lastAnimated_ = false;
+    regionChanged(false);
+}
+
+void AnnotationMapView::userZoom(double scale, Point focus) {
+    if (!zoomAllowed() || scale <= 0) return;
+    const Coordinate under = fromScreen(focus, center_, zoom_, frame_.size);
+    zoom_ = std::clamp(zoom_ + std::log2(scale), minZoom_, maxZoom_);
+    // Keep the focus point under the fingers.
+    const Point now = toScreen(under, center_, zoom_, frame_.size);
+    Point c{frame_.width() / 2 + (now.x - focus.x), frame_.height() / 2 + (now.y - focus.y)};
+    center_ = fromScreen(c, center_, zoom_, frame_.size);
+    ++cameraMoves_;
+    lastAnimated_ = false;
+    regionChanged(false);
 }
 
 void AnnotationMapView::addAnnotation(const std::shared_ptr<Annotation>& a) {
@@ -187,6 +268,7 @@ MapScene AnnotationMapView::scene() const {
         m.size = e.view->frame.size;
         m.offset = e.view->centerOffset;
         m.labels = e.view->labels;
+        if (e.view->selected && e.view->canShowCallout) m.callout = e.annotation->title;
         s.markers.push_back(std::move(m));
     }
     if (showsUser_ && userDot_) s.userDot = userDot_;

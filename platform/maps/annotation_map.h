@@ -73,6 +73,8 @@ public:
     bool animatesDrop = false;
     bool draggable = false;
     bool hidden = false;
+    bool canShowCallout = true;  // a selected view shows its annotation's title
+    bool selected = false;
     std::vector<SceneLabel> labels;
 };
 
@@ -149,6 +151,19 @@ public:
     int userTrackingMode() const { return tracking_; }
     void setUserTrackingMode(int mode) { tracking_ = mode; }
 
+    // What a user does on the map (a map host view sends these; tests may).
+    // A tap selects the top-most annotation under the point (the previous
+    // one is deselected) or, on open map, tells the kit's delegate where.
+    void userTap(Point p);
+    // A drag: the map follows the finger.
+    void userPan(Point translation);
+    // A pinch by a scale factor about a point of the view.
+    void userZoom(double scale, Point focus);
+    std::shared_ptr<Annotation> annotationAtPoint(Point p) const;
+    void selectAnnotation(const std::shared_ptr<Annotation>& a, bool animated = false);
+    void deselectAnnotation(const std::shared_ptr<Annotation>& a, bool animated = false);
+    std::vector<std::shared_ptr<Annotation>> selectedAnnotations() const;
+
     // What the view shows, in drawing order; and its picture.
     MapScene scene() const;
     std::shared_ptr<gfx::Image> snapshot(double scale = 2) const;
@@ -159,6 +174,14 @@ protected:
     virtual std::shared_ptr<AnnotationView> requestAnnotationView(const std::shared_ptr<Annotation>& a) = 0;
     virtual std::shared_ptr<OverlayView> requestOverlayView(const std::shared_ptr<Overlay>& o) = 0;
     virtual void overlayViewsAdded(const std::vector<std::shared_ptr<OverlayView>>&) {}
+    // What the kits tell their delegates.
+    virtual void annotationSelected(AnnotationView&) {}
+    virtual void annotationDeselected(AnnotationView&) {}
+    virtual void mapTapped(const Coordinate&) {}
+    virtual void regionChanged(bool /*animated*/) {}
+    // The kit's switches for the user's drags and pinches.
+    virtual bool scrollAllowed() const { return true; }
+    virtual bool zoomAllowed() const { return true; }
     // Asks the delegate again for every view it has not given (a delegate set late).
     void requestMissingViews();
     // The user dot, in the kit's datum.

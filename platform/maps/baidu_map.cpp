@@ -64,6 +64,19 @@ std::shared_ptr<OverlayView> BaiduMapView::requestOverlayView(const std::shared_
     return nullptr;
 }
 
+void BaiduMapView::annotationSelected(AnnotationView& v) {
+    if (auto d = delegate_.lock()) d->didSelectAnnotationView(*this, v);
+}
+void BaiduMapView::annotationDeselected(AnnotationView& v) {
+    if (auto d = delegate_.lock()) d->didDeselectAnnotationView(*this, v);
+}
+void BaiduMapView::mapTapped(const Coordinate& c) {
+    if (auto d = delegate_.lock()) d->onClickedMapBlank(*this, c);
+}
+void BaiduMapView::regionChanged(bool animated) {
+    if (auto d = delegate_.lock()) d->regionDidChangeAnimated(*this, animated);
+}
+
 void BaiduMapView::overlayViewsAdded(const std::vector<std::shared_ptr<OverlayView>>& views) {
     if (auto d = delegate_.lock()) d->didAddOverlayViews(*this, views);
 }

@@ -66,6 +66,11 @@ public:
         return nullptr;
     }
     virtual void didAddOverlayViews(BaiduMapView&, const std::vector<std::shared_ptr<OverlayView>>&) {}
+    virtual void didSelectAnnotationView(BaiduMapView&, AnnotationView&) {}
+    virtual void didDeselectAnnotationView(BaiduMapView&, AnnotationView&) {}
+    // A tap on the map away from every annotation.
+    virtual void onClickedMapBlank(BaiduMapView&, const Coordinate&) {}
+    virtual void regionDidChangeAnimated(BaiduMapView&, bool /*animated*/) {}
 };
 
 class BaiduMapView : public AnnotationMapView {
@@ -108,6 +113,12 @@ protected:
     std::shared_ptr<AnnotationView> requestAnnotationView(const std::shared_ptr<Annotation>& a) override;
     std::shared_ptr<OverlayView> requestOverlayView(const std::shared_ptr<Overlay>& o) override;
     void overlayViewsAdded(const std::vector<std::shared_ptr<OverlayView>>& views) override;
+    void annotationSelected(AnnotationView& v) override;
+    void annotationDeselected(AnnotationView& v) override;
+    void mapTapped(const Coordinate& c) override;
+    void regionChanged(bool animated) override;
+    bool scrollAllowed() const override { return scrollEnabled; }
+    bool zoomAllowed() const override { return zoomEnabled; }
 
 private:
     std::weak_ptr<BaiduMapViewDelegate> delegate_;

@@ -96,6 +96,70 @@ void GoogleMapView::setCamera(const GoogleCameraPosition& c) {
     camera_ = c;
     camera_.zoom = std::clamp(c.zoom, minZoom(), maxZoom());
     ++cameraMoves_;
+    if (auto d = delegate.lock()) {
+        d->didChangeCameraPosition(*this, camera_);
+        d->idleAtCameraPosition(*this, camera_);
+    }
+}
+
+std::shared_ptr<GoogleMarker> GoogleMapView::markerAtPoint(Point p) const {
+    MapScene s;
+    s.size = frame_.size;
+    s.center = camera_.target;
+    s.zoom = camera_.zoom;
+    std::shared_ptr<GoogleMarker> hit;
+    int hitZ = 0;
+    for (const auto& o : overlays_) {
+        auto m = std::dynamic_pointer_cast<GoogleMarker>(o);
+        if (!m) continue;
+        SceneMarker sm;
+        sm.coordinate = m->position;
+        sm.image = m->icon;
+        sm.anchor = m->groundAnchor;
+        Rect r = markerRect(s, sm);
+        double padX = std::max(0.0, (44 - r.width()) / 2), padY = std::max(0.0, (44 - r.height()) / 2);
+        // Later and higher markers are drawn above earlier ones.
+        if (r.insetBy(-padX, -padY).contains(p) && (!hit || m->zIndex >= hitZ)) {
+            hit = m;
+            hitZ = m->zIndex;
+        }
+    }
+    return hit;
+}
+
+void GoogleMapView::userTap(Point p) {
+    auto d = delegate.lock();
+    if (auto m = markerAtPoint(p)) {
+        if (d && d->didTapMarker(*this, *m)) return;
+        selectedMarker = m;
+        GoogleCameraPosition c = camera_;
+        c.target = m->position;
+        setCamera(c);
+        lastAnimated_ = true;
+        return;
+    }
+    selectedMarker.reset();
+    if (d) d->didTapAtCoordinate(*this, fromScreen(p, camera_.target, camera_.zoom, frame_.size));
+}
+
+void GoogleMapView::userPan(Point t) {
+    if (!settings_.scrollGestures || (t.x == 0 && t.y == 0)) return;
+    GoogleCameraPosition c = camera_;
+    c.target = fromScreen({frame_.width() / 2 - t.x, frame_.height() / 2 - t.y}, camera_.target, camera_.zoom, frame_.size);
+    setCamera(c);
+    lastAnimated_ = false;
+}
+
+void GoogleMapView::userZoom(double scale, Point focus) {
+    if (!settings_.zoomGestures || scale <= 0) return;
+    const Coordinate under = fromScreen(focus, camera_.target, camera_.zoom, frame_.size);
+    GoogleCameraPosition c = camera_;
+    c.zoom = std::clamp(camera_.zoom + std::log2(scale), minZoom(), maxZoom());
+    const Point now = toScreen(under, camera_.target, c.zoom, frame_.size);
+    c.target = fromScreen({frame_.width() / 2 + (now.x - focus.x), frame_.height() / 2 + (now.y - focus.y)},
+                          camera_.target, c.zoom, frame_.size);
+    setCamera(c);
+    lastAnimated_ = false;
 }
 
 GoogleCameraPosition GoogleMapView::cameraForBounds(const GoogleCoordinateBounds& b, const EdgeInsets& insets) const {
@@ -220,6 +284,7 @@ MapScene GoogleMapView::scene() const {
         sm.image = m->icon;
         sm.anchor = m->groundAnchor;
         sm.rotation = m->rotation;
+        if (m == selectedMarker) sm.callout = m->title;
         s.markers.push_back(std::move(sm));
     }
     if (myLocationEnabled_ && myLocation_) {

@@ -132,6 +132,17 @@ public:
     double strokeWidth = 1;
 };
 
+class GoogleMapViewDelegate {
+public:
+    virtual ~GoogleMapViewDelegate() = default;
+    virtual void didTapAtCoordinate(GoogleMapView&, const Coordinate&) {}
+    // True when the app handled it; otherwise the marker is selected (its
+    // info window shows) and the camera centres on it.
+    virtual bool didTapMarker(GoogleMapView&, GoogleMarker&) { return false; }
+    virtual void didChangeCameraPosition(GoogleMapView&, const GoogleCameraPosition&) {}
+    virtual void idleAtCameraPosition(GoogleMapView&, const GoogleCameraPosition&) {}
+};
+
 class GoogleMapView : public std::enable_shared_from_this<GoogleMapView> {
 public:
     static std::shared_ptr<GoogleMapView> mapWithFrame(const Rect& frame, const GoogleCameraPosition& camera);
@@ -171,6 +182,15 @@ public:
         return out;
     }
     void clear();
+
+    std::weak_ptr<GoogleMapViewDelegate> delegate;
+    std::shared_ptr<GoogleMarker> selectedMarker;
+    // What a user does on the map (see AnnotationMapView).
+    void userTap(Point p);
+    void userPan(Point translation);
+    void userZoom(double scale, Point focus);
+    // The top-most tappable marker under a point of the view.
+    std::shared_ptr<GoogleMarker> markerAtPoint(Point p) const;
 
     // Drawing order: shapes by z-index (ties in the order added), markers above all shapes.
     MapScene scene() const;

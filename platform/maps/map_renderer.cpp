@@ -4,6 +4,8 @@
 
 #include "platform/graphics/context.h"
 #include "platform/graphics/font.h"
+#include "platform/graphics/path.h"
+#include "platform/graphics/text.h"
 #include "platform/maps/map_scene.h"
 
 namespace platform::maps {
@@ -187,13 +189,33 @@ void drawCircle(gfx::Context& g, const MapScene& s, const SceneCircle& c) {
     g.restore();
 }
 
+void drawCallout(gfx::Context& g, const Rect& box, const std::string& text, Size area) {
+    const auto font = platform::Font::boldSystemFont(13);
+    gfx::AttributedText t(text, font, Color::hex(0x202124));
+    t.maxLines = 1;
+    const Size ts = gfx::measure(t);
+    // Kept inside the map; its pointer stays on the marker.
+    const double bw = ts.width + 20;
+    const double bx = std::clamp(box.midX() - bw / 2, 4.0, std::max(4.0, area.width - bw - 4));
+    const Rect bubble = Rect::make(bx, box.minY() - ts.height - 22, bw, ts.height + 12);
+    g.save();
+    g.setShadow({0, 1}, 4, Color::black().withAlpha(0.3));
+    g.setFillColor(Color::white());
+    g.fill(gfx::Path::roundedRect(bubble, 6));
+    g.beginPath();
+    g.moveTo({box.midX() - 7, bubble.maxY() - 0.5});
+    g.lineTo({box.midX(), bubble.maxY() + 7});
+    g.lineTo({box.midX() + 7, bubble.maxY() - 0.5});
+    g.closePath();
+    g.fillPath();
+    g.restore();
+    g.drawText(t, Rect::make(bubble.x() + 10, bubble.y() + 6, ts.width + 1, ts.height));
+}
+
 void drawMarker(gfx::Context& g, const MapScene& s, const SceneMarker& m) {
     Projector at{s};
     const Point p = at(m.coordinate);
-    Size size = m.size;
-    if (size.width <= 0 || size.height <= 0) size = m.image ? m.image->size() : Size{18, 28};
-    const Rect box = Rect::make(p.x - m.anchor.x * size.width + m.offset.x, p.y - m.anchor.y * size.height + m.offset.y,
-                                size.width, size.height);
+    const Rect box = markerRect(s, m);
     g.save();
     if (m.rotation != 0) {
         g.translate(p.x, p.y);
@@ -224,6 +246,7 @@ void drawMarker(gfx::Context& g, const MapScene& s, const SceneMarker& m) {
         g.drawText(l.text, r, font, l.color, gfx::TextAlignment::Center);
     }
     g.restore();
+    if (!m.callout.empty()) drawCallout(g, box, m.callout, s.size);
 }
 
 void drawUserDot(gfx::Context& g, const MapScene& s, const SceneUserDot& d) {
@@ -295,9 +318,24 @@ ScaleBar scaleBarFor(double latitude, double zoom, double maxPoints) {
     return b;
 }
 
+Rect markerRect(const MapScene& s, const SceneMarker& m) {
+    const Point p = toScreen(m.coordinate, s.center, s.zoom, s.size);
+    Size size = m.size;
+    if (size.width <= 0 || size.height <= 0) size = m.image ? m.image->size() : Size{18, 28};
+    return Rect::make(p.x - m.anchor.x * size.width + m.offset.x, p.y - m.anchor.y * size.height + m.offset.y,
+                      size.width, size.height);
+}
+
 std::shared_ptr<gfx::Image> renderMap(const MapScene& scene, double scale) {
     gfx::Context g(scene.size, scale, true);
-    g.fillAll(kLand);
+    drawMap(scene, g);
+    return g.image();
+}
+
+void drawMap(const MapScene& scene, gfx::Context& g) {
+    g.save();
+    g.clipToRect(Rect{{0, 0}, scene.size});
+    g.fillRect(Rect{{0, 0}, scene.size}, kLand);
     if (scene.rotation != 0) {
         g.translate(scene.size.width / 2, scene.size.height / 2);
         g.rotate(-scene.rotation * M_PI / 180);
@@ -319,7 +357,7 @@ std::shared_ptr<gfx::Image> renderMap(const MapScene& scene, double scale) {
         g.translate(-scene.size.width / 2, -scene.size.height / 2);
     }
     if (scene.showScale) drawScale(g, scene);
-    return g.image();
+    g.restore();
 }
 
 }  // namespace platform::maps

@@ -1,5 +1,9 @@
 #pragma once
 #include <memory>
+
+namespace platform::gfx {
+class Context;
+}
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +66,8 @@ struct SceneMarker {
     Color pinColor = Color::rgb255(230, 60, 50);
     std::vector<SceneLabel> labels;
     double rotation = 0;  // degrees clockwise
+    // A selected marker's bubble above it ("" = none).
+    std::string callout;
 };
 
 struct SceneUserDot {
@@ -106,6 +112,11 @@ struct MapScene {
 // Draws the scene over a plain Web Mercator background (a graticule, no
 // tiles) with a scale bar; `scale` pixels per point.
 std::shared_ptr<gfx::Image> renderMap(const MapScene& scene, double scale = 2);
+// The same into a context (a map view inside a screen), at its current
+// transform, clipped to the scene's size.
+void drawMap(const MapScene& scene, gfx::Context& context);
+// Where a marker's picture lies in the view (points).
+Rect markerRect(const MapScene& scene, const SceneMarker& marker);
 
 // The scale bar the renderer draws: a round length in metres that takes at
 // most `maxPoints` points, and its text ("200 m", "1 km").

@@ -1,5 +1,7 @@
 #include "platform/render/render.h"
 
+#include "platform/render/chrome.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -244,7 +246,7 @@ void drawContent(ui::View& v, Context& ctx, const Rect& b) {
     if (auto* label = dynamic_cast<ui::Label*>(&v)) drawLabel(*label, ctx, b);
     else if (auto* iv = dynamic_cast<ui::ImageView*>(&v)) drawImageView(*iv, ctx);
     else if (auto* btn = dynamic_cast<ui::Button*>(&v)) drawButton(*btn, ctx, b);
-    else drawControl(v, ctx, b);
+    else if (!detail::drawChromeContent(v, ctx, b)) drawControl(v, ctx, b);
     if (v.drawsContent()) {
         ctx.save();
         v.drawRect(ctx, b);
@@ -304,6 +306,7 @@ void drawViewBody(ui::View& v, Context& ctx) {
     std::stable_sort(subs.begin(), subs.end(),
                      [](const auto& a, const auto& c) { return a->layer().zPosition < c->layer().zPosition; });
     for (auto& s : subs) drawViewTree(*s, ctx);
+    detail::drawChromeOverlay(v, ctx, b);
 
     if (clip) {  // the border stays on top and is not clipped away
         ctx.restore();
@@ -390,6 +393,8 @@ std::shared_ptr<gfx::Image> renderWindow(ui::Window& window, double scale) {
         drawView(*w, ctx);
         ctx.restore();
     }
+    // Alerts and action sheets lie over everything.
+    detail::drawModalOverlays(ctx, window.bounds().size);
     return ctx.image();
 }
 
@@ -401,6 +406,20 @@ bool writeScreenPng(ui::Window& window, const std::filesystem::path& path, doubl
 bool writeKeyWindowPng(const std::filesystem::path& path, double scale) {
     ui::Window* w = ui::Window::keyWindow();
     return w && writeScreenPng(*w, path, scale);
+}
+
+namespace {
+ScreenProvider& screenProvider() {
+    static ScreenProvider provider;
+    return provider;
+}
+}  // namespace
+
+void setCurrentScreenProvider(ScreenProvider provider) { screenProvider() = std::move(provider); }
+
+ui::Window* currentScreenWindow() {
+    auto& p = screenProvider();
+    return p ? p() : nullptr;
 }
 
 }  // namespace platform::render

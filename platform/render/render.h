@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/graphics/geometry.h"
@@ -40,5 +41,12 @@ std::shared_ptr<gfx::Image> renderWindow(ui::Window& window, double scale = 0);
 bool writeScreenPng(ui::Window& window, const std::filesystem::path& path, double scale = 0);
 // The key window's screen; false when there is no key window.
 bool writeKeyWindowPng(const std::filesystem::path& path, double scale = 0);
+
+// The app's current screen, for `zelvo screenshot`: the shell installs a
+// provider once it has launched (its window, after any launch work); with
+// none, or when it gives null, the screenshot shows the device's card.
+using ScreenProvider = std::function<ui::Window*()>;
+void setCurrentScreenProvider(ScreenProvider provider);
+ui::Window* currentScreenWindow();
 
 }  // namespace platform::render

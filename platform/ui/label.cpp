@@ -1,5 +1,7 @@
 #include "platform/ui/label.h"
 
+#include "platform/runtime/application.h"
+
 #include <cmath>
 
 namespace platform::ui {
@@ -105,7 +107,36 @@ gfx::AttributedText Label::textToDraw() const {
     }
     t.lineBreak = toGfx(lineBreakMode);
     t.maxLines = numberOfLines;
+    if (detectors_ != DataDetectorNone) t = styleLinks(t, links(), linkColor);
     return t;
+}
+
+void Label::setDataDetectorTypes(unsigned types) {
+    detectors_ = types;
+    if (types != DataDetectorNone) userInteractionEnabled = true;
+    setNeedsDisplay();
+}
+
+std::vector<TextLink> Label::links() const {
+    if (detectors_ == DataDetectorNone) return {};
+    return detectLinks(text_, detectors_);
+}
+
+std::optional<TextLink> Label::linkAtPoint(Point p) const {
+    return ui::linkAtPoint(textToDraw(), links(), bounds(), p, true);
+}
+
+std::vector<Rect> Label::rectsForLink(const TextLink& link) const { return linkRects(textToDraw(), link, bounds(), true); }
+
+void Label::touchesEnded(const Touches& t) {
+    if (detectors_ != DataDetectorNone && !t.empty()) {
+        if (auto link = linkAtPoint(t[0].locationInView(this))) {
+            if (onLinkTapped) onLinkTapped(*this, *link);
+            else Application::shared().openURL(link->url);
+            return;
+        }
+    }
+    View::touchesEnded(t);
 }
 
 Size Label::sizeThatFits(Size size) const {

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/font.h"
 #include "platform/graphics/text.h"
+#include "platform/ui/link_detector.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -68,9 +69,24 @@ public:
     // The text as the renderer should draw it (plain text gets the label's look).
     gfx::AttributedText textToDraw() const;
 
+    // Links: with detector types set, the links found in the text are drawn
+    // in linkColor, underlined, and a tap on one runs onLinkTapped (with no
+    // handler the system opens its address). Setting types makes the label
+    // take touches.
+    unsigned dataDetectorTypes() const { return detectors_; }
+    void setDataDetectorTypes(unsigned types);
+    Color linkColor = Color::rgb(0, 122 / 255.0, 1);
+    std::vector<TextLink> links() const;
+    std::function<void(Label&, const TextLink&)> onLinkTapped;
+    std::optional<TextLink> linkAtPoint(Point p) const;
+    // Where a link is drawn, in the label's coordinates.
+    std::vector<Rect> rectsForLink(const TextLink& link) const;
+    void touchesEnded(const Touches& t) override;
+
 private:
     std::string text_;
     std::optional<gfx::AttributedText> attributed_;
+    unsigned detectors_ = DataDetectorNone;
 };
 
 }  // namespace platform::ui

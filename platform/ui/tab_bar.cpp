@@ -32,6 +32,9 @@ void TabBarController::loadView() {
     auto v = std::make_shared<TabContainerView>(Screen::bounds(), this);
     setView(v);
     bar_ = std::make_shared<TabBar>();
+    // Tabs given before the view loaded show on the new bar.
+    for (auto& t : tabs_) bar_->items.push_back(&t->tabBarItem());
+    bar_->selectedIndex = selected_;
     v->addSubview(bar_);
     if (auto sel = selectedViewController()) v->insertSubview(sel->view(), 0);
     updateTabBarVisibility();

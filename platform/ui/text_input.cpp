@@ -1,5 +1,7 @@
 #include "platform/ui/text_input.h"
 
+#include "platform/runtime/application.h"
+
 #include "platform/runtime/notification_center.h"
 
 namespace platform::ui {
@@ -230,7 +232,46 @@ void TextView::deleteBackward() {
 }
 
 void TextView::touchesEnded(const Touches& t) {
-    if (!t.empty() && bounds().contains(t[0].locationInView(this))) becomeFirstResponder();
+    if (t.empty()) return;
+    Point p = t[0].locationInView(this);
+    if (!editable && dataDetectorTypes != 0) {
+        if (auto link = linkAtPoint(p)) {
+            auto d = textDelegate.lock();
+            if (!d || d->shouldInteractWithURL(*this, link->url, link->range)) Application::shared().openURL(link->url);
+            return;
+        }
+    }
+    if (bounds().contains(p)) becomeFirstResponder();
+}
+
+std::vector<TextLink> TextView::links() const {
+    if (dataDetectorTypes == 0 || editable) return {};
+    return detectLinks(text_, dataDetectorTypes);
+}
+
+gfx::AttributedText TextView::textToDraw() const {
+    gfx::AttributedText t(text_, font, textColor);
+    switch (textAlignment) {
+        case TextAlignment::Center: t.alignment = gfx::TextAlignment::Center; break;
+        case TextAlignment::Right: t.alignment = gfx::TextAlignment::Right; break;
+        case TextAlignment::Justified: t.alignment = gfx::TextAlignment::Justified; break;
+        default: break;
+    }
+    return styleLinks(t, links(), linkColor);
+}
+
+Rect TextView::textRect() const {
+    const EdgeInsets& in = textContainerInset;
+    double w = std::max(0.0, width() - in.left - in.right - 2 * lineFragmentPadding);
+    return Rect::make(in.left + lineFragmentPadding, in.top, w, 0);
+}
+
+std::optional<TextLink> TextView::linkAtPoint(Point p) const {
+    return ui::linkAtPoint(textToDraw(), links(), textRect(), p, false);
+}
+
+std::vector<Rect> TextView::rectsForLink(const TextLink& link) const {
+    return linkRects(textToDraw(), link, textRect(), false);
 }
 
 // ---- search bar ----

@@ -112,6 +112,9 @@ public:
     virtual bool shouldChangeText(TextView&, TextRange /*range*/, const std::string& /*replacement*/) { return true; }
     virtual void textViewDidChange(TextView&) {}
     virtual void textViewDidChangeSelection(TextView&) {}
+    // A tap on a detected link of a non-editable text view; true lets the
+    // system open it.
+    virtual bool shouldInteractWithURL(TextView&, const std::string& /*url*/, TextRange /*range*/) { return true; }
 };
 
 // A multi-line text input. Its content size follows the text (measured at
@@ -138,6 +141,17 @@ public:
     std::weak_ptr<TextViewDelegate> textDelegate;
     // Sets both the text delegate and the scroll delegate.
     void setDelegate(const std::shared_ptr<TextViewDelegate>& d);
+
+    // Links of a non-editable text view (see Label): drawn as links, and a
+    // tap asks the delegate's shouldInteractWithURL before the system opens it.
+    unsigned dataDetectorTypes = 0;
+    Color linkColor = Color::rgb(0, 122 / 255.0, 1);
+    std::vector<TextLink> links() const;
+    // The text as drawn, and the box it is drawn into (content coordinates).
+    gfx::AttributedText textToDraw() const;
+    Rect textRect() const;
+    std::optional<TextLink> linkAtPoint(Point p) const;
+    std::vector<Rect> rectsForLink(const TextLink& link) const;
 
     // The height the text needs, insets included.
     Size sizeThatFits(Size size) const override;

@@ -237,4 +237,23 @@ View* UiTestDriver::findViewByAccessibilityIdentifier(const std::string& id) con
     return findFirst(window_.get(), [&](View* v) { return v->accessibilityIdentifier == id; });
 }
 
+namespace {
+template <class V>
+bool tapLinkOf(UiTestDriver& ui, V* v, const std::string& linkText) {
+    if (!v || !UiTestDriver::isVisible(v)) return false;
+    for (const auto& link : v->links()) {
+        if (link.text != linkText) continue;
+        auto rects = v->rectsForLink(link);
+        if (rects.empty()) return false;
+        return ui.tapAt(v->convertRectToView(rects.front(), nullptr).center());
+    }
+    return false;
+}
+}  // namespace
+
+bool UiTestDriver::tapLink(Label* label, const std::string& linkText) { return tapLinkOf(*this, label, linkText); }
+bool UiTestDriver::tapLink(TextView* textView, const std::string& linkText) {
+    return tapLinkOf(*this, textView, linkText);
+}
+
 }  // namespace platform::ui

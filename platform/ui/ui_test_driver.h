@@ -46,6 +46,10 @@ public:
     bool tapAt(Point windowPoint, int tapCount = 1);
     // The first visible button (depth first, front to back) with that title.
     bool tapButton(const std::string& title);
+    // A tap on the middle of a detected link (by its text as written) of a
+    // label or a non-editable text view; false when no such link shows.
+    bool tapLink(Label* label, const std::string& linkText);
+    bool tapLink(TextView* textView, const std::string& linkText);
     bool tapBarButton(BarButtonItem* item) { return item && item->tap(); }
     // The navigation bar's back button: pops the top navigation stack.
     bool tapBack(bool animated = true);
