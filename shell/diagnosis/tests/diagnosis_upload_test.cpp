@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/log/ms_log.h"
@@ -50,6 +51,7 @@ class DiagnosisUploadTest : public platform::testing::ApiServerTest {
 protected:
     void SetUp() override {
         ApiServerTest::SetUp();
+        ZVWireHubs();
         ASSERT_EQ(runCommand("unzip -v").first, 0) << "the unzip package is needed (scripts/packages.txt)";
         platform::Settings::shared().set("api.host", baseUrl());
         ZVUserInstance::resetForTesting();

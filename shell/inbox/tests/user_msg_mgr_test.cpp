@@ -3,6 +3,7 @@
 // marking read, and the inbox following the signed-in user.
 #include <gtest/gtest.h>
 
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "api/kit/ms_base_result.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
@@ -49,6 +50,7 @@ class UserMsgMgrTest : public platform::testing::ApiServerTest {
 protected:
     void SetUp() override {
         ApiServerTest::SetUp();
+        ZVWireHubs();
         platform::Settings::shared().set("api.host", baseUrl());
         resetHubs();
     }

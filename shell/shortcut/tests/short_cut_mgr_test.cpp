@@ -2,6 +2,7 @@
 // recording, and the targets of a chosen one.
 #include <gtest/gtest.h>
 
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
@@ -19,6 +20,7 @@ class ShortCutMgrTest : public platform::testing::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        ZVWireHubs();
         resetHubs();
     }
     void TearDown() override {

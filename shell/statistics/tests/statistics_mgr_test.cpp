@@ -2,6 +2,7 @@
 // against the stand-in server.
 #include <gtest/gtest.h>
 
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/user/user_model.h"
@@ -26,6 +27,7 @@ class StatisticsMgrTest : public platform::testing::ApiServerTest {
 protected:
     void SetUp() override {
         ApiServerTest::SetUp();
+        ZVWireHubs();
         platform::Settings::shared().set("api.host", baseUrl());
         ZVUserInstance::resetForTesting();
         ZVAppInstance::resetForTesting();
