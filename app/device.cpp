@@ -1,7 +1,9 @@
 #include "app/device.h"
 
+#include <chrono>
 #include <filesystem>
 
+#include "foundation/hubs/zv_app_instance.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
@@ -13,6 +15,7 @@
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
+#include "recording/config/zv_um_config.h"
 
 namespace app {
 
@@ -73,12 +76,24 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
     for (const auto& s : cmd.settings) settings.applyAssignment(s);
     settings.loadDeviceOverrides(root_ + "/" + Settings::kFileName);
 
+    // The device's own record of its runs, and the clock it last showed.
+    std::string statePath = root_ + "/" + kStateFileName;
+    if (auto text = files::read(statePath)) {
+        Json j = Json::parse(*text, nullptr, false);
+        if (j.is_object()) state_ = j;
+    }
+
     RunLoop::main().adoptCurrentThread();
     if (settings.text("device.clock", "manual") == "system") {
         useSystemClock();
     } else {
-        // Simulated time that starts at the real now: the demo lets minutes pass in no time.
-        manual_ = useManualClock(SystemClock().now());
+        // Simulated time that starts at the real now, or where the device's
+        // clock stood when it last ran if that is later: the demo and the
+        // recorder let hours pass in seconds, and what they stored must never
+        // lie in the future of the next boot.
+        const Json saved = state_.value(kClockKey, Json());
+        const double wall = SystemClock().now();
+        manual_ = useManualClock(saved.is_number() && saved.get<double>() > wall ? saved.get<double>() : wall);
     }
 
     if (!Sandbox::shared().setRoot(root_)) {
@@ -94,22 +109,42 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
     applyDeviceSettings();
     Application::shared().reset();
 
-    // The device's own record of its runs.
-    std::string statePath = root_ + "/" + kStateFileName;
-    if (auto text = files::read(statePath)) {
-        Json j = Json::parse(*text, nullptr, false);
-        if (j.is_object()) state_ = j;
-    }
     double t = now();
     state_["boots"] = state_.value("boots", 0) + 1;
     if (!state_.contains("firstBoot")) state_["firstBoot"] = t;
     state_["lastBoot"] = t;
+    state_[kClockKey] = t;
     if (!files::writeAtomic(statePath, state_.dump(2))) {
         error = "cannot write " + statePath;
         return false;
     }
+    keepClock();
+    installOnlineRecordingConfiguration();
     booted_ = true;
     return true;
+}
+
+void installOnlineRecordingConfiguration() { ZVUMConfig::setInUseSource(&ZVAppInstance::UMOnlineConfig); }
+
+void HeadlessDevice::keepClock() {
+    if (!manual_) return;
+    // The fast clock is written down as it goes (at most a few times a real
+    // second), so even a killed run leaves it close to where it stood.
+    lastClockSave_ = std::chrono::steady_clock::now();
+    clockTimer_ = platform::Timer::scheduled(
+        1.0, true,
+        [this](platform::Timer&) {
+            const auto real = std::chrono::steady_clock::now();
+            if (real - lastClockSave_ < std::chrono::milliseconds(kClockSaveMs)) return;
+            lastClockSave_ = real;
+            saveClock();
+        },
+        platform::RunLoopMode::Common);
+}
+
+void HeadlessDevice::saveClock() {
+    state_[kClockKey] = platform::now();
+    platform::files::writeAtomic(root_ + "/" + kStateFileName, state_.dump(2));
 }
 
 void HeadlessDevice::applyDeviceSettings() {
@@ -150,6 +185,9 @@ void HeadlessDevice::shutdown() {
     if (!booted_) return;
     booted_ = false;
     platform::RunLoop::main().runUntilIdle();
+    if (clockTimer_) clockTimer_->invalidate();
+    clockTimer_.reset();
+    if (manual_) saveClock();
     platform::UserDefaults::synchronizeShared();
     platform::UserDefaults::resetShared();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 
 namespace platform {
 class ManualClock;
+class Timer;
 }
 
 namespace app {
@@ -24,12 +26,20 @@ struct CommandLine {
 // Fills `out`; false with `error` on a malformed command line.
 bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& error);
 
+// Makes the app-state hub's online configuration (the parameters stored under
+// "um_online_dic") the one the recording thresholds are read from. Part of
+// the app's launch; the device calls it once it has booted.
+void installOnlineRecordingConfiguration();
+
 // The headless device: boots the stand-in platform on a device folder that
 // is kept between runs (sandbox, defaults, secure store, settings, device
 // facts, locale, run loop and clock), and shuts it down cleanly.
 class HeadlessDevice {
 public:
     static constexpr const char* kStateFileName = "device.json";
+    // device.json: where the device's clock stood (seconds since 1970).
+    static constexpr const char* kClockKey = "clock";
+    static constexpr int kClockSaveMs = 200;
 
     // False with `error` when the device folder cannot be used.
     bool boot(const CommandLine& cmd, std::string& error);
@@ -37,7 +47,7 @@ public:
     void shutdown();
 
     const std::string& root() const { return root_; }
-    // The device's own record: {"boots": n, "firstBoot": t, "lastBoot": t}.
+    // The device's own record: {"boots": n, "firstBoot": t, "lastBoot": t, "clock": t}.
     const Json& state() const { return state_; }
     int boots() const;
     // Lets simulated time pass on the device's clock, running what falls due.
@@ -46,7 +56,11 @@ public:
 
 private:
     void applyDeviceSettings();
+    void keepClock();
+    void saveClock();
     std::string root_;
+    std::shared_ptr<platform::Timer> clockTimer_;
+    std::chrono::steady_clock::time_point lastClockSave_{};
     Json state_ = Json::object();
     std::shared_ptr<platform::ManualClock> manual_;
     bool booted_ = false;

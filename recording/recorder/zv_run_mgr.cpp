@@ -15,7 +15,9 @@
 #include "platform/runtime/device.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/runtime/user_defaults.h"
 #include "recording/maps/map_manager.h"
+#include "recording/recorder/zv_fix_writer.h"
 
 namespace {
 
@@ -55,6 +57,10 @@ const ZVRunMgrServices& ZVRunMgr::services() { return servicesSlot(); }
 
 ZVRunMgr::ZVRunMgr() = default;
 
+std::size_t ZVRunMgr::unwrittenPoints() const { return writer_ ? writer_->unwrittenPoints() : 0; }
+
+bool ZVRunMgr::storageFailing() const { return writer_ && writer_->failing(); }
+
 ZVRunMgr::~ZVRunMgr() {
     stopClock();
     msUnBind();
@@ -64,6 +70,7 @@ std::string ZVRunMgr::markRecordingStarted(const Json& localRunnerId, const Json
     auto tool = ZVSportTool::shareSportTool();
     tool->setIsSportRecording(true);
     ZVSportTool::saveLastSportLocalRunnerID(localRunnerId, sportKindId);
+    if (!platform::UserDefaults::standard().synchronize()) MSLOG_ERROR("the last-recording note could not be written");
     return tool->takeRunSource();
 }
 
@@ -119,7 +126,7 @@ std::shared_ptr<ZVRunModel> ZVRunMgr::startRecord(std::int64_t kind, std::shared
     pending->restore = record != nullptr;
     pending->date = platform::now();
     db_ = ZVDB::sharedDb();
-    writer_ = makeFixWriter(db_);
+    writer_ = std::make_shared<ZVFixWriter>(db_);
     pendingStart_ = pending;
     if (pending->restore) {
         pending->record = record;
@@ -225,6 +232,10 @@ void ZVRunMgr::finishStart(const std::shared_ptr<PendingStart>& pending) {
     if (!pending->restore) {
         ZVSportTool::saveLastSportLocalRunnerID(Json(static_cast<std::int64_t>(*runModel_->localRunnerID)),
                                                 Json(static_cast<std::int64_t>(runModel_->kindID.value_or(0))));
+        // On disk before anyone hears of the start: a crash a moment later
+        // must still find the record.
+        if (!platform::UserDefaults::standard().synchronize())
+            MSLOG_ERROR("the last-recording note could not be written");
     }
     // Also switches the home-screen quick actions to the recording item.
     tool->setIsSportRecording(true);
@@ -282,7 +293,15 @@ void ZVRunMgr::msBind() {
 void ZVRunMgr::msUnBind() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void ZVRunMgr::locationUpdate(const platform::Notification& n) {
-    if (const Location* fix = n.valueAs<Location>()) addRunPoint(*fix);
+    const Location* fix = n.valueAs<Location>();
+    if (!fix) return;
+    // A fix that re-anchored the road after a jump no user could make: the
+    // jump is bridged like a resume, not counted as distance.
+    if (runModel_ && lastLoc_ && n.userInfo.is_object() && n.userInfo.value(kMapLocationReanchoredKey, false)) {
+        MSLOG_WARNING("the road re-anchored %.0f m away; the jump is not counted", lastLoc_->distanceFrom(*fix));
+        isUserResume_ = true;
+    }
+    addRunPoint(*fix);
 }
 
 // ---- stop
@@ -316,6 +335,8 @@ bool ZVRunMgr::stopRecord(std::function<void(bool)> block) {
     record->localStatus = 1.0;
 
     auto db = db_ ? db_ : ZVDB::sharedDb();
+    // Rows kept after a failed write go out (again) before the last update.
+    if (writer_) writer_->retry();
     if (record->distance.value_or(0) < kMinimumDistance) {
         // A start still pending hands its new id to this job through `pending`.
         auto id = record->localRunnerID;
@@ -331,16 +352,49 @@ bool ZVRunMgr::stopRecord(std::function<void(bool)> block) {
             });
         return false;
     }
+    auto stored = std::make_shared<bool>(false);
     db->inAsyncMainDatabase(
-        [snapshot = *record](MSDatabase* c) {
-            ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(c, snapshot, snapshot.localRunnerID);
+        [snapshot = *record, stored](MSDatabase* c) {
+            *stored = ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(c, snapshot, snapshot.localRunnerID);
         },
-        [record, block = std::move(block)] {
+        [record, stored, block = std::move(block)] {
+            if (!*stored) {
+                MSLOG_ERROR("the finished record %@ could not be stored",
+                            Json(static_cast<std::int64_t>(record->localRunnerID.value_or(0))));
+                platform::NotificationCenter::defaultCenter().post(NTF_MGR_RUN_STORAGE_FAILED, {},
+                                                                   Json{{"record", true}});
+            }
             const auto& s = services();
             if (platform::Device::current().systemVersionNumber() >= 8.0 && s.saveHealthData) s.saveHealthData(*record);
             if (block) block(true);
         });
     return true;
+}
+
+// ---- crash resume
+
+std::shared_ptr<ZVRunModel> ZVRunMgr::findUnfinishedRecord(MSDatabase* db, const std::optional<Json>& note) {
+    if (!db) return nullptr;
+    auto unfinished = [](const std::shared_ptr<ZVRunModel>& r) {
+        return r && r->localStatus.value_or(-1) == 0 && isRecordedKind(static_cast<std::int64_t>(r->kindID.value_or(0)));
+    };
+    if (note && note->is_object()) {
+        const auto id = note->find(ZVSportTool::kLastLocalRunnerIdKey);
+        if (id != note->end() && id->is_number()) {
+            auto r = ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, id->get<double>());
+            if (unfinished(r)) return r;
+        }
+    }
+    // No note (the process died before it reached the disk) or a stale one:
+    // the newest unfinished record of a recorded kind.
+    auto rows = db->executeQuery(
+        "SELECT LocalRunnerID FROM RunnerTable WHERE local_status = 0 AND KindID IN (0, 1, 3) "
+        "ORDER BY Time DESC, LocalRunnerID ASC LIMIT 1");
+    if (!rows.next()) return nullptr;
+    const double id = rows.doubleForColumnIndex(0);
+    rows.close();
+    auto r = ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, id);
+    return unfinished(r) ? r : nullptr;
 }
 
 // ---- reports

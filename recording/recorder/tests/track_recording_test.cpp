@@ -41,6 +41,7 @@ TEST_F(TrackRecordingTest, SampleTracksComeOutAtTheLengthOfTheirRoutes) {
         TrackRecordingOptions options;
         options.track = c.track;
         options.kind = c.kind;
+        options.voice = true;
         const auto result = recordTrackFile(options);
         ASSERT_TRUE(result.ok) << result.error;
         ASSERT_TRUE(result.kept);
