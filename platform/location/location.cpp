@@ -22,8 +22,18 @@ const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84()
 }  // namespace
 
 double distanceBetween(const Coordinate& a, const Coordinate& b) {
+    // The fix path measures the same step several times in a row (the
+    // plausibility gate, the filter, the provider's speed, the recorder's
+    // distance and speed): the last answer is kept per thread.
+    struct Last {
+        Coordinate a, b;
+        double s12 = -1;
+    };
+    thread_local Last last;
+    if (last.s12 >= 0 && ((last.a == a && last.b == b) || (last.a == b && last.b == a))) return last.s12;
     double s12 = 0;
     wgs84().Inverse(a.latitude, a.longitude, b.latitude, b.longitude, s12);
+    last = {a, b, s12};
     return s12;
 }
 

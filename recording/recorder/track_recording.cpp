@@ -29,6 +29,9 @@ namespace pl = platform::location;
 
 // Real seconds the database may take to answer.
 constexpr double kDatabaseWait = 30;
+// Longer than this without a fix, a track's time has jumped (a receiver's
+// clock, two days joined in one file): longer than any pause of a workout.
+constexpr double kClockJumpSeconds = 6 * 3600;
 
 std::string formatClock(double seconds) {
     const long s = std::lround(seconds);
@@ -142,7 +145,18 @@ TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options) {
         // recorder's clock) fire in order, and a long gap in the track is
         // one step, not one loop per second.
         while (!replay->isFinished() && replay->isRunning()) {
-            const double step = std::max(0.0, replay->dueTime(replay->nextIndex()) - platform::now());
+            const double due = replay->dueTime(replay->nextIndex());
+            const double step = std::max(0.0, due - platform::now());
+            auto& clock = platform::clock();
+            if (step > kClockJumpSeconds && clock.isManual()) {
+                // A silence this long in a track is its clock jumping, not
+                // time passing second by second: the device's clock is set
+                // forward to the next fix, and the timers that fell due fire
+                // once, as a run loop's timers do after the clock moved.
+                static_cast<platform::ManualClock&>(clock).set(due);
+                loop.runUntilIdle();
+                continue;
+            }
             loop.advance(step);
             if (options.speedup > 0 && step > 0)
                 std::this_thread::sleep_for(std::chrono::duration<double>(step / options.speedup));

@@ -4,8 +4,9 @@
 // through the fix filter, the recorder stores them, and the recording is
 // stopped at the end of the track. Drives the main run loop itself; meant for
 // the manual clock, where an hour of track takes well under a second: the
-// clock goes from one due event to the next, so a long pause in a track
-// costs no more than a short one.
+// clock goes from one due fix to the next, and a silence of more than six
+// hours (the track's clock jumped) is one step of the clock, not a tick of
+// the recorder's clock for every second of it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +41,12 @@ namespace pl = platform::location;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFixes = 36000;
+
+double mainThreadCpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // A ride's configuration: steps of 5 m count, so every 1 Hz fix is kept.
 std::shared_ptr<ZVUMConfig> rideConfig() {
@@ -74,7 +81,7 @@ struct Device {
 
 void BM_TenHourRide(benchmark::State& state) {
     const int sdk = static_cast<int>(state.range(0));
-    double mainSeconds = 0, totalSeconds = 0;
+    double mainSeconds = 0, mainCpuSeconds = 0, totalSeconds = 0;
     std::int64_t rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -93,6 +100,7 @@ void BM_TenHourRide(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto begin = Clock::now();
+        const double cpuBegin = mainThreadCpuSeconds();
         for (int i = 0; i < kFixes; ++i) {
             // 6 m/s, turning slowly.
             c = pl::destination(c, std::fmod(i * 0.05, 360.0), 6);
@@ -104,6 +112,7 @@ void BM_TenHourRide(benchmark::State& state) {
         }
         loop.runUntilIdle();
         const auto mainDone = Clock::now();
+        mainCpuSeconds += mainThreadCpuSeconds() - cpuBegin;
         ZVDB::sharedDb()->waitIdle();
         loop.runUntilIdle();
         const auto end = Clock::now();
@@ -122,6 +131,8 @@ void BM_TenHourRide(benchmark::State& state) {
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["main_us_per_fix"] = mainSeconds / n / kFixes * 1e6;
+    // The main thread's own CPU time: its work, whatever else the machine runs.
+    state.counters["main_cpu_us_per_fix"] = mainCpuSeconds / n / kFixes * 1e6;
     state.counters["total_s"] = totalSeconds / n;
     state.counters["rows"] = static_cast<double>(rows);
 }
