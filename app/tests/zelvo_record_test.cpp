@@ -114,12 +114,13 @@ TEST_F(ZelvoRecordTest, VoiceOptionsChooseForOneRunAndLeaveTheUsersSwitch) {
     EXPECT_GE(prompts(zelvoRecord(device("talker"), "--track run-5k.gpx --json")), 4u);
 }
 
-TEST_F(ZelvoRecordTest, AKilledRecordingRestoresWithEveryPointButTheOneInFlight) {
-    const std::string phone = device("phone");
+// Records run-5k.gpx in a child process and kills it with SIGKILL once it
+// has reported `after` points; the points it reported.
+size_t recordAndKill(const std::string& phone, size_t after, std::string& text) {
     int out[2];
-    ASSERT_EQ(::pipe(out), 0);
+    if (::pipe(out) != 0) return 0;
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) return 0;
     if (pid == 0) {
         ::dup2(out[1], 1);
         ::close(out[0]);
@@ -129,8 +130,6 @@ TEST_F(ZelvoRecordTest, AKilledRecordingRestoresWithEveryPointButTheOneInFlight)
         ::_exit(127);
     }
     ::close(out[1]);
-    // Kill it, without warning, once it has taken 60 points.
-    std::string text;
     size_t taken = 0;
     bool killed = false;
     std::array<char, 4096> buf;
@@ -138,10 +137,9 @@ TEST_F(ZelvoRecordTest, AKilledRecordingRestoresWithEveryPointButTheOneInFlight)
         const ssize_t n = ::read(out[0], buf.data(), buf.size());
         if (n <= 0) break;
         text.append(buf.data(), static_cast<size_t>(n));
-        size_t lines = 0;
-        for (size_t at = text.find("point "); at != std::string::npos; at = text.find("point ", at + 1)) ++lines;
-        taken = lines;
-        if (!killed && taken >= 60) {
+        taken = 0;
+        for (size_t at = text.find("point "); at != std::string::npos; at = text.find("point ", at + 1)) ++taken;
+        if (!killed && taken >= after) {
             ::kill(pid, SIGKILL);
             killed = true;
         }
@@ -149,26 +147,39 @@ TEST_F(ZelvoRecordTest, AKilledRecordingRestoresWithEveryPointButTheOneInFlight)
     ::close(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(killed) << text;
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << text;
-    // Every point reported before the kill is a line of its own.
+    EXPECT_TRUE(killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << text;
+    // Each point was reported on a line of its own, numbered.
     size_t lastPoint = 0;
     for (size_t at = text.find("point "); at != std::string::npos; at = text.find("point ", at + 1))
         lastPoint = std::stoul(text.substr(at + 6));
     EXPECT_EQ(lastPoint, taken);
+    return taken;
+}
 
-    // The next start finds the record and every point but the one in flight.
-    const auto restored = zelvoRecord(phone, "--resume --json");
-    ASSERT_EQ(restored.code, 0) << restored.out;
-    const std::int64_t points = restored.json.value("points_restored", 0);
-    EXPECT_GE(points, static_cast<std::int64_t>(taken) - 1);
-    EXPECT_LE(points, static_cast<std::int64_t>(taken) + 1);
-    EXPECT_EQ(restored.json.value("points", 0), points);
-    EXPECT_EQ(restored.json.value("local_status", 0), 1);
-    EXPECT_EQ(restored.json.value("run_source", ""), "normal_crash");
-    // Nothing is left to resume.
-    const auto again = zelvoRecord(phone, "--resume --json");
-    EXPECT_EQ(again.code, 1) << again.out;
+TEST_F(ZelvoRecordTest, AKilledRecordingRestoresWithEveryPointButTheOneInFlight) {
+    // Killed at once (before the defaults would have written behind) and mid-run.
+    for (size_t after : {1, 60}) {
+        SCOPED_TRACE(after);
+        const std::string phone = device("phone-" + std::to_string(after));
+        std::string text;
+        const size_t taken = recordAndKill(phone, after, text);
+        ASSERT_GE(taken, after) << text;
+
+        // The next start finds the record and every point but the one in flight.
+        const auto restored = zelvoRecord(phone, "--resume --json");
+        ASSERT_EQ(restored.code, 0) << restored.out;
+        const std::int64_t points = restored.json.value("points_restored", 0);
+        EXPECT_GE(points, static_cast<std::int64_t>(taken) - 1);
+        EXPECT_LE(points, static_cast<std::int64_t>(taken) + 1);
+        // Stopped at once: kept with all of them, or deleted as too short.
+        EXPECT_EQ(restored.json.value("points", -1), restored.json.value("kept", false) ? points : 0) << restored.out;
+        // Nothing is left to resume.
+        const auto again = zelvoRecord(phone, "--resume --json");
+        EXPECT_EQ(again.code, 1) << again.out;
+        if (after < 60) continue;
+        EXPECT_EQ(restored.json.value("local_status", 0), 1);
+        EXPECT_EQ(restored.json.value("run_source", ""), "normal_crash");
+    }
 }
 
 TEST_F(ZelvoRecordTest, AResumedRecordingTakesTheNewTrackAfterTheStoredOne) {
