@@ -73,12 +73,12 @@ void ZVFixWriter::write(const ZVRunModel& record, const std::shared_ptr<ZvRunPoi
 void ZVFixWriter::retry() { queue(); }
 
 void ZVFixWriter::queue() {
+    if (!db_) return;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         if (state_->queued || (!state_->pending.row && state_->pending.points.empty())) return;
         state_->queued = true;
     }
-    if (!db_) return;
     auto batch = std::make_shared<FixWriterBatch>();
     // The job takes what is pending when it runs, so fixes that come while
     // the worker is busy join it.

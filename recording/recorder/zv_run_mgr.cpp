@@ -353,16 +353,23 @@ bool ZVRunMgr::stopRecord(std::function<void(bool)> block) {
         return false;
     }
     auto stored = std::make_shared<bool>(false);
+    std::weak_ptr<ZVFixWriter> writer = writer_;
     db->inAsyncMainDatabase(
         [snapshot = *record, stored](MSDatabase* c) {
             *stored = ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(c, snapshot, snapshot.localRunnerID);
         },
-        [record, stored, block = std::move(block)] {
-            if (!*stored) {
-                MSLOG_ERROR("the finished record %@ could not be stored",
-                            Json(static_cast<std::int64_t>(record->localRunnerID.value_or(0))));
-                platform::NotificationCenter::defaultCenter().post(NTF_MGR_RUN_STORAGE_FAILED, {},
-                                                                   Json{{"record", true}});
+        [record, stored, writer, block = std::move(block)] {
+            // The writer's last try ran before this job; its outcome is in.
+            const auto w = writer.lock();
+            const std::size_t unwritten = w ? w->unwrittenPoints() : 0;
+            const Json id(static_cast<std::int64_t>(record->localRunnerID.value_or(0)));
+            if (!*stored) MSLOG_ERROR("the finished record %@ could not be stored", id);
+            if (unwritten > 0)
+                MSLOG_ERROR("the finished record %@ lacks %@ track points the database refused", id,
+                            Json(static_cast<std::int64_t>(unwritten)));
+            if (!*stored || unwritten > 0) {
+                platform::NotificationCenter::defaultCenter().post(
+                    NTF_MGR_RUN_STORAGE_FAILED, {}, Json{{"record", !*stored}, {"unwritten", unwritten}});
             }
             const auto& s = services();
             if (platform::Device::current().systemVersionNumber() >= 8.0 && s.saveHealthData) s.saveHealthData(*record);

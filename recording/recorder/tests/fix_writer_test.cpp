@@ -69,11 +69,16 @@ TEST_F(FixWriterTest, TheDeviceRoadReportsRowsItCouldNotStore) {
     // A recording that runs onto a full disk and stays there.
     ZVDB::sharedDb()->inSyncMainDatabase([](MSDatabase*) {});
     fillTheDisk(true);
+    platform::NotificationRecorder storage({NTF_MGR_RUN_STORAGE_FAILED});
     TrackRecordingOptions options;
     options.track = "run-5k.gpx";
     const auto result = recordTrackFile(options);
     EXPECT_FALSE(result.ok);
     EXPECT_GT(result.pointsUnwritten, 0u);
+    // Once when the writes began to fail, once more at the stop with what is missing.
+    const auto posted = storage.named(NTF_MGR_RUN_STORAGE_FAILED);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted.back().userInfo.value("unwritten", 0u), result.pointsUnwritten);
     EXPECT_NE(result.error.find("could not be stored"), std::string::npos) << result.error;
     EXPECT_EQ(result.toJson().value("ok", true), false);
     fillTheDisk(false);
