@@ -53,7 +53,8 @@ void ZVRecordingFollower::screenLeftAfterEnd() {
 void ZVRecordingFollower::updateSharedValues() {
     if (!recorder_ || !recorder_->runModel()) return;
     const double real = realClock ? realClock() : 0;
-    if (lastShared_ && real - *lastShared_ < kShareIntervalSeconds) return;
+    // A tick may come a little early; the next one must not be skipped for that.
+    if (lastShared_ && real - *lastShared_ < kShareIntervalSeconds * 0.95) return;
     lastShared_ = real;
     const auto& record = *recorder_->runModel();
     auto& group = platform::UserDefaults::appGroup();

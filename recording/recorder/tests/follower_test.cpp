@@ -69,10 +69,10 @@ TEST_F(FollowerTest, SharedValuesAreWrittenAtMostOnceARealSecond) {
     }
     EXPECT_EQ(group(ZVRecordingFollower::kRunDistanceKey), "0.00");  // the first tick's
     EXPECT_EQ(group(ZVRecordingFollower::kRunCostTimeKey), "00:01");
-    real += 0.999;
+    real += 0.9;
     advance(1);
     EXPECT_EQ(group(ZVRecordingFollower::kRunCostTimeKey), "00:01");
-    real += 0.001;
+    real += 0.06;  // a tick a little early still writes
     advance(1);
     EXPECT_EQ(group(ZVRecordingFollower::kRunDistanceKey), "1.80");
     EXPECT_EQ(group(ZVRecordingFollower::kRunCostTimeKey), "10:02");
