@@ -38,6 +38,14 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 
 }  // namespace
 
+// What the start's database job finds: written by the job, read on main
+// after it (or by later jobs). The jobs hold only this, never the caller's
+// block, so nothing of the caller's is let go on the database's worker.
+struct ZVRunMgrStartResult {
+    std::optional<double> localId;
+    ZvRunPointList points;
+};
+
 // One accepted start while its database work runs. The database job fills
 // the new local id; a stop that comes first cancels the start.
 struct ZVRunMgr::PendingStart {
@@ -46,9 +54,7 @@ struct ZVRunMgr::PendingStart {
     bool restore = false;
     double date = 0;
     bool cancelled = false;
-    // Written by the database job, read on main after it (or by later jobs).
-    std::optional<double> localId;
-    ZvRunPointList points;
+    std::shared_ptr<ZVRunMgrStartResult> found = std::make_shared<ZVRunMgrStartResult>();
 };
 
 void ZVRunMgr::setServices(ZVRunMgrServices s) { servicesSlot() = std::move(s); }
@@ -156,7 +162,7 @@ void ZVRunMgr::startNew(const std::shared_ptr<PendingStart>& pending) {
 
     std::weak_ptr<char> alive = alive_;
     db_->inAsyncMainDatabase(
-        [pending, snapshot = *record](MSDatabase* db) mutable {
+        [found = pending->found, snapshot = *record](MSDatabase* db) mutable {
             auto id = ZVDBTable::localSportIDForNewSportDb(db);
             if (!id) {
                 // The counter row may be missing in an old file.
@@ -165,16 +171,16 @@ void ZVRunMgr::startNew(const std::shared_ptr<PendingStart>& pending) {
             }
             if (!id) return;
             snapshot.localRunnerID = snapshot.runnerID = static_cast<double>(*id);
-            if (ZVDBTable::insertDistanceRecordToDataBase(db, snapshot)) pending->localId = snapshot.localRunnerID;
+            if (ZVDBTable::insertDistanceRecordToDataBase(db, snapshot)) found->localId = snapshot.localRunnerID;
         },
         [this, alive, pending] {
             if (alive.expired() || pending->cancelled) return;
-            if (!pending->localId) {
+            if (!pending->found->localId) {
                 MSLOG_ERROR("the new record could not be stored; recording not started");
                 pendingStart_.reset();
                 return;
             }
-            pending->record->localRunnerID = pending->record->runnerID = pending->localId;
+            pending->record->localRunnerID = pending->record->runnerID = pending->found->localId;
             finishStart(pending);
         });
 }
@@ -184,14 +190,14 @@ void ZVRunMgr::startRestore(const std::shared_ptr<PendingStart>& pending) {
     std::weak_ptr<char> alive = alive_;
     const auto localId = pending->record->localRunnerID;
     db_->inAsyncMainDatabase(
-        [pending, localId](MSDatabase* db) {
-            if (auto points = ZvRunPointTable::selectZvRunPointByRecordId(localId, db)) pending->points = std::move(*points);
+        [found = pending->found, localId](MSDatabase* db) {
+            if (auto points = ZvRunPointTable::selectZvRunPointByRecordId(localId, db)) found->points = std::move(*points);
         },
         [this, alive, pending] {
             if (alive.expired() || pending->cancelled) return;
             auto& record = *pending->record;
-            rebuildFromStoredPoints(pending->points);
-            pending->points.clear();
+            rebuildFromStoredPoints(pending->found->points);
+            pending->found->points.clear();
 
             auto tool = ZVSportTool::shareSportTool();
             if (tool->runSource) record.runSource = tool->runSource;
@@ -340,13 +346,14 @@ bool ZVRunMgr::stopRecord(std::function<void(bool)> block) {
     if (record->distance.value_or(0) < kMinimumDistance) {
         // A start still pending hands its new id to this job through `pending`.
         auto id = record->localRunnerID;
+        std::shared_ptr<ZVRunMgrStartResult> found = pending ? pending->found : nullptr;
         db->inAsyncMainDatabase(
-            [id, pending](MSDatabase* c) {
-                auto localId = id ? id : (pending ? pending->localId : std::nullopt);
+            [id, found](MSDatabase* c) {
+                auto localId = id ? id : (found ? found->localId : std::nullopt);
                 if (localId) ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(c, localId);
             },
-            [id, pending, block = std::move(block)] {
-                auto localId = id ? id : (pending ? pending->localId : std::nullopt);
+            [id, found, block = std::move(block)] {
+                auto localId = id ? id : (found ? found->localId : std::nullopt);
                 MSLOG_INFO("localrunnerid: %@", localId ? Json(*localId) : Json());
                 if (block) block(false);
             });
