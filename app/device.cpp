@@ -1,5 +1,6 @@
 #include "app/device.h"
 
+#include <chrono>
 #include <filesystem>
 
 #include "foundation/hubs/zv_hub_wiring.h"
@@ -74,12 +75,24 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
     for (const auto& s : cmd.settings) settings.applyAssignment(s);
     settings.loadDeviceOverrides(root_ + "/" + Settings::kFileName);
 
+    // The device's own record of its runs, and the clock it last showed.
+    std::string statePath = root_ + "/" + kStateFileName;
+    if (auto text = files::read(statePath)) {
+        Json j = Json::parse(*text, nullptr, false);
+        if (j.is_object()) state_ = j;
+    }
+
     RunLoop::main().adoptCurrentThread();
     if (settings.text("device.clock", "manual") == "system") {
         useSystemClock();
     } else {
-        // Simulated time that starts at the real now: the demo lets minutes pass in no time.
-        manual_ = useManualClock(SystemClock().now());
+        // Simulated time that starts at the real now, or where the device's
+        // clock stood when it last ran if that is later: the demo and the
+        // recorder let hours pass in seconds, and what they stored must never
+        // lie in the future of the next boot.
+        const Json saved = state_.value(kClockKey, Json());
+        const double wall = SystemClock().now();
+        manual_ = useManualClock(saved.is_number() && saved.get<double>() > wall ? saved.get<double>() : wall);
     }
 
     if (!Sandbox::shared().setRoot(root_)) {
@@ -97,22 +110,39 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
     // The hubs' managers: an empty slot stops the launch here, by name.
     ZVWireHubs();
 
-    // The device's own record of its runs.
-    std::string statePath = root_ + "/" + kStateFileName;
-    if (auto text = files::read(statePath)) {
-        Json j = Json::parse(*text, nullptr, false);
-        if (j.is_object()) state_ = j;
-    }
     double t = now();
     state_["boots"] = state_.value("boots", 0) + 1;
     if (!state_.contains("firstBoot")) state_["firstBoot"] = t;
     state_["lastBoot"] = t;
+    state_[kClockKey] = t;
     if (!files::writeAtomic(statePath, state_.dump(2))) {
         error = "cannot write " + statePath;
         return false;
     }
+    keepClock();
     booted_ = true;
     return true;
+}
+
+void HeadlessDevice::keepClock() {
+    if (!manual_) return;
+    // The fast clock is written down as it goes (at most a few times a real
+    // second), so even a killed run leaves it close to where it stood.
+    lastClockSave_ = std::chrono::steady_clock::now();
+    clockTimer_ = platform::Timer::scheduled(
+        1.0, true,
+        [this](platform::Timer&) {
+            const auto real = std::chrono::steady_clock::now();
+            if (real - lastClockSave_ < std::chrono::milliseconds(kClockSaveMs)) return;
+            lastClockSave_ = real;
+            saveClock();
+        },
+        platform::RunLoopMode::Common);
+}
+
+void HeadlessDevice::saveClock() {
+    state_[kClockKey] = platform::now();
+    platform::files::writeAtomic(root_ + "/" + kStateFileName, state_.dump(2));
 }
 
 void HeadlessDevice::applyDeviceSettings() {
@@ -153,6 +183,9 @@ void HeadlessDevice::shutdown() {
     if (!booted_) return;
     booted_ = false;
     platform::RunLoop::main().runUntilIdle();
+    if (clockTimer_) clockTimer_->invalidate();
+    clockTimer_.reset();
+    if (manual_) saveClock();
     platform::UserDefaults::synchronizeShared();
     platform::UserDefaults::resetShared();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 
 namespace platform {
 class ManualClock;
+class Timer;
 }
 
 namespace app {
@@ -30,6 +32,9 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
 class HeadlessDevice {
 public:
     static constexpr const char* kStateFileName = "device.json";
+    // device.json: where the device's clock stood (seconds since 1970).
+    static constexpr const char* kClockKey = "clock";
+    static constexpr int kClockSaveMs = 200;
 
     // False with `error` when the device folder cannot be used.
     bool boot(const CommandLine& cmd, std::string& error);
@@ -37,7 +42,7 @@ public:
     void shutdown();
 
     const std::string& root() const { return root_; }
-    // The device's own record: {"boots": n, "firstBoot": t, "lastBoot": t}.
+    // The device's own record: {"boots": n, "firstBoot": t, "lastBoot": t, "clock": t}.
     const Json& state() const { return state_; }
     int boots() const;
     // Lets simulated time pass on the device's clock, running what falls due.
@@ -46,7 +51,11 @@ public:
 
 private:
     void applyDeviceSettings();
+    void keepClock();
+    void saveClock();
     std::string root_;
+    std::shared_ptr<platform::Timer> clockTimer_;
+    std::chrono::steady_clock::time_point lastClockSave_{};
     Json state_ = Json::object();
     std::shared_ptr<platform::ManualClock> manual_;
     bool booted_ = false;

@@ -15,6 +15,8 @@ bool demoRecord(DemoContext& ctx) {
     TrackRecordingOptions options;
     options.track = "run-5k.gpx";
     options.kind = 0;
+    // The demo lets the kilometre prompts be heard, for this run only.
+    options.voice = true;
     // The process's recorder, with the device's user id on its rows.
     options.recorder = ZVUserInstance::runMgr();
     if (!ZVRunMgr::services().userId) {

@@ -1,6 +1,10 @@
-// `zelvo record --track FILE [--sport run|ride] [--speedup N] [--json]`:
+// `zelvo record --track FILE [--sport run|ride] [--speedup N] [--voice|--no-voice] [--json] [--progress]`
+// `zelvo record --resume [--track FILE] ...`:
 // records a track file on the device through the whole recording road (GPS,
-// map provider, fix filter, recorder, database) and prints the record.
+// map provider, fix filter, recorder, database) and prints the record. With
+// --resume it continues the unfinished record a crash left on the device
+// (the track, when given, after its stored points). --progress prints
+// "point N" after each point the recorder took.
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -42,12 +46,18 @@ int runRecord(app::VerbContext& ctx) {
             }
         } else if (a[i] == "--json") {
             json = true;
+        } else if (a[i] == "--voice" || a[i] == "--no-voice") {
+            options.voice = a[i] == "--voice";
+        } else if (a[i] == "--resume") {
+            options.resume = true;
+        } else if (a[i] == "--progress") {
+            options.onPoint = [&ctx](std::size_t n) { ctx.out << "point " << n << std::endl; };
         } else {
             ctx.err << "zelvo record: unexpected argument '" << a[i] << "'\n";
             return 2;
         }
     }
-    if (options.track.empty()) {
+    if (options.track.empty() && !options.resume) {
         ctx.err << "zelvo record: --track FILE is required (a path, or a sample: run-5k.gpx, ride-20k.gpx)\n";
         return 2;
     }
@@ -72,7 +82,9 @@ int runRecord(app::VerbContext& ctx) {
     return 0;
 }
 
-app::RegisterVerb registration{{"record", "--track FILE [--sport run|ride] [--speedup N] [--json]",
-                                "records a track file through the recorder and prints the record", &runRecord}};
+app::RegisterVerb registration{
+    {"record", "--track FILE | --resume [--track FILE] [--sport run|ride] [--speedup N] [--voice|--no-voice] [--json] [--progress]",
+     "records a track file through the recorder (or continues the unfinished record) and prints the record",
+     &runRecord}};
 
 }  // namespace

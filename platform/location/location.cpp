@@ -3,49 +3,55 @@
 #include <cmath>
 #include <cstdio>
 
-namespace platform::location {
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRad = kPi / 180.0;
-}  // namespace
+#include <GeographicLib/Geodesic.hpp>
 
+namespace platform::location {
 bool isValidCoordinate(const Coordinate& c) {
+    // Exactly (0, 0) is what a receiver without a position reports, never a
+    // place a user records at.
+    if (c.latitude == 0 && c.longitude == 0) return false;
     return std::isfinite(c.latitude) && std::isfinite(c.longitude) && c.latitude >= -90 &&
            c.latitude <= 90 && c.longitude >= -180 && c.longitude <= 180;
 }
 
+// Geodesics on the WGS-84 ellipsoid (Karney's algorithms, accurate to
+// nanometres); a sphere of any radius is off by up to half a percent
+// north-south, which a long run adds up to hundreds of metres.
+namespace {
+const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84(); }
+}  // namespace
+
 double distanceBetween(const Coordinate& a, const Coordinate& b) {
-    const double lat1 = a.latitude * kRad, lat2 = b.latitude * kRad;
-    const double dLat = lat2 - lat1;
-    const double dLon = (b.longitude - a.longitude) * kRad;
-    const double s1 = std::sin(dLat / 2), s2 = std::sin(dLon / 2);
-    double h = s1 * s1 + std::cos(lat1) * std::cos(lat2) * s2 * s2;
-    h = std::min(1.0, std::max(0.0, h));
-    return 2 * kEarthRadiusMetres * std::asin(std::sqrt(h));
+    // The fix path measures the same step several times in a row (the
+    // plausibility gate, the filter, the provider's speed, the recorder's
+    // distance and speed): the last answer is kept per thread.
+    struct Last {
+        Coordinate a, b;
+        double s12 = -1;
+    };
+    thread_local Last last;
+    if (last.s12 >= 0 && ((last.a == a && last.b == b) || (last.a == b && last.b == a))) return last.s12;
+    double s12 = 0;
+    wgs84().Inverse(a.latitude, a.longitude, b.latitude, b.longitude, s12);
+    last = {a, b, s12};
+    return s12;
 }
 
 double bearingBetween(const Coordinate& a, const Coordinate& b) {
-    const double lat1 = a.latitude * kRad, lat2 = b.latitude * kRad;
-    const double dLon = (b.longitude - a.longitude) * kRad;
-    const double y = std::sin(dLon) * std::cos(lat2);
-    const double x = std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon);
-    double deg = std::atan2(y, x) / kRad;
+    double azi1 = 0, azi2 = 0;
+    wgs84().Inverse(a.latitude, a.longitude, b.latitude, b.longitude, azi1, azi2);
+    double deg = std::fmod(azi1, 360.0);
     if (deg < 0) deg += 360;
     if (deg >= 360) deg -= 360;
     return deg;
 }
 
 Coordinate destination(const Coordinate& from, double bearingDegrees, double metres) {
-    const double d = metres / kEarthRadiusMetres;
-    const double th = bearingDegrees * kRad;
-    const double lat1 = from.latitude * kRad, lon1 = from.longitude * kRad;
-    const double lat2 = std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(th));
-    const double lon2 =
-        lon1 + std::atan2(std::sin(th) * std::sin(d) * std::cos(lat1), std::cos(d) - std::sin(lat1) * std::sin(lat2));
-    double lon = lon2 / kRad;
-    while (lon > 180) lon -= 360;
-    while (lon < -180) lon += 360;
-    return {lat2 / kRad, lon};
+    double lat2 = 0, lon2 = 0;
+    wgs84().Direct(from.latitude, from.longitude, bearingDegrees, metres, lat2, lon2);
+    while (lon2 > 180) lon2 -= 360;
+    while (lon2 < -180) lon2 += 360;
+    return {lat2, lon2};
 }
 
 std::string describe(const Location& l) {

@@ -12,18 +12,18 @@ struct Coordinate {
     bool operator==(const Coordinate&) const = default;
 };
 
-// Latitude in [-90, 90], longitude in [-180, 180], both finite.
+// Latitude in [-90, 90], longitude in [-180, 180], both finite, and not
+// exactly (0, 0) (the mark of a receiver without a position).
 bool isValidCoordinate(const Coordinate& c);
 
-// Radius of the sphere used for distances on the earth's surface: the WGS-84
-// equatorial radius, as the platform's distance between two fixes uses.
+// The WGS-84 equatorial radius (map projections, small noise offsets).
 inline constexpr double kEarthRadiusMetres = 6378137.0;
 
-// Great-circle (haversine) distance in metres on that sphere.
+// Length in metres of the geodesic from a to b on the WGS-84 ellipsoid.
 double distanceBetween(const Coordinate& a, const Coordinate& b);
-// Initial bearing from a to b, degrees clockwise from true north in [0, 360).
+// Initial azimuth of that geodesic, degrees clockwise from true north in [0, 360).
 double bearingBetween(const Coordinate& a, const Coordinate& b);
-// The point `metres` away from `from` in direction `bearingDegrees`.
+// The point `metres` along the geodesic from `from` in direction `bearingDegrees`.
 Coordinate destination(const Coordinate& from, double bearingDegrees, double metres);
 
 // One location fix, as the platform reports it. Negative accuracies mean

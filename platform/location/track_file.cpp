@@ -22,6 +22,12 @@ double Track::duration() const { return fixes.size() < 2 ? 0 : fixes.back().time
 
 namespace {
 
+// A file may hold any point on the earth, (0, 0) included: a recorded
+// receiver glitch is replayed as it was, for the road to judge.
+bool trackCoordinateInRange(double lat, double lon) {
+    return std::isfinite(lat) && std::isfinite(lon) && lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
+}
+
 void setError(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
@@ -149,7 +155,7 @@ void XMLCALL gpxStart(void* user, const XML_Char* name, const XML_Char** attrs) 
             if (a == "lat") lat = parseNumber(attrs[i + 1]);
             if (a == "lon") lon = parseNumber(attrs[i + 1]);
         }
-        if (!lat || !lon || !isValidCoordinate({*lat, *lon})) {
+        if (!lat || !lon || !trackCoordinateInRange(*lat, *lon)) {
             st.fail("line " + std::to_string(st.pointLine) + ": track point without a valid lat/lon");
             return;
         }
@@ -389,7 +395,7 @@ std::optional<Track> parseTrackCsv(std::string_view text, std::string* error) {
             setError(error, at + "time \"" + std::string(f[0]) + "\" is not a number");
             return std::nullopt;
         }
-        if (!lat || !lon || !isValidCoordinate({*lat, *lon})) {
+        if (!lat || !lon || !trackCoordinateInRange(*lat, *lon)) {
             setError(error, at + "latitude/longitude out of range or not numbers");
             return std::nullopt;
         }

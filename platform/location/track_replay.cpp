@@ -86,9 +86,9 @@ Location TrackReplay::fixAt(size_t i) {
         }
     }
     if (dx != 0 || dy != 0) {
+        // The offset along the geodesic, so it measures what was asked.
         constexpr double kDeg = 180.0 / M_PI;
-        l.coordinate.latitude += dy / kEarthRadiusMetres * kDeg;
-        l.coordinate.longitude += dx / (kEarthRadiusMetres * std::cos(l.coordinate.latitude / kDeg)) * kDeg;
+        l.coordinate = destination(l.coordinate, std::atan2(dx, dy) * kDeg, std::hypot(dx, dy));
     }
     return l;
 }

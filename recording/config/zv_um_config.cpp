@@ -1,8 +1,10 @@
 #include "recording/config/zv_um_config.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "foundation/json/ms_json_kit.h"
+#include "foundation/log/ms_log.h"
 
 namespace {
 
@@ -73,18 +75,30 @@ std::shared_ptr<ZVUMConfig> ZVUMConfig::instanceByDic(const Json* dic) {
     auto mapped = MSJsonKit::jsonObjToObj<ZVUMConfig>(*dic);
     if (!mapped) return cfg;
 
-    auto take = [](std::optional<double>& into, const std::optional<double>& from) {
-        if (from) into = from;
+    // A threshold is taken only when it is a finite positive number: a text
+    // that reads as 0 ("abc") or a negative one would otherwise drop every
+    // fix. A bad value leaves the built-in one in force and is logged.
+    auto usable = [&](const char* key, double v) {
+        if (std::isfinite(v) && v > 0) return true;
+        auto it = dic->find(key);
+        MSLOG_WARNING("online value %@ = %@ is not a positive number; the built-in value stays", Json(key),
+                      it != dic->end() ? *it : Json());
+        return false;
     };
-    take(cfg->allowMaxGPSAccuracy, mapped->allowMaxGPSAccuracy);
-    take(cfg->runMinRecordDistance, mapped->runMinRecordDistance);
-    take(cfg->locTriangleMinDistance, mapped->locTriangleMinDistance);
-    take(cfg->locTriangleMinAccuracy, mapped->locTriangleMinAccuracy);
-    take(cfg->locTriangleDiscardScale, mapped->locTriangleDiscardScale);
-    take(cfg->m7MaxStepSpeed, mapped->m7MaxStepSpeed);
-    take(cfg->EBHighArg, mapped->EBHighArg);
-    take(cfg->EBLowArg, mapped->EBLowArg);
-    if (mapped->runMinRecordDuration != 0) cfg->runMinRecordDuration = mapped->runMinRecordDuration;
+    auto take = [&](std::optional<double>& into, const std::optional<double>& from, const char* key) {
+        if (from && usable(key, *from)) into = from;
+    };
+    take(cfg->allowMaxGPSAccuracy, mapped->allowMaxGPSAccuracy, "run_gps_accuracy");
+    take(cfg->runMinRecordDistance, mapped->runMinRecordDistance, "run_record_min_distance_v2");
+    take(cfg->locTriangleMinDistance, mapped->locTriangleMinDistance, "loc_triangle_min_distance");
+    take(cfg->locTriangleMinAccuracy, mapped->locTriangleMinAccuracy, "loc_triangle_min_accuracy");
+    take(cfg->locTriangleDiscardScale, mapped->locTriangleDiscardScale, "loc_triangle_discard_scale");
+    take(cfg->m7MaxStepSpeed, mapped->m7MaxStepSpeed, "m7_step_speed_filter");
+    take(cfg->EBHighArg, mapped->EBHighArg, "high_arg");
+    take(cfg->EBLowArg, mapped->EBLowArg, "low_arg");
+    // 0 is the mapping's "absent" for this one; it keeps the default silently.
+    if (mapped->runMinRecordDuration != 0 && usable("run_min_record_duration", mapped->runMinRecordDuration))
+        cfg->runMinRecordDuration = mapped->runMinRecordDuration;
     // With a dictionary the flag follows "use_ebco" (missing reads as NO).
     if (mapped->useEBCO != cfg->useEBCO) cfg->useEBCO = mapped->useEBCO;
     if (mapped->shouldCacheWxQrcode) cfg->shouldCacheWxQrcode = true;

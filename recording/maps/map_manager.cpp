@@ -137,7 +137,10 @@ void MapManager::takeSpeed(double speed) {
 
 bool MapManager::takeFix(const Location& fix) {
     if (isPause_) return false;
+    if (plausibility_.admit(fix) != FixPlausibility::Verdict::Plausible) return false;
     if (locFilter_.shouldFilterWeakly(fix, locArr_)) return false;
+    const auto step = plausibility_.judgeStep(fix, locArr_.empty() ? nullptr : &locArr_.back());
+    if (step == FixPlausibility::Verdict::TooFast) return false;
     onFixAccepted(fix);
     if (locArr_.empty()) {
         lowSpeed_ = highSpeed_ = currentSpeed_ = fix.speed;
@@ -146,7 +149,7 @@ bool MapManager::takeFix(const Location& fix) {
         drawLivePiece(locArr_.back(), fix);
     }
     locArr_.push_back(fix);
-    postMapLocationUpdateNtf();
+    postMapLocationUpdateNtf(step == FixPlausibility::Verdict::Reanchored);
     if (mapUseType_ == kUseRecording) drawStartPoint();
     return true;
 }
@@ -340,9 +343,10 @@ void MapManager::removeMilestonePoints() {
     milestoneDrawn_ = false;
 }
 
-void MapManager::postMapLocationUpdateNtf() {
+void MapManager::postMapLocationUpdateNtf(bool reanchored) {
     if (locArr_.empty()) return;
-    platform::NotificationCenter::defaultCenter().post(locationUpdateName(), std::any(locArr_.back()));
+    platform::NotificationCenter::defaultCenter().post(locationUpdateName(), std::any(locArr_.back()),
+                                                       reanchored ? Json{{kMapLocationReanchoredKey, true}} : Json());
 }
 
 void MapManager::postMapStartLocateNtf() { platform::NotificationCenter::defaultCenter().post(NTF_MGR_MAP_START_LOCATE); }

@@ -15,6 +15,7 @@
 #include "platform/graphics/geometry.h"
 #include "platform/location/location.h"
 #include "platform/maps/map_types.h"
+#include "recording/filter/fix_plausibility.h"
 #include "recording/filter/location_filter.h"
 #include "recording/location/location_manager.h"
 #include "recording/maps/zv_milestone_model.h"
@@ -27,6 +28,9 @@ inline constexpr const char* NTF_MGR_MAP_LOCATION_UPDATE = "NTF_MGR_MAP_LOCATION
 inline constexpr const char* NTF_MGR_MAP_START_LOCATE = "NTF_MGR_MAP_START_LOCATE";
 inline constexpr const char* NTF_MGR_MAP_END_LOCATE = "NTF_MGR_MAP_END_LOCATE";
 inline constexpr const char* NTF_MGR_MAP_LOCATE_FAIL = "NTF_MGR_MAP_LOCATE_FAIL";
+// User-info key of NTF_MGR_MAP_LOCATION_UPDATE: true when the fix re-anchored
+// the road after a jump no user could make (the recorder bridges it).
+inline constexpr const char* kMapLocationReanchoredKey = "reanchored";
 
 // Location-SDK codes.
 inline constexpr int kLocationSdkGoogle = -1;
@@ -94,9 +98,13 @@ public:
     void removeMilestonePoints();
 
     void refreshLocFilter() { locFilter_ = LocationFilter(); }
+    // The kind of sport being recorded (0 run, 3 ride, ...): sets the speed
+    // ceiling of the plausibility gate. Until told, the ride's ceiling holds.
+    void setSportKind(std::int64_t kind) { plausibility_.setSportKind(kind); }
+    const FixPlausibility& plausibility() const { return plausibility_; }
     void refreshLocArr() { locArr_ = {}; }
 
-    void postMapLocationUpdateNtf();
+    void postMapLocationUpdateNtf(bool reanchored = false);
     void postMapStartLocateNtf();
     void postMapEndLocateNtf();
     void postMapLocateFailNtf();
@@ -132,8 +140,9 @@ public:
 protected:
 
     // The live road of one fix already in the provider's coordinates, from
-    // the pause check on: filter, speeds, drawing, append, post, start
-    // marker. True when the fix was accepted.
+    // the pause check on: plausibility (position, time), filter,
+    // plausibility (speed), speeds, drawing, append, post, start marker.
+    // True when the fix was accepted.
     bool takeFix(const Location& fix);
 
     // ---- provider hooks
@@ -177,6 +186,7 @@ private:
     bool isLocating_ = false;
     bool isPause_ = false;
     LocationFilter locFilter_;
+    FixPlausibility plausibility_;
     std::vector<Location> locArr_;
     double currentSpeed_ = 0, lowSpeed_ = 0, highSpeed_ = 0;
     std::optional<std::vector<std::shared_ptr<ZVMilestoneModel>>> milestoneArr_;

@@ -11,13 +11,15 @@
 #include "foundation/db/zv_db_table.h"
 #include "foundation/db/zv_run_point_table.h"
 #include "foundation/sport/zv_run_model.h"
+#include "foundation/sporttool/zv_sport_tool.h"
 #include "platform/location/location_manager.h"
 #include "platform/location/track_replay.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
-#include "platform/runtime/user_defaults.h"
 #include "platform/speech/speech_synthesizer.h"
 #include "recording/maps/map_manager.h"
+#include "recording/recorder/zv_fix_writer.h"
 #include "recording/recorder/zv_recording_follower.h"
 #include "recording/recorder/zv_run_mgr.h"
 
@@ -27,6 +29,9 @@ namespace pl = platform::location;
 
 // Real seconds the database may take to answer.
 constexpr double kDatabaseWait = 30;
+// Longer than this without a fix, a track's time has jumped (a receiver's
+// clock, two days joined in one file): longer than any pause of a workout.
+constexpr double kClockJumpSeconds = 6 * 3600;
 
 std::string formatClock(double seconds) {
     const long s = std::lround(seconds);
@@ -53,49 +58,112 @@ TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options) {
     const auto realStart = std::chrono::steady_clock::now();
     auto& loop = platform::RunLoop::main();
 
-    result.trackPath = options.track.find('/') == std::string::npos ? pl::sampleTrackPath(options.track)
-                                                                    : options.track;
-    auto replay = pl::TrackReplay::fromFile(result.trackPath, {}, &result.error);
-    if (!replay) return result;
-    if (replay->track().fixes.empty()) {
-        result.error = result.trackPath + ": the track holds no fixes";
+    std::unique_ptr<pl::TrackReplay> replay;
+    if (!options.track.empty()) {
+        result.trackPath = options.track.find('/') == std::string::npos ? pl::sampleTrackPath(options.track)
+                                                                        : options.track;
+        replay = pl::TrackReplay::fromFile(result.trackPath, {}, &result.error);
+        if (!replay) return result;
+        if (replay->track().fixes.empty()) {
+            result.error = result.trackPath + ": the track holds no fixes";
+            return result;
+        }
+    } else if (!options.resume) {
+        result.error = "no track to record";
         return result;
     }
 
-    if (options.voice) platform::UserDefaults::standard().setBool(ZVRecordingFollower::kVoiceOnKey, true);
+    auto db = ZVDB::sharedDb();
+    std::shared_ptr<ZVRunModel> unfinished;
+    double lastStoredTime = 0;
+    if (options.resume) {
+        db->inSyncMainDatabase([&](MSDatabase* c) {
+            unfinished = ZVRunMgr::findUnfinishedRecord(c, ZVSportTool::getLastLocalSport());
+            if (!unfinished) return;
+            if (auto points = ZvRunPointTable::selectZvRunPointByRecordId(unfinished->localRunnerID, c))
+                if (!points->empty()) lastStoredTime = points->back()->time.value_or(0);
+        });
+        if (!unfinished) {
+            result.error = "no unfinished record to resume";
+            return result;
+        }
+        // A track recorded on a faster clock may end ahead of this one: the
+        // time the app was not running reaches at least its last point, so
+        // new fixes are never older than the stored ones.
+        if (lastStoredTime >= platform::now()) loop.advance(lastStoredTime - platform::now() + 1);
+    }
+
     auto recorder = options.recorder ? options.recorder : std::make_shared<ZVRunMgr>();
     ZVRecordingFollower follower(recorder);
+    follower.setVoiceOverride(options.voice);
     const size_t spokenBefore = platform::speech::SpeechSynthesizer::spokenHistory().size();
 
     // The recording screen: its provider, then the recorder.
-    auto map = MapManager::initWithMapType(MapManager::mapTypeForNewRecord());
+    const std::int64_t kind =
+        unfinished ? static_cast<std::int64_t>(unfinished->kindID.value_or(0)) : options.kind;
+    auto map = MapManager::initWithMapType(unfinished ? static_cast<int>(unfinished->locationSdk.value_or(99))
+                                                      : MapManager::mapTypeForNewRecord());
     if (!map) {
         result.error = "no map provider for the current map choice";
         return result;
     }
+    map->setSportKind(kind);
     map->initMapViewWithFrame(platform::Rect::make(0, 0, 320, 400), MapManager::kUseRecording);
     map->start();
-    follower.screenOpened();
     bool started = false;
-    recorder->startRecord(options.kind, nullptr, [&] { started = true; });
+    recorder->startRecord(kind, unfinished, [&] { started = true; });
     if (!loop.runUntil([&] { return started; }, kDatabaseWait)) {
         result.error = recorder->isStarting() ? "the recording did not start in time"
-                                              : "the recorder refused the start (kind " +
-                                                    std::to_string(options.kind) + ")";
+                                              : "the recorder refused the start (kind " + std::to_string(kind) + ")";
         return result;
     }
+    result.pointsRestored = recorder->runPointArr().size();
+    // The screen shows the restored track and its provider keeps it.
+    if (unfinished) map->drawLocations(recorder->runPointArr(), true);
+    follower.screenOpened();
+
+    // Points the recorder takes from here on, and storage failures.
+    const int observer = 0;
+    bool recordRowFailed = false;
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    centre.addObserver(&observer, NTF_MGR_RUN_LOCATION_UPDATE, [&](const platform::Notification&) {
+        const size_t taken = recorder->runPointArr().size() - result.pointsRestored;
+        if (options.onPoint && taken > 0) options.onPoint(taken);
+    });
+    centre.addObserver(&observer, NTF_MGR_RUN_STORAGE_FAILED, [&](const platform::Notification& n) {
+        if (n.userInfo.is_object() && n.userInfo.value("record", false)) recordRowFailed = true;
+    });
+
     recorder->reportRunning();
     map->enableLocation();
     loop.runUntilIdle();
 
     const double clockStart = platform::now();
-    replay->start();
-    while (!replay->isFinished()) {
-        loop.advance(1);
-        if (options.speedup > 0) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / options.speedup));
+    if (replay) {
+        replay->start();
+        // From one due fix to the next: timers due in between (the
+        // recorder's clock) fire in order, and a long gap in the track is
+        // one step, not one loop per second.
+        while (!replay->isFinished() && replay->isRunning()) {
+            const double due = replay->dueTime(replay->nextIndex());
+            const double step = std::max(0.0, due - platform::now());
+            auto& clock = platform::clock();
+            if (step > kClockJumpSeconds && clock.isManual()) {
+                // A silence this long in a track is its clock jumping, not
+                // time passing second by second: the device's clock is set
+                // forward to the next fix, and the timers that fell due fire
+                // once, as a run loop's timers do after the clock moved.
+                static_cast<platform::ManualClock&>(clock).set(due);
+                loop.runUntilIdle();
+                continue;
+            }
+            loop.advance(step);
+            if (options.speedup > 0 && step > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(step / options.speedup));
+        }
+        // The last prompt finishes speaking.
+        loop.advance(10);
     }
-    // The last prompt finishes speaking.
-    loop.advance(10);
 
     map->disableLocation();
     map->end();
@@ -104,10 +172,13 @@ TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options) {
     loop.runUntil([&] { return stopped; }, kDatabaseWait);
     follower.screenLeftAfterEnd();
     result.trackSeconds = platform::now() - clockStart;
+    // Every row the recorder handed in has been tried.
+    db->waitIdle();
+    loop.runUntilIdle();
+    centre.removeObserver(&observer);
 
     // What the database holds now.
     const auto record = recorder->runModel();
-    auto db = ZVDB::sharedDb();
     db->inSyncMainDatabase([&](MSDatabase* c) {
         result.record = ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(c, record->localRunnerID);
         if (auto points = ZvRunPointTable::selectZvRunPointByRecordId(record->localRunnerID, c))
@@ -115,13 +186,20 @@ TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options) {
     });
     if (!result.record) result.record = record->copy();  // deleted as too short
     result.databasePath = db->dbPath();
-    result.fixesDelivered = replay->delivered();
+    result.fixesDelivered = replay ? replay->delivered() : 0;
     result.milestones = recorder->mileStoneArr().size();
     result.minAltitude = recorder->minAltitude();
     result.maxAltitude = recorder->maxAltitude();
+    result.pointsUnwritten = result.kept ? recorder->unwrittenPoints() : 0;
     const auto spoken = platform::speech::SpeechSynthesizer::spokenHistory();
     for (size_t i = spokenBefore; i < spoken.size(); ++i) result.prompts.push_back(spoken[i].text);
     result.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    // Nothing counts as recorded that is not in the database.
+    if (result.pointsUnwritten > 0 || (result.kept && recordRowFailed)) {
+        result.error = std::to_string(result.pointsUnwritten) + " track points" +
+                       (recordRowFailed ? " and the finished record" : "") + " could not be stored";
+        return result;
+    }
     result.ok = true;
     return result;
 }
@@ -131,6 +209,10 @@ Json TrackRecordingResult::toJson() const {
     j["ok"] = ok;
     if (!ok) {
         j["error"] = error;
+        if (record) {
+            j["points"] = pointsStored;
+            j["points_unwritten"] = pointsUnwritten;
+        }
         return j;
     }
     const ZVRunModel& r = *record;
@@ -151,6 +233,7 @@ Json TrackRecordingResult::toJson() const {
     j["local_status"] = static_cast<std::int64_t>(r.localStatus.value_or(0));
     j["fixes"] = fixesDelivered;
     j["points"] = pointsStored;
+    j["points_restored"] = pointsRestored;
     j["milestones"] = milestones;
     j["prompts"] = prompts;
     j["database"] = databasePath;

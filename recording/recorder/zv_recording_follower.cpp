@@ -1,5 +1,6 @@
 #include "recording/recorder/zv_recording_follower.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -11,7 +12,11 @@
 #include "recording/maps/zv_milestone_model.h"
 #include "recording/recorder/zv_run_mgr.h"
 
-ZVRecordingFollower::ZVRecordingFollower(std::shared_ptr<ZVRunMgr> recorder) : recorder_(std::move(recorder)) {}
+ZVRecordingFollower::ZVRecordingFollower(std::shared_ptr<ZVRunMgr> recorder)
+    : realClock([] {
+          return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      }),
+      recorder_(std::move(recorder)) {}
 
 ZVRecordingFollower::~ZVRecordingFollower() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
@@ -24,8 +29,9 @@ void ZVRecordingFollower::screenOpened() {
 void ZVRecordingFollower::follow() {
     if (following_) return;
     following_ = true;
-    platform::NotificationCenter::defaultCenter().addObserver(this, NTF_MGR_RUN_LOCATION_UPDATE,
-                                                              [this](const platform::Notification&) { updateLocation(); });
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    centre.addObserver(this, NTF_MGR_RUN_LOCATION_UPDATE, [this](const platform::Notification&) { updateLocation(); });
+    centre.addObserver(this, NTF_MGR_RUN_TIME_UPDATE, [this](const platform::Notification&) { updateSharedValues(); });
 }
 
 void ZVRecordingFollower::screenDisappeared() {
@@ -44,20 +50,27 @@ void ZVRecordingFollower::screenLeftAfterEnd() {
     group.setString(kRunPaceKey, "0'00\"");
 }
 
-void ZVRecordingFollower::updateLocation() {
+void ZVRecordingFollower::updateSharedValues() {
     if (!recorder_ || !recorder_->runModel()) return;
+    const double real = realClock ? realClock() : 0;
+    // A tick may come a little early; the next one must not be skipped for that.
+    if (lastShared_ && real - *lastShared_ < kShareIntervalSeconds * 0.95) return;
+    lastShared_ = real;
     const auto& record = *recorder_->runModel();
     auto& group = platform::UserDefaults::appGroup();
     group.setString(kRunDistanceKey, distanceText(record.distance.value_or(0)));
     group.setString(kRunCostTimeKey, clockText(record.costTime.value_or(0), recorder_->secCount()));
+}
 
+void ZVRecordingFollower::updateLocation() {
+    if (!recorder_ || !recorder_->runModel()) return;
     const auto& milestones = recorder_->mileStoneArr();
     if (announced_ >= static_cast<std::int64_t>(milestones.size())) return;
     // One kilometre per update, each with its own number and time; it is
     // counted even with the voice off, so turning the voice on later does
     // not replay it.
     ++announced_;
-    if (!isVoiceOn()) return;
+    if (!voiceOverride_.value_or(isVoiceOn())) return;
     ZVSportTool::shareSportTool()->speak(kilometrePrompt(announced_, *milestones[announced_ - 1]));
 }
 

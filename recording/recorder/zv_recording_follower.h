@@ -5,7 +5,9 @@
 // screen owns one while it is shown; the headless device uses one in place
 // of the screen. Main thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class ZVRunMgr;
@@ -38,11 +40,21 @@ public:
     // The screen is left after an end: the extensions show a stopped run.
     void screenLeftAfterEnd();
 
-    // After every point: shared distance and time, then at most one
-    // kilometre prompt, for the oldest kilometre not yet announced.
+    // After every point: at most one kilometre prompt, for the oldest
+    // kilometre not yet announced.
     void updateLocation();
+    // At every tick of the recorder's clock: the shared distance and time,
+    // written at most once a second of real time, so a recording on a fast
+    // clock does not rewrite the group's file at every fix.
+    void updateSharedValues();
+    // Seconds of real time (steady); tests set their own.
+    std::function<double()> realClock;
+    static constexpr double kShareIntervalSeconds = 1.0;
 
     std::int64_t announcedCount() const { return announced_; }
+    // Prompts on or off for this follower only, whatever the user's switch
+    // says; empty: the switch decides. The switch is left as it is.
+    void setVoiceOverride(std::optional<bool> on) { voiceOverride_ = on; }
 
     // "%.2f" kilometres.
     static std::string distanceText(double metres);
@@ -59,4 +71,6 @@ private:
     std::shared_ptr<ZVRunMgr> recorder_;
     std::int64_t announced_ = 0;
     bool following_ = false;
+    std::optional<bool> voiceOverride_;
+    std::optional<double> lastShared_;
 };

@@ -15,7 +15,9 @@
 #include "platform/runtime/device.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/runtime/user_defaults.h"
 #include "recording/maps/map_manager.h"
+#include "recording/recorder/zv_fix_writer.h"
 
 namespace {
 
@@ -36,6 +38,14 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 
 }  // namespace
 
+// What the start's database job finds: written by the job, read on main
+// after it (or by later jobs). The jobs hold only this, never the caller's
+// block, so nothing of the caller's is let go on the database's worker.
+struct ZVRunMgrStartResult {
+    std::optional<double> localId;
+    ZvRunPointList points;
+};
+
 // One accepted start while its database work runs. The database job fills
 // the new local id; a stop that comes first cancels the start.
 struct ZVRunMgr::PendingStart {
@@ -44,9 +54,7 @@ struct ZVRunMgr::PendingStart {
     bool restore = false;
     double date = 0;
     bool cancelled = false;
-    // Written by the database job, read on main after it (or by later jobs).
-    std::optional<double> localId;
-    ZvRunPointList points;
+    std::shared_ptr<ZVRunMgrStartResult> found = std::make_shared<ZVRunMgrStartResult>();
 };
 
 void ZVRunMgr::setServices(ZVRunMgrServices s) { servicesSlot() = std::move(s); }
@@ -54,6 +62,10 @@ void ZVRunMgr::setServices(ZVRunMgrServices s) { servicesSlot() = std::move(s); 
 const ZVRunMgrServices& ZVRunMgr::services() { return servicesSlot(); }
 
 ZVRunMgr::ZVRunMgr() = default;
+
+std::size_t ZVRunMgr::unwrittenPoints() const { return writer_ ? writer_->unwrittenPoints() : 0; }
+
+bool ZVRunMgr::storageFailing() const { return writer_ && writer_->failing(); }
 
 ZVRunMgr::~ZVRunMgr() {
     stopClock();
@@ -64,6 +76,7 @@ std::string ZVRunMgr::markRecordingStarted(const Json& localRunnerId, const Json
     auto tool = ZVSportTool::shareSportTool();
     tool->setIsSportRecording(true);
     ZVSportTool::saveLastSportLocalRunnerID(localRunnerId, sportKindId);
+    if (!platform::UserDefaults::standard().synchronize()) MSLOG_ERROR("the last-recording note could not be written");
     return tool->takeRunSource();
 }
 
@@ -119,7 +132,7 @@ std::shared_ptr<ZVRunModel> ZVRunMgr::startRecord(std::int64_t kind, std::shared
     pending->restore = record != nullptr;
     pending->date = platform::now();
     db_ = ZVDB::sharedDb();
-    writer_ = makeFixWriter(db_);
+    writer_ = std::make_shared<ZVFixWriter>(db_);
     pendingStart_ = pending;
     if (pending->restore) {
         pending->record = record;
@@ -149,7 +162,7 @@ void ZVRunMgr::startNew(const std::shared_ptr<PendingStart>& pending) {
 
     std::weak_ptr<char> alive = alive_;
     db_->inAsyncMainDatabase(
-        [pending, snapshot = *record](MSDatabase* db) mutable {
+        [found = pending->found, snapshot = *record](MSDatabase* db) mutable {
             auto id = ZVDBTable::localSportIDForNewSportDb(db);
             if (!id) {
                 // The counter row may be missing in an old file.
@@ -158,16 +171,16 @@ void ZVRunMgr::startNew(const std::shared_ptr<PendingStart>& pending) {
             }
             if (!id) return;
             snapshot.localRunnerID = snapshot.runnerID = static_cast<double>(*id);
-            if (ZVDBTable::insertDistanceRecordToDataBase(db, snapshot)) pending->localId = snapshot.localRunnerID;
+            if (ZVDBTable::insertDistanceRecordToDataBase(db, snapshot)) found->localId = snapshot.localRunnerID;
         },
         [this, alive, pending] {
             if (alive.expired() || pending->cancelled) return;
-            if (!pending->localId) {
+            if (!pending->found->localId) {
                 MSLOG_ERROR("the new record could not be stored; recording not started");
                 pendingStart_.reset();
                 return;
             }
-            pending->record->localRunnerID = pending->record->runnerID = pending->localId;
+            pending->record->localRunnerID = pending->record->runnerID = pending->found->localId;
             finishStart(pending);
         });
 }
@@ -177,14 +190,14 @@ void ZVRunMgr::startRestore(const std::shared_ptr<PendingStart>& pending) {
     std::weak_ptr<char> alive = alive_;
     const auto localId = pending->record->localRunnerID;
     db_->inAsyncMainDatabase(
-        [pending, localId](MSDatabase* db) {
-            if (auto points = ZvRunPointTable::selectZvRunPointByRecordId(localId, db)) pending->points = std::move(*points);
+        [found = pending->found, localId](MSDatabase* db) {
+            if (auto points = ZvRunPointTable::selectZvRunPointByRecordId(localId, db)) found->points = std::move(*points);
         },
         [this, alive, pending] {
             if (alive.expired() || pending->cancelled) return;
             auto& record = *pending->record;
-            rebuildFromStoredPoints(pending->points);
-            pending->points.clear();
+            rebuildFromStoredPoints(pending->found->points);
+            pending->found->points.clear();
 
             auto tool = ZVSportTool::shareSportTool();
             if (tool->runSource) record.runSource = tool->runSource;
@@ -225,6 +238,10 @@ void ZVRunMgr::finishStart(const std::shared_ptr<PendingStart>& pending) {
     if (!pending->restore) {
         ZVSportTool::saveLastSportLocalRunnerID(Json(static_cast<std::int64_t>(*runModel_->localRunnerID)),
                                                 Json(static_cast<std::int64_t>(runModel_->kindID.value_or(0))));
+        // On disk before anyone hears of the start: a crash a moment later
+        // must still find the record.
+        if (!platform::UserDefaults::standard().synchronize())
+            MSLOG_ERROR("the last-recording note could not be written");
     }
     // Also switches the home-screen quick actions to the recording item.
     tool->setIsSportRecording(true);
@@ -282,7 +299,15 @@ void ZVRunMgr::msBind() {
 void ZVRunMgr::msUnBind() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void ZVRunMgr::locationUpdate(const platform::Notification& n) {
-    if (const Location* fix = n.valueAs<Location>()) addRunPoint(*fix);
+    const Location* fix = n.valueAs<Location>();
+    if (!fix) return;
+    // A fix that re-anchored the road after a jump no user could make: the
+    // jump is bridged like a resume, not counted as distance.
+    if (runModel_ && lastLoc_ && n.userInfo.is_object() && n.userInfo.value(kMapLocationReanchoredKey, false)) {
+        MSLOG_WARNING("the road re-anchored %.0f m away; the jump is not counted", lastLoc_->distanceFrom(*fix));
+        isUserResume_ = true;
+    }
+    addRunPoint(*fix);
 }
 
 // ---- stop
@@ -316,31 +341,74 @@ bool ZVRunMgr::stopRecord(std::function<void(bool)> block) {
     record->localStatus = 1.0;
 
     auto db = db_ ? db_ : ZVDB::sharedDb();
+    // Rows kept after a failed write go out (again) before the last update.
+    if (writer_) writer_->retry();
     if (record->distance.value_or(0) < kMinimumDistance) {
         // A start still pending hands its new id to this job through `pending`.
         auto id = record->localRunnerID;
+        std::shared_ptr<ZVRunMgrStartResult> found = pending ? pending->found : nullptr;
         db->inAsyncMainDatabase(
-            [id, pending](MSDatabase* c) {
-                auto localId = id ? id : (pending ? pending->localId : std::nullopt);
+            [id, found](MSDatabase* c) {
+                auto localId = id ? id : (found ? found->localId : std::nullopt);
                 if (localId) ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(c, localId);
             },
-            [id, pending, block = std::move(block)] {
-                auto localId = id ? id : (pending ? pending->localId : std::nullopt);
+            [id, found, block = std::move(block)] {
+                auto localId = id ? id : (found ? found->localId : std::nullopt);
                 MSLOG_INFO("localrunnerid: %@", localId ? Json(*localId) : Json());
                 if (block) block(false);
             });
         return false;
     }
+    auto stored = std::make_shared<bool>(false);
+    std::weak_ptr<ZVFixWriter> writer = writer_;
     db->inAsyncMainDatabase(
-        [snapshot = *record](MSDatabase* c) {
-            ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(c, snapshot, snapshot.localRunnerID);
+        [snapshot = *record, stored](MSDatabase* c) {
+            *stored = ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(c, snapshot, snapshot.localRunnerID);
         },
-        [record, block = std::move(block)] {
+        [record, stored, writer, block = std::move(block)] {
+            // The writer's last try ran before this job; its outcome is in.
+            const auto w = writer.lock();
+            const std::size_t unwritten = w ? w->unwrittenPoints() : 0;
+            const Json id(static_cast<std::int64_t>(record->localRunnerID.value_or(0)));
+            if (!*stored) MSLOG_ERROR("the finished record %@ could not be stored", id);
+            if (unwritten > 0)
+                MSLOG_ERROR("the finished record %@ lacks %@ track points the database refused", id,
+                            Json(static_cast<std::int64_t>(unwritten)));
+            if (!*stored || unwritten > 0) {
+                platform::NotificationCenter::defaultCenter().post(
+                    NTF_MGR_RUN_STORAGE_FAILED, {}, Json{{"record", !*stored}, {"unwritten", unwritten}});
+            }
             const auto& s = services();
             if (platform::Device::current().systemVersionNumber() >= 8.0 && s.saveHealthData) s.saveHealthData(*record);
             if (block) block(true);
         });
     return true;
+}
+
+// ---- crash resume
+
+std::shared_ptr<ZVRunModel> ZVRunMgr::findUnfinishedRecord(MSDatabase* db, const std::optional<Json>& note) {
+    if (!db) return nullptr;
+    auto unfinished = [](const std::shared_ptr<ZVRunModel>& r) {
+        return r && r->localStatus.value_or(-1) == 0 && isRecordedKind(static_cast<std::int64_t>(r->kindID.value_or(0)));
+    };
+    if (note && note->is_object()) {
+        const auto id = note->find(ZVSportTool::kLastLocalRunnerIdKey);
+        if (id != note->end() && id->is_number()) {
+            auto r = ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, id->get<double>());
+            if (unfinished(r)) return r;
+        }
+    }
+    // No note (the process died before it reached the disk) or a stale one:
+    // the newest unfinished record of a recorded kind.
+    auto rows = db->executeQuery(
+        "SELECT LocalRunnerID FROM RunnerTable WHERE local_status = 0 AND KindID IN (0, 1, 3) "
+        "ORDER BY Time DESC, LocalRunnerID ASC LIMIT 1");
+    if (!rows.next()) return nullptr;
+    const double id = rows.doubleForColumnIndex(0);
+    rows.close();
+    auto r = ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, id);
+    return unfinished(r) ? r : nullptr;
 }
 
 // ---- reports

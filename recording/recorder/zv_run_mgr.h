@@ -22,7 +22,9 @@ namespace platform {
 class Timer;
 struct Notification;
 }  // namespace platform
+class MSDatabase;
 class MSMTSDB;
+class ZVFixWriter;
 
 // Posted with no object once a start or restore has completed, then after
 // every fix taken.
@@ -105,6 +107,12 @@ public:
     // The sport no longer counts as recording.
     void markRecordingStopped();
 
+    // The record crash resume continues (on the database's queue): the one
+    // the last-recording note names while it is unfinished, else the newest
+    // unfinished record of a recorded kind, so a crash before the note
+    // reached the disk loses nothing. Null when there is none.
+    static std::shared_ptr<ZVRunModel> findUnfinishedRecord(MSDatabase* db, const std::optional<Json>& note);
+
     // "baidu", "gaode", "google", "unknown".
     static std::string mapTypeStr(std::int64_t code);
 
@@ -133,10 +141,14 @@ public:
     double currentVAccuracy() const { return currentVAccuracy_; }
     double minAltitude() const { return minAltitude_; }
     double maxAltitude() const { return maxAltitude_; }
+    // Track-point rows of the current (or last) record not yet in the
+    // database: queued, or kept after a failed write (see ZVFixWriter).
+    std::size_t unwrittenPoints() const;
+    // True when the last write of the record's rows failed.
+    bool storageFailing() const;
 
 private:
     struct PendingStart;
-    class FixWriter;
 
     void resetForStart(std::int64_t kind, std::shared_ptr<ZVRunModel> runModel);
     void startNew(const std::shared_ptr<PendingStart>& pending);
@@ -148,7 +160,6 @@ private:
     std::shared_ptr<ZVMilestoneModel> milestoneAt(const ZvRunPoint& point) const;
     double currentUserId() const;
     static void sendReport(const char* path, const Json& form);
-    static std::shared_ptr<FixWriter> makeFixWriter(const std::shared_ptr<MSMTSDB>& db);
 
     std::shared_ptr<ZVRunModel> runModel_;
     std::int64_t sportType_ = 0;
@@ -176,7 +187,7 @@ private:
     // The database of the current record, taken at its start, and the
     // writer of the per-fix rows.
     std::shared_ptr<MSMTSDB> db_;
-    std::shared_ptr<FixWriter> writer_;
+    std::shared_ptr<ZVFixWriter> writer_;
     // The start whose database work is still pending (null otherwise).
     std::shared_ptr<PendingStart> pendingStart_;
     // Completions queued on the database check it: the recorder may be gone.

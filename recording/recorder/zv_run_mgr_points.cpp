@@ -1,6 +1,5 @@
 // The recorder's work for every accepted fix.
 #include <cmath>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -11,68 +10,11 @@
 #include "foundation/util/ms_util.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/notification_center.h"
+#include "recording/recorder/zv_fix_writer.h"
 #include "recording/recorder/zv_run_mgr.h"
 
 namespace {
 constexpr std::int64_t kRide = 3;
-}
-
-// The per-fix rows: the record row as it stands after the fix and the fix's
-// point row, written in one transaction. While the database is still busy
-// with an earlier fix, later fixes join the transaction already queued
-// (their point rows in order, the record row at its newest), so the stored
-// track stays at most a few fixes behind however long the ride.
-class ZVRunMgr::FixWriter : public std::enable_shared_from_this<FixWriter> {
-public:
-    explicit FixWriter(std::shared_ptr<MSMTSDB> db) : db_(std::move(db)) {}
-
-    void write(const ZVRunModel& record, const std::shared_ptr<ZvRunPoint>& point) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (pending_.row) {
-                *pending_.row = record;
-            } else {
-                pending_.row.emplace(record);
-            }
-            pending_.points.push_back({*point, point});
-            if (queued_) return;
-            queued_ = true;
-        }
-        auto batch = std::make_shared<Batch>();
-        db_->inAsyncMainTransaction(
-            [self = shared_from_this(), batch](MSDatabase* db, bool*) {
-                {
-                    std::lock_guard<std::mutex> lock(self->mutex_);
-                    std::swap(*batch, self->pending_);
-                    self->queued_ = false;
-                }
-                if (batch->row) ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *batch->row, batch->row->localRunnerID);
-                for (auto& p : batch->points) ZvRunPointTable::insertZvRunPoint(p.copy, db);
-            },
-            [batch] {
-                // The new row ids reach the recorder's points on main.
-                for (auto& p : batch->points)
-                    if (p.copy.locationId) p.target->locationId = p.copy.locationId;
-            });
-    }
-
-private:
-    struct Point {
-        ZvRunPoint copy;
-        std::shared_ptr<ZvRunPoint> target;
-    };
-    struct Batch {
-        std::optional<ZVRunModel> row;
-        std::vector<Point> points;
-    };
-    std::shared_ptr<MSMTSDB> db_;
-    std::mutex mutex_;
-    Batch pending_;
-    bool queued_ = false;
-};
-
-std::shared_ptr<ZVRunMgr::FixWriter> ZVRunMgr::makeFixWriter(const std::shared_ptr<MSMTSDB>& db) {
-    return std::make_shared<FixWriter>(db);
 }
 
 std::shared_ptr<ZVMilestoneModel> ZVRunMgr::milestoneAt(const ZvRunPoint& point) const {

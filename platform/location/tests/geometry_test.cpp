@@ -8,25 +8,38 @@
 namespace platform::location {
 namespace {
 
-TEST(Distance, KnownArcsOnTheSphere) {
-    const double r = kEarthRadiusMetres;
+// Geodesics on the WGS-84 ellipsoid, against published values: the quarter
+// meridian and the meridional half circumference, the length of the first
+// degree of latitude, Vincenty's Flinders Peak - Buninyong line (Geoscience
+// Australia) and the JFK - LHR example of GeographicLib's documentation.
+double geometryDms(double d, double m, double s) { return d < 0 ? d - m / 60 - s / 3600 : d + m / 60 + s / 3600; }
+
+TEST(Distance, PublishedGeodesicsOnTheWgs84Ellipsoid) {
     struct Case {
+        const char* name;
         Coordinate a, b;
-        double metres;
+        double metres, tolerance;
     } cases[] = {
-        {{0, 0}, {0, 1}, r * M_PI / 180},           // one degree along the equator
-        {{0, 0}, {1, 0}, r * M_PI / 180},           // one degree along a meridian
-        {{0, 0}, {90, 0}, r * M_PI / 2},            // equator to pole
-        {{0, 0}, {0, 180}, r * M_PI},               // antipodes
-        {{60, 10}, {60, 11}, 55659.2156},           // a degree of longitude at 60 N: a little under half
-        {{22.5, 113.9}, {22.5, 113.9}, 0},
-        {{0, 179.5}, {0, -179.5}, r * M_PI / 180},  // across the date line
+        {"equator to pole", {0, 0}, {90, 0}, 10001965.729, 0.002},
+        {"antipodes on the equator (over a pole)", {0, 0}, {0, 180}, 20003931.459, 0.002},
+        {"first degree of latitude", {0, 0}, {1, 0}, 110574.389, 0.002},
+        {"a degree along the equator", {0, 0}, {0, 1}, 111319.491, 0.002},
+        {"across the date line", {0, 179.5}, {0, -179.5}, 111319.491, 0.002},
+        {"Flinders Peak - Buninyong",
+         {geometryDms(-37, 57, 3.72030), geometryDms(144, 25, 29.52440)},
+         {geometryDms(-37, 39, 10.15610), geometryDms(143, 55, 35.38390)},
+         54972.271, 0.002},
+        {"JFK - LHR", {40.6, -73.8}, {51.6, -0.5}, 5551759.400, 0.002},
+        {"one place", {22.5, 113.9}, {22.5, 113.9}, 0, 1e-9},
     };
     for (const auto& c : cases) {
-        EXPECT_NEAR(distanceBetween(c.a, c.b), c.metres, 0.01 + c.metres * 1e-6)
-            << c.a.latitude << "," << c.a.longitude << " -> " << c.b.latitude << "," << c.b.longitude;
-        EXPECT_NEAR(distanceBetween(c.b, c.a), distanceBetween(c.a, c.b), 1e-6);
+        EXPECT_NEAR(distanceBetween(c.a, c.b), c.metres, c.tolerance) << c.name;
+        EXPECT_NEAR(distanceBetween(c.b, c.a), distanceBetween(c.a, c.b), 1e-6) << c.name;
     }
+    // Vincenty's forward azimuth of the same line: 306 deg 52' 5.37".
+    EXPECT_NEAR(bearingBetween({geometryDms(-37, 57, 3.72030), geometryDms(144, 25, 29.52440)},
+                               {geometryDms(-37, 39, 10.15610), geometryDms(143, 55, 35.38390)}),
+                geometryDms(306, 52, 5.37), 0.01 / 3600);
     const auto l1 = Location::make(22.5, 113.9), l2 = Location::make(22.5, 114.0);
     EXPECT_DOUBLE_EQ(l1.distanceFrom(l2), distanceBetween(l1.coordinate, l2.coordinate));
 }

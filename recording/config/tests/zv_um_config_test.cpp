@@ -83,6 +83,48 @@ TEST_F(ZVUMConfigTest, FlagAndDurationRules) {
     }
 }
 
+TEST_F(ZVUMConfigTest, OnlyFinitePositiveNumbersReplaceABuiltInValue) {
+    struct Case {
+        const char* name;
+        Json value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"text that is no number", "abc", false},
+        {"negative text", "-5", false},
+        {"negative number", -5, false},
+        {"zero", 0, false},
+        {"zero text", "0", false},
+        {"empty text", "", false},
+        {"null", nullptr, false},
+        {"infinity text", "inf", false},
+        {"a good text", "42", true},
+        {"a good number", 42.5, true},
+    };
+    const char* keys[] = {"run_gps_accuracy",          "run_record_min_distance_v2", "loc_triangle_min_distance",
+                          "loc_triangle_min_accuracy", "loc_triangle_discard_scale", "run_min_record_duration"};
+    const auto defaults = ZVUMConfig::instanceByDic(nullptr);
+    for (const auto& c : cases) {
+        for (const char* key : keys) {
+            SCOPED_TRACE(std::string(c.name) + " for " + key);
+            auto cfg = ZVUMConfig::instanceByDic(Json{{key, c.value}, {"run_gps_accuracy_x", 1}});
+            const double got[] = {cfg->gpsAccuracy(),         cfg->minRecordDistance(),    cfg->triangleMinDistance(),
+                                  cfg->triangleMinAccuracy(), cfg->triangleDiscardScale(), cfg->minRecordDuration()};
+            const double builtIn[] = {defaults->gpsAccuracy(),         defaults->minRecordDistance(),
+                                      defaults->triangleMinDistance(), defaults->triangleMinAccuracy(),
+                                      defaults->triangleDiscardScale(), defaults->minRecordDuration()};
+            for (size_t i = 0; i < std::size(keys); ++i) {
+                if (keys[i] == key && c.taken) {
+                    EXPECT_NE(got[i], builtIn[i]);
+                    EXPECT_GT(got[i], 0);
+                } else {
+                    EXPECT_EQ(got[i], builtIn[i]) << keys[i];
+                }
+            }
+        }
+    }
+}
+
 std::shared_ptr<ZVUMConfig> gInstalled;
 std::shared_ptr<ZVUMConfig> installed() { return gInstalled; }
 

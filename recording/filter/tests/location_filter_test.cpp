@@ -50,6 +50,12 @@ TEST_F(LocationFilterTest, TableOfFixes) {
     const std::vector<Location> steady{fixAt(p0, kT0), fixAt(p1, kT0 + 10), fixAt(east(p1, 30), kT0 + 20)};
     const double tl = kT0 + 12;  // time of the last fix of `three`
     const Coordinate jump = triangle(p1, 5, 25, 28);
+    // A point exactly 15 m from p0 (to the last bit a double can tell), and
+    // one a micrometre short of it.
+    Coordinate at15 = east(p0, 15);
+    while (platform::location::distanceBetween(p0, at15) < 15) at15.longitude = std::nextafter(at15.longitude, 180.0);
+    EXPECT_NEAR(platform::location::distanceBetween(p0, at15), 15, 1e-8);
+    const Coordinate under15 = east(p0, 15 - 1e-6);
 
     struct Case {
         const char* name;
@@ -67,7 +73,8 @@ TEST_F(LocationFilterTest, TableOfFixes) {
         {"0.999 s after", fixAt(east(p0, 20), kT0 + 0.999), &one, V::TooSoon},
         {"older than the last", fixAt(east(p0, 20), kT0 - 5), &one, V::TooSoon},
         {"too close", fixAt(east(p0, 14.9), kT0 + 5), &one, V::TooClose},
-        {"exactly 15 m", fixAt(east(p0, 15.0001), kT0 + 5), &one, V::Accepted},
+        {"exactly 15 m", fixAt(at15, kT0 + 5), &one, V::Accepted},
+        {"a micrometre under 15 m", fixAt(under15, kT0 + 5), &one, V::TooClose},
         {"two accepted: no detour test", fixAt(triangle(p0, 30, 25, 28), kT0 + 20, 60), &two, V::Accepted},
         {"jump with poor accuracy", fixAt(jump, tl + 3, 30), &three, V::Detour},
         {"same jump, accuracy 28 m", fixAt(jump, tl + 3, 28), &three, V::Accepted},

@@ -26,7 +26,7 @@ TEST_P(StoredTrackTest, MilestonesOfExactLengths) {
     };
     const Case cases[] = {
         {0, 0, false, 0, 0},  // one point: R = 1
-        {1000, 0, false, 0, 0},
+        {1000, 0, false, 0, -1e-9},  // exactly 1000 m to a tenth of a micrometre, never above
         {2050, 2, false, 0, 1e-6},
         {2500, 2, true, 501, 1e-6},
     };

@@ -3,12 +3,22 @@
 // database. Reports the main thread's time per fix (everything the fixes
 // cost there: provider, filter, drawing, recorder, queueing the two rows,
 // taking the row ids back) and the time until the last row is written.
+// Beside it, the device road: the `zelvo` binary recording the same kind of
+// ride from a track file, timed as a whole process (boot, replay, recorder,
+// database, shutdown).
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <ctime>
+#include <fcntl.h>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "foundation/db/ms_database.h"
@@ -17,7 +27,9 @@
 #include "platform/location/location_manager.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/runtime/json.h"
 #include "platform/runtime/sandbox.h"
+#include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "recording/config/zv_um_config.h"
 #include "recording/maps/map_manager.h"
@@ -29,6 +41,12 @@ namespace pl = platform::location;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFixes = 36000;
+
+double mainThreadCpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // A ride's configuration: steps of 5 m count, so every 1 Hz fix is kept.
 std::shared_ptr<ZVUMConfig> rideConfig() {
@@ -63,7 +81,7 @@ struct Device {
 
 void BM_TenHourRide(benchmark::State& state) {
     const int sdk = static_cast<int>(state.range(0));
-    double mainSeconds = 0, totalSeconds = 0;
+    double mainSeconds = 0, mainCpuSeconds = 0, totalSeconds = 0;
     std::int64_t rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -82,6 +100,7 @@ void BM_TenHourRide(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto begin = Clock::now();
+        const double cpuBegin = mainThreadCpuSeconds();
         for (int i = 0; i < kFixes; ++i) {
             // 6 m/s, turning slowly.
             c = pl::destination(c, std::fmod(i * 0.05, 360.0), 6);
@@ -93,6 +112,7 @@ void BM_TenHourRide(benchmark::State& state) {
         }
         loop.runUntilIdle();
         const auto mainDone = Clock::now();
+        mainCpuSeconds += mainThreadCpuSeconds() - cpuBegin;
         ZVDB::sharedDb()->waitIdle();
         loop.runUntilIdle();
         const auto end = Clock::now();
@@ -111,10 +131,80 @@ void BM_TenHourRide(benchmark::State& state) {
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["main_us_per_fix"] = mainSeconds / n / kFixes * 1e6;
+    // The main thread's own CPU time: its work, whatever else the machine runs.
+    state.counters["main_cpu_us_per_fix"] = mainCpuSeconds / n / kFixes * 1e6;
     state.counters["total_s"] = totalSeconds / n;
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_TenHourRide)->Arg(-1)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same ride as a track file for `zelvo record`.
+std::string writeRideTrack(const std::filesystem::path& dir) {
+    const auto path = (dir / "ride-10h.csv").string();
+    std::ofstream out(path);
+    out << "time,latitude,longitude,altitude,accuracy,speed\n";
+    pl::Coordinate c{30.25, 120.15};
+    const double t0 = 1'767'225'600;
+    char line[160];
+    for (int i = 0; i < kFixes; ++i) {
+        c = pl::destination(c, std::fmod(i * 0.05, 360.0), 6);
+        std::snprintf(line, sizeof line, "%.0f,%.8f,%.8f,12,5,6\n", t0 + i, c.latitude, c.longitude);
+        out << line;
+    }
+    return path;
+}
+
+void BM_ZelvoRecordRide(benchmark::State& state) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zelvo-record-bench-XXXXXX").string();
+    const std::filesystem::path root = ::mkdtemp(tmpl.data());
+    const std::string track = writeRideTrack(root);
+    double seconds = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string device = (root / ("phone-" + std::to_string(state.iterations()))).string();
+        std::filesystem::remove_all(device);
+        {
+            // The ride's configuration, stored as an earlier launch would
+            // have: steps of 5 m count, so every fix is kept.
+            platform::Sandbox::shared().setRoot(device);
+            platform::UserDefaults::resetShared();
+            platform::UserDefaults::standard().setDictionary("um_online_dic", Json{{"run_record_min_distance_v2", "5"}});
+            platform::UserDefaults::synchronizeShared();
+            platform::UserDefaults::resetShared();
+        }
+        std::vector<std::string> args = {ZELVO_BINARY, "--device", device, "record", "--track", track,
+                                         "--sport", "ride", "--json"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (root / "out.json").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        state.ResumeTiming();
+
+        const auto begin = Clock::now();
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawn(&pid, ZELVO_BINARY, &actions, nullptr, argv.data(), environ) == 0) ::waitpid(pid, &status, 0);
+        const auto end = Clock::now();
+
+        state.PauseTiming();
+        posix_spawn_file_actions_destroy(&actions);
+        seconds += std::chrono::duration<double>(end - begin).count();
+        std::ifstream in(root / "out.json");
+        const Json result = Json::parse(in, nullptr, false);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !result.is_object() ||
+            result.value("points", 0) != kFixes)
+            ++failures;
+        state.ResumeTiming();
+    }
+    if (failures) state.SkipWithError("zelvo record did not store every fix");
+    state.counters["process_s"] = seconds / static_cast<double>(state.iterations());
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+BENCHMARK(BM_ZelvoRecordRide)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

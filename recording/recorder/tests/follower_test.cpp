@@ -23,14 +23,17 @@ protected:
 TEST_F(FollowerTest, SharedValuesFollowTheRecordingAndEndStopped) {
     auto mgr = std::make_shared<ZVRunMgr>();
     ZVRecordingFollower follower(mgr);
+    follower.realClock = [] { return platform::now(); };  // a phone: real time is the clock's
     follower.screenOpened();
     EXPECT_EQ(group(ZVRecordingFollower::kRunStateKey), "run");
     start(*mgr);
     post(fixAt(0));
     advance(75);
     post(fixAt(1234.5));
+    // The values follow at the next tick of the recorder's clock.
+    advance(1);
     EXPECT_EQ(group(ZVRecordingFollower::kRunDistanceKey), "1.23");
-    EXPECT_EQ(group(ZVRecordingFollower::kRunCostTimeKey), "01:15");
+    EXPECT_EQ(group(ZVRecordingFollower::kRunCostTimeKey), "01:16");
     EXPECT_EQ(group(ZVRecordingFollower::kRunPaceKey), "<none>");
 
     stop(*mgr);
@@ -50,6 +53,36 @@ TEST_F(FollowerTest, SharedValuesFollowTheRecordingAndEndStopped) {
     } clocks[] = {{0, 0, "00:00"}, {125.9, 125, "02:05"}, {3599.9, 3599, "59:59"},
                   {3600, 3599, "0:59:59"}, {3700, 3700, "1:01:40"}, {40000, 40000, "11:06:40"}};
     for (const auto& c : clocks) EXPECT_EQ(ZVRecordingFollower::clockText(c.costTime, c.secCount), c.text);
+}
+
+TEST_F(FollowerTest, SharedValuesAreWrittenAtMostOnceARealSecond) {
+    auto mgr = std::make_shared<ZVRunMgr>();
+    ZVRecordingFollower follower(mgr);
+    double real = 1000;
+    follower.realClock = [&] { return real; };
+    follower.screenOpened();
+    start(*mgr);
+    // A fast clock: ten minutes of fixes and ticks in no real time.
+    for (int i = 0; i < 600; ++i) {
+        post(fixAt(i * 3.0));
+        advance(1);
+    }
+    EXPECT_EQ(group(ZVRecordingFollower::kRunDistanceKey), "0.00");  // the first tick's
+    EXPECT_EQ(group(ZVRecordingFollower::kRunCostTimeKey), "00:01");
+    real += 0.9;
+    advance(1);
+    EXPECT_EQ(group(ZVRecordingFollower::kRunCostTimeKey), "00:01");
+    real += 0.06;  // a tick a little early still writes
+    advance(1);
+    EXPECT_EQ(group(ZVRecordingFollower::kRunDistanceKey), "1.80");
+    EXPECT_EQ(group(ZVRecordingFollower::kRunCostTimeKey), "10:02");
+    // On a phone the clock and real time go together: every tick writes.
+    for (int i = 0; i < 3; ++i) {
+        post(fixAt(1800 + (i + 1) * 10.0));
+        real += 1;
+        advance(1);
+        EXPECT_EQ(group(ZVRecordingFollower::kRunDistanceKey), ZVRecordingFollower::distanceText(1800 + (i + 1) * 10.0));
+    }
 }
 
 TEST_F(FollowerTest, EachKilometreIsSpokenOnceWithItsOwnFigures) {

@@ -56,7 +56,7 @@ TEST_F(LifecycleTest, NewRecordIsStoredWithNegativeIdAndRunsItsClock) {
     platform::RunLoop::main().setCurrentMode(platform::RunLoopMode::Tracking);
     advance(2);
     platform::RunLoop::main().setCurrentMode(platform::RunLoopMode::Default);
-    EXPECT_LT(mgr.secCount(), 5);
+    EXPECT_EQ(mgr.secCount(), 3);
 
     // The next record counts down.
     EXPECT_TRUE(stop(mgr) == false);

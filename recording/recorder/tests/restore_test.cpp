@@ -1,5 +1,6 @@
 // A recording whose recorder died without a stop, continued by a new
 // recorder from what the database holds.
+#include "platform/runtime/sandbox.h"
 #include "recorder_test_support.h"
 
 namespace rectest {
@@ -131,6 +132,53 @@ TEST_F(RestoreTest, RunSourceOfARestoredRecordKeepsItsOriginAndMarksTheCrash) {
         EXPECT_EQ(storedRecord(-7.0)->runSource, c.finished);
         ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(db, -7.0); });
     }
+}
+
+TEST_F(RestoreTest, TheNoteIsOnDiskBeforeTheStartIsReported) {
+    // As on the device: the defaults write behind by a second.
+    platform::UserDefaults::standard().setWriteBehindDelay(1.0);
+    const std::string file =
+        platform::Sandbox::shared().preferencesPath() + platform::UserDefaults::kStandardFileName;
+    ZVRunMgr mgr;
+    bool reported = false;
+    std::optional<Json> onDisk;
+    mgr.startRecord(0, nullptr, [&] {
+        reported = true;
+        // What a process killed right now would find at its next start.
+        onDisk = platform::UserDefaults::open(file)->dictionaryForKey(ZVSportTool::kLastLocalSportKey);
+    });
+    ASSERT_TRUE(runUntil([&] { return reported; }));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ((*onDisk)[ZVSportTool::kLastLocalRunnerIdKey].get<double>(), *mgr.runModel()->localRunnerID);
+}
+
+TEST_F(RestoreTest, AnUnfinishedRecordIsFoundWithAndWithoutItsNote) {
+    auto row = [](double id, double kind, double status, double time) {
+        ZVRunModel r;
+        r.localRunnerID = r.runnerID = id;
+        r.kindID = kind;
+        r.localStatus = status;
+        r.time = time;
+        r.distance = 500.0;
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, r); });
+    };
+    auto find = [](std::optional<Json> note) {
+        std::shared_ptr<ZVRunModel> found;
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { found = ZVRunMgr::findUnfinishedRecord(db, note); });
+        return found ? found->localRunnerID.value_or(0) : 0.0;
+    };
+    auto note = [](double id) { return Json{{ZVSportTool::kLastLocalRunnerIdKey, id}, {ZVSportTool::kLastSportKindIdKey, 0}}; };
+    EXPECT_EQ(find(std::nullopt), 0.0);
+    row(-2, 0, 1, 1000);  // finished
+    row(-3, 2, 0, 4000);  // an unfinished indoor run: not the recorder's
+    EXPECT_EQ(find(std::nullopt), 0.0);
+    EXPECT_EQ(find(note(-2)), 0.0);
+    row(-4, 3, 0, 2000);  // an unfinished ride
+    row(-5, 0, 0, 3000);  // and a later unfinished run
+    EXPECT_EQ(find(note(-4)), -4.0);          // the note decides while its record is unfinished
+    EXPECT_EQ(find(std::nullopt), -5.0);      // no note: the newest unfinished record
+    EXPECT_EQ(find(note(-2)), -5.0);          // a note of a finished record
+    EXPECT_EQ(find(Json("garbage")), -5.0);
 }
 
 TEST_F(RestoreTest, RestoreWithoutStoredPointsStartsTheTrackAfresh) {

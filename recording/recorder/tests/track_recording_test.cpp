@@ -1,6 +1,7 @@
 // The sample tracks recorded through the whole road on the manual clock:
 // GPS replay, map provider, fix filter, recorder, database.
 #include <cmath>
+#include <cstdio>
 
 #include "foundation/lang/ms_localizable.h"
 #include "platform/location/track_replay.h"
@@ -41,6 +42,7 @@ TEST_F(TrackRecordingTest, SampleTracksComeOutAtTheLengthOfTheirRoutes) {
         TrackRecordingOptions options;
         options.track = c.track;
         options.kind = c.kind;
+        options.voice = true;
         const auto result = recordTrackFile(options);
         ASSERT_TRUE(result.ok) << result.error;
         ASSERT_TRUE(result.kept);
@@ -78,6 +80,40 @@ TEST_F(TrackRecordingTest, SampleTracksComeOutAtTheLengthOfTheirRoutes) {
         EXPECT_EQ(j["local_id"], static_cast<std::int64_t>(*r.localRunnerID));
     }
     MSLocalizable::shared().setLanguage("zh-Hans");
+}
+
+TEST_F(TrackRecordingTest, ATrackWhoseClockJumpsRecordsWithoutTickingThroughTheJump) {
+    // 300 s of running, a silence, 300 s more: an hour's silence is time
+    // that passes (the recorder's clock ticks through it); ten years are
+    // the track's clock jumping (one step).
+    struct Case {
+        double silence;
+        size_t minTicks, maxTicks;
+    } cases[] = {{3600, 600 + 3600, 600 + 3600 + 20}, {10 * 365.25 * 86400, 600, 600 + 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.silence);
+        std::string csv = "time,latitude,longitude,altitude,accuracy,speed\n";
+        pl::Coordinate at = kOrigin;
+        for (int i = 0; i < 600; ++i) {
+            at = pl::destination(at, 0, 3);
+            char line[128];
+            std::snprintf(line, sizeof line, "%.0f,%.8f,%.8f,10,5,3\n", 1767225600.0 + i + (i >= 300 ? c.silence : 0),
+                          at.latitude, at.longitude);
+            csv += line;
+        }
+        const std::string path = (deviceRoot_ / "jump.csv").string();
+        ASSERT_TRUE(platform::files::write(path, csv));
+        platform::NotificationRecorder ticks({NTF_MGR_RUN_TIME_UPDATE});
+        TrackRecordingOptions options;
+        options.track = path;
+        const auto result = recordTrackFile(options);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_GE(ticks.count(NTF_MGR_RUN_TIME_UPDATE), c.minTicks);
+        EXPECT_LE(ticks.count(NTF_MGR_RUN_TIME_UPDATE), c.maxTicks);
+        EXPECT_NEAR(result.record->distance.value_or(0), 1797, 20);
+        EXPECT_NEAR(result.record->costTime.value_or(0), 599 + c.silence, 6);  // at the last point kept
+        EXPECT_EQ(result.fixesDelivered, 600u);
+    }
 }
 
 TEST_F(TrackRecordingTest, UnreadableTrackIsAnErrorAndRecordsNothing) {
