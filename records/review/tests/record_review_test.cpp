@@ -8,6 +8,9 @@
 #include "foundation/sport/zv_path_point_model.h"
 #include "foundation/sport/zv_run_speed_model.h"
 #include "platform/graphics/image.h"
+#include "platform/location/location_manager.h"
+#include "platform/location/track_file.h"
+#include "platform/location/track_replay.h"
 #include "platform/maps/google_map.h"
 #include "platform/render/render.h"
 #include "platform/runtime/run_loop.h"
@@ -396,6 +399,87 @@ TEST_F(RecordReviewTest, ReplayRendersAsAPicture) {
     auto back = platform::gfx::Image::fromFile(out);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixelWidth(), static_cast<int>(2 * review->screenWidth));
+}
+
+// A sample track as a recording with that provider kept it: the filtered
+// fixes, stored as track points.
+ZvRunPointList recordedPoints(const std::string& file, int sdk) {
+    namespace pl = platform::location;
+    std::string error;
+    auto track = pl::readTrackFile(pl::sampleTrackPath(file), &error);
+    EXPECT_TRUE(track) << error;
+    if (!track) return {};
+    pl::LocationServices::shared().setAuthorizationStatus(pl::AuthorizationStatus::AuthorizedAlways);
+    auto recorder = MapManager::initWithMapType(sdk);
+    recorder->initMapViewWithFrame(Rect::make(0, 0, 320, 300), MapManager::kUseRecording);
+    recorder->start();
+    for (const auto& f : track->fixes) {
+        recorder->didUpdateUserLocation(f);
+    }
+    ZvRunPointList out;
+    for (const auto& l : recorder->locArr()) {
+        auto p = std::make_shared<ZvRunPoint>();
+        p->constructByLocation(l.latitude(), l.longitude(), l.altitude, l.horizontalAccuracy, l.verticalAccuracy,
+                               l.course, l.speed, l.timestamp);
+        p->recordId = -2;
+        out.push_back(p);
+    }
+    return out;
+}
+
+// The sample run and ride, replayed halfway along the curve: the route in
+// speed colours, the marker on the map, the curve's altitude profile, speed
+// line and kilometre bars. The ride's user paused for its three-minute stop,
+// so its cost time is shorter than its wall-clock time.
+TEST_F(RecordReviewTest, RecordedTracksReplayAsPictures) {
+    struct Case {
+        const char* file;
+        int sdk;
+        double kind;
+        double paused;
+        const char* picture;
+    } cases[] = {{"run-5k.gpx", kLocationSdkGoogle, 0, 0, "records_replay_run5k_google.png"},
+                 {"ride-20k.gpx", kLocationSdkBaidu, 3, 180, "records_replay_ride20k_baidu.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto points = recordedPoints(c.file, c.sdk);
+        ASSERT_GT(points.size(), 200u);
+        double length = 0;
+        for (size_t i = 1; i < points.size(); ++i)
+            length += platform::location::distanceBetween({*points[i - 1]->latitude, *points[i - 1]->longitude},
+                                                          {*points[i]->latitude, *points[i]->longitude});
+        const double start = *points.front()->time;
+        auto record = recordOf(std::floor(length), std::floor(start), std::floor(*points.back()->time - start) - c.paused, c.kind);
+        record->locationSdk = c.sdk;
+        driver.reset();
+        review = std::make_shared<ZVRecordReview>();
+        review->mapMgr = MapManager::initWithMapType(c.sdk);
+        review->runnerModel = record;
+        driver = std::make_unique<ui::UiTestDriver>();
+        driver->open(std::make_shared<ReviewScreen>(review));
+        review->customPathArrayWithArrayNew(points);
+        driver->settle();
+
+        const auto whole = static_cast<size_t>(std::floor(length / 1000));
+        ASSERT_EQ(record->milePaceArray->size(), 1 + whole + (record->isAddPace ? 1 : 0));
+        EXPECT_TRUE(record->isAltitude);
+        EXPECT_GT(record->altitudeMax, record->altitudeMin);
+        EXPECT_FALSE(review->runCurveView->altitudeArea().isEmpty());
+        // Everything stays inside the panel, the pause included.
+        const double w = review->timeSpeedLineBackView->width();
+        EXPECT_LE(review->mileMarks().back()->frame().x(), w);
+        EXPECT_LE(review->runCurveView->speedLine().bounds().x() + review->runCurveView->speedLine().bounds().width(), w + 1e-9);
+        EXPECT_EQ(review->runCurveView->slideArray().back(), record->runPointArray->back());
+
+        auto& pan = *review->sliderPanGesture;
+        ASSERT_TRUE(pan.sendPanForTesting(ui::GestureState::Began, {w / 2, 0}));
+        ASSERT_TRUE(pan.sendPanForTesting(ui::GestureState::Changed, {0, 0}));
+        EXPECT_TRUE(review->mapMgr->shownMarker(MapManager::Marker::Position));
+        driver->settle();
+        const auto out = (std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / c.picture).string();
+        ASSERT_TRUE(platform::render::writeScreenPng(driver->window(), out, 2));
+        ASSERT_TRUE(platform::gfx::Image::fromFile(out));
+    }
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ protected:
     ZvRunPointList mapPoints;
 };
 
+// Whether a value is a single-precision number (through memory, so the
+// compiler cannot fold the round trip away).
+bool isSingle(double v) {
+    volatile float f = static_cast<float>(v);
+    return static_cast<double>(f) == v;
+}
+
 // A point on the equator at an exact longitude in degrees.
 Json equatorDic(double lonDegrees, double time, std::optional<double> altitude = std::nullopt) {
     Json d = {{"a", 0}, {"b", static_cast<std::int64_t>(lonDegrees * 1e6)}, {"latitude", 0.0},
@@ -85,6 +92,7 @@ TEST_F(RecordStatisticsTest, SmoothedSpeedAndPaceOverSeveralPoints) {
         const double d = i <= 5 ? 10 : 0;
         v = v * 0.8181818127632141 + d * 0.1818181872367859;
         EXPECT_NEAR((*r->speedArray)[i], v, 1e-5) << i;
+        EXPECT_TRUE(isSingle((*r->speedArray)[i])) << i;
         const double pace = v > 0.1 ? std::trunc(1000 / v) : 0;
         EXPECT_NEAR(*at(*r, i).pace, pace, 1) << i;
     }
@@ -159,6 +167,7 @@ TEST_F(RecordStatisticsTest, SlopeIntervalAndShortStretches) {
     EXPECT_NEAR(*r->maxSlope, std::max(slope06, slope69), 0.01);
     EXPECT_NEAR(*r->riseHeight, 12 + 3, 1e-4);
     EXPECT_NEAR(*r->riseDistance, 62 + 48, 0.01);
+    EXPECT_TRUE(isSingle(*r->riseDistance) && isSingle(*r->riseHeight) && isSingle(*r->maxSlope));
 
     // Every point: from 0 to 3 is short, so 0 -> 4 is the first measured.
     r = run(list, 100000, 1);
