@@ -3,6 +3,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "foundation/db/ms_database.h"
+#include "foundation/db/zv_db.h"
+#include "foundation/db/zv_db_table.h"
+#include "foundation/db/zv_run_point_table.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/sport/zv_path_point_model.h"
@@ -25,6 +29,8 @@
 #include "records/stats/zv_record_statistics.h"
 #include "records/stats/tests/record_track_fixture.h"
 #include "recording/maps/google_map_manager.h"
+#include "recording/recorder/track_recording.h"
+#include "recording/recorder/zv_run_mgr.h"
 #include "recording/maps/map_manager.h"
 #include "recording/maps/zv_map_view.h"
 
@@ -65,6 +71,13 @@ protected:
         review = std::make_shared<ZVRecordReview>();
         review->mapMgr = MapManager::initWithMapType(kLocationSdkGoogle);
         review->getPositionName = [this] { ++placeLookups; };
+    }
+    void TearDown() override {
+        driver.reset();
+        review.reset();
+        ZVRunMgr::setServices({});
+        ZVDB::resetShared();
+        DeviceTest::TearDown();
     }
     // Opens the stand-in screen on a driver and hands the track over.
     void openWith(std::shared_ptr<ZVRunModel> record, const Json& detail) {
@@ -480,6 +493,58 @@ TEST_F(RecordReviewTest, RecordedTracksReplayAsPictures) {
         ASSERT_TRUE(platform::render::writeScreenPng(driver->window(), out, 2));
         ASSERT_TRUE(platform::gfx::Image::fromFile(out));
     }
+}
+
+// The whole road: the sample run recorded on the device (GPS, provider,
+// filter, recorder, database), then shown from the database's track points
+// as the record screen loads them.
+TEST_F(RecordReviewTest, RecordFromTheDatabaseIsShown) {
+    ZVRunMgrServices services;
+    services.userId = [] { return 4242.0; };
+    services.hasUserId = [] { return true; };
+    ZVRunMgr::setServices(std::move(services));
+    TrackRecordingOptions options;
+    options.track = "run-5k.gpx";
+    options.voice = false;
+    const auto result = recordTrackFile(options);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.kept);
+    auto record = result.record;
+    ZvRunPointList stored;
+    ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
+        if (auto pts = ZvRunPointTable::selectZvRunPointByRecordId(record->localRunnerID, db)) stored = *pts;
+    });
+    ASSERT_EQ(stored.size(), result.pointsStored);
+
+    review = std::make_shared<ZVRecordReview>();
+    review->mapMgr = MapManager::initWithMapType(static_cast<int>(record->locationSdk.value_or(0)));
+    ASSERT_TRUE(review->mapMgr);
+    review->runnerModel = record;
+    record->runPointArray = std::make_shared<ZVPathPointList>();
+    record->milePaceArray = std::make_shared<ZVRunSpeedList>();
+    driver = std::make_unique<ui::UiTestDriver>();
+    driver->open(std::make_shared<ReviewScreen>(review));
+    review->customPathArrayWithArrayNew(stored);
+    driver->settle();
+
+    // Every whole kilometre the recorder measured is listed.
+    const auto whole = static_cast<size_t>(*record->distance / 1000);
+    ASSERT_EQ(record->milePaceArray->size(), 1 + whole + (record->isAddPace ? 1 : 0));
+    EXPECT_EQ(review->mapMgr->shownMilestoneMarkers().size(), review->mapMgr->milestoneArr()->size() -
+                                                                  (review->mapMgr->hasAddMilestone() ? 1 : 0));
+    // The last kilometre ends no later than the recording.
+    EXPECT_LE((*record->milePaceArray)[whole]->costTime.value_or(0), *record->costTime + 1);
+    EXPECT_TRUE(record->isAltitude);
+    EXPECT_TRUE(record->maxPaceStr);
+    EXPECT_EQ(review->runCurveView->slideArray().back(), record->runPointArray->back());
+    // Replayed halfway: the point's elapsed time and its kilometre's pace.
+    const auto& slides = review->runCurveView->slideArray();
+    const size_t mid = slides.size() / 2;
+    review->showPointRunDataWithIndex(static_cast<long>(mid));
+    EXPECT_EQ(text(review->currentTimeLabel), ZVRecordReview::elapsedText(slides[mid]->costTime.value_or(0)));
+    const auto km = static_cast<size_t>(std::max(1.0, slides[mid]->mile.value_or(1)));
+    ASSERT_LT(km, record->milePaceArray->size());
+    EXPECT_EQ(text(review->milePaceLabel), ZVRecordReview::getPaceWithPaceTime(*(*record->milePaceArray)[km]->pace));
 }
 
 }  // namespace
