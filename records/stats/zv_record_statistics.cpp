@@ -22,15 +22,18 @@ constexpr double kStatsMinSlopeDistance = 15;
 // At or below this smoothed speed (m/s) a point has no pace.
 constexpr double kStatsMinPaceSpeed = 0.1;
 
-ZvRunPointList statsHandOver(ZVRunModel& record, const std::vector<Json>& dics) {
+// Rebuilds the record's path points and returns the map's points, one per
+// dictionary that `dicAt(i)` gives for i < count.
+template <class DicAt>
+ZvRunPointList statsHandOver(ZVRunModel& record, size_t count, DicAt&& dicAt) {
     if (!record.runPointArray) record.runPointArray = std::make_shared<ZVPathPointList>();
     auto& paths = *record.runPointArray;
     paths.clear();
-    paths.reserve(dics.size());
+    paths.reserve(count);
     ZvRunPointList mapPoints;
-    mapPoints.reserve(dics.size());
-    for (const auto& dic : dics) {
-        auto path = ZVPathPointModel::initWithDic(dic);
+    mapPoints.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        auto path = ZVPathPointModel::initWithDic(dicAt(i));
         mapPoints.push_back(ZvRunPoint::constructFrom(*path));
         paths.push_back(std::move(path));
     }
@@ -40,16 +43,13 @@ ZvRunPointList statsHandOver(ZVRunModel& record, const std::vector<Json>& dics) 
 }  // namespace
 
 ZvRunPointList ZVRecordStatistics::customPathArrayWithArray(ZVRunModel& record, const Json& list) {
-    std::vector<Json> dics;
-    if (list.is_array()) dics.assign(list.begin(), list.end());
-    return statsHandOver(record, dics);
+    const size_t n = list.is_array() ? list.size() : 0;
+    return statsHandOver(record, n, [&](size_t i) -> const Json& { return list[i]; });
 }
 
 ZvRunPointList ZVRecordStatistics::customPathArrayWithArrayNew(ZVRunModel& record, const ZvRunPointList& points) {
-    std::vector<Json> dics;
-    dics.reserve(points.size());
-    for (const auto& p : points) dics.push_back(p ? p->jsonDic() : Json::object());
-    return statsHandOver(record, dics);
+    return statsHandOver(record, points.size(),
+                         [&](size_t i) { return points[i] ? points[i]->jsonDic() : Json::object(); });
 }
 
 double ZVRecordStatistics::distance(const ZVPathPointModel& a, const ZVPathPointModel& b) {
