@@ -1,0 +1,23 @@
+#pragma once
+// A record's per-kilometre pace list, cut from its track after the
+// statistics pass (ZVRecordStatistics):
+//   milePaceArray[0]  the leading entry (all 0)
+//   milePaceArray[j]  kilometre j: distance j*1000, costTime from the record's
+//                     start to the point that ends it, pace = the time the
+//                     kilometre took
+//   last entry        when isAddPace: the partial last kilometre of 80 m or
+//                     more, its time scaled to 1000 m
+// and every path point's `mile` (kilometre number from 1; a point that ends
+// a kilometre already carries the next number). Main thread.
+#include "foundation/sport/zv_run_model.h"
+
+class ZVPaceList {
+public:
+    // Rebuilds record.milePaceArray and isAddPace from record.runPointArray,
+    // record.distance and record.time.
+    static void paceList(ZVRunModel& record);
+
+    // Ground distance between two path points as the list measures it: from
+    // their micro-degree positions (missing reads 0).
+    static double distance(const ZVPathPointModel& a, const ZVPathPointModel& b);
+};

@@ -1,0 +1,141 @@
+#include "records/stats/zv_record_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "foundation/sport/sport_values.h"
+#include "foundation/sport/zv_path_point_model.h"
+#include "platform/location/location.h"
+#include "platform/runtime/json.h"
+#include "platform/runtime/user_defaults.h"
+
+namespace {
+
+// The smoothing weights 9/11 and 2/11, held in single precision as the
+// figures shown to users were always computed with them.
+constexpr float kStatsOldWeight = 9.0f / 11.0f;
+constexpr float kStatsNewWeight = 2.0f / 11.0f;
+constexpr float kStatsPi = 3.1415927f;
+// Shorter stretches are GPS noise, not a slope.
+constexpr double kStatsMinSlopeDistance = 15;
+// At or below this smoothed speed (m/s) a point has no pace.
+constexpr double kStatsMinPaceSpeed = 0.1;
+
+// Rebuilds the record's path points and returns the map's points, one per
+// dictionary that `dicAt(i)` gives for i < count.
+template <class DicAt>
+ZvRunPointList statsHandOver(ZVRunModel& record, size_t count, DicAt&& dicAt) {
+    if (!record.runPointArray) record.runPointArray = std::make_shared<ZVPathPointList>();
+    auto& paths = *record.runPointArray;
+    paths.clear();
+    paths.reserve(count);
+    ZvRunPointList mapPoints;
+    mapPoints.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        auto path = ZVPathPointModel::initWithDic(dicAt(i));
+        mapPoints.push_back(ZvRunPoint::constructFrom(*path));
+        paths.push_back(std::move(path));
+    }
+    return mapPoints;
+}
+
+}  // namespace
+
+ZvRunPointList ZVRecordStatistics::customPathArrayWithArray(ZVRunModel& record, const Json& list) {
+    const size_t n = list.is_array() ? list.size() : 0;
+    return statsHandOver(record, n, [&](size_t i) -> const Json& { return list[i]; });
+}
+
+ZvRunPointList ZVRecordStatistics::customPathArrayWithArrayNew(ZVRunModel& record, const ZvRunPointList& points) {
+    return statsHandOver(record, points.size(),
+                         [&](size_t i) { return points[i] ? points[i]->jsonDic() : Json::object(); });
+}
+
+double ZVRecordStatistics::distance(const ZVPathPointModel& a, const ZVPathPointModel& b) {
+    auto deg = [](const std::optional<double>& v) { return static_cast<double>(static_cast<float>(v.value_or(0))); };
+    return platform::location::distanceBetween({deg(a.gLatitude), deg(a.gLongitude)},
+                                               {deg(b.gLatitude), deg(b.gLongitude)});
+}
+
+int ZVRecordStatistics::slopePointInterval() {
+    const Json online = platform::UserDefaults::standard().dictionaryForKey("um_online_dic").value_or(Json());
+    if (!online.is_object()) return 1;
+    auto it = online.find(kSlopePointIntervalKey);
+    if (it == online.end()) return 1;
+    const double v = sport_values::numberFrom(*it).value_or(0);
+    if (!(v >= 1)) return 1;  // also NaN
+    return v > 1e6 ? 1000000 : static_cast<int>(v);
+}
+
+void ZVRecordStatistics::customMapView(ZVRunModel& record, int slopeInterval) {
+    static const ZVPathPointList kNoPoints;
+    const ZVPathPointList& pts = record.runPointArray ? *record.runPointArray : kNoPoints;
+    const size_t n = pts.size();
+
+    record.altitudeMin = record.altitudeMax = 0;
+    record.altitudeMinIndex = record.altitudeMaxIndex = 0;
+    if (n >= 1) {
+        if (auto a0 = pts[0]->introAltitude()) record.altitudeMin = record.altitudeMax = *a0;
+    }
+    if (!record.speedArray) record.speedArray = std::make_shared<std::vector<double>>();
+    auto& speeds = *record.speedArray;
+    speeds.clear();
+    speeds.reserve(n);
+    speeds.push_back(0);
+
+    size_t N = slopeInterval < 1 ? 1 : static_cast<size_t>(slopeInterval);
+    if (N > n) N = n;
+
+    record.isAltitude = false;
+    size_t s = 0;
+    double v = 0, m = 0, H = 0, D = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const ZVPathPointModel& p0 = *pts[i];
+        ZVPathPointModel& p1 = *pts[i + 1];
+        if (auto a1 = p1.introAltitude()) {
+            record.isAltitude = true;
+            if (*a1 < record.altitudeMin) {
+                record.altitudeMin = *a1;
+                record.altitudeMinIndex = static_cast<std::int64_t>(i + 1);
+            } else if (*a1 > record.altitudeMax) {
+                record.altitudeMax = *a1;
+                record.altitudeMaxIndex = static_cast<std::int64_t>(i + 1);
+            }
+            if ((i + 1) % N == 0) {
+                const ZVPathPointModel& start = *pts[s];
+                const double d = distance(start, p1);
+                const auto as = start.introAltitude();
+                if (d >= kStatsMinSlopeDistance && as) {
+                    const float fs = static_cast<float>(*as), f1 = static_cast<float>(*a1);
+                    const double dh = std::fabs(f1 - fs);
+                    m = std::max(m, std::atan(dh / d) * 180 / static_cast<double>(kStatsPi));
+                    if (f1 > fs) {
+                        H += dh;
+                        D += d;
+                    }
+                    s = i + 1;
+                }
+            }
+        }
+        const double d = distance(p0, p1);
+        const double dt = p1.time.value_or(0) - p0.time.value_or(0);
+        // A step of under a second (also a repeated or backward time) counts as one.
+        v = v * static_cast<double>(kStatsOldWeight) + (d / std::max(dt, 1.0)) * static_cast<double>(kStatsNewWeight);
+        speeds.push_back(static_cast<float>(v));
+        p1.pace = v > kStatsMinPaceSpeed ? std::trunc(1000 / v) : 0.0;
+    }
+
+    record.maxSlope = static_cast<float>(m);
+    record.riseDistance = static_cast<float>(D);
+    record.riseHeight = static_cast<float>(H);
+    const float cap = static_cast<float>(record.distance.value_or(0));
+    if (static_cast<float>(*record.riseDistance) > cap) record.riseDistance = cap;
+    if (static_cast<float>(*record.riseHeight) > cap) record.riseHeight = cap;
+}
+
+std::string ZVRecordStatistics::altitudeRegionText(const ZVRunModel& record) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", record.altitudeMax - record.altitudeMin);
+    return buf;
+}

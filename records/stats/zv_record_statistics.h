@@ -1,0 +1,50 @@
+#pragma once
+// The statistics of a stored track, worked out each time the record screen
+// is handed one: the record's point list, a smoothed speed and a pace per
+// point, the altitude extremes, the steepest slope and the climb.
+//
+//   ZvRunPointList mapPoints = ZVRecordStatistics::customPathArrayWithArray(*record, detailList);
+//   if (record->runPointArray->size() > 1) {
+//       ZVRecordStatistics::customMapView(*record, ZVRecordStatistics::slopePointInterval());
+//       ZVPaceList::paceList(*record);
+//   }
+//
+// Pure work on the record's own fields; main thread (the record is the
+// screen's object).
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+
+#include "foundation/sport/zv_run_model.h"
+#include "foundation/sport/zv_run_point.h"
+
+class ZVRecordStatistics {
+public:
+    // Online configuration key: how many points apart the slope is sampled.
+    static constexpr const char* kSlopePointIntervalKey = "slope_point_interval";
+
+    // Rebuilds the record's runPointArray from a list of path-point
+    // dictionaries (a record's detail list or the server's path data), one
+    // path point per element in order, and returns the map's list: one track
+    // point per path point. A value that is not a list gives empty lists.
+    static ZvRunPointList customPathArrayWithArray(ZVRunModel& record, const Json& list);
+    // The same from stored track points (each read through its jsonDic).
+    static ZvRunPointList customPathArrayWithArrayNew(ZVRunModel& record, const ZvRunPointList& points);
+
+    // The pass over record.runPointArray: speedArray (one value per point,
+    // the first 0), each later point's pace, altitudeMin/Max and their
+    // indexes, isAltitude, maxSlope, riseDistance and riseHeight (both capped
+    // at the record's distance). `slopeInterval` below 1 counts as 1.
+    static void customMapView(ZVRunModel& record, int slopeInterval);
+
+    // `slope_point_interval` of the cached online configuration; 1 when it is
+    // missing, zero or negative.
+    static int slopePointInterval();
+
+    // The altitude range of the record's summary: max - min, "%.1f".
+    static std::string altitudeRegionText(const ZVRunModel& record);
+
+    // Ground distance between two path points as the pass measures it: from
+    // their degree positions taken in single precision (missing reads 0).
+    static double distance(const ZVPathPointModel& a, const ZVPathPointModel& b);
+};
