@@ -91,17 +91,21 @@ bool readFields(const httplib::Request& req, const ReceivedBody& body, FieldPair
     return false;
 }
 
-void sendReply(httplib::Response& res, const ApiReply& reply) {
-    res.status = reply.status;
-    res.set_content(reply.body, reply.contentType.c_str());
-}
-
 std::string codeOf(const ApiReply& reply) {
-    if (reply.contentType != "application/json") return std::to_string(reply.status);
+    if (reply.contentType != "application/json") return "-";
     Json j = Json::parse(reply.body, nullptr, false);
     if (j.is_object() && j.contains("code")) return j["code"].dump();
     return std::to_string(reply.status);
 }
+
+// One log line per request: what was asked and how it was answered, never
+// the fields (they hold passwords, tokens and codes).
+void sendReply(AppServer::Core& core, const httplib::Request& req, httplib::Response& res, const ApiReply& reply) {
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType.c_str());
+    core.log(req.method + " " + req.path + " -> " + std::to_string(reply.status) + " code " + codeOf(reply));
+}
+
 
 }  // namespace
 
@@ -409,30 +413,23 @@ bool AppServer::start(std::string& error) {
     // Bodies over the limits are refused by the roads with a message; this
     // bound only stops a runaway body before it is read whole.
     http.set_payload_max_length(core.options.maxFormBytes + core.options.maxFileBytes + (1u << 20));
-    http.set_logger([&core](const httplib::Request& req, const httplib::Response& res) {
-        ApiReply shown;
-        shown.status = res.status;
-        shown.contentType = res.get_header_value("Content-Type");
-        shown.body = res.body.size() < 4096 ? res.body : std::string();
-        core.log(req.method + " " + req.path + " -> " + std::to_string(res.status) + " code " + codeOf(shown));
-    });
     http.Post(std::string(kStoragePrefix) + "/", [&core](const httplib::Request& req, httplib::Response& res,
                                                          const httplib::ContentReader& reader) {
         const ReceivedBody body = receiveBody(req, reader);
         FieldPairs pairs;
         std::vector<UploadedFile> files;
         std::string error;
-        if (!readFields(req, body, pairs, files, error)) return sendReply(res, ApiReply::json({{"error", error}}, 400));
+        if (!readFields(req, body, pairs, files, error)) return sendReply(core, req, res, ApiReply::json({{"error", error}}, 400));
         std::lock_guard<std::mutex> lock(core.mutex);
-        sendReply(res, storageUpload(core, pairs, files, core.now()));
+        sendReply(core, req, res, storageUpload(core, pairs, files, core.now()));
     });
     http.Get(std::string(kStoragePrefix) + "/(.+)", [&core](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(core.mutex);
-        sendReply(res, storageFile(core, req.matches[1]));
+        sendReply(core, req, res, storageFile(core, req.matches[1]));
     });
     http.Get("/share/dynamic", [&core](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(core.mutex);
-        sendReply(res, sharePage(core, req.get_param_value("s")));
+        sendReply(core, req, res, sharePage(core, req.get_param_value("s")));
     });
     http.Post("/sport/qiniu_uptoken", [&core](const httplib::Request& req, httplib::Response& res,
                                               const httplib::ContentReader& reader) {
@@ -440,16 +437,16 @@ bool AppServer::start(std::string& error) {
         FieldPairs pairs;
         std::vector<UploadedFile> files;
         std::string error;
-        if (!readFields(req, body, pairs, files, error)) return sendReply(res, ApiReply::json({{"code", 1}, {"msg", error}}));
+        if (!readFields(req, body, pairs, files, error)) return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", error}}));
         std::lock_guard<std::mutex> lock(core.mutex);
-        sendReply(res, uploadToken(core, pairs, core.now()));
+        sendReply(core, req, res, uploadToken(core, pairs, core.now()));
     });
     http.Post(".*", [&core](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
         const ReceivedBody body = receiveBody(req, reader);
-        sendReply(res, serveApi(core, req, body, findRoute(req.path)));
+        sendReply(core, req, res, serveApi(core, req, body, findRoute(req.path)));
     });
-    http.Get(".*", [](const httplib::Request& req, httplib::Response& res) {
-        sendReply(res, ApiReply::json({{"code", 1}, {"msg", "the app's API takes form posts; GET " + req.path +
+    http.Get(".*", [&core](const httplib::Request& req, httplib::Response& res) {
+        sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", "the app's API takes form posts; GET " + req.path +
                                                                 " is not served"}},
                                       404));
     });
