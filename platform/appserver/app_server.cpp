@@ -412,6 +412,9 @@ bool AppServer::start(std::string& error) {
     auto& http = *core.http;
     // Bodies over the limits are refused by the roads with a message; this
     // bound only stops a runaway body before it is read whole.
+    // An idle kept-alive connection holds a worker until this runs out, and
+    // stop() waits for the workers.
+    http.set_keep_alive_timeout(1);
     http.set_payload_max_length(core.options.maxFormBytes + core.options.maxFileBytes + (1u << 20));
     http.Post(std::string(kStoragePrefix) + "/", [&core](const httplib::Request& req, httplib::Response& res,
                                                          const httplib::ContentReader& reader) {
