@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <stdexcept>
 #include <cmath>
 #include <ostream>
 
@@ -183,9 +184,16 @@ std::optional<std::int64_t> ApiRequest::optionalInt(const std::string& key, std:
     if (!v || v->empty()) return std::nullopt;
     const std::string& s = *v;
     const bool negative = s[0] == '-';
-    if (!isDigits(negative ? s.substr(1) : s) || s.size() > 19)
-        throw Refusal{1, key + " must be a whole number, not '" + s + "'"};
-    const std::int64_t n = std::stoll(s);
+    std::int64_t n = 0;
+    bool whole = isDigits(negative ? s.substr(1) : s) && s.size() <= 20;
+    if (whole) {
+        try {
+            n = std::stoll(s);
+        } catch (const std::out_of_range&) {
+            whole = false;
+        }
+    }
+    if (!whole) throw Refusal{1, key + " must be a whole number, not '" + s + "'"};
     if (n < min || n > max)
         throw Refusal{1, key + " must lie between " + std::to_string(min) + " and " + std::to_string(max)};
     return n;

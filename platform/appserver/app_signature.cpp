@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "platform/runtime/crypto.h"
 
@@ -37,7 +38,10 @@ std::string AppSignature::baseString(const std::string& path, const FieldPairs& 
         if (!withFreeText && isUnsignedField(p.first)) continue;
         kept.push_back(p);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // By key; a list's pairs ("ids[]") sort under their list's key, in the
+    // order they came, as the form that carried them was written.
+    auto base = [](const std::string& k) { return std::string_view(k).substr(0, k.find('[')); };
+    std::stable_sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) { return base(a.first) < base(b.first); });
     std::string message = "POST&" + path;
     for (const auto& [k, v] : kept) message += "&" + signatureDecoded(k) + "=" + signatureDecoded(v);
     const std::string encoded = crypto::percentEncode(message);

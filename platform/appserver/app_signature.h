@@ -17,7 +17,8 @@ public:
     static bool isUnsignedField(const std::string& key);
 
     // The base string over the pairs as received (without "sign" and
-    // "xyy"), the keys sorted by byte (stable for repeated keys), each key
+    // "xyy"), sorted by key byte by byte (a list's "key[]" pairs under
+    // "key", in arrival order), each key
     // and value percent-decoded once more when it holds a valid escape.
     // `withFreeText` keeps the unsigned free-text fields in.
     static std::string baseString(const std::string& path, const FieldPairs& pairs, bool withFreeText = false);

@@ -40,7 +40,10 @@ ApiReply accountSendCode(AppServer::Core& core, const ApiRequest& r) {
     Json last = core.db.queryOne("SELECT sent FROM sms_codes WHERE phone = ?", {phone});
     if (!last.is_null() && r.now - last["sent"].get<double>() < core.options.smsResendSeconds)
         throw Refusal{-101, "a code was sent to this number moments ago: try again later"};
-    const std::string code = std::to_string(100000 + crypto::randomUniform(900000));
+    const std::string bytes = crypto::secureRandomBytes(4);
+    std::uint32_t n = 0;
+    for (unsigned char c : bytes) n = (n << 8) | c;
+    const std::string code = std::to_string(100000 + n % 900000);
     core.db.exec("INSERT OR REPLACE INTO sms_codes(phone, code, sent, verified) VALUES (?, ?, ?, NULL)",
                  {phone, code, r.now});
     // The stand-in of the text message: the log and a file per number.

@@ -171,6 +171,7 @@ TEST_F(ServerRoadsTest, MalformedOrOversizedUploadsChangeNothing) {
         {"distance", "-1", "distance must lie between 0 and 10000000"},
         {"kind_id", nullptr, "the field kind_id is required"},
         {"time", "1.5", "time must be a whole number, not '1.5'"},
+        {"time", "99999999999999999999", "time must be a whole number, not '99999999999999999999'"},
         {"detail", "{", "detail must be the JSON text of a list of points"},
         {"detail", "[1,2]", "detail must list point dictionaries"},
         {"detail", "[{\"a\":\"x\"}]", "detail: a point's a must be a number"},

@@ -22,6 +22,9 @@ TEST(AppSignatureTest, BaseStringsOfTheWireFormat) {
         {":8080/sport/x", {{"a", "1"}}, "POST&%3A8080%2Fsport%2Fx&a%3D1"},
         // Upper case before lower case; the token and the free texts are left out.
         {"/x", {{"a", "1"}, {"Z", "2"}, {"xyy", "t"}, {"nick", "n"}, {"sign", "s"}}, "POST&%2Fx&Z%3D2%26a%3D1"},
+        // A list's pairs sort under the list's key and keep their order.
+        {"/x", {{"idsA", "3"}, {"ids[]", "2"}, {"ids[]", "1"}, {"a", "0"}},
+         "POST&%2Fx&a%3D0%26ids%5B%5D%3D2%26ids%5B%5D%3D1%26idsA%3D3"},
         // A value holding an escape is signed decoded, as the app signs it.
         {"/x", {{"q", "100%25"}}, "POST&%2Fx&q%3D100%25"},
     };
