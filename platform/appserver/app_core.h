@@ -107,7 +107,9 @@ const std::vector<ApiRoute>& recordRoutes();
 const std::vector<ApiRoute>& mediaRoutes();
 
 // Storage and pages (not signed API posts).
-ApiReply uploadToken(AppServer::Core& core, const FieldPairs& pairs, double now);
+// `target` and `host` are the request's, for a signature when one is sent.
+ApiReply uploadToken(AppServer::Core& core, const std::string& target, const std::string& host,
+                     const FieldPairs& pairs, double now);
 ApiReply storageUpload(AppServer::Core& core, const FieldPairs& pairs, const std::vector<UploadedFile>& files,
                        double now);
 ApiReply storageFile(AppServer::Core& core, const std::string& key);

@@ -450,7 +450,7 @@ bool AppServer::start(std::string& error) {
         std::string error;
         if (!readFields(req, body, pairs, files, error)) return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", error}}));
         std::lock_guard<std::mutex> lock(core.mutex);
-        sendReply(core, req, res, uploadToken(core, pairs, core.now()));
+        sendReply(core, req, res, uploadToken(core, targetOf(req), req.get_header_value("Host"), pairs, core.now()));
     });
     http.Post(".*", [&core](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
         const ReceivedBody body = receiveBody(req, reader);

@@ -99,10 +99,14 @@ const std::vector<ApiRoute>& mediaRoutes() {
     return routes;
 }
 
-// The token request is neither signed nor carries a session: the token is
-// bound to the user, the file's digest and one upload within the hour.
-ApiReply uploadToken(AppServer::Core& core, const FieldPairs& pairs, double now) {
+// The app sends the token request neither signed nor with its session: the
+// token is bound to the user, the file's digest and one upload within the
+// hour. A request that does carry a signature or a session has them checked.
+ApiReply uploadToken(AppServer::Core& core, const std::string& target, const std::string& host,
+                     const FieldPairs& pairs, double now) {
     auto refuse = [](const std::string& msg) { return ApiReply::json({{"code", 1}, {"msg", msg}}); };
+    if (auto sign = mediaField(pairs, "sign"); sign && !AppSignature::verify(core.options.secret, target, host, pairs, *sign))
+        return refuse("the request signature does not match");
     const auto user = mediaField(pairs, "user_id");
     const auto md5 = mediaField(pairs, "md5");
     const auto source = mediaField(pairs, "source");
@@ -111,6 +115,8 @@ ApiReply uploadToken(AppServer::Core& core, const FieldPairs& pairs, double now)
     if (!source || source->empty() || source->size() > 32) return refuse("source must name what is uploaded");
     const std::int64_t id = std::stoll(*user);
     if (core.userRow(id).is_null()) return refuse("there is no user " + *user);
+    if (auto xyy = mediaField(pairs, "xyy"); xyy && core.sessionUser(*xyy, now) != std::optional<std::int64_t>(id))
+        return ApiReply::json({{"code", 4004}, {"msg", "the session has expired: sign in again"}});
     if (!core.db.begin()) return refuse("the store is busy");
     core.db.exec("INSERT INTO photos(user_id, source, md5, created) VALUES (?, ?, ?, ?)", {id, *source, lowerAscii(*md5), now});
     const std::int64_t photo = core.db.lastInsertId();

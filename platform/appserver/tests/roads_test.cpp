@@ -228,6 +228,18 @@ TEST_F(ServerRoadsTest, FilesNeedAFreshTokenForTheirDigestAndAreServedBack) {
     EXPECT_EQ(get("/storage/..%2Fstore.db").response.status, 404);
     EXPECT_EQ(get("/storage/p1-none.png").response.status, 404);
 
+    // Sent as the app sends it today (neither signed nor with the session);
+    // a signature or a session that does come along is checked.
+    const std::string body = "user_id=" + me["user_id"].dump() + "&activity_id=0&md5=" + md5 + "&source=shuiyin";
+    auto tokenWith = [&](const std::string& extra) {
+        auto r = platform::net::HttpClient::sendSynchronous(platform::net::Request::raw(
+            serverUrl("/sport/qiniu_uptoken"), body + extra, "application/x-www-form-urlencoded"));
+        return Json::parse(r.response.body);
+    };
+    EXPECT_EQ(tokenWith("&xyy=" + me["xyy"].get<std::string>())["code"], 0);
+    EXPECT_EQ(tokenWith("&xyy=0123456789abcdef")["code"], 4004);
+    EXPECT_EQ(tokenWith("&sign=AAAA")["msg"], "the request signature does not match");
+
     Json stale = token();
     advanceServerClock(3601);
     EXPECT_EQ(upload(stale["up_token"], png).second["error"], "the upload token has expired");
