@@ -77,8 +77,10 @@ bool readFields(const httplib::Request& req, const ReceivedBody& body, FieldPair
                 std::vector<UploadedFile>& files, std::string& error) {
     const std::string type = lowerAscii(req.get_header_value("Content-Type"));
     if (body.multipart) {
+        // A file part may come with an empty file name (the head picture's
+        // does); it always has a content type, which text parts lack.
         for (const auto& part : body.parts) {
-            if (part.filename.empty()) pairs.emplace_back(part.name, part.content);
+            if (part.filename.empty() && part.content_type.empty()) pairs.emplace_back(part.name, part.content);
             else files.push_back({part.name, part.filename, part.content_type, part.content});
         }
         return true;

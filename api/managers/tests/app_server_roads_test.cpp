@@ -203,6 +203,19 @@ TEST_F(AppServerRoads, APictureGoesUpWithItsTokenAndComesBackAndIntoASharedPost)
     EXPECT_EQ(decoded->pixelWidth(), 64);
     EXPECT_EQ(platform::crypto::md5Hex(back.response.body), md5);
 
+    // The same picture as the head picture, sent with an empty file name.
+    auto head = await("NTF_HTTP_UPLOAD_HEAD_WEB", [&] {
+        sport_.uploadHeadWebOfMid(1, ZVDataSolver::uploadHeadWebUserId(uid, "zelvo://head/ok", "zelvo://head/fail"), file,
+                                  "logo_file");
+    });
+    ASSERT_TRUE(head && head->success) << (head && head->error ? head->error->msg.value_or("") : "");
+    auto me = await("NTF_HTTP_GET_USER_INFO",
+                    [&] { sport_.getUserInfoOfMid(1, ZVDataSolver::getUserInfo(Json::array({uid}))); });
+    ASSERT_TRUE(me && me->success);
+    auto users = ZVDataSolver::parseGetUserInfoData(me->data);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(me->data["info"][0]["headImageUrl"], head->data["headImageUrl"]);
+
     ZVCircleMgr circle;
     auto post = await("NTF_HTTP_ADD_DYNAMIC_TOPIC", [&] {
         circle.addDynamicTopicOfMid(2, ZVDataSolver::addDynamicTopicWithUserId(Json(uid), "Morning 5 km", "Felt good",

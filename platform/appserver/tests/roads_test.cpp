@@ -245,6 +245,20 @@ TEST_F(ServerRoadsTest, FilesNeedAFreshTokenForTheirDigestAndAreServedBack) {
     EXPECT_EQ(upload(stale["up_token"], png).second["error"], "the upload token has expired");
 }
 
+TEST_F(ServerRoadsTest, AHeadPictureWithAnEmptyFileNameIsTheUsersPicture) {
+    Json me = registerPhone("13800000008", kDigest);
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "head";
+    Json fields = {{"userid", me["user_id"].dump()}};
+    fields["sign"] = signFor("/sport/upload_head_web", fields, secret());
+    fields["xyy"] = me["xyy"];
+    auto r = platform::net::HttpClient::sendSynchronous(platform::net::Request::multipartPost(
+        serverUrl("/sport/upload_head_web"), fields, platform::net::FilePart::fromBytes("logo_file", "", png, "image/png")));
+    Json answer = Json::parse(r.response.body);
+    ASSERT_EQ(answer["code"], 0) << answer.dump();
+    const std::string url = answer["headImageUrl"];
+    EXPECT_EQ(get(url.substr(serverUrl().size())).response.body, png);
+}
+
 TEST_F(ServerRoadsTest, ASharedPostIsAPageWithItsPicture) {
     Json me = registerPhone("13800000006", kDigest);
     const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + "jpeg bytes";
