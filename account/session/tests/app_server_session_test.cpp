@@ -11,6 +11,7 @@
 #include "api/solver/zv_data_solver.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
+#include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "platform/appserver/app_server_test.h"
@@ -37,6 +38,7 @@ protected:
     void TearDown() override {
         UserModel::shareUserModel()->clear();
         ZVAccountMgr::resetForTesting();
+        ZVSportTool::resetSharedForTesting();  // with the device, not at process exit
         AppServerTest::TearDown();
     }
     std::shared_ptr<MSBaseResult> await(const std::string& notification, const std::function<void()>& call) {

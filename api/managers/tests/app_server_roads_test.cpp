@@ -15,6 +15,7 @@
 #include "api/upload/qiniu_simple_uploader_wrapper.h"
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/sport/zv_run_point.h"
+#include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/user/user_model.h"
 #include "platform/appserver/app_server_test.h"
 #include "platform/graphics/image.h"
@@ -50,6 +51,9 @@ protected:
     }
     void TearDown() override {
         UserModel::shareUserModel()->clear();
+        // The upload forms touched the shared sport state; drop it with the
+        // device rather than at process exit.
+        ZVSportTool::resetSharedForTesting();
         AppServerTest::TearDown();
     }
 
