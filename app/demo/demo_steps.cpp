@@ -8,8 +8,11 @@ const std::vector<DemoStep>& demoSteps() {
         {"storage", "stores and reads back defaults, a secret and a document", &demoStorage},
         {"life-cycle", "launches the app, sends it to the background and ends it", &demoLifeCycle},
         {"foundation", "writes the first log line and opens the database with its tables", &demoFoundation},
+        {"server", "starts the stand-in of the app's server unless api.host names one", &demoServer},
         {"api", "calls the configured API server once, or shows the network-down result", &demoApi},
+        {"sign-in", "signs in with the demo account, registering it by SMS code on the first run", &demoSignIn},
         {"record", "records the 5 km sample run through the recorder and shows the record", &demoRecord},
+        {"upload", "uploads the recorded runs with their points and lists the server's records", &demoUpload},
         // Later steps (launch the shell, record a run, ...) go here, in order.
     };
     return steps;

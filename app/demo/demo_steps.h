@@ -6,10 +6,14 @@
 namespace app {
 
 class HeadlessDevice;
+class DemoFrame;
 
 struct DemoContext {
     HeadlessDevice& device;
     std::ostream& out;
+    // The server and the screens (demo_frame.h); a screen step writes its
+    // picture with frame->writeScreen("name").
+    DemoFrame* frame = nullptr;
 };
 
 // One step of the demo: the app's main job, run by `zelvo demo` (and
@@ -32,5 +36,8 @@ bool demoLifeCycle(DemoContext& ctx);
 bool demoFoundation(DemoContext& ctx);
 bool demoApi(DemoContext& ctx);
 bool demoRecord(DemoContext& ctx);
+bool demoServer(DemoContext& ctx);
+bool demoSignIn(DemoContext& ctx);
+bool demoUpload(DemoContext& ctx);
 
 }  // namespace app

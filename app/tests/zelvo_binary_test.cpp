@@ -51,7 +51,9 @@ TEST_F(ZelvoBinaryTest, ASecondRunFindsWhatTheFirstStored) {
     RunResult info = zelvo(device() + " info");
     ASSERT_EQ(info.code, 0) << info.out;
     EXPECT_NE(info.out.find("boots: 3"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("secure store: 1 items"), std::string::npos) << info.out;
+    // The demo's own secret, and the signed-in account: its number, password
+    // digest and session token.
+    EXPECT_NE(info.out.find("secure store: 4 items"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("demo-runs.txt"), std::string::npos) << info.out;
     auto note = platform::files::read(tmp_.path().string() + "/phone/Documents/demo-runs.txt");
     ASSERT_TRUE(note);

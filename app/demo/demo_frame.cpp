@@ -1,0 +1,100 @@
+#include "app/demo/demo_frame.h"
+
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+
+#include "app/device.h"
+#include "platform/appserver/app_server.h"
+#include "platform/graphics/image.h"
+#include "platform/render/render.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/settings.h"
+
+namespace app {
+
+DemoFrame::DemoFrame(HeadlessDevice& device, std::ostream& out) : device_(device), out_(out) {
+    // Each run shows its own screens only.
+    const std::string dir = screensDir();
+    if (platform::files::exists(dir)) {
+        for (const auto& name : platform::files::list(dir))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) platform::files::remove(dir + "/" + name);
+    }
+}
+
+DemoFrame::~DemoFrame() {
+    if (server_) server_->stop();
+}
+
+std::string DemoFrame::screensDir() const { return device_.root() + "/screens"; }
+
+bool DemoFrame::startServerIfNeeded(std::string& error) {
+    auto& settings = platform::Settings::shared();
+    if (!settings.text("api.host").empty()) return true;
+    platform::appserver::ServerOptions options;
+    options.dataDir = device_.root() + "/appserver";
+    options.secret = settings.text("api.sign_secret");
+    server_ = std::make_unique<platform::appserver::AppServer>(options);
+    if (!server_->start(error)) {
+        server_.reset();
+        return false;
+    }
+    settings.set("api.host", server_->baseUrl(), platform::Settings::Source::Device);
+    if (settings.text("cloudupload.host").empty())
+        settings.set("cloudupload.host", server_->storageUrl(), platform::Settings::Source::Device);
+    return true;
+}
+
+std::string DemoFrame::serverDataDir() const {
+    if (server_) return server_->dataDir();
+    return platform::Settings::shared().text("demo.server_data");
+}
+
+std::optional<std::string> DemoFrame::smsCode(const std::string& phone) const {
+    if (server_) return server_->smsCode(phone);
+    const std::string dir = serverDataDir();
+    if (dir.empty()) return std::nullopt;
+    auto text = platform::files::read(platform::appserver::AppServer::smsCodePath(dir, phone));
+    if (!text) return std::nullopt;
+    std::string code = *text;
+    while (!code.empty() && (code.back() == '\n' || code.back() == '\r')) code.pop_back();
+    return code;
+}
+
+std::string DemoFrame::nextPath(const std::string& name) const {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02zu", screens_.size() + 1);
+    std::string safe;
+    for (char c : name) safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '-';
+    return screensDir() + "/" + number + "-" + safe + ".png";
+}
+
+std::string DemoFrame::noteScreen(const std::string& name, const std::string& path, bool written) {
+    if (!written) {
+        out_ << "  screen " << name << ": could not be written to " << path << "\n";
+        return "";
+    }
+    screens_.emplace_back(name, path);
+    out_ << "  screen " << name << ": " << path << "\n";
+    return path;
+}
+
+std::string DemoFrame::writeScreen(const std::string& name) {
+    platform::files::makeDirectories(screensDir());
+    const std::string path = nextPath(name);
+    return noteScreen(name, path, platform::render::writeKeyWindowPng(path));
+}
+
+std::string DemoFrame::writeScreen(const std::string& name, platform::ui::Window& window) {
+    platform::files::makeDirectories(screensDir());
+    const std::string path = nextPath(name);
+    return noteScreen(name, path, platform::render::writeScreenPng(window, path));
+}
+
+std::string DemoFrame::writeScreen(const std::string& name, const platform::gfx::Image& image) {
+    platform::files::makeDirectories(screensDir());
+    const std::string path = nextPath(name);
+    return noteScreen(name, path, image.writePng(path));
+}
+
+}  // namespace app

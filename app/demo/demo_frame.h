@@ -1,0 +1,64 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::appserver {
+class AppServer;
+}
+namespace platform::gfx {
+class Image;
+}
+namespace platform::ui {
+class Window;
+}
+
+namespace app {
+
+class HeadlessDevice;
+
+// What the demo's steps share beyond the device: the app's server (the
+// stand-in started in this process when no api.host is configured) and the
+// screens the steps pass, each written as a PNG into the device folder's
+// screens/ and named in the output.
+class DemoFrame {
+public:
+    DemoFrame(HeadlessDevice& device, std::ostream& out);
+    ~DemoFrame();
+    DemoFrame(const DemoFrame&) = delete;
+    DemoFrame& operator=(const DemoFrame&) = delete;
+
+    // With api.host empty: starts the stand-in on an ephemeral loopback port
+    // with its data in <device>/appserver and points api.host and
+    // cloudupload.host at it. With a host configured it changes nothing.
+    bool startServerIfNeeded(std::string& error);
+    // The server started here; none when the demo talks to a configured one.
+    platform::appserver::AppServer* server() const { return server_.get(); }
+    // The data folder of the server the demo talks to: the one started here,
+    // or the setting demo.server_data (a `zelvo serve` on the same machine).
+    std::string serverDataDir() const;
+    // The latest verification code texted to a number, read where the
+    // server leaves it; none when it cannot be read.
+    std::optional<std::string> smsCode(const std::string& phone) const;
+
+    // Writes the key window (or the window given, or a picture) as
+    // screens/NN-<name>.png; the path, or "" when it could not be written.
+    std::string writeScreen(const std::string& name);
+    std::string writeScreen(const std::string& name, platform::ui::Window& window);
+    std::string writeScreen(const std::string& name, const platform::gfx::Image& image);
+    // The screens written so far: name and path, in order.
+    const std::vector<std::pair<std::string, std::string>>& screens() const { return screens_; }
+    std::string screensDir() const;
+
+private:
+    std::string nextPath(const std::string& name) const;
+    std::string noteScreen(const std::string& name, const std::string& path, bool written);
+    HeadlessDevice& device_;
+    std::ostream& out_;
+    std::unique_ptr<platform::appserver::AppServer> server_;
+    std::vector<std::pair<std::string, std::string>> screens_;
+};
+
+}  // namespace app

@@ -1,0 +1,74 @@
+// `zelvo demo` walks the main road against the stand-in of the app's server
+// it starts itself; a second run on the same device finds the account and
+// every run uploaded so far. `zelvo serve` runs the server alone.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "platform/runtime/files.h"
+#include "platform/testing/device_test.h"
+
+namespace {
+
+struct DemoRoadRun {
+    int code = -1;
+    std::string out;
+    bool has(const std::string& text) const { return out.find(text) != std::string::npos; }
+};
+
+DemoRoadRun demoRoadZelvo(const std::string& args) {
+    std::string cmd = std::string("'") + ZELVO_BINARY + "' " + args + " 2>&1";
+    DemoRoadRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class DemoRoadTest : public ::testing::Test {
+protected:
+    platform::testing::TempDir tmp_;
+    std::string root() const { return tmp_.path().string() + "/phone"; }
+    std::string device() const { return "--device '" + root() + "'"; }
+};
+
+TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
+    DemoRoadRun first = demoRoadZelvo(device() + " demo");
+    ASSERT_EQ(first.code, 0) << first.out;
+    EXPECT_TRUE(first.has("stand-in server: http://127.0.0.1:")) << first.out;
+    EXPECT_TRUE(first.has("SMS to 13800138000: verification code ")) << first.out;
+    EXPECT_TRUE(first.has("registered 13800138000 and signed in: user 10001")) << first.out;
+    EXPECT_TRUE(first.has("records waiting for the server: 1")) << first.out;
+    EXPECT_TRUE(first.has("uploaded record -2 with ")) << first.out;
+    EXPECT_TRUE(first.has("the server holds 1 runs of user 10001")) << first.out;
+    EXPECT_TRUE(first.has("demo done"));
+    EXPECT_TRUE(platform::files::exists(root() + "/appserver/store.db"));
+
+    DemoRoadRun second = demoRoadZelvo(device() + " demo");
+    ASSERT_EQ(second.code, 0) << second.out;
+    EXPECT_TRUE(second.has("it holds 1 accounts and 1 records")) << second.out;
+    EXPECT_TRUE(second.has("signed in as 13800138000: user 10001 (registered on an earlier run)")) << second.out;
+    EXPECT_TRUE(second.has("records waiting for the server: 1")) << second.out;  // only the new run
+    EXPECT_TRUE(second.has("the server holds 2 runs of user 10001")) << second.out;
+    EXPECT_FALSE(second.has("SMS to")) << second.out;
+}
+
+TEST_F(DemoRoadTest, ServeRunsTheServerAloneOnLoopback) {
+    DemoRoadRun r = demoRoadZelvo(device() + " serve --for 0.3");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.has("serving the app's API on http://127.0.0.1:")) << r.out;
+    EXPECT_TRUE(r.has("data in " + root() + "/appserver")) << r.out;
+    EXPECT_TRUE(r.has("stopped; the store holds")) << r.out;
+    DemoRoadRun bad = demoRoadZelvo(device() + " serve --port many");
+    EXPECT_EQ(bad.code, 2) << bad.out;
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#pragma once
+// Inside the stand-in server: the shared state of the handlers and the
+// helpers they read fields with. Not for use outside platform/appserver.
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/appserver/app_db.h"
+#include "platform/appserver/app_server.h"
+#include "platform/appserver/app_signature.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace platform::appserver {
+
+// A refusal raised inside a handler: the request's work is rolled back and
+// the answer is {"code": code, "msg": msg}.
+struct Refusal {
+    int code = 1;
+    std::string msg;
+};
+
+struct UploadedFile {
+    std::string name;
+    std::string fileName;
+    std::string contentType;
+    std::string bytes;
+};
+
+struct ApiRequest {
+    std::string path;
+    FieldPairs pairs;
+    std::vector<UploadedFile> files;
+    double now = 0;
+    std::optional<std::int64_t> sessionUser;  // set for the roads that need a session
+
+    // The value of a field (the first when repeated); none when absent.
+    std::optional<std::string> field(const std::string& key) const;
+    // The field's text; a refusal when it is missing or empty, or longer
+    // than maxBytes.
+    std::string required(const std::string& key, std::size_t maxBytes = 256) const;
+    // The field's text when present (may be empty); a refusal when too long.
+    std::optional<std::string> optional(const std::string& key, std::size_t maxBytes = 256) const;
+    // Whole numbers: a refusal when missing (required) or not an integer in range.
+    std::int64_t requiredInt(const std::string& key, std::int64_t min, std::int64_t max) const;
+    std::optional<std::int64_t> optionalInt(const std::string& key, std::int64_t min, std::int64_t max) const;
+    // Finite numbers in range.
+    double requiredNumber(const std::string& key, double min, double max) const;
+    std::optional<double> optionalNumber(const std::string& key, double min, double max) const;
+    // The acting user: "user_id" must name the signed-in user.
+    std::int64_t actingUser(const char* key = "user_id") const;
+};
+
+struct ApiReply {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    static ApiReply json(const Json& j, int status = 200);
+    static ApiReply ok(Json payload = Json::object(), const std::string& msg = "ok");
+};
+
+struct AppServer::Core {
+    ServerOptions options;
+    AppDb db;
+    mutable std::mutex mutex;  // one request at a time touches the store
+    std::unique_ptr<httplib::Server> http;
+    std::thread listener;
+    int port = 0;
+    std::ofstream logFile;
+    std::mutex logMutex;
+
+    double now() const;
+    void log(const std::string& line);
+    std::string baseUrl() const;
+    std::string filesDir() const { return options.dataDir + "/files"; }
+    // 32 random hex digits.
+    static std::string randomToken();
+
+    // Session tokens (kept hashed).
+    std::string issueSession(std::int64_t userId, double now);
+    std::optional<std::int64_t> sessionUser(const std::string& token, double now);
+    void revokeSession(const std::string& token);
+
+    Json userDict(const Json& row, bool self) const;
+    Json userRow(std::int64_t id);
+};
+
+using ApiHandler = ApiReply (*)(AppServer::Core&, const ApiRequest&);
+
+struct ApiRoute {
+    const char* path;
+    bool needsSession;
+    ApiHandler handler;
+};
+
+// The roads of each area, in appserver_routes_*.cpp.
+const std::vector<ApiRoute>& accountRoutes();
+const std::vector<ApiRoute>& recordRoutes();
+const std::vector<ApiRoute>& mediaRoutes();
+
+// Storage and pages (not signed API posts).
+// `target` and `host` are the request's, for a signature when one is sent.
+ApiReply uploadToken(AppServer::Core& core, const std::string& target, const std::string& host,
+                     const FieldPairs& pairs, double now);
+ApiReply storageUpload(AppServer::Core& core, const FieldPairs& pairs, const std::vector<UploadedFile>& files,
+                       double now);
+ApiReply storageFile(AppServer::Core& core, const std::string& key);
+ApiReply sharePage(AppServer::Core& core, const std::string& slug);
+
+// Small texts.
+std::string htmlEscaped(const std::string& text);
+bool isDigits(const std::string& text);
+bool isHex(const std::string& text, std::size_t length);
+std::string lowerAscii(std::string text);
+
+}  // namespace platform::appserver

@@ -1,0 +1,80 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/runtime/json.h"
+
+// A stand-in of the app's own server, run on this machine: an HTTP server
+// bound to 127.0.0.1 with its own SQLite store in a data folder, speaking
+// the app's API (form posts answered with JSON "code"/"msg" and the payload,
+// the request signature, the session token "xyy") and the cloud storage's
+// upload and download.
+//
+// The data folder holds store.db, server.log, files/ (uploaded files) and
+// sms/<phone>.txt (the latest verification code sent to a number, which a
+// real server would have texted).
+//
+// Answers: code 0 success; 1 a refusal with a message (bad or missing
+// field, bad signature, too large, not found, not yours); 2 a number already
+// registered; 9 a number not registered; -101 a code asked again too soon;
+// 4004 no session, or an unknown or expired session token.
+namespace platform::appserver {
+
+struct ServerOptions {
+    std::string dataDir;  // required
+    int port = 0;         // 0: an ephemeral port
+    std::string secret;   // the signing key shared with the app
+    // Seconds since 1970; the system clock when empty. Called on server threads.
+    std::function<double()> clock;
+    // Log lines also go here (they always go to <data>/server.log).
+    std::ostream* echo = nullptr;
+
+    std::size_t maxFormBytes = 8u << 20;   // a form post's body
+    std::size_t maxFileBytes = 10u << 20;  // one uploaded file
+    double sessionSeconds = 30 * 86400.0;
+    double smsCodeSeconds = 600;        // a code is good this long
+    double smsResendSeconds = 60;       // no new code for a number before this
+    double smsVerifiedSeconds = 1800;   // a checked number may register this long
+    double uploadTokenSeconds = 3600;
+};
+
+class AppServer {
+public:
+    explicit AppServer(ServerOptions options);
+    ~AppServer();
+    AppServer(const AppServer&) = delete;
+    AppServer& operator=(const AppServer&) = delete;
+
+    // Opens the store and listens on 127.0.0.1. False with `error` when the
+    // data folder, the store or the port cannot be used.
+    bool start(std::string& error);
+    void stop();
+    bool isRunning() const;
+    int port() const;
+    std::string baseUrl() const;     // "http://127.0.0.1:PORT": the API host
+    std::string storageUrl() const;  // baseUrl() + "/storage": the cloud-storage host
+    const std::string& dataDir() const;
+
+    // The latest verification code texted to the number, as the data folder
+    // holds it; none when none was sent.
+    std::optional<std::string> smsCode(const std::string& phone) const;
+    static std::string smsCodePath(const std::string& dataDir, const std::string& phone);
+
+    // Read-only looks into the store (tests, the serve verb's summary):
+    // counts of users, records, photos and events.
+    Json summary() const;
+    // Rows of one of the store's tables, for checks ("records", "events", ...).
+    Json rows(const std::string& table) const;
+
+    struct Core;
+
+private:
+    std::unique_ptr<Core> core_;
+};
+
+}  // namespace platform::appserver

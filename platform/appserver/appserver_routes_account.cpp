@@ -1,0 +1,251 @@
+// Registration by phone, sign-in, the device user, sessions and profiles.
+#include <ostream>
+
+#include "platform/appserver/app_core.h"
+#include "platform/runtime/crypto.h"
+#include "platform/runtime/files.h"
+
+namespace platform::appserver {
+
+namespace {
+
+// Digits with an optional leading "+", 5 to 20 of them.
+std::string accountPhone(const ApiRequest& r) {
+    std::string phone = r.required("phone", 24);
+    const std::string digits = phone[0] == '+' ? phone.substr(1) : phone;
+    if (!isDigits(digits) || digits.size() < 5 || digits.size() > 20)
+        throw Refusal{1, "phone must be a telephone number of 5 to 20 digits"};
+    return phone;
+}
+
+// The password arrives as the MD5 digest of what the user typed.
+std::string accountDigest(const ApiRequest& r) {
+    std::string digest = r.required("passwd", 64);
+    if (!isHex(digest, 32)) throw Refusal{1, "passwd must be the password's MD5 digest (32 hexadecimal digits)"};
+    return lowerAscii(digest);
+}
+
+std::string accountPasswordHash(const std::string& salt, const std::string& digest) {
+    return crypto::sha256Hex(salt + ":" + digest);
+}
+
+Json accountSignedIn(AppServer::Core& core, const Json& user, double now) {
+    Json answer = core.userDict(user, true);
+    answer["xyy"] = core.issueSession(user["id"].get<std::int64_t>(), now);
+    return answer;
+}
+
+ApiReply accountSendCode(AppServer::Core& core, const ApiRequest& r) {
+    const std::string phone = accountPhone(r);
+    Json last = core.db.queryOne("SELECT sent FROM sms_codes WHERE phone = ?", {phone});
+    if (!last.is_null() && r.now - last["sent"].get<double>() < core.options.smsResendSeconds)
+        throw Refusal{-101, "a code was sent to this number moments ago: try again later"};
+    const std::string bytes = crypto::secureRandomBytes(4);
+    std::uint32_t n = 0;
+    for (unsigned char c : bytes) n = (n << 8) | c;
+    const std::string code = std::to_string(100000 + n % 900000);
+    core.db.exec("INSERT OR REPLACE INTO sms_codes(phone, code, sent, verified) VALUES (?, ?, ?, NULL)",
+                 {phone, code, r.now});
+    // The stand-in of the text message: the log and a file per number.
+    if (!files::writeAtomic(AppServer::smsCodePath(core.options.dataDir, phone), code + "\n"))
+        throw Refusal{1, "the code could not be sent"};
+    core.log("SMS to " + phone + ": verification code " + code);
+    return ApiReply::ok();
+}
+
+ApiReply accountCheckCode(AppServer::Core& core, const ApiRequest& r) {
+    const std::string phone = accountPhone(r);
+    const std::string given = r.required("verify_code", 16);
+    Json row = core.db.queryOne("SELECT code, sent FROM sms_codes WHERE phone = ?", {phone});
+    if (row.is_null()) throw Refusal{1, "no code was sent to this number"};
+    if (r.now - row["sent"].get<double>() > core.options.smsCodeSeconds)
+        throw Refusal{1, "the code has expired: ask for a new one"};
+    if (row["code"].get<std::string>() != given) throw Refusal{1, "the code is wrong"};
+    core.db.exec("UPDATE sms_codes SET verified = ? WHERE phone = ?", {r.now, phone});
+    Json user = core.db.queryOne("SELECT * FROM users WHERE phone = ?", {phone});
+    if (user.is_null()) return ApiReply::ok();
+    Json answer = accountSignedIn(core, user, r.now);
+    return ApiReply::ok(answer);
+}
+
+ApiReply accountPhoneRegistered(AppServer::Core& core, const ApiRequest& r) {
+    const std::string phone = accountPhone(r);
+    Json user = core.db.queryOne("SELECT id FROM users WHERE phone = ?", {phone});
+    if (user.is_null()) throw Refusal{9, "the number is not registered"};
+    return ApiReply::ok({{"user_id", user["id"]}});
+}
+
+ApiReply accountRegister(AppServer::Core& core, const ApiRequest& r) {
+    const std::string phone = accountPhone(r);
+    const std::string digest = accountDigest(r);
+    const std::string nick = r.optional("nick", 64).value_or(phone);
+    r.optional("device_id", 128);
+    if (!core.db.queryOne("SELECT id FROM users WHERE phone = ?", {phone}).is_null())
+        throw Refusal{2, "the number is already registered"};
+    Json sms = core.db.queryOne("SELECT verified FROM sms_codes WHERE phone = ?", {phone});
+    if (sms.is_null() || !sms["verified"].is_number() ||
+        r.now - sms["verified"].get<double>() > core.options.smsVerifiedSeconds)
+        throw Refusal{1, "check the number with the code sent to it first"};
+    const std::string salt = AppServer::Core::randomToken();
+    if (!core.db.exec("INSERT INTO users(phone, password_salt, password_hash, nick, created) VALUES (?, ?, ?, ?, ?)",
+                      {phone, salt, accountPasswordHash(salt, digest), nick.empty() ? phone : nick, r.now}))
+        throw Refusal{3, "registration failed"};
+    const std::int64_t id = core.db.lastInsertId();
+    core.db.exec("DELETE FROM sms_codes WHERE phone = ?", {phone});
+    core.log("registered user " + std::to_string(id) + " for " + phone);
+    return ApiReply::ok(accountSignedIn(core, core.userRow(id), r.now));
+}
+
+ApiReply accountLogin(AppServer::Core& core, const ApiRequest& r) {
+    const std::string phone = accountPhone(r);
+    const std::string digest = accountDigest(r);
+    r.optionalNumber("longitude", -180, 180);
+    r.optionalNumber("latitude", -90, 90);
+    Json user = core.db.queryOne("SELECT * FROM users WHERE phone = ?", {phone});
+    if (user.is_null() || !user["password_salt"].is_string() ||
+        accountPasswordHash(user["password_salt"].get<std::string>(), digest) != user["password_hash"])
+        throw Refusal{1, "the number or the password is wrong"};
+    return ApiReply::ok(accountSignedIn(core, user, r.now));
+}
+
+ApiReply accountDeviceUser(AppServer::Core& core, const ApiRequest& r) {
+    const std::string device = r.required("device_id", 128);
+    Json user = core.db.queryOne("SELECT * FROM users WHERE device_user = 1 AND device_id = ?", {device});
+    if (user.is_null()) {
+        core.db.exec("INSERT INTO users(device_id, device_user, created) VALUES (?, 1, ?)", {device, r.now});
+        user = core.userRow(core.db.lastInsertId());
+        core.db.exec("UPDATE users SET nick = ? WHERE id = ?", {"device " + user["id"].dump(), user["id"]});
+        user = core.userRow(user["id"].get<std::int64_t>());
+    }
+    return ApiReply::ok(accountSignedIn(core, user, r.now));
+}
+
+ApiReply accountCheckToken(AppServer::Core&, const ApiRequest& r) {
+    return ApiReply::ok({{"user_id", r.actingUser()}});
+}
+
+ApiReply accountLogout(AppServer::Core& core, const ApiRequest& r) {
+    r.actingUser();
+    core.revokeSession(*r.field("xyy"));
+    return ApiReply::ok();
+}
+
+ApiReply accountUserInfo(AppServer::Core& core, const ApiRequest& r) {
+    const std::string list = r.required("user_ids", 4096);
+    Json info = Json::array();
+    std::size_t start = 0;
+    int count = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string one = list.substr(start, comma - start);
+        start = comma + 1;
+        if (one.empty()) continue;
+        if (!isDigits(one) || one.size() > 18) throw Refusal{1, "user_ids must be user ids joined by commas"};
+        if (++count > 200) throw Refusal{1, "at most 200 user_ids at a time"};
+        Json row = core.userRow(std::stoll(one));
+        if (!row.is_null()) info.push_back(core.userDict(row, row["id"] == *r.sessionUser));
+    }
+    return ApiReply::ok({{"info", info}});
+}
+
+ApiReply accountModifyUser(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t id = r.actingUser();
+    struct Column {
+        const char* field;
+        const char* column;
+        std::size_t max;
+    };
+    static const Column texts[] = {{"nick", "nick", 64},           {"province", "province", 64},
+                                   {"city", "city", 64},           {"love_sports", "love_sports", 128},
+                                   {"signature", "signature", 280}};
+    if (auto sex = r.optionalInt("sex", 0, 2))
+        core.db.exec("UPDATE users SET sex = ? WHERE id = ?", {*sex, id});
+    for (const auto& c : texts) {
+        auto v = r.optional(c.field, c.max);
+        if (!v) continue;
+        if (std::string(c.field) == "nick" && v->empty()) throw Refusal{1, "nick cannot be empty"};
+        core.db.exec(std::string("UPDATE users SET ") + c.column + " = ? WHERE id = ?", {*v, id});
+    }
+    return ApiReply::ok({{"info", Json::array({core.userDict(core.userRow(id), true)})}});
+}
+
+ApiReply accountChangePassword(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t id = r.actingUser();
+    const std::string digest = accountDigest(r);
+    const std::string salt = AppServer::Core::randomToken();
+    core.db.exec("UPDATE users SET password_salt = ?, password_hash = ? WHERE id = ?",
+                 {salt, accountPasswordHash(salt, digest), id});
+    return ApiReply::ok();
+}
+
+ApiReply accountOnlineConfig(AppServer::Core& core, const ApiRequest&) {
+    Json config = Json::object();
+    if (auto text = files::read(core.options.dataDir + "/online-config.json")) {
+        Json j = Json::parse(*text, nullptr, false);
+        if (j.is_object()) config = j;
+    }
+    config.erase("hmac_sha1");  // the signing key is never handed out
+    return ApiReply::ok({{"config", config}});
+}
+
+// Launch, usage, location and running reports: kept as events.
+ApiReply accountEvent(AppServer::Core& core, const ApiRequest& r, const char* kind, bool acting) {
+    std::optional<std::int64_t> user = acting ? std::optional<std::int64_t>(r.actingUser())
+                                              : r.optionalInt("user_id", 1, INT64_MAX);
+    Json fields = Json::object();
+    std::size_t bytes = 0;
+    for (const auto& [k, v] : r.pairs) {
+        if (k == "sign" || k == "xyy") continue;
+        bytes += k.size() + v.size();
+        fields[k] = v;
+    }
+    if (bytes > 64 * 1024) throw Refusal{1, "a report holds at most 64 KiB of fields"};
+    core.db.exec("INSERT INTO events(kind, user_id, fields, time) VALUES (?, ?, ?, ?)",
+                 {kind, user ? Json(*user) : Json(), fields.dump(), r.now});
+    return ApiReply::ok();
+}
+
+ApiReply accountLaunchReport(AppServer::Core& core, const ApiRequest& r) {
+    r.required("notify_type", 8);
+    return accountEvent(core, r, "launch", false);
+}
+ApiReply accountUsageReport(AppServer::Core& core, const ApiRequest& r) {
+    r.required("cmd", 64);
+    return accountEvent(core, r, "report", false);
+}
+ApiReply accountLocationReport(AppServer::Core& core, const ApiRequest& r) {
+    r.requiredNumber("longitude", -180, 180);
+    r.requiredNumber("latitude", -90, 90);
+    return accountEvent(core, r, "location", true);
+}
+ApiReply accountRunningReport(AppServer::Core& core, const ApiRequest& r) {
+    r.requiredInt("kind_id", 0, 99);
+    return accountEvent(core, r, "running", true);
+}
+
+}  // namespace
+
+const std::vector<ApiRoute>& accountRoutes() {
+    static const std::vector<ApiRoute> routes = {
+        {"/sport/send_phone_verify_code", false, &accountSendCode},
+        {"/sport/check_phone_verify_code", false, &accountCheckCode},
+        {"/sport/get_phone_registerd", false, &accountPhoneRegistered},
+        {"/sport/register", false, &accountRegister},
+        {"/sport/login", false, &accountLogin},
+        {"/sport/get_user_id_by_device", false, &accountDeviceUser},
+        {"/sport/check_xyy", true, &accountCheckToken},
+        {"/sport/logout", true, &accountLogout},
+        {"/sport/get_user_info", true, &accountUserInfo},
+        {"/sport/modify_user_info", true, &accountModifyUser},
+        {"/sport/change_passwd", true, &accountChangePassword},
+        {"/get_setting", false, &accountOnlineConfig},
+        {"/sport/report_launch", false, &accountLaunchReport},
+        {"/sport/report", false, &accountUsageReport},
+        {"/sport/report_location", true, &accountLocationReport},
+        {"/sport/report_running", true, &accountRunningReport},
+    };
+    return routes;
+}
+
+}  // namespace platform::appserver

@@ -1,0 +1,210 @@
+// Records: upload with the point list, the list, the path points, edits
+// and deletion.
+#include "platform/appserver/app_core.h"
+
+namespace platform::appserver {
+
+namespace {
+
+constexpr std::int64_t kRecordsRideKind = 3;
+constexpr std::size_t kRecordsMaxPoints = 200000;
+
+// The point list: the JSON text of a list of point dictionaries.
+std::size_t recordsPointCount(const std::string& field, const std::string& text) {
+    Json points = Json::parse(text, nullptr, false);
+    if (!points.is_array()) throw Refusal{1, field + " must be the JSON text of a list of points"};
+    if (points.size() > kRecordsMaxPoints)
+        throw Refusal{1, field + " holds more than " + std::to_string(kRecordsMaxPoints) + " points"};
+    for (const Json& p : points) {
+        if (!p.is_object()) throw Refusal{1, field + " must list point dictionaries"};
+        for (const char* key : {"a", "b", "latitude", "longitude", "time"}) {
+            auto it = p.find(key);
+            if (it != p.end() && !it->is_null() && !it->is_number())
+                throw Refusal{1, field + ": a point's " + key + " must be a number"};
+        }
+    }
+    return points.size();
+}
+
+Json recordsDict(const Json& row) {
+    Json d = Json::object();
+    for (const char* key : {"runner_id", "user_id", "kind_id", "distance", "cost_time", "avg_pace", "avg_speed",
+                            "time", "activity_id", "caloric", "weather", "feeling", "location_sdk", "inner_kind",
+                            "run_source", "audio_id", "status", "points"}) {
+        auto it = row.find(key);
+        if (it != row.end() && !it->is_null()) d[key] = *it;
+    }
+    return d;
+}
+
+Json recordsOwned(AppServer::Core& core, std::int64_t runnerId, std::int64_t userId) {
+    Json row = core.db.queryOne("SELECT * FROM records WHERE runner_id = ? AND user_id = ?", {runnerId, userId});
+    if (row.is_null()) throw Refusal{1, "user " + std::to_string(userId) + " has no record " + std::to_string(runnerId)};
+    return row;
+}
+
+Json recordsOpt(const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(); }
+Json recordsOpt(const std::optional<double>& v) { return v ? Json(*v) : Json(); }
+Json recordsOpt(const std::optional<std::string>& v) { return v ? Json(*v) : Json(); }
+
+ApiReply recordsReport(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = r.actingUser();
+    const std::int64_t kind = r.requiredInt("kind_id", 0, 99);
+    const double distance = r.requiredNumber("distance", 0, 1e7);
+    const double cost = r.requiredNumber("cost_time", 0, 1e7);
+    const std::int64_t time = r.requiredInt("time", 0, 4102444800);
+    const auto pace = r.optionalNumber("avg_pace", 0, 1e7);
+    const auto speed = r.optionalNumber("avg_speed", 0, 1e4);
+    const auto runnerId = r.optionalInt("runner_id", INT64_MIN + 1, INT64_MAX);
+    const auto activity = r.optionalInt("activity_id", INT64_MIN + 1, INT64_MAX);
+    const auto caloric = r.optionalNumber("caloric", 0, 1e7);
+    const auto weather = r.optional("weather", 256);
+    const auto feeling = r.optional("feeling", 2000);
+    const auto sdk = r.optionalInt("location_sdk", -1, 9);
+    const auto innerKind = r.optionalInt("inner_kind", -1, 99);
+    const auto runSource = r.optional("run_source", 64);
+    const auto detail = r.optional("detail", core.options.maxFormBytes);
+    const std::size_t points = detail ? recordsPointCount("detail", *detail) : 0;
+
+    // Which row: the server's id of an earlier upload, or the same local
+    // record (or the same start) sent again.
+    Json existing;
+    std::optional<std::int64_t> localId;
+    if (runnerId && *runnerId > 0) {
+        existing = recordsOwned(core, *runnerId, user);
+    } else {
+        if (runnerId && *runnerId < 0) localId = *runnerId;
+        existing = localId ? core.db.queryOne("SELECT * FROM records WHERE user_id = ? AND local_id = ? AND time = ?",
+                                              {user, *localId, time})
+                           : core.db.queryOne("SELECT * FROM records WHERE user_id = ? AND local_id IS NULL AND "
+                                              "kind_id = ? AND time = ?",
+                                              {user, kind, time});
+    }
+    const Json values = {kind,          distance,           cost,           recordsOpt(pace), recordsOpt(speed),
+                         time,          recordsOpt(activity), recordsOpt(caloric), recordsOpt(weather),
+                         recordsOpt(feeling), recordsOpt(sdk), recordsOpt(innerKind), recordsOpt(runSource), r.now};
+    std::int64_t id = 0;
+    if (existing.is_null()) {
+        Json params = {user, recordsOpt(localId)};
+        for (const auto& v : values) params.push_back(v);
+        params.push_back(recordsOpt(detail));
+        params.push_back(static_cast<std::int64_t>(points));
+        params.push_back(r.now);
+        if (!core.db.exec("INSERT INTO records(user_id, local_id, kind_id, distance, cost_time, avg_pace, avg_speed, "
+                          "time, activity_id, caloric, weather, feeling, location_sdk, inner_kind, run_source, "
+                          "updated, detail, points, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                          "?, ?, ?)",
+                          params))
+            throw Refusal{1, "the record could not be stored"};
+        id = core.db.lastInsertId();
+    } else {
+        id = existing["runner_id"].get<std::int64_t>();
+        Json params = values;
+        params.push_back(id);
+        core.db.exec("UPDATE records SET kind_id = ?, distance = ?, cost_time = ?, avg_pace = ?, avg_speed = ?, "
+                     "time = ?, activity_id = ?, caloric = ?, weather = ?, feeling = ?, location_sdk = ?, "
+                     "inner_kind = ?, run_source = ?, updated = ? WHERE runner_id = ?",
+                     params);
+        if (detail)
+            core.db.exec("UPDATE records SET detail = ?, points = ? WHERE runner_id = ?",
+                         {*detail, static_cast<std::int64_t>(points), id});
+    }
+    return ApiReply::ok({{"runner_id", id}});
+}
+
+ApiReply recordsReportPath(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = r.actingUser();
+    const std::int64_t id = r.requiredInt("runner_id", 1, INT64_MAX);
+    const std::string detail = r.required("detail", core.options.maxFormBytes);
+    const auto inner = r.optional("inner_detail", core.options.maxFormBytes);
+    const std::size_t points = recordsPointCount("detail", detail);
+    recordsOwned(core, id, user);
+    core.db.exec("UPDATE records SET detail = ?, inner_detail = ?, points = ?, updated = ? WHERE runner_id = ?",
+                 {detail, recordsOpt(inner), static_cast<std::int64_t>(points), r.now, id});
+    return ApiReply::ok({{"runner_id", id}});
+}
+
+ApiReply recordsList(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = r.requiredInt("user_id", 1, INT64_MAX);
+    const auto one = r.optionalInt("runner_id", INT64_MIN + 1, INT64_MAX);
+    const auto kind = r.optionalInt("kind_id", 0, 99);
+    const std::int64_t begin = r.optionalInt("begin_cnt", 0, 1000000).value_or(0);
+    const std::int64_t end = r.optionalInt("end_cnt", 0, 1000000).value_or(begin + 10);
+    if (end < begin) throw Refusal{1, "end_cnt must not be below begin_cnt"};
+    if (end - begin > 1000) throw Refusal{1, "at most 1000 records at a time"};
+    // Without a kind the list holds every kind but rides, which have a list
+    // of their own (kind_id 3).
+    std::string where = "user_id = ?";
+    Json params = {user};
+    if (kind) {
+        where += " AND kind_id = ?";
+        params.push_back(*kind);
+    } else {
+        where += " AND kind_id <> ?";
+        params.push_back(kRecordsRideKind);
+    }
+    Json totals = core.db.queryOne("SELECT COUNT(*) AS n, COALESCE(SUM(distance), 0) AS d, "
+                                   "COALESCE(SUM(cost_time), 0) AS t FROM records WHERE " + where,
+                                   params);
+    Json pageParams = params;
+    std::string sql = "SELECT * FROM records WHERE " + where;
+    if (one) {
+        sql += " AND runner_id = ?";
+        pageParams.push_back(*one);
+    }
+    sql += " ORDER BY time DESC, runner_id DESC LIMIT ? OFFSET ?";
+    pageParams.push_back(end - begin);
+    pageParams.push_back(begin);
+    Json infos = Json::array();
+    for (const Json& row : core.db.query(sql, pageParams)) infos.push_back(recordsDict(row));
+    return ApiReply::ok({{"total_cnt", totals["n"]},
+                         {"total_distance", totals["d"]},
+                         {"total_cost_time", totals["t"]},
+                         {"infos", infos}});
+}
+
+ApiReply recordsPath(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t id = r.requiredInt("runner_id", 1, INT64_MAX);
+    Json row = core.db.queryOne("SELECT runner_id, user_id, detail, inner_detail FROM records WHERE runner_id = ?", {id});
+    if (row.is_null()) throw Refusal{1, "there is no record " + std::to_string(id)};
+    Json answer = {{"runner_id", id},
+                   {"user_id", row["user_id"]},
+                   {"detail", row["detail"].is_string() ? row["detail"] : Json("[]")}};
+    if (row["inner_detail"].is_string()) answer["inner_detail"] = row["inner_detail"];
+    return ApiReply::ok(answer);
+}
+
+ApiReply recordsDelete(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = r.actingUser();
+    const std::int64_t id = r.requiredInt("runner_id", 1, INT64_MAX);
+    recordsOwned(core, id, user);
+    core.db.exec("DELETE FROM records WHERE runner_id = ?", {id});
+    return ApiReply::ok({{"runner_id", id}});
+}
+
+ApiReply recordsModify(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = r.actingUser();
+    const std::int64_t id = r.requiredInt("runner_id", 1, INT64_MAX);
+    const auto audio = r.optionalInt("audio_id", 0, INT64_MAX);
+    const auto feeling = r.optional("feeling", 2000);
+    recordsOwned(core, id, user);
+    if (audio) core.db.exec("UPDATE records SET audio_id = ? WHERE runner_id = ?", {*audio, id});
+    if (feeling) core.db.exec("UPDATE records SET feeling = ? WHERE runner_id = ?", {*feeling, id});
+    return ApiReply::ok({{"runner_id", id}});
+}
+
+}  // namespace
+
+const std::vector<ApiRoute>& recordRoutes() {
+    static const std::vector<ApiRoute> routes = {
+        {"/sport/report_runner_info", true, &recordsReport},
+        {"/sport/report_runner_path_data", true, &recordsReportPath},
+        {"/sport/get_runner_info", true, &recordsList},
+        {"/sport/get_runner_path_data", true, &recordsPath},
+        {"/sport/delete_runner_info", true, &recordsDelete},
+        {"/sport/modify_runner_info", true, &recordsModify},
+    };
+    return routes;
+}
+
+}  // namespace platform::appserver
