@@ -122,7 +122,7 @@ void MSMTSDB::inAsyncMainDatabase(Job job) {
 void MSMTSDB::inAsyncMainDatabase(Job job, Completion completion) {
     if (MSDatabaseQueue* q = dbqMain()) return q->inAsyncDatabase(std::move(job), std::move(completion));
     reportClosed();
-    if (completion) platform::RunLoop::main().post(std::move(completion));
+    if (completion) platform::RunLoop::main().post([completion = std::move(completion)] { completion(false); });
 }
 
 bool MSMTSDB::inSyncMainTransaction(const TransactionJob& job) {
@@ -140,13 +140,13 @@ bool MSMTSDB::inSyncMainDeferredTransaction(const TransactionJob& job) {
 void MSMTSDB::inAsyncMainTransaction(TransactionJob job, Completion completion) {
     if (MSDatabaseQueue* q = dbqMain()) return q->inAsyncTransaction(std::move(job), std::move(completion));
     reportClosed();
-    if (completion) platform::RunLoop::main().post(std::move(completion));
+    if (completion) platform::RunLoop::main().post([completion = std::move(completion)] { completion(false); });
 }
 
 void MSMTSDB::inAsyncMainDeferredTransaction(TransactionJob job, Completion completion) {
     if (MSDatabaseQueue* q = dbqMain()) return q->inAsyncDeferredTransaction(std::move(job), std::move(completion));
     reportClosed();
-    if (completion) platform::RunLoop::main().post(std::move(completion));
+    if (completion) platform::RunLoop::main().post([completion = std::move(completion)] { completion(false); });
 }
 
 bool MSMTSDB::inSyncReadDatabase(const Job& job) {

@@ -120,7 +120,7 @@ void ZvRunPoint::initWithDic(const Json& dic) {
     if (const Json* intro = at("intro")) {
         Json parsed;
         if (intro->is_string()) {
-            parsed = Json::parse(intro->get_ref<const std::string&>(), nullptr, false);
+            parsed = platform::parseJson(intro->get_ref<const std::string&>());
         } else {
             parsed = *intro;
         }

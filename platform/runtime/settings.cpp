@@ -24,7 +24,7 @@ std::optional<std::map<std::string, Json>> readTable(const std::string& path, bo
     auto text = files::read(path);
     exists = text.has_value();
     if (!text) return std::nullopt;
-    Json j = Json::parse(*text, nullptr, false, true);
+    Json j = parseJson(*text, true);
     if (!j.is_object()) return std::nullopt;
     std::map<std::string, Json> out;
     for (auto it = j.begin(); it != j.end(); ++it)
