@@ -33,19 +33,19 @@ bool runDbTransaction(MSDatabase* db, const MSDatabaseQueue::TransactionJob& job
     try {
         job(db, &rollback);
     } catch (...) {
-        if (begun) db->rollback();
+        if (begun && db->inTransaction()) db->rollback();
         throw;
     }
     if (!begun) return false;
     const bool failed = db->failedWrites() != before;
     if (rollback || failed) {
-        db->rollback();
+        if (db->inTransaction()) db->rollback();
         if (failed) ZV_DB_LOG_ERROR("a write failed; the whole transaction is rolled back in " + db->databasePath());
         return !failed;
     }
     if (db->commit()) return true;
     ZV_DB_LOG_ERROR("commit failed; the transaction is rolled back in " + db->databasePath());
-    db->rollback();
+    if (db->inTransaction()) db->rollback();  // SQLite may have rolled it back already
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/json/ms_json_kit.h"
+#include "platform/runtime/json_depth.h"
 
 #include <charconv>
 #include <cmath>

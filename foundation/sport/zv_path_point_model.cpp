@@ -2,6 +2,7 @@
 
 #include "foundation/sport/sport_values.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "foundation/sport/zv_path_point_model.h"
 #include "platform/location/location.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 

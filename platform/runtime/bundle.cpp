@@ -9,6 +9,7 @@
 
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/locale.h"
 #include "platform/runtime/sandbox.h"
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 
 #include <utility>
 #include <vector>

@@ -9,6 +9,7 @@
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform {
 

@@ -7,6 +7,7 @@
 
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/sandbox.h"
 
 namespace platform {

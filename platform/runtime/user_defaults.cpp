@@ -8,6 +8,7 @@
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
 

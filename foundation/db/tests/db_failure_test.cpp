@@ -11,6 +11,7 @@
 #include "foundation/db/ms_database_queue.h"
 #include "foundation/db/zv_db_table.h"
 #include "foundation/db/zv_run_point_table.h"
+#include "platform/runtime/files.h"
 
 namespace db_failure_test {
 
@@ -166,6 +167,22 @@ TEST_F(DbFailureTest, TheAppDatabaseLetGoFromItsOwnJobIsSafe) {
     });
     db.reset();  // the job holds the last reference
     ASSERT_TRUE(runUntil([&] { return done.load(); }));
+}
+
+TEST_F(DbFailureTest, AGarbageFileIsKeptAsideAndANewDatabaseStarts) {
+    const std::string garbage(5000, '\x5a');
+    ASSERT_TRUE(platform::files::writeAtomic(dbFile(), garbage));
+    auto db = ZVDB::sharedDb();
+    ASSERT_TRUE(db->isOpen());
+    sync([](MSDatabase* c) { EXPECT_EQ(ZVDBTable::localSportIDForNewSportDb(c), -2); });
+    std::vector<std::string> kept;
+    for (const auto& name : platform::files::list((deviceRoot_ / "Documents").string()))
+        if (name.rfind("ZVDB22.db.damaged-", 0) == 0) kept.push_back(name);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(platform::files::read((deviceRoot_ / "Documents" / kept[0]).string()), garbage);
+    auto errors = errorLines();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("damaged"), std::string::npos) << errors.front();
 }
 
 TEST_F(DbFailureTest, WithoutAConnectionTheCompletionRunsWithAFailure) {
