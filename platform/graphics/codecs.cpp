@@ -212,6 +212,8 @@ bool readFile(const std::filesystem::path& path, std::string& out) {
 // whole so a failed write never leaves half a picture.
 bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& data) {
     if (data.empty()) return false;
+    // Into an existing folder only, as a plain file write would.
+    if (!files::isDirectory(path.parent_path().empty() ? std::string(".") : path.parent_path().string())) return false;
     return files::writeAtomic(path.string(),
                               std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), 0600);
 }
