@@ -13,6 +13,7 @@ ASAN_TESTS ?= platform_runtime_tests platform_telephony_tests foundation_db_test
               recording_filter_tests recording_location_tests recording_maps_tests recording_recorder_tests \
               account_manager_tests account_session_tests
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_init_order=1 \
+           LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 .PHONY: deps configure build demo test test-asan bench clean
