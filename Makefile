@@ -1,10 +1,22 @@
 # The two commands: `make demo` runs the headless device's main job,
-# `make test` builds everything and runs every test.
+# `make test` builds everything and runs every test. `make test-asan` builds
+# the runtime, storage, recording and account tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer in build-asan/ and runs them; any finding
+# fails the run.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 DEVICE ?= $(BUILD)/demo-device
 
-.PHONY: deps configure build demo test bench clean
+ASAN_BUILD ?= build-asan
+ASAN_TESTS ?= platform_runtime_tests platform_telephony_tests foundation_db_tests foundation_prefs_tests \
+              foundation_json_tests foundation_log_tests foundation_chatcache_tests recording_config_tests \
+              recording_filter_tests recording_location_tests recording_maps_tests recording_recorder_tests \
+              account_manager_tests account_session_tests
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_init_order=1 \
+           LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: deps configure build demo test test-asan bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,9 +33,15 @@ demo: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+test-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TESTS)
+	@cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) \
+	  -R "^($(shell echo $(ASAN_TESTS) | tr ' ' '|'))$$"
+
 # Every benchmark declared with zelvo_benchmark, wherever its folder.
 bench: build
 	@cmake --build $(BUILD) --target run_benchmarks
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -104,7 +104,7 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
     double behind = settings.real("defaults.write_behind_seconds", 1.0);
     UserDefaults::standard().setWriteBehindDelay(behind);
     UserDefaults::appGroup().setWriteBehindDelay(behind);
-    SecureStore::useFolder(Sandbox::shared().keychainPath());
+    SecureStore::useFolder(Sandbox::shared().keychainPath(), Sandbox::shared().deviceKeysPath());
     applyDeviceSettings();
     Application::shared().reset();
     // The hubs' managers: an empty slot stops the launch here, by name.

@@ -1,4 +1,5 @@
 // zelvo [--device DIR] [--setting KEY=VALUE]... VERB [ARGS]
+#include <csignal>
 #include <iostream>
 
 #include "app/device.h"
@@ -18,6 +19,9 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit fails (EFBIG) like one on a full disk,
+    // and reaches the caller as a failure, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     app::CommandLine cmd;
     std::string error;
     if (!app::parseCommandLine(argc, argv, cmd, error)) {

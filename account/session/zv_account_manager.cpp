@@ -20,6 +20,7 @@
 #include "platform/net/http_types.h"
 #include "platform/net/url.h"
 #include "platform/runtime/crypto.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/settings.h"
@@ -283,17 +284,13 @@ void ZVAccountManager::uploadHeadImage() {
     auto bytes = image->pngData();
     if (bytes.empty()) bytes = image->jpegData(1.0);
     const std::string dir = platform::Sandbox::shared().documentsPath();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
     const std::string path = dir + "zelvo_portrait.png";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) {
-            MSLOG_INFO("the portrait could not be written");
-            askLanding();
-            return;
-        }
+    // The user's picture is theirs alone: written private (0600), whole or not at all.
+    if (!platform::files::writeAtomic(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0600)) {
+        MSLOG_INFO("the portrait could not be written");
+        askLanding();
+        return;
     }
     const Json id = UserModel::shareUserModel()->userID;
     std::int64_t userid = 0;

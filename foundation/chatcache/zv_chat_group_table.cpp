@@ -5,15 +5,7 @@
 #include "foundation/models/zv_chat_group.h"
 #include "foundation/db/ms_database.h"
 
-namespace {
-
-constexpr const char* kCreate =
-    "create table if not exists chat_group (group_id text PRIMARY KEY,group_subject text,"
-    "group_description text,group_member text)";
-
-}  // namespace
-
-bool ZVChatGroupTable::createTable(MSDatabase* db) { return db && db->executeUpdate(kCreate); }
+// createTable lives in zv_chat_cache_schema.cpp, which the app database links.
 
 std::shared_ptr<ZVChatGroup> ZVChatGroupTable::queryChatGroupInfo(MSDatabase* db, const std::string& groupId) {
     if (!db) return nullptr;

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr const char* kCreateUserInfo =
-    "create table if not exists user_info (user_id integer PRIMARY KEY,nick text,rank integer,sex integer,"
-    "signature text,province text,city text,hx_flag integer,sum_distance integer,total_reward_num integer)";
-
 // A profile field as a statement value: absent is NULL; a text stays text
 // (the column's affinity turns numeric text into a number).
 MSSqlValue bindable(const Json& v) {
@@ -36,7 +32,7 @@ std::optional<std::int64_t> idOf(const UserModel* model) {
 
 }  // namespace
 
-bool ZVUserInfoTable::createTable(MSDatabase* db) { return db && db->executeUpdate(kCreateUserInfo); }
+// createTable lives in zv_chat_cache_schema.cpp, which the app database links.
 
 std::shared_ptr<UserModel> ZVUserInfoTable::queryUserInfo(MSDatabase* db, std::int64_t userId) {
     if (!db) return nullptr;

@@ -164,7 +164,10 @@ bool MSDatabase::bindAll(sqlite3_stmt* stmt, std::initializer_list<MSSqlValue> a
 bool MSDatabase::executeUpdate(std::string_view sql, std::initializer_list<MSSqlValue> args) {
     Cached* slot = nullptr;
     sqlite3_stmt* stmt = statementFor(sql, &slot);
-    if (!stmt) return false;
+    if (!stmt) {
+        if (logsErrors_) ++failedWrites_;
+        return false;
+    }
     bool ok = bindAll(stmt, args, sql);
     if (ok) {
         int rc = sqlite3_step(stmt);
@@ -172,6 +175,7 @@ bool MSDatabase::executeUpdate(std::string_view sql, std::initializer_list<MSSql
         ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
         if (!ok) logError(sql);
     }
+    if (!ok && logsErrors_ && !sqlite3_stmt_readonly(stmt)) ++failedWrites_;
     release(stmt, slot);
     return ok;
 }
@@ -192,6 +196,7 @@ bool MSDatabase::executeStatements(const char* sql) {
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         if (logsErrors_) {
+            ++failedWrites_;
             ZV_DB_LOG_ERROR("DB Error: " + std::to_string(rc) + " \"" + (err ? err : "") + "\" executing \"" +
                             sql + "\" in " + path_);
         }

@@ -113,6 +113,11 @@ public:
 
     // Failures are logged unless switched off (probing statements).
     void setLogsErrors(bool on) { logsErrors_ = on; }
+    // How many statements that write (or whose kind could not be known)
+    // have failed on this connection, not counting those run with logging
+    // switched off: the queue compares it around a job to tell whether the
+    // job's writes took effect.
+    std::uint64_t failedWrites() const { return failedWrites_; }
 
 private:
     MSDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
@@ -135,4 +140,5 @@ private:
     std::string path_;
     std::unordered_map<std::string, Cached, Hash, std::equal_to<>> cache_;
     bool logsErrors_ = true;
+    std::uint64_t failedWrites_ = 0;
 };

@@ -4,8 +4,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "foundation/db/db_log.h"
 #include "foundation/db/ms_database.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/locale.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
 
@@ -16,6 +21,30 @@ namespace {
 void createPrivateFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
+}
+
+// True when the file reads as a database (an empty or new file does). A file
+// that is not one (garbage, a torn copy) fails every statement for good.
+bool readsAsDatabase(MSDatabaseQueue& q) {
+    int code = SQLITE_OK;
+    q.inDatabase([&](MSDatabase* db) {
+        db->setLogsErrors(false);
+        if (!db->executeStatements("SELECT count(*) FROM sqlite_master")) code = db->lastErrorCode() & 0xff;
+        db->setLogsErrors(true);
+    });
+    return code != SQLITE_NOTADB && code != SQLITE_CORRUPT;
+}
+
+// Moves a damaged database (and its log files) aside, never over an earlier copy.
+std::string setDamagedDatabaseAside(const std::string& path) {
+    const std::string suffix = ".damaged-" + platform::DateFormatter::format(platform::now(), "yyyyMMdd-HHmmss");
+    std::optional<std::string> aside = platform::files::moveAside(path, suffix);
+    if (!aside) return "";
+    for (const char* companion : {"-wal", "-shm"}) {
+        const std::string from = path + companion;
+        if (platform::files::exists(from)) platform::files::rename(from, *aside + companion);
+    }
+    return *aside;
 }
 
 void configureWriteConnection(MSDatabase* db) {
@@ -59,6 +88,24 @@ bool MSMTSDB::open() {
         if (!q) {
             ZV_DB_LOG_ERROR("can not open database " + dbPath_ + ": " + error);
             return false;
+        }
+        if (!readsAsDatabase(*q)) {
+            // Nothing in it can be read any more; keep it for inspection and
+            // start a new one rather than fail every job of every start.
+            q.reset();
+            const std::string aside = setDamagedDatabaseAside(dbPath_);
+            if (aside.empty()) {
+                ZV_DB_LOG_ERROR("database " + dbPath_ + " is damaged and cannot be moved aside");
+                return false;
+            }
+            ZV_DB_LOG_ERROR("database " + dbPath_ + " is damaged; kept as " + aside + ", starting a new one");
+            createPrivateFile(dbPath_);
+            q = MSDatabaseQueue::databaseQueueWithPath(
+                dbPath_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &error);
+            if (!q) {
+                ZV_DB_LOG_ERROR("can not open database " + dbPath_ + ": " + error);
+                return false;
+            }
         }
         q->inDatabase([](MSDatabase* db) { configureWriteConnection(db); });
         mainOwner_ = std::move(q);
@@ -122,7 +169,7 @@ void MSMTSDB::inAsyncMainDatabase(Job job) {
 void MSMTSDB::inAsyncMainDatabase(Job job, Completion completion) {
     if (MSDatabaseQueue* q = dbqMain()) return q->inAsyncDatabase(std::move(job), std::move(completion));
     reportClosed();
-    if (completion) platform::RunLoop::main().post(std::move(completion));
+    if (completion) platform::RunLoop::main().post([completion = std::move(completion)] { completion(false); });
 }
 
 bool MSMTSDB::inSyncMainTransaction(const TransactionJob& job) {
@@ -140,13 +187,13 @@ bool MSMTSDB::inSyncMainDeferredTransaction(const TransactionJob& job) {
 void MSMTSDB::inAsyncMainTransaction(TransactionJob job, Completion completion) {
     if (MSDatabaseQueue* q = dbqMain()) return q->inAsyncTransaction(std::move(job), std::move(completion));
     reportClosed();
-    if (completion) platform::RunLoop::main().post(std::move(completion));
+    if (completion) platform::RunLoop::main().post([completion = std::move(completion)] { completion(false); });
 }
 
 void MSMTSDB::inAsyncMainDeferredTransaction(TransactionJob job, Completion completion) {
     if (MSDatabaseQueue* q = dbqMain()) return q->inAsyncDeferredTransaction(std::move(job), std::move(completion));
     reportClosed();
-    if (completion) platform::RunLoop::main().post(std::move(completion));
+    if (completion) platform::RunLoop::main().post([completion = std::move(completion)] { completion(false); });
 }
 
 bool MSMTSDB::inSyncReadDatabase(const Job& job) {

@@ -32,8 +32,11 @@ public:
     bool open();
     bool isOpen() const;
 
-    // Without an open write connection a job does not run, but its
-    // completion still does, so no caller waits forever (logged at ERROR).
+    // Outcomes as MSDatabaseQueue gives them: sync forms return whether the
+    // job ran and its writes took effect; completions receive it (or ignore
+    // it). Without an open write connection a job does not run, but its
+    // completion still does, with false, so no caller waits forever and none
+    // takes rows that were not written for stored (logged at ERROR).
     bool inSyncMainDatabase(const Job& job);
     void inAsyncMainDatabase(Job job);
     void inAsyncMainDatabase(Job job, Completion completion);

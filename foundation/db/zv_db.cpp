@@ -1,25 +1,25 @@
 #include "foundation/db/zv_db.h"
 
 #include <mutex>
+#include <optional>
 
+#include "foundation/chatcache/zv_chat_group_table.h"
+#include "foundation/chatcache/zv_user_info_table.h"
 #include "foundation/db/db_log.h"
 #include "foundation/db/ms_database.h"
 #include "foundation/db/zv_db_table.h"
 #include "foundation/db/zv_run_point_table.h"
 #include "platform/runtime/sandbox.h"
+#include "platform/runtime/user_defaults.h"
 
 namespace {
 
 std::mutex g_sharedMutex;
 std::shared_ptr<ZVDB> g_shared;
 
-// The chat display cache tables; their data access lives with the chat cache.
-constexpr const char* kCreateChatGroup =
-    "create table if not exists chat_group (group_id text PRIMARY KEY,group_subject text,"
-    "group_description text,group_member text)";
-constexpr const char* kCreateUserInfo =
-    "create table if not exists user_info (user_id integer PRIMARY KEY,nick text,rank integer,sex integer,"
-    "signature text,province text,city text,hx_flag integer,sum_distance integer,total_reward_num integer)";
+// The recorder's crash-resume note in the user defaults (ZVSportTool's keys).
+constexpr const char* kCrashResumeNoteKey = "LAST_LOCAL_SPORT_INFO";
+constexpr const char* kCrashResumeIdKey = "last_local_runner_id";
 
 }  // namespace
 
@@ -56,7 +56,25 @@ bool ZVDB::upgradeDb(MSDatabase* db, std::uint64_t, std::uint64_t toVersion) {
     // column. An older file gets the column added, once.
     if (!db->tableExists("RunnerTable")) return true;
     if (db->columnExists("local_status", "RunnerTable")) return true;
-    return db->executeUpdate("ALTER TABLE RunnerTable ADD local_status integer");
+    // The rows already there were made before the column existed: they are
+    // finished records (so they reach the not-uploaded lookup), except the
+    // one the crash-resume note names, which may be a recording cut short.
+    std::optional<std::int64_t> unfinished;
+    if (auto note = platform::UserDefaults::standard().dictionaryForKey(kCrashResumeNoteKey)) {
+        auto id = note->find(kCrashResumeIdKey);
+        if (id != note->end() && id->is_number()) unfinished = static_cast<std::int64_t>(id->get<double>());
+    }
+    if (!db->beginTransaction()) return false;
+    bool ok = db->executeUpdate("ALTER TABLE RunnerTable ADD local_status integer") &&
+              db->executeUpdate("UPDATE RunnerTable SET local_status=1 WHERE local_status IS NULL AND "
+                                "(? IS NULL OR LocalRunnerID!=?)",
+                                {unfinished, unfinished}) &&
+              (!unfinished ||
+               db->executeUpdate("UPDATE RunnerTable SET local_status=0 WHERE local_status IS NULL AND LocalRunnerID=?",
+                                 {*unfinished}));
+    if (ok && db->commit()) return true;
+    db->rollback();
+    return false;
 }
 
 void ZVDB::initDb(MSDatabase* db) {
@@ -68,8 +86,8 @@ void ZVDB::initDb(MSDatabase* db) {
     ZVDBTable::createCalendarStepTable(db);
     ZVDBTable::createPathPointTable(db);
     ZVDBTable::createRunnerTable(db);
-    db->executeUpdate(kCreateChatGroup);
-    db->executeUpdate(kCreateUserInfo);
+    ZVChatGroupTable::createTable(db);
+    ZVUserInfoTable::createTable(db);
     ZvRunPointTable::createTable(db);
     ZVDBTable::ensureCounterRow(db);
 }

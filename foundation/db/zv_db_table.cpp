@@ -291,8 +291,8 @@ std::optional<std::int64_t> ZVDBTable::selectMinTimeFromRunnerTableWithUserID(MS
     return minTime(db, "SELECT MIN(Time) AS MinTime FROM RunnerTable WHERE UserID=?", userID);
 }
 
-void ZVDBTable::asyncUpdateRunnerByLocalRunnerID(MSMTSDB& database, const ZVRunModel& model) {
-    database.inAsyncMainDatabase([snapshot = model](MSDatabase* db) {
-        updateRunnerFromDataBaseAndLocalRunnerID(db, snapshot, snapshot.localRunnerID);
-    });
+void ZVDBTable::asyncUpdateRunnerByLocalRunnerID(MSMTSDB& database, const ZVRunModel& model, MSDbCompletion done) {
+    database.inAsyncMainDatabase(
+        [snapshot = model](MSDatabase* db) { updateRunnerFromDataBaseAndLocalRunnerID(db, snapshot, snapshot.localRunnerID); },
+        std::move(done));
 }

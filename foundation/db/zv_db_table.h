@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/db/ms_database_queue.h"
 #include "foundation/sport/zv_run_model.h"
 
 class MSDatabase;
@@ -79,6 +80,7 @@ public:
 
     // The recorder's per-fix write, queued: the job rewrites the row from a
     // copy of the model taken now, so later changes on the main thread never
-    // reach a half-written row.
-    static void asyncUpdateRunnerByLocalRunnerID(MSMTSDB& database, const ZVRunModel& model);
+    // reach a half-written row. `done` (main loop) gets whether it was stored.
+    static void asyncUpdateRunnerByLocalRunnerID(MSMTSDB& database, const ZVRunModel& model,
+                                                 MSDbCompletion done = nullptr);
 };

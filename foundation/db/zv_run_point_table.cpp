@@ -3,6 +3,7 @@
 #include "foundation/db/ms_database.h"
 #include "foundation/db/ms_mts_db.h"
 #include "foundation/db/msdb.h"
+#include "platform/runtime/run_loop.h"
 
 namespace {
 
@@ -157,8 +158,12 @@ std::optional<ZvRunPointList> ZvRunPointTable::selectZvRunPointPageNo(std::int64
     return selectPoints(db, kSelectPage, {static_cast<long long>(pageSize), static_cast<long long>((pageNo - 1) * pageSize)});
 }
 
-void ZvRunPointTable::asyncInsertZvRunPoint(MSMTSDB& database, const std::shared_ptr<ZvRunPoint>& point) {
-    if (!point) return;
+void ZvRunPointTable::asyncInsertZvRunPoint(MSMTSDB& database, const std::shared_ptr<ZvRunPoint>& point,
+                                            MSDbCompletion done) {
+    if (!point) {
+        if (done) platform::RunLoop::main().post([done = std::move(done)] { done(false); });
+        return;
+    }
     // The job stores a copy taken now and never touches the caller's point;
     // the new id reaches that point on the main thread. One allocation
     // carries both, so job and completion stay within std::function's
@@ -169,7 +174,8 @@ void ZvRunPointTable::asyncInsertZvRunPoint(MSMTSDB& database, const std::shared
     };
     auto insert = std::make_shared<Insert>(Insert{*point, point});
     database.inAsyncMainDatabase([insert](MSDatabase* db) { insertZvRunPoint(insert->copy, db); },
-                                 [insert] {
-                                     if (insert->copy.locationId) insert->target->locationId = insert->copy.locationId;
+                                 [insert, done = std::move(done)](bool ok) {
+                                     if (ok && insert->copy.locationId) insert->target->locationId = insert->copy.locationId;
+                                     if (done) done(ok);
                                  });
 }

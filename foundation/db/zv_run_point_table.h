@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/db/ms_database_queue.h"
 #include "foundation/sport/zv_run_point.h"
 
 class MSDatabase;
@@ -37,6 +38,8 @@ public:
                                                                MSDatabase* db);
 
     // The recorder's per-fix insert, queued: the job stores a copy taken
-    // now, and the new row id is given to the point on the main thread.
-    static void asyncInsertZvRunPoint(MSMTSDB& database, const std::shared_ptr<ZvRunPoint>& point);
+    // now, and the new row id is given to the point on the main thread;
+    // `done` then gets whether the row was stored.
+    static void asyncInsertZvRunPoint(MSMTSDB& database, const std::shared_ptr<ZvRunPoint>& point,
+                                      MSDbCompletion done = nullptr);
 };

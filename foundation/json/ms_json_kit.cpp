@@ -1,4 +1,5 @@
 #include "foundation/json/ms_json_kit.h"
+#include "platform/runtime/json_depth.h"
 
 #include <charconv>
 #include <cmath>
@@ -88,7 +89,13 @@ void appendDate(std::string& out, double seconds) {
 
 void writeObject(const Object& obj, std::string& out);
 
-void writeJson(const Json& v, std::string& out) {
+// Containers deeper than the app reads are written as null: the writer
+// recurses, and a value that deep could only have come from outside.
+void writeJson(const Json& v, std::string& out, int depth = 0) {
+    if (v.is_structured() && depth >= platform::kMaxJsonDepth) {
+        out += "null";
+        return;
+    }
     switch (v.type()) {
         case Json::value_t::null:
         case Json::value_t::discarded: out += "null"; break;
@@ -100,7 +107,7 @@ void writeJson(const Json& v, std::string& out) {
                 first = false;
                 appendString(out, it.key());
                 out += ':';
-                writeJson(it.value(), out);
+                writeJson(it.value(), out, depth + 1);
             }
             out += '}';
             break;
@@ -111,7 +118,7 @@ void writeJson(const Json& v, std::string& out) {
             for (const auto& e : v) {
                 if (!first) out += ',';
                 first = false;
-                writeJson(e, out);
+                writeJson(e, out, depth + 1);
             }
             out += ']';
             break;
@@ -361,7 +368,7 @@ MSValue Reader::convert(const Json& v, const ClassInfo& cls, const MSKeyClassMap
     if (kind == ClassInfo::Builtin::None) {
         if (v.is_object()) return toModel(v, cls, m);
         if (v.is_string()) {
-            Json parsed = Json::parse(v.get_ref<const std::string&>(), nullptr, false);
+            Json parsed = platform::parseJson(v.get_ref<const std::string&>());
             if (parsed.is_object()) {
                 Reader inner{true};
                 return inner.toModel(parsed, cls, m);
@@ -440,6 +447,7 @@ void Reader::setProperty(Object& obj, const Property& p, const ClassInfo& cls, c
 }
 
 MSValue convertRoot(const Json& v, const ClassInfo& cls, const MSKeyClassMap* m, bool mayMove) {
+    if (!mayMove && !platform::jsonWithinDepth(v)) return MSValue();  // parsed here: already checked
     try {
         Reader r{mayMove};
         return r.convert(v, cls, m, MSJsonKit::kRootKey, cls);
@@ -449,7 +457,8 @@ MSValue convertRoot(const Json& v, const ClassInfo& cls, const MSKeyClassMap* m,
 }
 
 std::optional<Json> parseContainer(std::string_view text) {
-    Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+    // Deeper input than the app reads is malformed: every walk below recurses.
+    Json parsed = platform::parseJson(text);
     if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) return std::nullopt;
     return parsed;
 }
@@ -558,6 +567,7 @@ MSValue MSJsonKit::jsonObjToObj(const Json& obj, const ClassInfo& asClass, const
 
 MSValue MSJsonKit::jsonObjToObj(const Json& obj, const ClassInfo& asClass, const MSKeyClassMap& withKeyClass,
                                 const std::string& forKey, const ClassInfo& baseClass) {
+    if (!platform::jsonWithinDepth(obj)) return MSValue();
     try {
         Reader r;
         return r.convert(obj, asClass, &withKeyClass, forKey, baseClass);

@@ -80,6 +80,10 @@ void writeLine(int level, const std::string& content) {
             st.currentFile = path;
         }
         ::platform::files::append(path, content);  // a failed write drops the line
+    } else if (level >= MSLog::Error) {
+        // No log file yet (a tool run before the app's launch): an error must
+        // still be seen, not dropped.
+        std::fputs(content.c_str(), stderr);
     }
     if (observer) observer(level, content);
 }

@@ -1,5 +1,6 @@
 #include "foundation/prefs/ms_preference.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "foundation/json/ms_json_kit.h"
@@ -26,8 +27,16 @@ void MSPreference::load() {
     loaded_ = true;
     preference_ = Json::object();
     if (path_.empty()) return;
-    std::optional<std::string> bytes = platform::files::read(path_);
-    if (!bytes) return;  // no file yet
+    platform::files::ReadResult file = platform::files::readFile(path_);
+    if (file.missing) return;  // no file yet
+    if (!file.bytes) {
+        // There but not readable now: never write over it.
+        unreadable_ = true;
+        MSLOG_ERROR("cannot read the preference file %@ (%@), starting empty; it is not written over", path_,
+                    std::string(std::strerror(file.error)));
+        return;
+    }
+    const std::optional<std::string>& bytes = file.bytes;
     if (std::optional<Json> dict = MSJsonKit::jsonToDictionary(*bytes)) {
         preference_ = std::move(*dict);
         return;
@@ -115,10 +124,15 @@ void MSPreference::commitTransaction() {
 
 void MSPreference::save() {
     if (inTransaction_ || !loaded_ || path_.empty()) return;
+    if (unreadable_) {
+        MSLOG_ERROR("not saving the preference file %@: it exists but could not be read", path_);
+        return;
+    }
     if (damaged_) {
-        std::string aside =
-            path_ + ".damaged-" + platform::DateFormatter::format(platform::now(), "yyyyMMdd-HHmmss");
-        if (!platform::files::rename(path_, aside)) {
+        std::optional<std::string> moved = platform::files::moveAside(
+            path_, ".damaged-" + platform::DateFormatter::format(platform::now(), "yyyyMMdd-HHmmss"));
+        std::string aside = moved.value_or("");
+        if (!moved) {
             // Never overwrite what could not be kept; the change stays in memory.
             MSLOG_ERROR("could not move the unreadable preference file %@ aside, not saving", path_);
             return;

@@ -60,8 +60,11 @@ public:
     void beginTransaction();
     void commitTransaction();
     // Writes the file (not inside a transaction, not before anything loaded).
-    // A file that existed but could not be read is first moved aside to
-    // "<path>.damaged-<yyyyMMdd-HHmmss>" and logged, so its contents survive.
+    // A file that is not a dictionary (not JSON, or nested deeper than the
+    // app reads) is first moved aside to "<path>.damaged-<yyyyMMdd-HHmmss>"
+    // ("-2", "-3", ... when that name is taken) and logged, so its contents
+    // survive. A file that exists but cannot be read is never written over:
+    // the change stays in memory for this run (logged at ERROR).
     void save();
 
     // Where the last unreadable file was moved ("" when none was).
@@ -75,7 +78,8 @@ private:
     std::string path_;
     bool loaded_ = false;
     bool inTransaction_ = false;
-    bool damaged_ = false;  // the file on disk could not be read
+    bool damaged_ = false;     // the file on disk is not a preference file
+    bool unreadable_ = false;  // the file exists but could not be read: never written over
     Json preference_ = Json::object();
     std::map<std::string, platform::ObjectPtr, std::less<>> objects_;
     std::string movedAside_;

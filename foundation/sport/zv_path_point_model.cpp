@@ -2,6 +2,7 @@
 
 #include "foundation/sport/sport_values.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::shared_ptr<ZVPathPointModel> ZVPathPointModel::initWithDic(const Json& dic)
     auto intro = dic.find("intro");
     if (intro != dic.end()) {
         if (intro->is_string()) {
-            Json parsed = Json::parse(intro->get_ref<const std::string&>(), nullptr, false);
+            Json parsed = platform::parseJson(intro->get_ref<const std::string&>());
             if (parsed.is_object()) m->intro = std::make_shared<const Json>(std::move(parsed));
         } else if (intro->is_object()) {
             m->intro = std::make_shared<const Json>(*intro);

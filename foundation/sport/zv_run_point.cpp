@@ -7,6 +7,7 @@
 #include "foundation/sport/zv_path_point_model.h"
 #include "platform/location/location.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void ZvRunPoint::initWithDic(const Json& dic) {
     if (const Json* intro = at("intro")) {
         Json parsed;
         if (intro->is_string()) {
-            parsed = Json::parse(intro->get_ref<const std::string&>(), nullptr, false);
+            parsed = platform::parseJson(intro->get_ref<const std::string&>());
         } else {
             parsed = *intro;
         }

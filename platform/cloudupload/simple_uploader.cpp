@@ -2,6 +2,7 @@
 
 #include "platform/net/http_client.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/object_model.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
@@ -19,7 +20,7 @@ UploadError kitError(int code, std::string message) {
 }
 
 Json decoded(const std::string& body) {
-    Json j = Json::parse(body, nullptr, false);
+    Json j = parseJson(body);  // a server answer: deeper than the app reads is malformed
     return j.is_discarded() ? Json() : j;
 }
 

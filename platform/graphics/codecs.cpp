@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "platform/graphics/image.h"
+#include "platform/runtime/files.h"
 #include "platform/graphics/image_surface.h"
 
 namespace platform::gfx {
@@ -207,12 +208,14 @@ bool readFile(const std::filesystem::path& path, std::string& out) {
     return !in.bad();
 }
 
+// Pictures the app saves are its own files: private (0600), and replaced
+// whole so a failed write never leaves half a picture.
 bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& data) {
     if (data.empty()) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
+    // Into an existing folder only, as a plain file write would.
+    if (!files::isDirectory(path.parent_path().empty() ? std::string(".") : path.parent_path().string())) return false;
+    return files::writeAtomic(path.string(),
+                              std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), 0600);
 }
 
 }  // namespace

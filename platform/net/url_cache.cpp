@@ -10,6 +10,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/sandbox.h"
 
 namespace platform::net {
@@ -216,7 +217,7 @@ std::optional<CachedResponse> UrlCache::readDisk(const std::string& key) {
     if (it == diskIndex_.end()) return std::nullopt;
     auto bytes = files::read(fileFor(hash));
     auto nl = bytes ? bytes->find('\n') : std::string::npos;
-    Json meta = nl == std::string::npos ? Json() : Json::parse(bytes->substr(0, nl), nullptr, false);
+    Json meta = nl == std::string::npos ? Json() : parseJson(bytes->substr(0, nl));
     if (!meta.is_object() || meta.value("key", "") != key) {
         // Unreadable or another key's file: drop it.
         if (!meta.is_object()) {

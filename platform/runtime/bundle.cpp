@@ -9,6 +9,7 @@
 
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/locale.h"
 #include "platform/runtime/sandbox.h"
 
@@ -628,7 +629,7 @@ std::shared_ptr<Bundle> Bundle::bundleWithPath(const std::string& path) {
 
 Bundle::Bundle(std::string path) : path_(withSlash(std::move(path))), info_(Json::object()) {
     if (auto text = files::read(path_ + "Info.json")) {
-        Json j = Json::parse(*text, nullptr, false, true);
+        Json j = parseJson(*text, true);
         if (j.is_object()) info_ = std::move(j);
     } else if (auto plist = readPropertyListFile(path_ + "Info.plist"); plist && plist->is_object()) {
         info_ = std::move(*plist);

@@ -56,13 +56,20 @@ bool isDirectory(const std::string& path) {
 
 bool makeDirectories(const std::string& path, unsigned mode) {
     if (path.empty()) return false;
-    std::error_code ec;
-    fs::create_directories(path, ec);
     if (isDirectory(path)) {
-        if (mode != 0755) ::chmod(path.c_str(), mode);
+        if (mode != 0700) ::chmod(path.c_str(), mode);
         return true;
     }
-    return false;
+    // Each missing level is made with the mode itself, so no folder of the
+    // app is ever open to others, even for a moment.
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    std::string parent = deletingLastPathComponent(trimmed);
+    if (!parent.empty() && parent != trimmed && !isDirectory(parent) && !makeDirectories(parent, mode)) return false;
+    if (::mkdir(trimmed.c_str(), mode) != 0 && errno != EEXIST) return false;
+    if (!isDirectory(trimmed)) return false;
+    ::chmod(trimmed.c_str(), mode);  // not narrowed by the umask
+    return true;
 }
 
 std::vector<std::string> list(const std::string& dir) {
@@ -113,13 +120,22 @@ bool copy(const std::string& from, const std::string& to, bool overwrite) {
     return writeAtomic(to, *bytes);
 }
 
-std::optional<std::string> read(const std::string& path) {
+std::optional<std::string> read(const std::string& path) { return readFile(path).bytes; }
+
+ReadResult readFile(const std::string& path) {
+    ReadResult result;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        result.error = errno;
+        // A dangling link counts as missing too: there is nothing to keep.
+        result.missing = errno == ENOENT || errno == ENOTDIR;
+        return result;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        result.error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
-        return std::nullopt;
+        return result;
     }
     std::string out;
     out.reserve(size_t(st.st_size));
@@ -128,14 +144,34 @@ std::optional<std::string> read(const std::string& path) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
+            result.error = errno;
             ::close(fd);
-            return std::nullopt;
+            return result;
         }
         if (n == 0) break;
         out.append(buf, size_t(n));
     }
     ::close(fd);
-    return out;
+    result.bytes = std::move(out);
+    return result;
+}
+
+std::optional<std::string> moveAside(const std::string& path, const std::string& suffix) {
+    for (int n = 1; n < 10000; ++n) {
+        std::string to = path + suffix + (n == 1 ? "" : "-" + std::to_string(n));
+        // A hard link fails on an existing name where rename would replace it.
+        if (::link(path.c_str(), to.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return to;
+        }
+        if (errno == EEXIST) continue;
+        if (errno == ENOENT) return std::nullopt;
+        // No hard links here (or not for this file): fall back on a checked rename.
+        if (exists(to)) continue;
+        if (::rename(path.c_str(), to.c_str()) == 0) return to;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool readChunks(const std::string& path, std::size_t chunkSize,
@@ -176,7 +212,7 @@ bool writeAtomic(const std::string& path, std::string_view bytes, unsigned mode)
 
 bool write(const std::string& path, std::string_view bytes) {
     if (path.empty() || !ensureParent(path)) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes);
     return (::close(fd) == 0) && ok;
@@ -184,7 +220,7 @@ bool write(const std::string& path, std::string_view bytes) {
 
 bool append(const std::string& path, std::string_view bytes) {
     if (path.empty() || !ensureParent(path)) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes);
     return (::close(fd) == 0) && ok;

@@ -1,5 +1,6 @@
 #include "platform/runtime/sandbox.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -31,10 +32,11 @@ bool Sandbox::setRoot(const std::string& root) {
     std::string r = ec ? root : p.lexically_normal().string();
     while (r.size() > 1 && r.back() == '/') r.pop_back();
     root_ = r;
-    bool ok = files::makeDirectories(root_);
-    for (const auto& dir : {documentsPath(), libraryPath(), cachesPath(), appDataPath(), preferencesPath(), tmpPath()})
-        ok = files::makeDirectories(dir) && ok;
-    ok = files::makeDirectories(keychainPath(), 0700) && ok;
+    // Folders made by an earlier version may be open to others: close them too.
+    bool ok = files::makeDirectories(root_) && ::chmod(root_.c_str(), 0700) == 0;
+    for (const auto& dir : {documentsPath(), libraryPath(), cachesPath(), appDataPath(), preferencesPath(), tmpPath(),
+                            keychainPath(), deviceKeysPath()})
+        ok = files::makeDirectories(dir) && ::chmod(dir.c_str(), 0700) == 0 && ok;
     return ok;
 }
 
@@ -46,6 +48,7 @@ std::string Sandbox::appDataPath() const { return root_ + "/Library/appdata/"; }
 std::string Sandbox::preferencesPath() const { return root_ + "/Library/Preferences/"; }
 std::string Sandbox::keychainPath() const { return root_ + "/Library/Keychain/"; }
 std::string Sandbox::tmpPath() const { return root_ + "/tmp/"; }
+std::string Sandbox::deviceKeysPath() const { return root_ + "/DeviceKeys/"; }
 
 std::string Sandbox::bundlePath() const { return bundle_.empty() ? bundleSearchPath() : bundle_; }
 

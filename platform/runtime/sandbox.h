@@ -10,13 +10,15 @@ namespace platform {
 //   <root>/Documents/        user files, the database
 //   <root>/Library/          Preferences/ (defaults), Caches/, appdata/, Keychain/
 //   <root>/tmp/
+//   <root>/DeviceKeys/       outside the app's folders: the credential store's key
 //
 // The app bundle (read-only resources) is the repository's resources/ folder.
 class Sandbox {
 public:
     static Sandbox& shared();
 
-    // Points the sandbox at a device folder and creates the standard folders.
+    // Points the sandbox at a device folder and creates the standard folders,
+    // all private to the user (0700).
     // Returns false when the folders cannot be made.
     bool setRoot(const std::string& root);
     bool hasRoot() const { return !root_.empty(); }
@@ -29,6 +31,8 @@ public:
     std::string preferencesPath() const; // "<root>/Library/Preferences/"
     std::string keychainPath() const;    // "<root>/Library/Keychain/" (mode 0700)
     std::string tmpPath() const;         // "<root>/tmp/"
+    // The device's own keys, kept outside the app's folders (mode 0700).
+    std::string deviceKeysPath() const;  // "<root>/DeviceKeys/"
 
     // The main bundle's folder, ending in "/". Defaults to bundleSearchPath().
     std::string bundlePath() const;

@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform {
 
@@ -41,14 +43,17 @@ void SecureStore::useInMemory() {
     sharedSlot() = std::make_unique<SecureStore>();
 }
 
-void SecureStore::useFolder(const std::string& folder) {
+void SecureStore::useFolder(const std::string& folder, const std::string& keyFolder) {
     std::lock_guard lock(sharedMutex);
-    sharedSlot() = std::make_unique<SecureStore>(folder);
+    sharedSlot() = std::make_unique<SecureStore>(folder, keyFolder);
 }
 
 SecureStore::SecureStore() = default;
 
-SecureStore::SecureStore(std::string folder) : folder_(folderWithSlash(std::move(folder))) {
+SecureStore::SecureStore(std::string folder, std::string keyFolder)
+    : folder_(folderWithSlash(std::move(folder))), keyFolder_(folderWithSlash(std::move(keyFolder))) {
+    if (keyFolder_.empty()) keyFolder_ = folder_;
+    if (!folder_.empty()) keyPath_ = keyFolder_ + kKeyFileName;
     std::lock_guard lock(mutex_);
     load();
 }
@@ -102,14 +107,43 @@ bool SecureStore::removeAll() {
 
 namespace {
 
-// The per-device key: made once, 32 random bytes, mode 0600.
-std::optional<std::string> deviceKey(const std::string& folder, bool create) {
-    std::string path = folder + SecureStore::kKeyFileName;
-    if (auto k = files::read(path); k && k->size() == 32) return k;
-    if (!create) return std::nullopt;
-    std::string key = crypto::secureRandomBytes(32);
-    if (!files::writeAtomic(path, key, 0600)) return std::nullopt;
-    return key;
+// The per-device key as found on disk.
+struct SecureStoreKey {
+    std::optional<std::string> key;  // 32 bytes when readable and whole
+    bool missing = false;
+    bool damaged = false;  // read, but not a key
+    std::string problem;   // why an existing key cannot be used
+};
+
+SecureStoreKey readSecureStoreKey(const std::string& path) {
+    SecureStoreKey k;
+    auto file = files::readFile(path);
+    if (file.missing) {
+        k.missing = true;
+    } else if (!file.bytes) {
+        k.problem = std::string("the key ") + path + " cannot be read (" + std::strerror(file.error) + ")";
+    } else if (file.bytes->size() != 32) {
+        k.damaged = true;
+        k.problem = "the key " + path + " is damaged";
+    } else {
+        k.key = std::move(file.bytes);
+    }
+    return k;
+}
+
+// A key left beside the store by an earlier version moves to the key folder;
+// the old file goes only once the new one reads back the same.
+void migrateSecureStoreKey(const std::string& oldPath, std::string& keyPath, const std::string& keyFolder) {
+    if (oldPath == keyPath || !files::exists(oldPath) || files::exists(keyPath)) return;
+    auto old = files::readFile(oldPath);
+    if (old.bytes && files::makeDirectories(keyFolder, 0700) && files::writeAtomic(keyPath, *old.bytes, 0600) &&
+        files::read(keyPath) == old.bytes) {
+        files::remove(oldPath);
+        return;
+    }
+    files::remove(keyPath);
+    diagnostic("secure store: could not move the key to " + keyFolder + "; using it where it is");
+    keyPath = oldPath;
 }
 
 }  // namespace
@@ -118,17 +152,35 @@ void SecureStore::load() {
     if (folder_.empty()) return;
     files::makeDirectories(folder_, 0700);
     ::chmod(folder_.c_str(), 0700);
+    files::makeDirectories(keyFolder_, 0700);
+    ::chmod(keyFolder_.c_str(), 0700);
+    migrateSecureStoreKey(folder_ + kKeyFileName, keyPath_, keyFolder_);
     std::string path = folder_ + kStoreFileName;
-    auto box = files::read(path);
-    if (!box) return;
-    auto key = deviceKey(folder_, false);
-    std::optional<std::string> plain = key ? crypto::open(*key, *box, kAssociated) : std::nullopt;
-    Json doc = plain ? Json::parse(*plain, nullptr, false) : Json();
+    auto file = files::readFile(path);
+    SecureStoreKey key = readSecureStoreKey(keyPath_);
+    if (file.unreadable()) {
+        blocked_ = "the store " + path + " cannot be read (" + std::strerror(file.error) + ")";
+    } else if (!key.key && !key.missing && !key.damaged) {
+        // Perhaps only for a moment: keep both, write nothing this run.
+        blocked_ = key.problem;
+    } else if (key.damaged && file.missing) {
+        files::moveAside(keyPath_, ".damaged");  // seals nothing; a new key is made at the first write
+    }
+    if (!blocked_.empty()) {
+        loadedCleanly_ = file.missing;
+        diagnostic("secure store: " + blocked_ + "; starting empty, nothing is written over it");
+        return;
+    }
+    if (file.missing) return;
+    std::optional<std::string> plain = key.key ? crypto::open(*key.key, *file.bytes, kAssociated) : std::nullopt;
+    Json doc = plain ? parseJson(*plain) : Json();
     if (!doc.is_array()) {
-        // Never overwrite what cannot be read; set it aside and start empty.
+        // A store its key does not open: set it (and a damaged key) aside and start empty.
         loadedCleanly_ = false;
-        files::rename(path, path + ".unreadable");
-        diagnostic("secure store: cannot open " + path + ", starting empty");
+        auto aside = files::moveAside(path, ".unreadable");
+        if (key.damaged) files::moveAside(keyPath_, ".damaged");
+        if (!aside) blocked_ = "the store " + path + " cannot be opened nor moved aside";
+        diagnostic("secure store: cannot open " + path + ", starting empty" + (aside ? "; kept as " + *aside : ""));
         return;
     }
     for (const auto& e : doc) {
@@ -141,12 +193,25 @@ void SecureStore::load() {
 
 bool SecureStore::save() {
     if (folder_.empty()) return true;
+    if (!blocked_.empty()) {
+        diagnostic("secure store: not writing: " + blocked_);
+        return false;
+    }
     if (!files::makeDirectories(folder_, 0700)) return false;
-    auto key = deviceKey(folder_, true);
-    if (!key) return false;
+    SecureStoreKey key = readSecureStoreKey(keyPath_);
+    if (!key.key) {
+        if (!key.missing) {
+            // Never replace a key that exists: the items sealed with it would be lost.
+            diagnostic("secure store: not writing: " + key.problem);
+            return false;
+        }
+        std::string made = crypto::secureRandomBytes(32);
+        if (!files::makeDirectories(keyFolder_, 0700) || !files::writeAtomic(keyPath_, made, 0600)) return false;
+        key.key = made;
+    }
     Json doc = Json::array();
     for (const auto& [k, v] : items_) doc.push_back({{"group", k.first}, {"name", k.second}, {"value", crypto::base64Encode(v)}});
-    auto box = crypto::seal(*key, doc.dump(-1, ' ', false, Json::error_handler_t::replace), kAssociated);
+    auto box = crypto::seal(*key.key, doc.dump(-1, ' ', false, Json::error_handler_t::replace), kAssociated);
     if (!box) return false;
     return files::writeAtomic(folder_ + kStoreFileName, *box, 0600);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/sandbox.h"
 
 namespace platform {
@@ -24,7 +25,7 @@ std::optional<std::map<std::string, Json>> readTable(const std::string& path, bo
     auto text = files::read(path);
     exists = text.has_value();
     if (!text) return std::nullopt;
-    Json j = Json::parse(*text, nullptr, false, true);
+    Json j = parseJson(*text, true);
     if (!j.is_object()) return std::nullopt;
     std::map<std::string, Json> out;
     for (auto it = j.begin(); it != j.end(); ++it)

@@ -1,12 +1,14 @@
 #include "platform/runtime/user_defaults.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
 
@@ -26,10 +28,19 @@ struct Shared {
     std::map<const UserDefaults*, std::shared_ptr<Timer>> timers;
 };
 
+// Never destroyed: a store that outlives the statics (held by another shared
+// instance) still finds its lock and its timer table when it goes.
 Shared& shared() {
-    static Shared s;
-    return s;
+    static Shared* s = new Shared;
+    return *s;
 }
+
+// Flushes and drops the shared suites at exit, while what a write needs is
+// still alive (made at the first use of a suite, so it goes before the
+// statics made earlier).
+struct SharedSuitesAtExit {
+    ~SharedSuitesAtExit() { UserDefaults::resetShared(); }
+};
 
 std::shared_ptr<UserDefaults>& sharedSlot(bool group) { return group ? shared().group : shared().standard; }
 
@@ -38,6 +49,7 @@ UserDefaults& sharedStore(bool group) {
     std::lock_guard lock(s.mutex);
     auto& slot = sharedSlot(group);
     if (!slot) {
+        static SharedSuitesAtExit atExit;
         std::string dir = Sandbox::shared().hasRoot() ? Sandbox::shared().preferencesPath() : std::string("./");
         slot = UserDefaults::open(dir + (group ? UserDefaults::kAppGroupFileName : UserDefaults::kStandardFileName));
     }
@@ -91,6 +103,46 @@ Json decodeFromFile(const Json& v) {
         return out;
     }
     return v;
+}
+
+// The file's value in the form its kind keeps in memory, or nothing when
+// the value is not of that kind (a hand-edited file, or a non-finite number,
+// which JSON writes as null).
+std::optional<Json> valueOfKind(DefaultsType t, Json v) {
+    switch (t) {
+    case DefaultsType::Text:
+        if (v.is_string()) return v;
+        break;
+    case DefaultsType::Integer:
+        if (v.is_number_unsigned()) {
+            auto u = v.get<std::uint64_t>();
+            if (u > std::uint64_t(std::numeric_limits<std::int64_t>::max())) break;
+            return Json(std::int64_t(u));
+        }
+        if (v.is_number_integer()) return v;
+        break;
+    case DefaultsType::Unsigned:
+        if (v.is_number_unsigned()) return v;
+        if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return Json(v.get<std::uint64_t>());
+        break;
+    case DefaultsType::Double:
+    case DefaultsType::Date:
+        if (v.is_number()) return Json(v.get<double>());
+        break;
+    case DefaultsType::Bool:
+        if (v.is_boolean()) return v;
+        break;
+    case DefaultsType::Data:
+        if (v.is_binary()) return v;
+        break;
+    case DefaultsType::Array:
+        if (v.is_array()) return v;
+        break;
+    case DefaultsType::Dictionary:
+        if (v.is_object()) return v;
+        break;
+    }
+    return std::nullopt;
 }
 
 std::string numberText(const Json& v) {
@@ -164,7 +216,13 @@ UserDefaults::~UserDefaults() {
     // A pending write-behind timer holds only a weak reference and will find nothing.
 }
 
-void UserDefaults::set(const std::string& key, const DefaultsValue& value) {
+void UserDefaults::set(const std::string& key, const DefaultsValue& given) {
+    auto fitting = valueOfKind(given.type, given.value);
+    if (!fitting) {
+        diagnostic("defaults: not setting " + key + ": the value is not a " + typeName(given.type));
+        return;
+    }
+    DefaultsValue value{given.type, std::move(*fitting)};
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
     if (it != values_.end() && it->second == value) return;  // unchanged: nothing to write
@@ -405,6 +463,11 @@ bool UserDefaults::synchronize() {
 }
 
 bool UserDefaults::writeLocked() {
+    if (!unreadable_.empty()) {
+        // The file holds values this process could not read: never write over them.
+        diagnostic("defaults: not writing " + path_ + ": " + unreadable_);
+        return false;
+    }
     Json values = Json::object();
     for (const auto& [k, v] : values_)
         values[k] = {{"type", typeName(v.type)}, {"value", encodeForFile(v.value)}};
@@ -421,27 +484,43 @@ bool UserDefaults::reload() {
     std::lock_guard lock(mutex_);
     values_.clear();
     dirty_ = false;
-    auto text = files::read(path_);
-    if (!text) return !files::exists(path_);
-    Json doc = Json::parse(*text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) {
-        // Keep the damaged file for inspection rather than overwrite it silently.
-        files::rename(path_, path_ + ".damaged");
-        diagnostic("defaults: unreadable " + path_ + ", starting empty");
+    unreadable_.clear();
+    auto file = files::readFile(path_);
+    if (file.missing) return true;
+    if (!file.bytes) {
+        // There but not readable now (permissions, an I/O error): start empty
+        // for this run and leave the file as it is for a later one.
+        unreadable_ = std::string("the file exists but cannot be read (") + std::strerror(file.error) + ")";
+        diagnostic("defaults: cannot read " + path_ + ", starting empty; it is not written over");
         return false;
     }
+    Json doc = parseJson(*file.bytes);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) {
+        // Keep the damaged file for inspection rather than overwrite it silently.
+        auto aside = files::moveAside(path_, ".damaged");
+        if (!aside) unreadable_ = "the damaged file could not be moved aside";
+        diagnostic("defaults: unreadable " + path_ + ", starting empty" +
+                   (aside ? "; kept as " + *aside : "; it could not be moved aside and is not written over"));
+        return false;
+    }
+    size_t wrongKind = 0;
     for (auto it = doc["values"].begin(); it != doc["values"].end(); ++it) {
         const Json& e = it.value();
-        if (!e.is_object() || !e.contains("type") || !e.contains("value") || !e["type"].is_string()) continue;
+        if (!e.is_object() || !e.contains("type") || !e.contains("value") || !e["type"].is_string()) {
+            ++wrongKind;
+            continue;
+        }
         auto t = typeFromName(e["type"].get<std::string>());
-        if (!t) continue;
-        DefaultsValue v{*t, decodeFromFile(e["value"])};
-        if (*t == DefaultsType::Integer && v.value.is_number_unsigned())
-            v.value = Json(std::int64_t(v.value.get<std::uint64_t>()));
-        if ((*t == DefaultsType::Double || *t == DefaultsType::Date) && !v.value.is_number_float())
-            v.value = Json(v.value.get<double>());
-        values_[it.key()] = std::move(v);
+        auto v = t ? valueOfKind(*t, decodeFromFile(e["value"])) : std::nullopt;
+        if (!v) {
+            ++wrongKind;
+            continue;
+        }
+        values_[it.key()] = DefaultsValue{*t, std::move(*v)};
     }
+    if (wrongKind)
+        diagnostic("defaults: " + std::to_string(wrongKind) + " value(s) in " + path_ +
+                   " are not of their kind and read as absent");
     return true;
 }
 

@@ -94,8 +94,12 @@ public:
     void clear();
 
     // Writes the file now if anything changed; true when the file is current.
+    // False, and the file left alone, while it exists but could not be read.
     bool synchronize();
-    // Re-reads the file, dropping unsaved changes.
+    // Re-reads the file, dropping unsaved changes. A value not of its kind
+    // reads as absent (logged once per read); a file that is not a defaults
+    // file is moved aside ("<file>.damaged", "-2", ... never replacing an
+    // earlier copy) and the store starts empty. False in both those cases.
     bool reload();
     const std::string& filePath() const { return path_; }
 
@@ -113,6 +117,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, DefaultsValue> values_;
     bool dirty_ = false;
+    // Why the file on disk must not be written over ("" when it may be).
+    std::string unreadable_;
     bool flushScheduled_ = false;
     double writeBehind_ = 1.0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/settings.h"
 
 namespace platform::signin {
@@ -55,7 +56,7 @@ void FBGraphRequest::start(FBGraphCompletion completion) {
             completion(nullptr, result.error);
             return;
         }
-        Json body = Json::parse(result.response.body, nullptr, false);
+        Json body = parseJson(result.response.body);
         if (!result.response.isSuccessStatus() || !body.is_object() || body.contains("error")) {
             completion(nullptr, makeSignInError(kFacebookErrorDomain, 8, "graph request refused"));
             return;

@@ -23,9 +23,11 @@ struct Registry {
     std::atomic<unsigned> nextId{1};
 };
 
+// Never destroyed: a centre held by a shared instance can end after this
+// file's statics, at exit, and still unregisters itself here.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 }  // namespace

@@ -87,6 +87,37 @@ TEST_F(ChatCacheTest, TablesExistWithTheAppDatabaseAndCreationIsRepeatable) {
     EXPECT_EQ(ZVChatGroupTable::queryChatGroupInfo(nullptr, "g"), nullptr);
 }
 
+// One definition: the app database's creation sequence makes the tables by
+// their own creation, so the stored schema is exactly theirs.
+TEST_F(ChatCacheTest, TheAppDatabaseMakesTheTablesByTheirOwnDefinition) {
+    const std::string scratchPath = (deviceRoot_ / "scratch.db").string();
+    {
+        auto scratch = MSDatabase::openWithPath(scratchPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        ASSERT_TRUE(scratch);
+        ASSERT_TRUE(ZVChatGroupTable::createTable(scratch.get()));
+        ASSERT_TRUE(ZVUserInfoTable::createTable(scratch.get()));
+    }
+    auto schemaOf = [](const std::string& path, const char* table) {
+        sqlite3* raw = nullptr;
+        std::string sql;
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, "SELECT sql FROM sqlite_master WHERE name=?", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+        return sql;
+    };
+    ZVDB::sharedDb()->waitIdle();
+    for (const char* table : {"chat_group", "user_info"}) {
+        const std::string own = schemaOf(scratchPath, table);
+        ASSERT_FALSE(own.empty()) << table;
+        EXPECT_EQ(schemaOf(ZVDB::databasePath(), table), own) << table;
+    }
+}
+
 TEST_F(ChatCacheTest, SavingAProfileOverwritesItsOneRow) {
     saveUser(profile({{"user_id", 101}, {"nick", "Ann"}, {"rank", 3}, {"sex", 1}, {"signature", "run daily"},
                       {"province", "Zhejiang"}, {"city", "Hangzhou"}, {"hx_flag", 1}, {"sum_distance", 42195},

@@ -119,14 +119,38 @@ TEST_F(DbTest, OldFileWithoutLocalStatusIsUpgradedOnce) {
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey("zv_local_ZVDB22"), 1);
     RawDb raw(dbFile());
     EXPECT_EQ(column(raw.rows("PRAGMA table_info(RunnerTable)"), 1).back(), "local_status");
-    EXPECT_EQ(raw.one("SELECT quote(local_status) FROM RunnerTable WHERE LocalRunnerID=-2"), "NULL");
+    // A row written before the column existed is a finished record.
+    EXPECT_EQ(raw.one("SELECT quote(local_status) FROM RunnerTable WHERE LocalRunnerID=-2"), "1");
 
-    // The row written before the column existed reads back as before.
+    // It reads back as before.
     sync([](MSDatabase* db) {
         auto m = ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, -2);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->distance, 1200);
-        EXPECT_EQ(m->localStatus, 0);
+        EXPECT_EQ(m->localStatus, 1);
+    });
+    EXPECT_TRUE(errorLines().empty());
+}
+
+TEST_F(DbTest, OldFinishedRecordsReachTheNotUploadedLookupButTheNotedUnfinishedOneStaysUnfinished) {
+    {
+        RawDb raw(dbFile());
+        ASSERT_TRUE(raw.exec(kOldRunnerTable));
+        ASSERT_TRUE(raw.exec("INSERT INTO RunnerTable (LocalRunnerID,UserID,KindID,Distance,Time,IsUp) VALUES "
+                             "(-2,7,0,1200,1000,0),(-3,7,0,3400,2000,0),(-4,7,0,500,3000,0),(-5,7,0,800,4000,1)"));
+    }
+    // The crash-resume note names the recording that was running when the old app ended.
+    platform::UserDefaults::standard().setDictionary("LAST_LOCAL_SPORT_INFO",
+                                                     Json{{"last_local_runner_id", -4}, {"last_sport_kind_id", 0}});
+    ZVDB::sharedDb();
+    RawDb raw(dbFile());
+    EXPECT_EQ(raw.rows("SELECT LocalRunnerID, quote(local_status) FROM RunnerTable ORDER BY LocalRunnerID DESC"),
+              (std::vector<std::vector<std::string>>{{"-2", "1"}, {"-3", "1"}, {"-4", "0"}, {"-5", "1"}}));
+    sync([](MSDatabase* db) {
+        auto first = ZVDBTable::selectFirstDistanceRecordNoUploadFromAccountForUserID(db, 7.0);
+        ASSERT_TRUE(first);
+        EXPECT_NE(first->localRunnerID, -4);
+        EXPECT_NE(first->localRunnerID, -5);
     });
     EXPECT_TRUE(errorLines().empty());
 }

@@ -253,6 +253,36 @@ TEST(MSJsonKitReadTest, MalformedInputGivesNothing) {
     EXPECT_TRUE(MSJsonKit::jsonObjToObj(Json(), ClassInfo::dictionary()).isNull());
 }
 
+TEST(MSJsonKitReadTest, NestingDeeperThanTheLimitIsMalformedNotACrash) {
+    const int depth = 100000;
+    const std::string arrays = std::string(depth, '[') + std::string(depth, ']');
+    const std::string objects = [&] {
+        std::string t;
+        for (int i = 0; i < depth; ++i) t += "{\"m\":";
+        return t + "1" + std::string(depth, '}');
+    }();
+    for (const std::string& text : {arrays, "{\"msgs\":" + arrays + "}", objects}) {
+        EXPECT_FALSE(MSJsonKit::jsonToDictionary(text).has_value());
+        EXPECT_FALSE(MSJsonKit::jsonToArray(text).has_value());
+        EXPECT_TRUE(MSJsonKit::jsonToObj(text, ClassInfo::dictionary()).isNothing());
+        EXPECT_EQ(MSJsonKit::jsonToObj<JkInbox>(text), nullptr);
+    }
+    // A value already parsed (a server answer) is refused the same way, and
+    // the writer never recurses into it.
+    Json parsed = Json::parse(objects);
+    EXPECT_TRUE(MSJsonKit::jsonObjToObj(parsed, ClassInfo::dictionary()).isNothing());
+    EXPECT_EQ(MSJsonKit::jsonObjToObj<JkInbox>(parsed), nullptr);
+    std::optional<std::string> written = MSJsonKit::objToJson(parsed);
+    ASSERT_TRUE(written);
+    EXPECT_LT(written->size(), objects.size());
+    // Within the limit, deep values still map.
+    const std::string fits = "{\"extra\":" + std::string(200, '[') + std::string(200, ']') + "}";
+    auto inbox = MSJsonKit::jsonToObj<JkInbox>(fits);
+    ASSERT_NE(inbox, nullptr);
+    EXPECT_TRUE(inbox->extra.is_array());
+    EXPECT_EQ(MSJsonKit::objToJson(Json::parse(fits)), fits);
+}
+
 TEST(MSJsonKitReadTest, RootKeyNamesTheElementsOfNestedLists) {
     Json table = Json::array({Json::array({{{"id", "a"}}, {{"id", "b"}}}), Json::array({{{"id", "c"}}, nullptr}), 5});
     MSValue v = MSJsonKit::jsonObjToObj(table, ClassInfo::array(), {{MSJsonKit::kRootKey, &platform::classOf<JkMessage>()}});

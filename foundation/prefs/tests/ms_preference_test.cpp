@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 
@@ -10,6 +11,7 @@
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/files.h"
 #include "platform/testing/device_test.h"
+#include "platform/testing/file_access.h"
 
 namespace {
 
@@ -152,6 +154,52 @@ TEST_F(MSPreferenceTest, UnreadableFilesReadEmptyAndAreMovedAsideBeforeTheNextSa
     auto pref = MSPreference::initWithPath(path_);
     pref->setObject(1, "a");
     EXPECT_TRUE(pref->movedAsidePath().empty());
+}
+
+TEST_F(MSPreferenceTest, EachDamageKeepsItsOwnCopy) {
+    // Two damages within one second: the second copy must not replace the first.
+    for (const char* content : {"first{", "second{"}) {
+        files::write(path_, content);
+        auto pref = MSPreference::initWithPath(path_);
+        pref->setObject("YES", "app_is_login_key");
+        ASSERT_FALSE(pref->movedAsidePath().empty());
+    }
+    std::vector<std::string> kept;
+    for (const auto& name : files::list(MSFileKit::documentDirPath()))
+        if (name.find(".damaged-") != std::string::npos) kept.push_back(*files::read(MSFileKit::documentDirPath() + name));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"first{", "second{"}));
+}
+
+TEST_F(MSPreferenceTest, ADeeplyNestedFileIsDamagedNotACrash) {
+    const int depth = 100000;  // about 200 KB, as a hand-made or broken file could be
+    std::string deep = "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    files::write(path_, deep);
+    auto pref = MSPreference::initWithPath(path_);
+    EXPECT_TRUE(pref->data().empty());
+    pref->setObject("YES", "app_is_login_key");
+    EXPECT_EQ(file(), R"({"app_is_login_key":"YES"})");
+    ASSERT_FALSE(pref->movedAsidePath().empty());
+    EXPECT_EQ(files::read(pref->movedAsidePath())->size(), deep.size());
+}
+
+TEST_F(MSPreferenceTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    files::write(path_, R"({"APP_USER_ID_KEY":731})");
+    {
+        platform::testing::ScopedUnreadableFile locked(deviceRoot_, path_);
+        auto pref = MSPreference::initWithPath(path_);
+        EXPECT_TRUE(pref->data().empty());
+        pref->setObject("YES", "app_is_login_key");  // kept in memory for this run
+        EXPECT_EQ(pref->objectForKey("app_is_login_key"), Json("YES"));
+        EXPECT_TRUE(pref->movedAsidePath().empty());
+    }
+    EXPECT_EQ(file(), R"({"APP_USER_ID_KEY":731})");
+    EXPECT_EQ(files::list(MSFileKit::documentDirPath()).size(), 1u);
+    auto logged = lines();
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                            [](const std::string& l) { return l.find("[ERROR]") != std::string::npos; }));
+    // Readable again: the next start reads it whole.
+    EXPECT_EQ(MSPreference::initWithPath(path_)->objectForKey("APP_USER_ID_KEY"), Json(731));
 }
 
 TEST_F(MSPreferenceTest, NonFiniteNumbersNeverDamageTheFile) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <thread>
 
 #include "platform/runtime/device.h"
@@ -52,4 +55,13 @@ TEST_F(CallCenterTest, EveryLiveCentreHearsAndAGoneOneDoesNot) {
     EXPECT_EQ(a, 2);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(CallCenter::currentCalls().size(), 2u);
+}
+
+// A centre that outlives the telephony service's statics at exit (held by a
+// shared instance) unregisters itself without touching freed memory; the
+// sanitizer build turns any such use into a failed exit.
+TEST_F(CallCenterTest, ACentreHeldByAStaticEndsCleanlyAtExit) {
+    int status = std::system("'" CALL_CENTER_EXIT_PROBE "'");
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -1,0 +1,224 @@
+// The device given one damage at a time: each run prints a clear message and
+// ends without a crash, the next start is normal, and nothing stored before
+// the damage is lost.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/runtime/files.h"
+#include "platform/runtime/json.h"
+#include "platform/testing/device_test.h"
+#include "platform/testing/file_access.h"
+
+namespace durability_binary_test {
+
+namespace files = platform::files;
+
+struct ZelvoRun {
+    bool signalled = false;  // ended by a signal: a crash
+    int code = -1;
+    std::string out;
+};
+
+struct RunOptions {
+    bool unprivileged = false;  // as a plain user, so file modes apply to it
+    long fileSizeLimit = 0;     // bytes; 0: none
+};
+
+class DurabilityBinaryTest : public ::testing::Test {
+protected:
+    platform::testing::TempDir tmp_;
+    std::string root() const { return tmp_.path().string() + "/phone"; }
+    std::string docs() const { return root() + "/Documents/"; }
+    std::string defaultsFile() const { return root() + "/Library/Preferences/standard.defaults.json"; }
+    std::string dbFile() const { return docs() + "ZVDB22.db"; }
+    std::string keyFile() const { return root() + "/DeviceKeys/device.key"; }
+    std::string storeFile() const { return root() + "/Library/Keychain/items.sealed"; }
+
+    ZelvoRun zelvo(const std::string& args, RunOptions o = {}) {
+        const bool drop = o.unprivileged && ::geteuid() == 0;
+        std::string prefix;
+        if (drop) {
+            platform::testing::chownTree(tmp_.path(), platform::testing::kUnprivilegedId,
+                                         platform::testing::kUnprivilegedId);
+            prefix += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        }
+        if (o.fileSizeLimit > 0) prefix += "prlimit --fsize=" + std::to_string(o.fileSizeLimit) + " ";
+        std::string cmd = prefix + "'" + ZELVO_BINARY + "' --device '" + root() + "' " + args + " 2>&1";
+        ZelvoRun r;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+        int status = ::pclose(p);
+        if (drop) platform::testing::chownTree(tmp_.path(), 0, 0);
+        // setpriv and prlimit exec the binary, so its end is theirs; a shell
+        // reports a signal as 128 + its number.
+        r.signalled = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) > 128);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    // The first life of the device: a demo run stores defaults, a secret, a
+    // note and a recorded run.
+    void storeSomething() {
+        ZelvoRun first = zelvo("demo");
+        ASSERT_EQ(first.code, 0) << first.out;
+        ASSERT_NE(first.out.find("secret: made now"), std::string::npos) << first.out;
+        recordsBefore_ = records();
+        ASSERT_GE(recordsBefore_, 1);
+        noteBefore_ = files::read(docs() + "demo-runs.txt").value_or("");
+        ASSERT_FALSE(noteBefore_.empty());
+    }
+
+    // The next start is normal and everything stored before is there.
+    void nextStartIsNormalAndNothingIsLost(int recordsExpected = -1) {
+        ZelvoRun next = zelvo("demo");
+        EXPECT_FALSE(next.signalled) << next.out;
+        EXPECT_EQ(next.code, 0) << next.out;
+        EXPECT_NE(next.out.find("secret: kept from an earlier run"), std::string::npos) << next.out;
+        EXPECT_NE(next.out.find("demo done"), std::string::npos) << next.out;
+        EXPECT_EQ(files::read(docs() + "demo-runs.txt").value_or("").rfind(noteBefore_, 0), 0u);
+        EXPECT_GE(records(), (recordsExpected < 0 ? recordsBefore_ : recordsExpected) + 1);
+        EXPECT_EQ(integrity(), "ok");
+    }
+
+    // Rows in RunnerTable (-1 when the file cannot be read as a database).
+    int records() { return std::stoi(query("SELECT COUNT(*) FROM RunnerTable", "-1")); }
+    std::string integrity() { return query("PRAGMA integrity_check", "unreadable"); }
+    std::string query(const std::string& sql, const std::string& otherwise) {
+        sqlite3* db = nullptr;
+        std::string out = otherwise;
+        if (sqlite3_open_v2(dbFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+                const unsigned char* t = sqlite3_column_text(st, 0);
+                if (t) out = reinterpret_cast<const char*>(t);
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return out;
+    }
+    std::string logText() {
+        std::string all;
+        for (const auto& name : files::list(docs() + "Log")) all += files::read(docs() + "Log/" + name).value_or("");
+        return all;
+    }
+
+    int recordsBefore_ = 0;
+    std::string noteBefore_;
+};
+
+TEST_F(DurabilityBinaryTest, AWrongKindValueAndANullInTheDefaults) {
+    storeSomething();
+    auto text = files::read(defaultsFile());
+    ASSERT_TRUE(text);
+    Json doc = Json::parse(*text);
+    doc["values"]["zelvo_demo_runs"] = {{"type", "integer"}, {"value", "three"}};
+    doc["values"]["person_weight"] = {{"type", "double"}, {"value", nullptr}};
+    ASSERT_TRUE(files::writeAtomic(defaultsFile(), doc.dump()));
+
+    ZelvoRun damaged = zelvo("demo");
+    EXPECT_FALSE(damaged.signalled) << damaged.out;
+    EXPECT_EQ(damaged.code, 0) << damaged.out;
+    EXPECT_NE(damaged.out.find("2 value(s) in " + defaultsFile() + " are not of their kind and read as absent"),
+              std::string::npos)
+        << damaged.out;
+    nextStartIsNormalAndNothingIsLost(recordsBefore_ + 1);
+}
+
+TEST_F(DurabilityBinaryTest, JsonNestedAHundredThousandDeepInAPreferenceFile) {
+    storeSomething();
+    const std::string pref = docs() + "zelvo_app_preference";
+    const std::string deep = "{\"APP_USER_ID_KEY\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    ASSERT_TRUE(files::writeAtomic(pref, deep));
+
+    ZelvoRun damaged = zelvo("demo");
+    EXPECT_FALSE(damaged.signalled) << damaged.out;
+    EXPECT_EQ(damaged.code, 0) << damaged.out;
+    EXPECT_NE((damaged.out + logText()).find("unreadable preference file"), std::string::npos) << damaged.out;
+    nextStartIsNormalAndNothingIsLost(recordsBefore_ + 1);
+    // The damaged file is kept, whole, if it was replaced.
+    if (files::read(pref) != deep) {
+        bool kept = false;
+        for (const auto& name : files::list(docs()))
+            if (name.rfind("zelvo_app_preference.damaged-", 0) == 0) kept = files::read(docs() + name) == deep;
+        EXPECT_TRUE(kept);
+    }
+}
+
+TEST_F(DurabilityBinaryTest, AGarbageDatabase) {
+    storeSomething();
+    const std::string garbage(100000, '\x5a');
+    ASSERT_TRUE(files::writeAtomic(dbFile(), garbage));
+    files::remove(dbFile() + "-wal");
+    files::remove(dbFile() + "-shm");
+
+    ZelvoRun damaged = zelvo("record --track run-5k.gpx");
+    EXPECT_FALSE(damaged.signalled) << damaged.out;
+    EXPECT_EQ(damaged.code, 0) << damaged.out;
+    EXPECT_NE((damaged.out + logText()).find("is damaged; kept as"), std::string::npos) << damaged.out;
+    bool kept = false;
+    for (const auto& name : files::list(docs()))
+        if (name.rfind("ZVDB22.db.damaged-", 0) == 0) kept = files::read(docs() + name) == garbage;
+    EXPECT_TRUE(kept);  // what was there is kept, byte for byte
+    nextStartIsNormalAndNothingIsLost(1);
+}
+
+TEST_F(DurabilityBinaryTest, AReadOnlyDatabase) {
+    storeSomething();
+    ASSERT_EQ(::chmod(dbFile().c_str(), 0400), 0);
+    ZelvoRun damaged = zelvo("record --track run-5k.gpx", {.unprivileged = true});
+    EXPECT_FALSE(damaged.signalled) << damaged.out;
+    EXPECT_NE(damaged.out.find("recording failed"), std::string::npos) << damaged.out;
+    EXPECT_NE((damaged.out + logText()).find("readonly database"), std::string::npos) << damaged.out;
+    EXPECT_EQ(records(), recordsBefore_);
+    ASSERT_EQ(::chmod(dbFile().c_str(), 0600), 0);
+    nextStartIsNormalAndNothingIsLost();
+}
+
+TEST_F(DurabilityBinaryTest, AnUnreadableKeyFile) {
+    storeSomething();
+    const std::string key = *files::read(keyFile());
+    const std::string box = *files::read(storeFile());
+    ASSERT_EQ(::chmod(keyFile().c_str(), 0), 0);
+    ZelvoRun damaged = zelvo("demo", {.unprivileged = true});
+    EXPECT_FALSE(damaged.signalled) << damaged.out;
+    EXPECT_NE(damaged.out.find("cannot be read"), std::string::npos) << damaged.out;
+    EXPECT_NE(damaged.out.find("could not write the secure store"), std::string::npos) << damaged.out;
+    ASSERT_EQ(::chmod(keyFile().c_str(), 0600), 0);
+    EXPECT_EQ(files::read(keyFile()), key);
+    EXPECT_EQ(files::read(storeFile()), box);
+    nextStartIsNormalAndNothingIsLost();
+}
+
+TEST_F(DurabilityBinaryTest, TheDiskFillsDuringARecording) {
+    storeSomething();
+    // Each file may grow to a little over what the database holds now: the
+    // recording's writes run into the limit part way through.
+    struct stat st {};
+    ASSERT_EQ(::stat(dbFile().c_str(), &st), 0);
+    ZelvoRun full = zelvo("record --track ride-20k.gpx", {.fileSizeLimit = long(st.st_size) + 64 * 1024});
+    EXPECT_FALSE(full.signalled) << full.out;
+    // The database layer reported the failed writes instead of taking them for stored.
+    const std::string log = full.out + logText();
+    EXPECT_TRUE(log.find("database or disk is full") != std::string::npos ||
+                log.find("disk I/O error") != std::string::npos ||
+                log.find("could not be stored") != std::string::npos)
+        << full.out;
+    EXPECT_EQ(integrity(), "ok");
+    EXPECT_GE(records(), recordsBefore_);
+    nextStartIsNormalAndNothingIsLost();
+}
+
+}  // namespace durability_binary_test
