@@ -14,6 +14,7 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "platform/render/render.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/object_model.h"
 #include "platform/runtime/user_defaults.h"
@@ -91,6 +92,11 @@ void ZVFirstScreen::showFirstScreen(const std::shared_ptr<ui::Window>& window) {
     subscribeFirstScreenResults();
     firstScreenState().window = window;
     if (!ZVTools::getMainWindow()) ZVTools::setMainWindow(window);
+    // `zelvo screenshot` shows this window unless its owner named another.
+    if (!platform::render::currentScreenWindow()) {
+        std::weak_ptr<ui::Window> weak = window;
+        platform::render::setCurrentScreenProvider([weak]() -> ui::Window* { return weak.lock().get(); });
+    }
     if (UserDefaults::standard().integerForKey(kFirstGuideKey) != 0) {
         viewNormalFirstController(window);
     } else {

@@ -30,8 +30,9 @@ public:
 
     // THE entry for the launch: the guide when "first_guid" is 0 or absent,
     // otherwise viewNormalFirstController. Registers the shell's root screens
-    // with the screen factory, and makes `window` the main window registered
-    // with ZVTools when none is.
+    // with the screen factory, makes `window` the main window registered with
+    // ZVTools when none is, and the window `zelvo screenshot` renders when no
+    // screen provider names one.
     static void showFirstScreen(const std::shared_ptr<platform::ui::Window>& window);
 
     // The first-launch guide inside a navigation screen as the window's root.

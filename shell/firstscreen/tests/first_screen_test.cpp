@@ -10,6 +10,8 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "platform/graphics/image.h"
+#include "platform/render/render.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/settings.h"
@@ -51,6 +53,7 @@ protected:
     }
     void TearDown() override {
         ZVFirstScreen::resetForTesting();
+        platform::render::setCurrentScreenProvider({});
         window_.reset();
         blank_.reset();
         driver_.reset();
@@ -280,6 +283,21 @@ TEST_F(FirstScreenTest, NewTabReplacesTheMainWindowsRootWithAFreshTabBar) {
     ZVTools::pushNotifyBackMianView();
     EXPECT_TRUE(second.expired());
     EXPECT_EQ(rootClass(), "ZVRootTabBarController");
+}
+
+TEST_F(FirstScreenTest, TheDeviceScreenshotShowsTheTabBar) {
+    UserDefaults::standard().setInteger("first_guid", 1);
+    ZVFirstScreen::showFirstScreen(window_);
+    driver_->settle();
+    ASSERT_EQ(platform::render::currentScreenWindow(), window_.get());
+    const std::string out = std::string(ZELVO_TEST_OUTPUT_DIR) + "/first_screen.png";
+    ASSERT_TRUE(platform::render::writeScreenPng(*platform::render::currentScreenWindow(), out));
+    auto image = platform::gfx::Image::fromFile(out);
+    ASSERT_TRUE(image);
+    auto bar = image->pixelAt(2, image->pixelHeight() - 2);
+    EXPECT_NEAR(bar.r, 21, 2);
+    EXPECT_NEAR(bar.g, 28, 2);
+    EXPECT_NEAR(bar.b, 47, 2);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "platform/graphics/image.h"
 #include "platform/location/location_manager.h"
+#include "platform/render/render.h"
 #include "platform/maps/baidu_map.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/device.h"
@@ -143,6 +145,22 @@ TEST_F(GuideTest, PromptsStartOnceWhenThePicturesRestOnTheFirstTwoPages) {
     runUntilIdle();
     EXPECT_EQ(services.promptsShown(), 1);
     EXPECT_FALSE(guide_->locationManager->isUpdatingLocation());
+}
+
+TEST_F(GuideTest, TheLastPictureRendersWithItsStartButton) {
+    openGuide();
+    restOnPage(2);
+    driver_->settle();
+    const std::string out = std::string(ZELVO_TEST_OUTPUT_DIR) + "/guide_last_page.png";
+    ASSERT_TRUE(platform::render::writeScreenPng(*window_, out));
+    auto image = platform::gfx::Image::fromFile(out);
+    ASSERT_TRUE(image);
+    // The button's blue at its centre.
+    const double s = image->pixelWidth() / 320.0;
+    auto button = image->pixelAt(int(160 * s), int((568 - 110 + 5) * s));
+    EXPECT_NEAR(button.r, 64, 3);
+    EXPECT_NEAR(button.g, 187, 3);
+    EXPECT_NEAR(button.b, 255, 3);
 }
 
 TEST_F(GuideTest, RefusedLocationOnlyStopsTheUpdates) {
