@@ -14,6 +14,7 @@
 #include "platform/maps/map_host_view.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/object_model.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
@@ -228,6 +229,23 @@ void ZVGuideViewController::msGetUserIdByDeviceFinished(const Json& answer, bool
     if (mid != kDeviceUserMid) return;
     endLoadingAnimation();
     if (!success || !answer.is_object()) return;
+    takeDeviceUser(answer);
+}
+
+void ZVGuideViewController::requestFinished(platform::net::FormRequest& request) {
+    if (!deviceUserIDRequest || &request != deviceUserIDRequest.get()) return;
+    deviceUserIDRequest.reset();
+    endLoadingAnimation();
+    std::string body = request.responseString();
+    if (body.empty() && request.cachedData) body = *request.cachedData;
+    Json answer = Json::parse(body, nullptr, false);
+    if (!answer.is_object()) return;
+    auto code = answer.find("code");
+    if (code == answer.end() || platform::stringValue(*code) != "0") return;
+    takeDeviceUser(answer);
+}
+
+void ZVGuideViewController::takeDeviceUser(const Json& answer) {
     auto id = ZVUserIdFromJson(answer.value("user_id", Json()));
     if (!id || *id <= 0) {
         MSLOG_WARNING("a device user answer without a user id was ignored");
