@@ -22,9 +22,11 @@
 #include "chat/im/zv_huanxin_mgr.h"
 #include "recording/config/zv_um_config.h"
 #include "recording/recorder/zv_run_mgr.h"
+#include "recording/recorder/zv_location_holder.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "sharing/share/zv_share_mgr.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
+#include "shell/guide/zv_guide_view_controller.h"
 #include "shell/lang/zv_lang_mgr.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
@@ -100,4 +102,10 @@ void ZVWireHubs() {
     ZVUserInstance::install(userHubWiring());
     // The fix filter reads the app hub's online configuration.
     ZVUMConfig::setInUseSource(&ZVAppInstance::UMOnlineConfig);
+    // The guide's first fix becomes the phone's last known position.
+    ZVGuideViewController::setLocationSink([](double latitude, double longitude) {
+        auto location = ZVLocationHolder::getLocation();
+        location->setLatitude(latitude);
+        location->setLongitude(longitude);
+    });
 }
