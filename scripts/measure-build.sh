@@ -26,14 +26,14 @@ if [ "$mode" = cold ]; then
 fi
 cd "$dest/src"
 ccache -z >/dev/null 2>&1 || true
-start=$(date +%s.%N)
-taskset -c "$cores" make test JOBS=2 >"$dest/log" 2>&1 || { tail -30 "$dest/log"; exit 1; }
-end=$(date +%s.%N)
+load=$(cut -d" " -f1-3 /proc/loadavg)
+# GNU time: wall and the CPU time of everything make ran (compilers, linker, tests).
+/usr/bin/time -f "%e %U %S" -o "$dest/time" taskset -c "$cores" make test JOBS=2 >"$dest/log" 2>&1 ||
+  { tail -30 "$dest/log"; exit 1; }
+read -r wall user sys <"$dest/time"
 lines=$(git ls-files '*.cpp' '*.h' | xargs cat | wc -l)
-# CPU time of everything make ran (compilers, linker, tests).
-cpu=$(times | tail -1 | awk '{ n = split($0, f, " "); t = 0
-  for (i = 1; i <= n; i++) { split(f[i], a, "m"); t += a[1] * 60 + a[2] } print t }')
-wall=$(echo "$end - $start" | bc)
+cpu=$(echo "$user + $sys" | bc)
+echo "load average before the build: $load"
 echo "mode=$mode cores=$cores wall=${wall}s cpu=${cpu}s lines=$lines cpu_per_kline=$(echo "scale=2; $cpu * 1000 / $lines" | bc)s"
 ccache -s 2>/dev/null | grep -E "Hits|Misses" | head -4 || true
 tail -3 "$dest/log"
