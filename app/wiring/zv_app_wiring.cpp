@@ -26,6 +26,7 @@
 #include "sharing/share/zv_share_mgr.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/lang/zv_lang_mgr.h"
+#include "shell/login/zv_login_flow.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
 
@@ -100,4 +101,6 @@ void ZVWireHubs() {
     ZVUserInstance::install(userHubWiring());
     // The fix filter reads the app hub's online configuration.
     ZVUMConfig::setInUseSource(&ZVAppInstance::UMOnlineConfig);
+    // The sign-in screens open each other (and are opened) by class name.
+    ZVRegisterLoginScreens();
 }
