@@ -424,7 +424,8 @@ void ZVLoginViewController::qqWebLoginFinished(const std::shared_ptr<MSBaseResul
     loginWebQQResult_ = result;
 }
 
-void ZVLoginViewController::handleThirdLoginResult(const std::shared_ptr<MSBaseResult>& result) {
+void ZVLoginViewController::handleThirdLoginResult(const std::shared_ptr<MSBaseResult>& given) {
+    auto result = given;  // may be the held result itself, which is cleared here
     bool fromQQPage = result && result == loginWebQQResult_;
     loginWebQQResult_.reset();
     if (!result) return;

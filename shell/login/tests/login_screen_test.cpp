@@ -4,6 +4,7 @@
 
 #include "api/kit/ms_base_result.h"
 #include "platform/render/render.h"
+#include "platform/runtime/application.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/sandbox.h"
 #include "shell/login/tests/login_fixture.h"
@@ -175,6 +176,74 @@ TEST_F(LoginScreenTest, AnotherScreensSocialResultWithTheSameNumberSignsNobodyIn
     EXPECT_NE(UserDefaults::standard().stringForKey("islogin"), "yes");
     EXPECT_EQ(token(77), "<none>");
     EXPECT_EQ(topClass(), "ZVLoginViewController");
+}
+
+TEST_F(LoginScreenTest, TheSocialEntriesFollowTheInstalledApps) {
+    struct Case {
+        bool wechat, qq;
+        bool lineShown, wechatShown;
+        double qqCentreX;  // in its parent, 255 wide
+    } cases[] = {
+        {true, true, true, true, 205},
+        {true, false, false, true, 205},
+        {false, false, false, false, 127.5},
+    };
+    for (const auto& c : cases) {
+        auto& app = platform::Application::shared();
+        c.wechat ? app.installApp("weixin") : app.uninstallApp("weixin");
+        c.qq ? app.installApp("mqq") : app.uninstallApp("mqq");
+        auto s = openLogin();
+        EXPECT_EQ(!s->separateLine.lock()->isHidden(), c.lineShown) << c.wechat << c.qq;
+        EXPECT_EQ(!s->wechatLoginBackView.lock()->isHidden(), c.wechatShown) << c.wechat << c.qq;
+        EXPECT_FALSE(s->qqLoginBackView.lock()->isHidden());
+        EXPECT_DOUBLE_EQ(s->qqLoginBackView.lock()->center().x, c.qqCentreX) << c.wechat << c.qq;
+    }
+}
+
+TEST_F(LoginScreenTest, AQQPageSignInIsHandledWhenTheScreenShowsAgain) {
+    ui::ScreenFactory::registerClass("ZVWebViewController", [] {
+        auto vc = std::make_shared<ui::ViewController>();
+        vc->setClassName("ZVWebViewController");
+        return vc;
+    });
+    server().answer("/sport/get_user_info",
+                    Answer::json({{"code", 0},
+                                  {"info", Json::array({{{"user_id", 66}, {"nick", ""}, {"weight", 0}, {"height", 175},
+                                                         {"phone", "13100131000"}, {"hx_pwd", "im-secret"}}})}}));
+    auto s = openLogin();
+    ASSERT_TRUE(driver().tap(s->qqLoginBackView.lock()->subviews().front()));
+    ASSERT_EQ(topClass(), "ZVWebViewController");
+    auto page = MSBaseResult::instanceWith(true, nullptr, {{"code", 0}, {"user_id", 66}, {"xyy", "tok-66"}},
+                                           ZVLoginViewController::kSocialLogin);
+    platform::NotificationCenter::defaultCenter().post("NTF_HTTP_QQ_WEB_LOGIN", page);
+    runUntilIdle();
+    EXPECT_EQ(s->loginWebQQResult(), page);
+    EXPECT_NE(UserDefaults::standard().stringForKey("islogin"), "yes") << "held until the sign-in screen shows";
+    nav->popViewController(false);
+    driver().settle();
+    EXPECT_EQ(UserDefaults::standard().stringForKey("islogin"), "yes");
+    EXPECT_EQ(token(66), "tok-66");
+    EXPECT_EQ(loginHx, 1);
+    ASSERT_TRUE(waitFor([&] { return topClass() == "Home"; })) << "no push token: back one screen";
+    auto info = server().lastRequestTo("/sport/get_user_info");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->field("user_ids"), "66");
+    auto stored = UserDefaults::standard().dictionaryForKey("myusermodel");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["nick"], "66") << "an empty nick becomes the user id";
+    EXPECT_FALSE(stored->contains("hx_pwd"));
+    EXPECT_EQ(UserDefaults::standard().integerForKey("person_height"), 175);
+    EXPECT_FALSE(UserDefaults::standard().contains("person_weight"));
+    ui::ScreenFactory::unregisterClass("ZVWebViewController");
+}
+
+TEST_F(LoginScreenTest, APushTokenUploadLostOnTheWayStillOpensTheMainView) {
+    UserDefaults::standard().setString("push_token", "device-token-1");
+    server().answer("/sport/pusher_index_ios", Answer::drop());
+    auto s = openLogin();
+    typeAndTap(*s, "13800138000", "secret");
+    ASSERT_TRUE(waitFor([&] { return rootClass() == ZVLoginFlow::kRootTabBarClass; }));
+    EXPECT_TRUE(ZVAppInstance::hasLogin());
 }
 
 TEST_F(LoginScreenTest, TheSignInScreenRenders) {
