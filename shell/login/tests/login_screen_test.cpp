@@ -39,6 +39,7 @@ TEST_F(LoginScreenTest, ATypedPasswordSignsInStoresTheSessionAndGoesBack) {
     auto s = openLogin();
     ASSERT_TRUE(s);
     EXPECT_EQ(topClass(), "ZVLoginViewController");
+    EXPECT_EQ(s->logoIV.lock()->frame().y(), 90) << "a screen taller than 500 points moves the logo";
     typeAndTap(*s, "13800138000", "secret");
     ASSERT_TRUE(waitFor([&] { return topClass() == "Home"; }));
 
@@ -121,6 +122,24 @@ TEST_F(LoginScreenTest, AWrongPasswordShowsTheServersMessageAndKeepsTheUserOut) 
     EXPECT_FALSE(s->pAactivityIndicator->isAnimating());
 }
 
+TEST_F(LoginScreenTest, RefusalsShowTheServersMessageUnlessTheShellReportsThem) {
+    struct Case {
+        int serverCode;
+        bool alert;
+    } cases[] = {{1, true}, {3, true}, {4004, false}, {4005, false}};
+    for (const auto& c : cases) {
+        server().answer("/sport/login", Answer::json({{"code", c.serverCode}, {"msg", "refused"}}));
+        auto s = openLogin();
+        typeAndTap(*s, "13800138000", "pw");
+        ASSERT_TRUE(waitFor([&] { return !s->pAactivityIndicator->isAnimating(); })) << c.serverCode;
+        bool shown = false;
+        for (auto& a : ui::AlertView::shown()) shown |= a->title == L("common.msg") && a->message == "refused";
+        EXPECT_EQ(shown, c.alert) << c.serverCode;
+        while (ui::AlertView::topAlert()) driver().answerAlert(0);
+        EXPECT_FALSE(ZVAppInstance::hasLogin());
+    }
+}
+
 TEST_F(LoginScreenTest, ASignInScreenAtTheRootOpensTheTabBarWithTheTokenOnDisk) {
     auto folder = platform::Sandbox::shared().libraryPath() + "Keychain";
     platform::SecureStore::useFolder(folder);
@@ -139,7 +158,7 @@ TEST_F(LoginScreenTest, ASignInScreenAtTheRootOpensTheTabBarWithTheTokenOnDisk) 
 
 TEST_F(LoginScreenTest, AStoredPushTokenIsReportedBeforeTheScreenLeaves) {
     UserDefaults::standard().setString("push_token", "device-token-1");
-    server().answer("/sport/pusher_index_ios", Answer::json({{"code", 0}}).withDelay(0.3));
+    server().answer("/sport/pusher_index_ios", Answer::json({{"code", 0}}).withDelay(1.0));
     auto s = openLogin();
     typeAndTap(*s, "13800138000", "secret");
     ASSERT_TRUE(waitFor([&] { return server().requestCount("/sport/login") == 1 && loginHx == 1; }));

@@ -274,6 +274,46 @@ TEST_F(RegisterFlowTest, AResetForANumberWithoutAccountGoesNoFurther) {
     EXPECT_EQ(server().requestCount("/sport/send_phone_verify_code"), 0u);
 }
 
+TEST_F(RegisterFlowTest, ThePasswordRulesAndTheRegisterRefusals) {
+    ZVSharedMemoryStore::sharedInstance()->saveData("13700137000", ZVSharedMemoryStore::kVerifyPhoneKey);
+    auto pwd = openOverHome<ZVPasswordSetViewController>(ZVLoginFlow::kPasswordSetClass);
+    driver().type(pwd->passwordTF.lock().get(), "abc");
+    driver().tap(pwd->completeBtn.lock());
+    EXPECT_EQ(alertTitle(), L("ZVPasswordSetViewController.pleaseCheck.title"));
+    EXPECT_EQ(alertMessage(), L("ZVPasswordSetViewController.invalidPwd.msg"));
+    driver().answerAlert(0);
+    runUntilIdle();
+    EXPECT_EQ(server().requestCount("/sport/register"), 0u);
+
+    struct Case {
+        int serverCode;
+        const char* expected;  // "" for no message of this screen
+    } cases[] = {
+        {3, "ZVPasswordSetViewController.registerFail.text"},
+        {2, "ZVPasswordSetViewController.phoneNum.hasRegister.text"},
+        {1, "from the server"},
+        {7, ""},
+    };
+    driver().type(pwd->passwordTF.lock().get(), "d");  // "abcd": four characters pass
+    driver().type(pwd->confirmPasswordTF.lock().get(), "1234");
+    for (const auto& c : cases) {
+        server().answer("/sport/register", Answer::json({{"code", c.serverCode}, {"msg", "from the server"}}));
+        size_t before = server().requestCount("/sport/register");
+        driver().tap(pwd->completeBtn.lock());
+        ASSERT_TRUE(waitFor([&] { return server().requestCount("/sport/register") == before + 1 &&
+                                         !pwd->pAactivityIndicator->isAnimating(); }));
+        std::string want = c.expected[0] && std::string(c.expected).rfind("ZV", 0) == 0 ? L(c.expected) : c.expected;
+        if (want.empty()) EXPECT_FALSE(ui::AlertView::topAlert()) << c.serverCode;
+        else EXPECT_EQ(alertMessage(), want) << c.serverCode;
+        while (ui::AlertView::topAlert()) driver().answerAlert(0);
+    }
+    auto req = server().lastRequestTo("/sport/register");
+    EXPECT_EQ(req->field("passwd"), platform::crypto::md5Hex("abcd"));
+    EXPECT_EQ(req->field("invite_user_id"), "1234") << "the inviter is sent as typed";
+    EXPECT_FALSE(ZVAppInstance::hasLogin());
+    EXPECT_EQ(topClass(), ZVLoginFlow::kPasswordSetClass);
+}
+
 TEST_F(RegisterFlowTest, TheResendThrottleRecoversAfterThePasswordScreenCoveredIt) {
     ZVSharedMemoryStore::sharedInstance()->saveData("13700137000", ZVSharedMemoryStore::kVerifyPhoneKey);
     auto code = openOverHome<ZVVerifyCodeViewController>(ZVLoginFlow::kVerifyCodeClass);
