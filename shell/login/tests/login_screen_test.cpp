@@ -2,11 +2,13 @@
 // would against the stand-in API server.
 #include <filesystem>
 
+#include "account/manager/zv_wechat_mgr.h"
 #include "api/kit/ms_base_result.h"
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/sandbox.h"
+#include "platform/signin/signin_drivers.h"
 #include "shell/login/tests/login_fixture.h"
 #include "shell/login/zv_login_view_controller.h"
 
@@ -254,6 +256,32 @@ TEST_F(LoginScreenTest, AQQPageSignInIsHandledWhenTheScreenShowsAgain) {
     EXPECT_EQ(UserDefaults::standard().integerForKey("person_height"), 175);
     EXPECT_FALSE(UserDefaults::standard().contains("person_weight"));
     ui::ScreenFactory::unregisterClass("ZVWebViewController");
+}
+
+TEST_F(LoginScreenTest, WeChatSignInRunsThroughTheAccountManagerAndTheUserInformation) {
+    using platform::signin::WechatDriver;
+    platform::Application::shared().installApp("weixin");
+    server().answer("/zv_auth/open_wechat_connect_v2", Answer::json({{"code", 0}, {"user_id", 88}, {"xyy", "tok-88"}}));
+    server().answer("/sport/get_user_info",
+                    Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 88}, {"nick", "wx"}, {"phone", "13200132000"}}})}}));
+    auto s = openLogin();
+    // A cancel in WeChat ends quietly.
+    ASSERT_TRUE(driver().tap(s->wechatLoginBackView.lock()->subviews().front()));
+    EXPECT_TRUE(s->pAactivityIndicator->isAnimating());
+    ZVUserInstance::wechatMgr()->handleOpenURL(WechatDriver::cancelUrl());
+    ASSERT_TRUE(waitFor([&] { return !s->pAactivityIndicator->isAnimating(); }));
+    EXPECT_FALSE(ui::AlertView::topAlert());
+    EXPECT_FALSE(ZVAppInstance::hasLogin());
+
+    ASSERT_TRUE(driver().tap(s->wechatLoginBackView.lock()->subviews().front()));
+    ZVUserInstance::wechatMgr()->handleOpenURL(WechatDriver::succeedUrl("CODE"));
+    ASSERT_TRUE(waitFor([&] { return topClass() == "Home"; }));
+    EXPECT_TRUE(ZVAppInstance::hasLogin());
+    EXPECT_EQ(ZVAppInstance::userId(), 88);
+    EXPECT_EQ(token(88), "tok-88");
+    EXPECT_EQ(server().lastRequestTo("/sport/get_user_info")->field("user_ids"), "88");
+    EXPECT_EQ(ZVTools::getLoginAccount(), "13200132000");
+    EXPECT_EQ(loginHx, 1);
 }
 
 TEST_F(LoginScreenTest, APushTokenUploadLostOnTheWayStillOpensTheMainView) {
