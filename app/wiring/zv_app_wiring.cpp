@@ -28,6 +28,7 @@
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/guide/zv_guide_view_controller.h"
 #include "shell/lang/zv_lang_mgr.h"
+#include "shell/login/zv_login_flow.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
 
@@ -108,4 +109,6 @@ void ZVWireHubs() {
         location->setLatitude(latitude);
         location->setLongitude(longitude);
     });
+    // The sign-in screens open each other (and are opened) by class name.
+    ZVRegisterLoginScreens();
 }
