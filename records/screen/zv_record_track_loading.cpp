@@ -72,17 +72,16 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
             auto self = weak.lock();
             if (!self || !self->runnerModel) return;
             auto& record = *self->runnerModel;
-            if (!stored->has_value()) {
-                // Not read at all: upload with the detail text as it is.
-                self->afterTrackLoaded(record.isUp, std::nullopt, true);
-                return;
-            }
-            if ((*stored)->empty()) {
+            // Not read at all counts as no points, except that an upload then
+            // sends the detail text as it is.
+            if (!stored->has_value() || (*stored)->empty()) {
                 if (record.isUp) {
                     ZVUserInstance::sportMgr()->getRunnerPathDataOfMid(
                         kRequestMid, ZVDataSolver::getRunnerPathDataWithRunnerID(record.runnerID ? Json(*record.runnerID) : Json()));
-                } else {
+                } else if (stored->has_value()) {
                     self->updateRunnerModel(ZvRunPointList{});
+                } else {
+                    self->updateRunnerModel(std::nullopt);
                 }
                 return;
             }

@@ -57,7 +57,8 @@ struct ScreenBenchDevice {
     }
     // An uploaded ride of ten hours, rolling hills, 3 to 8 m/s.
     void storeRide() {
-        const double start = std::floor(clock->now()) - 11 * 3600;
+        // Three days ago: no reward check, which would need the app's wiring.
+        const double start = std::floor(clock->now()) - 3 * 86400;
         record = std::make_shared<ZVRunModel>();
         ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
             record->localRunnerID = static_cast<double>(*ZVDBTable::localSportIDForNewSportDb(db));
@@ -111,7 +112,10 @@ void BM_RecordScreenTenHourRide(benchmark::State& state) {
     window->makeKeyAndVisible();
     std::int64_t turns = 0, iterations = 0;
     size_t points = 0;
+    double loadMs = 0, drawMs = 0;
+    using SteadyClock = std::chrono::steady_clock;
     for (auto _ : state) {
+        const auto t0 = SteadyClock::now();
         ZVRunModel::shareRunModelWithModel(device.record->copy());
         auto screen = std::make_shared<ZVRideRunRecordViewController>();
         window->setRootViewController(std::make_shared<platform::ui::NavigationController>(screen));
@@ -120,7 +124,11 @@ void BM_RecordScreenTenHourRide(benchmark::State& state) {
             ++turns;
             return screen->trackHandOvers() == 1;
         }, 30);
+        const auto t1 = SteadyClock::now();
         auto picture = platform::render::renderWindow(*window, 1);
+        const auto t2 = SteadyClock::now();
+        loadMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        drawMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
         benchmark::DoNotOptimize(picture);
         points = screen->runnerModel->runPointArray->size();
         state.PauseTiming();
@@ -132,10 +140,25 @@ void BM_RecordScreenTenHourRide(benchmark::State& state) {
     }
     window.reset();
     state.counters["points"] = static_cast<double>(points);
+    state.counters["open_and_load_ms"] = iterations ? loadMs / iterations : 0;
+    state.counters["draw_ms"] = iterations ? drawMs / iterations : 0;
     state.counters["main_turns_while_reading"] = iterations ? static_cast<double>(turns) / iterations : 0;
     if (points != kScreenBenchPoints) state.SkipWithError("the whole ride was not drawn");
 }
 BENCHMARK(BM_RecordScreenTenHourRide)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The reading alone, as the screen's database job does it.
+void BM_ReadStoredTenHourRide(benchmark::State& state) {
+    ScreenBenchDevice device;
+    size_t points = 0;
+    for (auto _ : state) {
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
+            if (auto pts = ZvRunPointTable::selectZvRunPointByRecordId(device.record->localRunnerID, db)) points = pts->size();
+        });
+    }
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_ReadStoredTenHourRide)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -61,6 +61,33 @@ public:
     explicit NamedProbe(const std::string& name) { setClassName(name); }
 };
 
+// The record data page and the reward popup, as the screen hands them over.
+class PacePageProbe : public ui::ViewController {
+public:
+    PacePageProbe() {
+        setClassName("ZVPaceViewController");
+        bindProperty("runnerModel", runnerModel);
+        bindProperty("paceArray", paceArray);
+        bindProperty("detailDic", detailDic);
+    }
+    std::shared_ptr<ZVRunModel> runnerModel;
+    std::shared_ptr<ZVRunSpeedList> paceArray;
+    Json detailDic;
+};
+
+class RewardPopupProbe : public ui::ViewController {
+public:
+    RewardPopupProbe() {
+        setClassName("ZVRewardViewController");
+        bindProperty("rewardsDic", rewardsDic);
+        bindProperty("rewardType", rewardType);
+        bindProperty("shareSouce", shareSouce);
+    }
+    Json rewardsDic;
+    int rewardType = 0;
+    std::string shareSouce;
+};
+
 // A track point of the stored form, `t` seconds after `start`.
 std::shared_ptr<ZvRunPoint> storedPoint(double start, double t, double localId, size_t i) {
     auto p = std::make_shared<ZvRunPoint>();
@@ -390,6 +417,24 @@ TEST_F(RecordScreenTest, ServerRecordLoadsItsTrackOnceAndStoresIt) {
     EXPECT_EQ(server().requestCount("/sport/get_runner_path_data"), 0u);
 }
 
+// Offline, a server record without points stays without a track: no
+// message of the screen's own, no second request.
+TEST_F(RecordScreenTest, ServerRecordOfflineStaysWithoutATrack) {
+    auto record = storeRecord(platform::now() - 7200, 600, 2000);
+    record->runnerID = 556;
+    record->isUp = true;
+    setNetworkDown();
+    platform::NotificationRecorder rec({"NTF_HTTP_GET_RUNNER_PATH_DATA"});
+    auto s = open(record);
+    ASSERT_TRUE(runUntil([&] { return rec.count("NTF_HTTP_GET_RUNNER_PATH_DATA") == 1; }));
+    runUntil([] { return false; }, 0.5);
+    EXPECT_EQ(rec.count("NTF_HTTP_GET_RUNNER_PATH_DATA"), 1u);
+    EXPECT_EQ(s->trackHandOvers(), 0);
+    EXPECT_TRUE(record->runPointArray->empty());
+    EXPECT_FALSE(s->shortMsgLabel());
+    EXPECT_EQ(pointRows(*record->localRunnerID), 0u);
+}
+
 // ---- deletion
 
 TEST_F(RecordScreenTest, NotUploadedRecordIsDeletedOffline) {
@@ -475,7 +520,201 @@ TEST_F(RecordScreenTest, DeletingDuringTheUploadCancelsIt) {
     EXPECT_FALSE(rowOf(*record->localRunnerID));
 }
 
+// ---- leaving, tips, figures
+
+TEST_F(RecordScreenTest, LeavingTheScreen) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> below;
+        bool flag;
+        bool complete;
+        size_t stackLeft;  // 0: a fresh root tab bar
+    } cases[] = {
+        {"back past the recording screen", {"Home", Screen::kRecordingScreenClass}, false, false, 1},
+        {"back to the calendar", {"Home", "Stats", "Calendar"}, false, false, 3},
+        {"complete to the root", {"Home", "Stats", "Calendar"}, false, true, 1},
+        {"back with the flag", {"Home", Screen::kRecordingScreenClass}, true, false, 0},
+        {"complete with the flag", {"Home"}, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double start = platform::now() - 3600;
+        auto record = storeRecord(start, 600, 1800);
+        record->isUp = true;
+        record->detail = "[]";
+        auto s = open(record, c.below, std::nullopt, c.flag);
+        ASSERT_TRUE(driver->tap(c.complete ? s->completeBtn : s->backBtn));
+        advance(0.5);
+        if (c.stackLeft == 0) {
+            EXPECT_TRUE(dynamic_cast<RootTabsProbe*>(driver->window().rootViewController().get()));
+        } else {
+            EXPECT_EQ(nav->viewControllers().size(), c.stackLeft);
+            EXPECT_EQ(nav->viewControllers().back()->className(), c.below[c.stackLeft - 1]);
+        }
+    }
+}
+
+TEST_F(RecordScreenTest, NotNormalTipFollowsTheStatus) {
+    const std::pair<std::optional<double>, bool> cases[] = {{std::nullopt, false}, {0, false}, {9, false}, {1, true}, {2, true}};
+    for (const auto& [status, shown] : cases) {
+        SCOPED_TRACE(status.value_or(-1));
+        auto record = storeRecord(platform::now() - 3600, 600, 1800);
+        record->isUp = true;
+        record->detail = "[]";
+        record->status = status;
+        auto s = open(record);
+        EXPECT_EQ(driver->isVisible(s->recordAlertBackView.get()), shown);
+        EXPECT_EQ(s->alertIV->isHidden(), !shown);
+        if (shown) {
+            ASSERT_TRUE(driver->tap(s->recordAlertBackView));
+            EXPECT_FALSE(driver->isVisible(s->recordAlertBackView.get()));
+        }
+    }
+}
+
+// A ride without calories gets the ride formula's; the record data page gets
+// the record, its kilometres and the ten texts ("-" without altitude).
+TEST_F(RecordScreenTest, RideFiguresAndTheRecordDataPage) {
+    ui::ScreenFactory::registerClass<PacePageProbe>("ZVPaceViewController");
+    const double start = platform::now() - 3600;
+    auto record = storeRecord(start, 1000, 5000, 3);
+    record->isUp = true;
+    Json list = Json::array();
+    for (size_t i = 0; i <= 100; ++i) {
+        Json d = storedPoint(start, 10.0 * static_cast<double>(i), -2, i)->jsonDic();
+        d.erase("intro");
+        list.push_back(d);
+    }
+    record->detail = list.dump();
+    auto s = open(record);
+    EXPECT_EQ(s->calorieLabel->text(), std::to_string(static_cast<long>(std::trunc(ZVTools::calorieWithCycleDistance(5000)))));
+    EXPECT_EQ(record->caloric, std::trunc(ZVTools::calorieWithCycleDistance(5000)));
+    EXPECT_EQ(s->kindLogoName, "flag_record_review_riding");
+    EXPECT_FALSE(record->isAltitude);
+
+    tapOption("ZVMaRunRecordViewController.showPaceListBtn.title");
+    auto* page = dynamic_cast<PacePageProbe*>(nav->viewControllers().back().get());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->runnerModel, record);
+    EXPECT_EQ(page->paceArray, record->milePaceArray);
+    EXPECT_EQ(page->detailDic["distance"], "5.0km");
+    EXPECT_EQ(page->detailDic["cost_time"], "16:40");
+    EXPECT_EQ(page->detailDic["average_pace"], "3'20\"");
+    EXPECT_EQ(page->detailDic["average_speed"], "18.0km/h");
+    EXPECT_EQ(page->detailDic["calorie"], s->calorieLabel->text() + "kCal");
+    for (const char* key : {"max_altitude", "max_slope", "rise_distance", "rise_height"}) EXPECT_EQ(page->detailDic[key], "-");
+    EXPECT_TRUE(s->isPushViewController);
+    nav->popViewController(false);
+    driver->settle();
+    EXPECT_FALSE(s->isPushViewController);
+    ui::ScreenFactory::unregisterClass("ZVPaceViewController");
+}
+
+// A paused record's stored track keeps its end on the screen and in the
+// upload, whether or not the recorder's paused time is known.
+TEST_F(RecordScreenTest, PausedRecordKeepsTheEndOfItsTrack) {
+    for (std::optional<double> paused : {std::optional<double>(180), std::optional<double>()}) {
+        SCOPED_TRACE(paused ? "paused time known" : "paused time unknown");
+        const double start = platform::now() - 3600;
+        auto record = storeRecord(start, 600, 1500);
+        ZvRunPointList pts;
+        for (size_t i = 0; i <= 78; ++i) pts.push_back(storedPoint(start, 10.0 * static_cast<double>(i), *record->localRunnerID, i));
+        storePoints(pts);
+        server().clearRequests();
+        auto s = open(record, {"Home"}, paused);
+        ASSERT_TRUE(waitUpload(s));
+        EXPECT_EQ(record->runPointArray->size(), 79u);
+        const auto sent = server().lastRequestTo("/sport/report_runner_info");
+        ASSERT_TRUE(sent && sent->field("detail"));
+        const Json detail = Json::parse(*sent->field("detail"));
+        ASSERT_EQ(detail.size(), 79u);
+        EXPECT_EQ(detail.back()["time"], start + 780);
+    }
+}
+
+// ---- group run
+
+TEST_F(RecordScreenTest, CompletedGroupRunOfTodayShowsItsPanel) {
+    auto& defaults = platform::UserDefaults::standard();
+    const auto today = TimeConversion::getDayNumWithSecond(platform::now());
+    struct Case {
+        const char* name;
+        std::int64_t joined;
+        int status;
+        bool panel;
+    } cases[] = {{"completed today", today, 3, true}, {"not completed", today, 1, false}, {"joined yesterday", today - 1, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setString("isgrouprun", "yes");
+        defaults.setString("lastgrouprunid", "88");
+        defaults.setInteger("lastgrouprundate", c.joined);
+        server().answer("/sport/get_user_group_run_status", Answer::json({{"code", 0}, {"status", c.status}}));
+        server().clearRequests();
+        auto record = storeRecord(platform::now() - 3600, 600, 1800);
+        auto s = open(record);
+        ASSERT_TRUE(waitUpload(s));
+        // The appearance's reward query, then the panel or a second query.
+        ASSERT_TRUE(runUntil([&] {
+            return c.panel ? driver->isVisible(s->groupRunBackView.get())
+                           : server().requestCount("/sport/draw_share_reward") >= 2;
+        }));
+        runUntil([] { return false; }, 0.3);
+        EXPECT_EQ(driver->isVisible(s->groupRunBackView.get()), c.panel);
+        const bool asked = c.joined == today;
+        EXPECT_EQ(server().requestCount("/sport/get_user_group_run_status"), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_EQ(server().lastRequestTo("/sport/get_user_group_run_status")->field("group_run_id"), "88");
+        }
+        if (c.panel) {
+            ASSERT_TRUE(driver->tap(s->getRewardNowBtn));
+            EXPECT_EQ(defaults.stringForKey("isgrouprun"), "no");
+            auto* tabs = dynamic_cast<RootTabsProbe*>(driver->window().rootViewController().get());
+            ASSERT_TRUE(tabs);
+            EXPECT_EQ(tabs->selectedIndex(), 1);
+        }
+    }
+}
+
 // ---- share reward
+
+TEST_F(RecordScreenTest, RewardPopupAndTheEndOfItsDraw) {
+    ui::ScreenFactory::registerClass<RewardPopupProbe>("ZVRewardViewController");
+    server().answer("/sport/draw_share_reward", Answer::json({{"code", 0}}));
+    auto record = storeRecord(platform::now() - 600, 300, 900);
+    record->isUp = true;
+    record->detail = "[]";
+    auto s = open(record);
+    ASSERT_TRUE(runUntil([&] { return s->isShareReward; }));
+    s->drawShareRewardShow();
+    driver->settle();
+    // Presented over the whole stack the screen stands in.
+    auto* popup = dynamic_cast<RewardPopupProbe*>(nav->presentedViewController().get());
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->rewardType, 2);
+    EXPECT_EQ(popup->shareSouce, "运动");
+    EXPECT_EQ(popup->rewardsDic["re_title"], "分享了运动记录\n获得红包一个");
+    EXPECT_EQ(popup->rewardsDic["re_after_title"], "");
+    EXPECT_EQ(popup->modalPresentationStyle, ui::PresentationStyle::Custom);
+    platform::NotificationCenter::defaultCenter().post("NTF_MGR_DRAW_SHARE_REWARD_FINISH");
+    EXPECT_FALSE(s->isShareReward);
+    EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.title"));
+    ui::ScreenFactory::unregisterClass("ZVRewardViewController");
+}
+
+// A record started yesterday and ended today counts as today's, but the
+// reward query tests the start day and is not sent.
+TEST_F(RecordScreenTest, RecordEndingTodayAfterMidnight) {
+    const double now = platform::now();
+    const double midnight = now - std::fmod(now + 8 * 3600, 86400);
+    auto record = storeRecord(midnight - 600, 1200, 3000);
+    record->isUp = true;
+    record->detail = "[]";
+    auto s = open(record);
+    runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(s->isTodayRecord);
+    EXPECT_EQ(server().requestCount("/sport/draw_share_reward"), 0u);
+}
+
 
 // A check that never reached the server is no answer: only the server's
 // refusal marks the day as one without a share reward.
