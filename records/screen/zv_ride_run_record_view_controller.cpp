@@ -109,17 +109,23 @@ void ZVRideRunRecordViewController::buildInterface() {
     root->addSubview(bar);
     backBtn = recordScreenButton(Rect::make(0, kRecordScreenBarTop, 54, 44));
     backBtn->setTitle("‹");
-    backBtn->addTarget([this](ui::Control&) { goBack(); }, ui::ControlEventTouchUpInside);
+    backBtn->addTarget([weak = weakSelf()](ui::Control&) {
+        if (auto self = weak.lock()) self->goBack();
+    }, ui::ControlEventTouchUpInside);
     bar->addSubview(backBtn);
     titleLabel = recordScreenLabel(Rect::make(60, kRecordScreenBarTop, W - 120, 44), 16, Color::white());
     bar->addSubview(titleLabel);
     moreBtn = recordScreenButton(Rect::make(W - 96, kRecordScreenBarTop + 7, 40, 30));
     moreBtn->setTitle("···");
-    moreBtn->addTarget([this](ui::Control&) { moreOptionClick(); }, ui::ControlEventTouchUpInside);
+    moreBtn->addTarget([weak = weakSelf()](ui::Control&) {
+        if (auto self = weak.lock()) self->moreOptionClick();
+    }, ui::ControlEventTouchUpInside);
     bar->addSubview(moreBtn);
     completeBtn = recordScreenButton(Rect::make(W - 54, kRecordScreenBarTop + 7, 48, 30));
     completeBtn->setTitle("✓");
-    completeBtn->addTarget([this](ui::Control&) { completeClick(); }, ui::ControlEventTouchUpInside);
+    completeBtn->addTarget([weak = weakSelf()](ui::Control&) {
+        if (auto self = weak.lock()) self->completeClick();
+    }, ui::ControlEventTouchUpInside);
     bar->addSubview(completeBtn);
 
     // Header: kind, distance, duration, share.
@@ -134,8 +140,9 @@ void ZVRideRunRecordViewController::buildInterface() {
                                       ui::TextAlignment::Right);
     header->addSubview(costTimeLabel);
     shareBtn = recordScreenButton(Rect::make(W - 100, 64, 88, 28), kRecordScreenAccent);
-    shareBtn->addTarget([this](ui::Control&) {
-        if (onShareClick) onShareClick(*this);
+    shareBtn->addTarget([weak = weakSelf()](ui::Control&) {
+        auto self = weak.lock();
+        if (self && self->onShareClick) self->onShareClick(*self);
     }, ui::ControlEventTouchUpInside);
     header->addSubview(shareBtn);
 
@@ -156,7 +163,9 @@ void ZVRideRunRecordViewController::buildInterface() {
                                                 ui::TextAlignment::Left);
     recordAlertBackView->addSubview(recordNotNormalTipLabel);
     auto alertTap = std::make_shared<ui::TapGestureRecognizer>();
-    alertTap->addTarget([this](ui::GestureRecognizer&) { alertClick(); });
+    alertTap->addTarget([weak = weakSelf()](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->alertClick();
+    });
     recordAlertBackView->addGestureRecognizer(alertTap);
     recordAlertBackView->setHidden(true);
     alertIV->setHidden(true);
@@ -178,7 +187,9 @@ void ZVRideRunRecordViewController::buildInterface() {
     runDataUploadFailView->addSubview(uploadFailTipLabel);
     retryBtn = recordScreenButton(Rect::make(barFrame.width() - 78, 3, 72, 24), Color::white(1, 0.25));
     retryBtn->setTitle("↻");
-    retryBtn->addTarget([this](ui::Control&) { retryUploadRunData(); }, ui::ControlEventTouchUpInside);
+    retryBtn->addTarget([weak = weakSelf()](ui::Control&) {
+        if (auto self = weak.lock()) self->retryUploadRunData();
+    }, ui::ControlEventTouchUpInside);
     runDataUploadFailView->addSubview(retryBtn);
     for (const auto& b : {runDataUploadView, runDataUploadFinishView, runDataUploadFailView}) {
         b->setAlpha(0);
@@ -203,7 +214,9 @@ void ZVRideRunRecordViewController::buildInterface() {
     moreOptionShadeView->setBackgroundColor(Color::black().withAlpha(0.4));
     moreOptionShadeView->setHidden(true);
     auto shadeTap = std::make_shared<ui::TapGestureRecognizer>();
-    shadeTap->addTarget([this](ui::GestureRecognizer&) { shadeViewTapOn(); });
+    shadeTap->addTarget([weak = weakSelf()](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->shadeViewTapOn();
+    });
     moreOptionShadeView->addGestureRecognizer(shadeTap);
     root->addSubview(moreOptionShadeView);
     moreOptionView = std::make_shared<ui::View>(Rect::make(0, H, W, kRecordScreenMoreHeight));
@@ -214,10 +227,18 @@ void ZVRideRunRecordViewController::buildInterface() {
         b->addTarget([action](ui::Control&) { action(); }, ui::ControlEventTouchUpInside);
         moreOptionView->addSubview(b);
     };
-    moreRow(0, deleteRecordBtn, Color::rgb255(210, 60, 50), [this] { deleteClick(); });
-    moreRow(1, sendToFriendBtn, kRecordScreenAccent, [this] { shareToFriend(); });
-    moreRow(2, showPaceListBtn, kRecordScreenAccent, [this] { showPaceList(); });
-    moreRow(3, moreCancelBtn, Color::white(), [this] { moreOptionCancel(); });
+    moreRow(0, deleteRecordBtn, Color::rgb255(210, 60, 50), [weak = weakSelf()] {
+        if (auto self = weak.lock()) self->deleteClick();
+    });
+    moreRow(1, sendToFriendBtn, kRecordScreenAccent, [weak = weakSelf()] {
+        if (auto self = weak.lock()) self->shareToFriend();
+    });
+    moreRow(2, showPaceListBtn, kRecordScreenAccent, [weak = weakSelf()] {
+        if (auto self = weak.lock()) self->showPaceList();
+    });
+    moreRow(3, moreCancelBtn, Color::white(), [weak = weakSelf()] {
+        if (auto self = weak.lock()) self->moreOptionCancel();
+    });
     root->addSubview(moreOptionView);
 
     // Share panel (its content is the share side's).
@@ -225,7 +246,9 @@ void ZVRideRunRecordViewController::buildInterface() {
     shareShadeView->setBackgroundColor(Color::black().withAlpha(0.4));
     shareShadeView->setHidden(true);
     auto shareTap = std::make_shared<ui::TapGestureRecognizer>();
-    shareTap->addTarget([this](ui::GestureRecognizer&) { shareBackViewTapOn(); });
+    shareTap->addTarget([weak = weakSelf()](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->shareBackViewTapOn();
+    });
     shareShadeView->addGestureRecognizer(shareTap);
     root->addSubview(shareShadeView);
     shareBackView = std::make_shared<ui::View>(Rect::make(0, H - 220, W, 220));
@@ -262,12 +285,16 @@ void ZVRideRunRecordViewController::buildInterface() {
     congratulationCmpltChallengeTipLabel->numberOfLines = 0;
     groupRunView->addSubview(congratulationCmpltChallengeTipLabel);
     getRewardNowBtn = recordScreenButton(Rect::make(30, 116, W - 120, 40), kRecordScreenAccent);
-    getRewardNowBtn->addTarget([this](ui::Control&) { getrRewardClick(); }, ui::ControlEventTouchUpInside);
+    getRewardNowBtn->addTarget([weak = weakSelf()](ui::Control&) {
+        if (auto self = weak.lock()) self->getrRewardClick();
+    }, ui::ControlEventTouchUpInside);
     groupRunView->addSubview(getRewardNowBtn);
     closeGroupRunBtn = recordScreenButton(Rect::make(W - 60 - 36, 0, 36, 36));
     closeGroupRunBtn->setTitle("×");
     closeGroupRunBtn->setTitleColor(Color::rgb255(120, 120, 120));
-    closeGroupRunBtn->addTarget([this](ui::Control&) { groupRunViewclose(); }, ui::ControlEventTouchUpInside);
+    closeGroupRunBtn->addTarget([weak = weakSelf()](ui::Control&) {
+        if (auto self = weak.lock()) self->groupRunViewclose();
+    }, ui::ControlEventTouchUpInside);
     groupRunView->addSubview(closeGroupRunBtn);
     groupRunBackView->addSubview(groupRunView);
     root->addSubview(groupRunBackView);
@@ -284,9 +311,13 @@ void ZVRideRunRecordViewController::buildInterface() {
     deleteAlertSubView->addSubview(deleteAlertTipLabel);
     const double half = (W - 60) / 2;
     deleteCancelBtn = recordScreenButton(Rect::make(12, 84, half - 18, 40), Color::rgb255(200, 200, 200));
-    deleteCancelBtn->addTarget([this](ui::Control&) { deleteCancel(); }, ui::ControlEventTouchUpInside);
+    deleteCancelBtn->addTarget([weak = weakSelf()](ui::Control&) {
+        if (auto self = weak.lock()) self->deleteCancel();
+    }, ui::ControlEventTouchUpInside);
     deleteEnsureBtn = recordScreenButton(Rect::make(half + 6, 84, half - 18, 40), Color::rgb255(210, 60, 50));
-    deleteEnsureBtn->addTarget([this](ui::Control&) { deleteEnsure(); }, ui::ControlEventTouchUpInside);
+    deleteEnsureBtn->addTarget([weak = weakSelf()](ui::Control&) {
+        if (auto self = weak.lock()) self->deleteEnsure();
+    }, ui::ControlEventTouchUpInside);
     deleteAlertSubView->addSubview(deleteCancelBtn);
     deleteAlertSubView->addSubview(deleteEnsureBtn);
     deleteAlertView->addSubview(deleteAlertSubView);

@@ -453,6 +453,11 @@ TEST_F(RecordScreenTest, NotUploadedRecordIsDeletedOffline) {
     EXPECT_EQ(nav->viewControllers().size(), 1u) << "back to the root, past the calendar";
     EXPECT_FALSE(rowOf(*record->localRunnerID));
     EXPECT_EQ(server().requestCount("/sport/delete_runner_info"), 0u);
+    // Nothing of the screen's own keeps it once it is left.
+    std::weak_ptr<Screen> left = s;
+    s.reset();
+    advance(1);
+    EXPECT_TRUE(left.expired());
 }
 
 TEST_F(RecordScreenTest, UploadedRecordIsDeletedOnTheServerFirst) {
