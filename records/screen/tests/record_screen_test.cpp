@@ -1,0 +1,779 @@
+// The record screen driven as a user would, over real HTTP to the stand-in
+// server and a real database: a fresh recording, a stored local record and
+// a server record; upload, retry, deletion and the share-reward check.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "api/kit/ms_base_result.h"
+#include "foundation/hubs/zv_hub_wiring.h"
+#include "foundation/db/ms_database.h"
+#include "foundation/db/zv_db.h"
+#include "foundation/db/zv_db_table.h"
+#include "foundation/db/zv_run_point_table.h"
+#include "foundation/hubs/zv_app_instance.h"
+#include "foundation/lang/ms_localizable.h"
+#include "foundation/sport/zv_path_point_model.h"
+#include "foundation/sport/zv_run_speed_model.h"
+#include "foundation/tools/zv_tools.h"
+#include "foundation/user/user_model.h"
+#include "foundation/util/time_conversion.h"
+#include "platform/graphics/image.h"
+#include "platform/net/http_client.h"
+#include "platform/render/render.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/runtime/settings.h"
+#include "platform/runtime/user_defaults.h"
+#include "platform/testserver/api_server_test.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/screen_factory.h"
+#include "platform/ui/tab_bar.h"
+#include "platform/ui/ui_test_driver.h"
+#include "records/review/zv_record_review.h"
+#include "records/screen/zv_record_screen_demo.h"
+#include "records/screen/zv_ride_run_record_view_controller.h"
+#include "recording/maps/map_manager.h"
+#include "recording/recorder/track_recording.h"
+#include "recording/recorder/zv_run_mgr.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using platform::testing::Answer;
+using Screen = ZVRideRunRecordViewController;
+using State = Screen::UploadState;
+
+constexpr double kUserId = 4242;
+
+class RootTabsProbe : public ui::TabBarController {
+public:
+    RootTabsProbe() {
+        setClassName("ZVRootTabBarController");
+        setViewControllers({std::make_shared<ui::ViewController>(), std::make_shared<ui::ViewController>()});
+    }
+};
+
+class NamedProbe : public ui::ViewController {
+public:
+    explicit NamedProbe(const std::string& name) { setClassName(name); }
+};
+
+// The record data page and the reward popup, as the screen hands them over.
+class PacePageProbe : public ui::ViewController {
+public:
+    PacePageProbe() {
+        setClassName("ZVPaceViewController");
+        bindProperty("runnerModel", runnerModel);
+        bindProperty("paceArray", paceArray);
+        bindProperty("detailDic", detailDic);
+    }
+    std::shared_ptr<ZVRunModel> runnerModel;
+    std::shared_ptr<ZVRunSpeedList> paceArray;
+    Json detailDic;
+};
+
+class RewardPopupProbe : public ui::ViewController {
+public:
+    RewardPopupProbe() {
+        setClassName("ZVRewardViewController");
+        bindProperty("rewardsDic", rewardsDic);
+        bindProperty("rewardType", rewardType);
+        bindProperty("shareSouce", shareSouce);
+    }
+    Json rewardsDic;
+    int rewardType = 0;
+    std::string shareSouce;
+};
+
+// A track point of the stored form, `t` seconds after `start`.
+std::shared_ptr<ZvRunPoint> storedPoint(double start, double t, double localId, size_t i) {
+    auto p = std::make_shared<ZvRunPoint>();
+    p->latitude = 30.25;
+    p->longitude = 120.15 + 0.0001 * static_cast<double>(i);
+    p->altitude = 20 + static_cast<double>(i % 7);
+    p->horizontalAccuracy = 5;
+    p->verticalAccuracy = 5;
+    p->speed = 3;
+    p->course = 90;
+    p->time = start + t;
+    p->recordId = localId;
+    p->userId = kUserId;
+    p->locationSdk = -1;
+    return p;
+}
+
+class RecordScreenTest : public platform::testing::ApiServerTest {
+protected:
+    void SetUp() override {
+        ApiServerTest::SetUp();
+        ZVWireHubs();
+        platform::Settings::shared().set("api.host", baseUrl());
+        ZVAppInstance::setLoginState(static_cast<std::int64_t>(kUserId));
+        platform::UserDefaults::standard().setString(ZVTools::kIsLoginKey, "yes");
+        ui::ScreenFactory::registerClass<RootTabsProbe>("ZVRootTabBarController");
+        server().setDefaultAnswer(Answer::json({{"code", 1}, {"msg", "no"}}));
+        server().answer("/sport/report_runner_info", Answer::json({{"code", 0}, {"runner_id", 9001}}));
+        server().answer("/sport/delete_runner_info", Answer::json({{"code", 0}}));
+        ZVRunMgrServices services;
+        services.userId = [] { return kUserId; };
+        services.hasUserId = [] { return true; };
+        ZVRunMgr::setServices(std::move(services));
+    }
+    void TearDown() override {
+        driver.reset();
+        ui::ScreenFactory::unregisterClass("ZVRootTabBarController");
+        ZVRunMgr::setServices({});
+        ZVDB::resetShared();
+        UserModel::shareUserModel()->clear();
+        ApiServerTest::TearDown();
+    }
+
+    // A finished, not uploaded record of today in the database.
+    std::shared_ptr<ZVRunModel> storeRecord(double start, double costTime, double distance, double kind = 0) {
+        auto r = std::make_shared<ZVRunModel>();
+        std::optional<std::int64_t> id;
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { id = ZVDBTable::localSportIDForNewSportDb(db); });
+        r->localRunnerID = static_cast<double>(*id);
+        r->runnerID = r->localRunnerID;
+        r->userID = kUserId;
+        r->kindID = kind;
+        r->time = start;
+        r->costTime = costTime;
+        r->distance = distance;
+        r->avgPace = costTime / distance * 1000;
+        r->avgSpeed = distance / costTime;
+        r->status = 0;
+        r->locationSdk = -1;
+        r->localStatus = 1;
+        r->runSource = "normal";
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, *r); });
+        return r;
+    }
+    void storePoints(const ZvRunPointList& points) {
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
+            for (const auto& p : points) ZvRunPointTable::insertZvRunPoint(*p, db);
+        });
+    }
+    std::shared_ptr<ZVRunModel> rowOf(double localId) {
+        std::shared_ptr<ZVRunModel> row;
+        ZVDB::sharedDb()->inSyncMainDatabase(
+            [&](MSDatabase* db) { row = ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, localId); });
+        return row;
+    }
+    size_t pointRows(double localId) {
+        size_t n = 0;
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
+            if (auto pts = ZvRunPointTable::selectZvRunPointByRecordId(localId, db)) n = pts->size();
+        });
+        return n;
+    }
+
+    // Opens the screen as its callers do, over `below` (class names).
+    std::shared_ptr<Screen> open(const std::shared_ptr<ZVRunModel>& record, std::vector<std::string> below = {"Home"},
+                                 std::optional<double> paused = std::nullopt, bool flag = false) {
+        driver = std::make_unique<ui::UiTestDriver>();
+        nav = driver->openInNavigation(std::make_shared<NamedProbe>(below.front()));
+        for (size_t i = 1; i < below.size(); ++i) nav->pushViewController(std::make_shared<NamedProbe>(below[i]), false);
+        ZVRunModel::shareRunModelWithModel(record);
+        auto s = std::make_shared<Screen>();
+        s->setBNotLuanchPushNotify(flag);
+        s->pausedTime = paused;
+        nav->pushViewController(s, true);
+        driver->settle();
+        return s;
+    }
+    bool waitUpload(const std::shared_ptr<Screen>& s) {
+        return runUntil([&] { return s->uploadState() == State::Uploaded || s->uploadState() == State::Failed; });
+    }
+    void tapOption(const std::string& key) {
+        ASSERT_TRUE(driver->tapButton("···"));
+        advance(0.5);
+        ASSERT_TRUE(driver->tapButton(MSLocalizedString(key))) << key;
+        advance(0.5);
+    }
+    bool onScreen(const std::shared_ptr<Screen>& s) {
+        for (const auto& vc : nav->viewControllers())
+            if (vc == s) return true;
+        return false;
+    }
+    static void advance(double seconds) { platform::RunLoop::main().advance(seconds); }
+    std::string picture(const std::string& name) {
+        return (std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / name).string();
+    }
+
+    std::unique_ptr<ui::UiTestDriver> driver;
+    std::shared_ptr<ui::NavigationController> nav;
+};
+
+// ---- texts and formulas
+
+TEST(RecordScreenTexts, PaceDurationAndCalories) {
+    struct Pace {
+        std::optional<double> distance, cost;
+        const char* text;
+    } paces[] = {{0, 600, "00'00\""},   {0.01, 600, "00'00\""},  {std::nullopt, 600, "00'00\""},
+                 {1000, 3600, "60'00\""}, {1000, 3601, ">60'"},   {5000, 1535, "5'07\""}};
+    for (const auto& p : paces)
+        EXPECT_EQ(Screen::getAvgSpeedWithDistance(p.distance, p.cost), p.text) << p.text;
+    EXPECT_EQ(Screen::durationText(3599), "59:59");
+    EXPECT_EQ(Screen::durationText(3600), "1:00:00");
+    EXPECT_EQ(Screen::getPaceWithPaceTime(0), "00'00\"");
+    EXPECT_EQ(Screen::getPaceWithPaceTime(3601), ">60'");
+}
+
+TEST(RecordScreenTexts, MissingCaloriesFollowTheRecordsKind) {
+    ZVRunModel run, ride, walk;
+    run.distance = ride.distance = walk.distance = 10000;
+    run.kindID = 0;
+    ride.kindID = 3;
+    walk.kindID = 4;
+    EXPECT_EQ(Screen::calorieOfKind(run), std::trunc(ZVTools::calorieWithDistance(10000)));
+    EXPECT_EQ(Screen::calorieOfKind(walk), std::trunc(ZVTools::calorieWithDistance(10000)));
+    EXPECT_EQ(Screen::calorieOfKind(ride), std::trunc(ZVTools::calorieWithCycleDistance(10000)));
+    EXPECT_NE(Screen::calorieOfKind(run), Screen::calorieOfKind(ride));
+}
+
+// The stored points that belong to a record.
+TEST(RecordScreenWindow, PointsCutToTheRecordsTime) {
+    const double start = 1'700'000'000;
+    ZVRunModel record;
+    record.time = start;
+    record.costTime = 600;
+    auto at = [&](std::vector<double> offsets) {
+        ZvRunPointList pts;
+        for (size_t i = 0; i < offsets.size(); ++i) pts.push_back(storedPoint(start, offsets[i], -2, i));
+        return pts;
+    };
+    auto times = [&](const ZvRunPointList& pts) {
+        std::vector<double> out;
+        for (const auto& p : pts) out.push_back(*p->time - start);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> offsets;
+        std::optional<double> paused;
+        std::vector<double> kept;
+    } cases[] = {
+        {"exact start and end stay", {-5, 0, 300, 600, 601}, 0.0, {0, 300, 600}},
+        {"all earlier: the latest stays", {-30, -20, -10}, 0.0, {-10}},
+        {"paused 180 s: the end of the track stays", {0, 300, 600, 700, 780, 790}, 180.0, {0, 300, 600, 700, 780}},
+        {"paused time unknown: to the last point", {-1, 0, 300, 600, 700, 780}, std::nullopt, {0, 300, 600, 700, 780}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(times(Screen::pointsInRecordWindow(at(c.offsets), record, c.paused)), c.kept);
+    }
+}
+
+// ---- opening the screen
+
+// The whole road of a recording: the sample run through the real recorder,
+// handed over as the recording screen does, loaded from the stored points,
+// drawn, uploaded and stored as uploaded.
+TEST_F(RecordScreenTest, FreshRecordingIsShownUploadedAndStored) {
+    auto recorder = std::make_shared<ZVRunMgr>();
+    TrackRecordingOptions options;
+    options.track = "run-5k.gpx";
+    options.voice = false;
+    options.recorder = recorder;
+    const auto recorded = recordTrackFile(options);
+    ASSERT_TRUE(recorded.ok) << recorded.error;
+    ASSERT_TRUE(recorded.kept);
+    auto record = recorded.record->copy();
+    const double localId = *record->localRunnerID;
+
+    auto s = open(record, {"Home", Screen::kRecordingScreenClass}, recorder->pauseDuration());
+    ASSERT_TRUE(waitUpload(s));
+    advance(1.2);
+    EXPECT_EQ(s->uploadState(), State::Uploaded);
+    EXPECT_EQ(s->trackHandOvers(), 1);
+
+    // Header.
+    EXPECT_EQ(s->kindLogoName, "logo_outside_run2_92_20");
+    EXPECT_EQ(s->paceLabel->text(), Screen::getAvgSpeedWithDistance(record->distance, record->costTime));
+    EXPECT_EQ(s->costTimeLabel->text(), Screen::durationText(*record->costTime));
+    EXPECT_EQ(s->costTimeLabelS->text(), s->costTimeLabel->text());
+    EXPECT_EQ(s->titleLabel->text(), TimeConversion::getMonthDayWithSecond(*record->time) + " " +
+                                         TimeConversion::getDayTimeWithSecond(*record->time));
+    EXPECT_TRUE(s->recordAlertBackView->isHidden());
+    // Track: every stored point, drawn in speed colours.
+    EXPECT_EQ(record->runPointArray->size(), recorded.pointsStored);
+    EXPECT_TRUE(s->mapMgr->isReviewDrawn());
+    EXPECT_TRUE(s->mapMgr->shownMarker(MapManager::Marker::End));
+
+    // The upload carried the record and its points.
+    const auto sent = server().lastRequestTo("/sport/report_runner_info");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("user_id"), "4242");
+    EXPECT_EQ(sent->field("kind_id"), "0");
+    EXPECT_EQ(sent->field("runner_id"), std::to_string(static_cast<long long>(localId)));
+    ASSERT_TRUE(sent->field("detail"));
+    const Json detail = Json::parse(*sent->field("detail"));
+    ASSERT_TRUE(detail.is_array());
+    EXPECT_EQ(detail.size(), recorded.pointsStored);
+    // The record and its row: server id, uploaded, no detail kept.
+    EXPECT_EQ(record->runnerID, 9001);
+    EXPECT_TRUE(record->isUp);
+    auto row = rowOf(localId);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->runnerID, 9001);
+    EXPECT_TRUE(row->isUp);
+    EXPECT_TRUE(row->isGetRunner);
+    EXPECT_FALSE(row->detail && !row->detail->empty());
+
+    // The route in speed colours, on the screen's picture.
+    const auto out = picture("record_screen_run5k.png");
+    ASSERT_TRUE(platform::render::writeScreenPng(driver->window(), out, 2));
+    ASSERT_TRUE(platform::gfx::Image::fromFile(out));
+
+    // Back passes the recording screen.
+    ASSERT_TRUE(driver->tap(s->backBtn));
+    advance(0.5);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// A stored local record that never reached the server: the first upload
+// fails, the retry sends the very same detail text and succeeds.
+TEST_F(RecordScreenTest, FailedUploadIsRetriedWithTheSameDetail) {
+    const double start = platform::now() - 3600;
+    auto record = storeRecord(start, 600, 1800, 3);
+    ZvRunPointList pts;
+    for (size_t i = 0; i <= 120; ++i) pts.push_back(storedPoint(start, 5.0 * static_cast<double>(i), *record->localRunnerID, i));
+    storePoints(pts);
+    server().answerOnce("/sport/report_runner_info", Answer::json({{"error", "busy"}}, 500));
+
+    auto s = open(record);
+    ASSERT_TRUE(waitUpload(s));
+    EXPECT_EQ(s->uploadState(), State::Failed);
+    EXPECT_EQ(s->runDataUploadFailView->alpha(), 1);
+    EXPECT_EQ(s->kindLogoName, "flag_record_review_riding");
+    EXPECT_FALSE(rowOf(*record->localRunnerID)->isUp);
+    const auto first = server().lastRequestTo("/sport/report_runner_info");
+    ASSERT_TRUE(first && first->field("detail"));
+    EXPECT_EQ(Json::parse(*first->field("detail")).size(), 121u);
+
+    ASSERT_TRUE(driver->tap(s->retryBtn));
+    ASSERT_TRUE(waitUpload(s));
+    EXPECT_EQ(s->uploadState(), State::Uploaded);
+    const auto requests = server().requestsTo("/sport/report_runner_info");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].field("detail"), first->field("detail"));
+    EXPECT_TRUE(rowOf(*record->localRunnerID)->isUp);
+    EXPECT_EQ(s->trackHandOvers(), 1);
+}
+
+// A record whose detail text holds its points: drawn from it and uploaded
+// with it as it stands, no database read needed.
+TEST_F(RecordScreenTest, RecordWithDetailIsDrawnFromItAndUploadedAsItStands) {
+    const double start = platform::now() - 1800;
+    auto record = storeRecord(start, 300, 900);
+    Json list = Json::array();
+    for (size_t i = 0; i <= 60; ++i) list.push_back(storedPoint(start, 5.0 * static_cast<double>(i), -2, i)->jsonDic());
+    record->detail = list.dump();
+    auto s = open(record);
+    ASSERT_TRUE(waitUpload(s));
+    EXPECT_EQ(record->runPointArray->size(), 61u);
+    const auto sent = server().lastRequestTo("/sport/report_runner_info");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("detail"), list.dump());
+}
+
+// A server record the device has no points of: the server's copy is drawn
+// and stored, so the next opening reads it from the device.
+TEST_F(RecordScreenTest, ServerRecordLoadsItsTrackOnceAndStoresIt) {
+    const double start = platform::now() - 7200;
+    auto record = storeRecord(start, 600, 2000);
+    record->runnerID = 555;
+    record->isUp = true;
+    record->isGetRunner = true;
+    record->localStatus = 3;
+    Json list = Json::array();
+    for (size_t i = 0; i <= 100; ++i) list.push_back(storedPoint(start, 6.0 * static_cast<double>(i), 555, i)->jsonDic());
+    server().answer("/sport/get_runner_path_data", Answer::json({{"code", 0}, {"detail", list.dump()}}));
+
+    auto s = open(record);
+    ASSERT_TRUE(runUntil([&] { return s->trackHandOvers() == 1; }));
+    EXPECT_EQ(record->runPointArray->size(), 101u);
+    const auto asked = server().lastRequestTo("/sport/get_runner_path_data");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->field("runner_id"), "555");
+    EXPECT_EQ(server().requestCount("/sport/report_runner_info"), 0u);
+    ZVDB::sharedDb()->waitIdle();
+    EXPECT_EQ(pointRows(*record->localRunnerID), 101u);
+    // The share-reward query follows the track (a record of today).
+    EXPECT_TRUE(runUntil([&] { return server().requestCount("/sport/draw_share_reward") >= 1; }));
+
+    // Opened again: from the device, no request.
+    server().clearRequests();
+    auto again = record->copy();
+    again->isUp = true;
+    auto s2 = open(again);
+    ASSERT_TRUE(runUntil([&] { return s2->trackHandOvers() == 1; }));
+    EXPECT_EQ(again->runPointArray->size(), 101u);
+    EXPECT_EQ(server().requestCount("/sport/get_runner_path_data"), 0u);
+}
+
+// Offline, a server record without points stays without a track: no
+// message of the screen's own, no second request.
+TEST_F(RecordScreenTest, ServerRecordOfflineStaysWithoutATrack) {
+    auto record = storeRecord(platform::now() - 7200, 600, 2000);
+    record->runnerID = 556;
+    record->isUp = true;
+    setNetworkDown();
+    platform::NotificationRecorder rec({"NTF_HTTP_GET_RUNNER_PATH_DATA"});
+    auto s = open(record);
+    ASSERT_TRUE(runUntil([&] { return rec.count("NTF_HTTP_GET_RUNNER_PATH_DATA") == 1; }));
+    runUntil([] { return false; }, 0.5);
+    EXPECT_EQ(rec.count("NTF_HTTP_GET_RUNNER_PATH_DATA"), 1u);
+    EXPECT_EQ(s->trackHandOvers(), 0);
+    EXPECT_TRUE(record->runPointArray->empty());
+    EXPECT_FALSE(s->shortMsgLabel());
+    EXPECT_EQ(pointRows(*record->localRunnerID), 0u);
+}
+
+// ---- deletion
+
+TEST_F(RecordScreenTest, NotUploadedRecordIsDeletedOffline) {
+    const double start = platform::now() - 3600;
+    auto record = storeRecord(start, 600, 1800);
+    storePoints({storedPoint(start, 0, *record->localRunnerID, 0), storedPoint(start, 60, *record->localRunnerID, 1)});
+    setNetworkDown();
+    auto s = open(record, {"Home", "Calendar"});
+    ASSERT_TRUE(waitUpload(s));
+    EXPECT_EQ(s->uploadState(), State::Failed);
+
+    tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
+    ASSERT_TRUE(driver->isVisible(s->deleteAlertSubView.get()));
+    ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
+    ASSERT_TRUE(runUntil([&] { return !onScreen(s); }));
+    EXPECT_EQ(nav->viewControllers().size(), 1u) << "back to the root, past the calendar";
+    EXPECT_FALSE(rowOf(*record->localRunnerID));
+    EXPECT_EQ(server().requestCount("/sport/delete_runner_info"), 0u);
+    // Nothing of the screen's own keeps it once it is left.
+    std::weak_ptr<Screen> left = s;
+    s.reset();
+    advance(1);
+    EXPECT_TRUE(left.expired());
+}
+
+TEST_F(RecordScreenTest, UploadedRecordIsDeletedOnTheServerFirst) {
+    const double start = platform::now() - 3600;
+    auto record = storeRecord(start, 600, 1800);
+    record->isUp = true;
+    record->runnerID = 777;
+    ZVDB::sharedDb()->inSyncMainDatabase(
+        [&](MSDatabase* db) { ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *record, record->localRunnerID); });
+    record->detail = Json::array({storedPoint(start, 0, -2, 0)->jsonDic(), storedPoint(start, 9, -2, 1)->jsonDic()}).dump();
+
+    // Offline the server keeps it, so the device does too, and the screen stays.
+    setNetworkDown();
+    auto s = open(record, {"Home"}, std::nullopt, true);
+    tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
+    ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
+    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(onScreen(s));
+    EXPECT_TRUE(rowOf(*record->localRunnerID));
+
+    // Online: the server's deletion, then the device's; a fresh root.
+    setNetworkUp();
+    tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
+    ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
+    ASSERT_TRUE(runUntil([&] { return dynamic_cast<RootTabsProbe*>(driver->window().rootViewController().get()); }));
+    const auto sent = server().lastRequestTo("/sport/delete_runner_info");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("user_id"), "4242");
+    EXPECT_EQ(sent->field("runner_id"), "777");
+    EXPECT_FALSE(rowOf(*record->localRunnerID));
+}
+
+// The device's deletion is checked: when the database refuses it, the record
+// and the screen stay and the user is told.
+TEST_F(RecordScreenTest, FailedLocalDeletionKeepsTheScreenWithAMessage) {
+    const double start = platform::now() - 3600;
+    auto record = storeRecord(start, 600, 1800);
+    ZVDB::sharedDb()->inSyncMainDatabase([](MSDatabase* db) {
+        ASSERT_TRUE(db->executeStatements(
+            "CREATE TRIGGER keep_records BEFORE DELETE ON RunnerTable BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    });
+    setNetworkDown();
+    auto s = open(record);
+    ASSERT_TRUE(waitUpload(s));
+    tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
+    ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
+    ASSERT_TRUE(runUntil([&] { return s->shortMsgLabel() != nullptr; }));
+    EXPECT_EQ(s->shortMsgLabel()->text(), MSLocalizedString("ZVMaRunRecordViewController.deleteFailed.text"));
+    EXPECT_TRUE(onScreen(s));
+    EXPECT_TRUE(rowOf(*record->localRunnerID));
+}
+
+TEST_F(RecordScreenTest, DeletingDuringTheUploadCancelsIt) {
+    const double start = platform::now() - 3600;
+    auto record = storeRecord(start, 600, 1800);
+    server().answer("/sport/report_runner_info", Answer::json({{"code", 0}, {"runner_id", 1}}).withDelay(1.0));
+    auto s = open(record);
+    ASSERT_TRUE(runUntil([&] { return s->uploadState() == State::Uploading; }));
+    auto upload = s->uploadRequest();
+    ASSERT_TRUE(upload);
+    tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
+    ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
+    ASSERT_TRUE(runUntil([&] { return !onScreen(s); }));
+    EXPECT_EQ(upload->state(), platform::net::HttpTask::State::Cancelled);
+    EXPECT_FALSE(rowOf(*record->localRunnerID));
+}
+
+// ---- leaving, tips, figures
+
+TEST_F(RecordScreenTest, LeavingTheScreen) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> below;
+        bool flag;
+        bool complete;
+        size_t stackLeft;  // 0: a fresh root tab bar
+    } cases[] = {
+        {"back past the recording screen", {"Home", Screen::kRecordingScreenClass}, false, false, 1},
+        {"back to the calendar", {"Home", "Stats", "Calendar"}, false, false, 3},
+        {"complete to the root", {"Home", "Stats", "Calendar"}, false, true, 1},
+        {"back with the flag", {"Home", Screen::kRecordingScreenClass}, true, false, 0},
+        {"complete with the flag", {"Home"}, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double start = platform::now() - 3600;
+        auto record = storeRecord(start, 600, 1800);
+        record->isUp = true;
+        record->detail = "[]";
+        auto s = open(record, c.below, std::nullopt, c.flag);
+        ASSERT_TRUE(driver->tap(c.complete ? s->completeBtn : s->backBtn));
+        advance(0.5);
+        if (c.stackLeft == 0) {
+            EXPECT_TRUE(dynamic_cast<RootTabsProbe*>(driver->window().rootViewController().get()));
+        } else {
+            EXPECT_EQ(nav->viewControllers().size(), c.stackLeft);
+            EXPECT_EQ(nav->viewControllers().back()->className(), c.below[c.stackLeft - 1]);
+        }
+    }
+}
+
+TEST_F(RecordScreenTest, NotNormalTipFollowsTheStatus) {
+    const std::pair<std::optional<double>, bool> cases[] = {{std::nullopt, false}, {0, false}, {9, false}, {1, true}, {2, true}};
+    for (const auto& [status, shown] : cases) {
+        SCOPED_TRACE(status.value_or(-1));
+        auto record = storeRecord(platform::now() - 3600, 600, 1800);
+        record->isUp = true;
+        record->detail = "[]";
+        record->status = status;
+        auto s = open(record);
+        EXPECT_EQ(driver->isVisible(s->recordAlertBackView.get()), shown);
+        EXPECT_EQ(s->alertIV->isHidden(), !shown);
+        if (shown) {
+            ASSERT_TRUE(driver->tap(s->recordAlertBackView));
+            EXPECT_FALSE(driver->isVisible(s->recordAlertBackView.get()));
+        }
+    }
+}
+
+// A ride without calories gets the ride formula's; the record data page gets
+// the record, its kilometres and the ten texts ("-" without altitude).
+TEST_F(RecordScreenTest, RideFiguresAndTheRecordDataPage) {
+    ui::ScreenFactory::registerClass<PacePageProbe>("ZVPaceViewController");
+    const double start = platform::now() - 3600;
+    auto record = storeRecord(start, 1000, 5000, 3);
+    record->isUp = true;
+    Json list = Json::array();
+    for (size_t i = 0; i <= 100; ++i) {
+        Json d = storedPoint(start, 10.0 * static_cast<double>(i), -2, i)->jsonDic();
+        d.erase("intro");
+        list.push_back(d);
+    }
+    record->detail = list.dump();
+    auto s = open(record);
+    EXPECT_EQ(s->calorieLabel->text(), std::to_string(static_cast<long>(std::trunc(ZVTools::calorieWithCycleDistance(5000)))));
+    EXPECT_EQ(record->caloric, std::trunc(ZVTools::calorieWithCycleDistance(5000)));
+    EXPECT_EQ(s->kindLogoName, "flag_record_review_riding");
+    EXPECT_FALSE(record->isAltitude);
+
+    tapOption("ZVMaRunRecordViewController.showPaceListBtn.title");
+    auto* page = dynamic_cast<PacePageProbe*>(nav->viewControllers().back().get());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->runnerModel, record);
+    EXPECT_EQ(page->paceArray, record->milePaceArray);
+    EXPECT_EQ(page->detailDic["distance"], "5.0km");
+    EXPECT_EQ(page->detailDic["cost_time"], "16:40");
+    EXPECT_EQ(page->detailDic["average_pace"], "3'20\"");
+    EXPECT_EQ(page->detailDic["average_speed"], "18.0km/h");
+    EXPECT_EQ(page->detailDic["calorie"], s->calorieLabel->text() + "kCal");
+    for (const char* key : {"max_altitude", "max_slope", "rise_distance", "rise_height"}) EXPECT_EQ(page->detailDic[key], "-");
+    EXPECT_TRUE(s->isPushViewController);
+    nav->popViewController(false);
+    driver->settle();
+    EXPECT_FALSE(s->isPushViewController);
+    ui::ScreenFactory::unregisterClass("ZVPaceViewController");
+}
+
+// A paused record's stored track keeps its end on the screen and in the
+// upload, whether or not the recorder's paused time is known.
+TEST_F(RecordScreenTest, PausedRecordKeepsTheEndOfItsTrack) {
+    for (std::optional<double> paused : {std::optional<double>(180), std::optional<double>()}) {
+        SCOPED_TRACE(paused ? "paused time known" : "paused time unknown");
+        const double start = platform::now() - 3600;
+        auto record = storeRecord(start, 600, 1500);
+        ZvRunPointList pts;
+        for (size_t i = 0; i <= 78; ++i) pts.push_back(storedPoint(start, 10.0 * static_cast<double>(i), *record->localRunnerID, i));
+        storePoints(pts);
+        server().clearRequests();
+        auto s = open(record, {"Home"}, paused);
+        ASSERT_TRUE(waitUpload(s));
+        EXPECT_EQ(record->runPointArray->size(), 79u);
+        const auto sent = server().lastRequestTo("/sport/report_runner_info");
+        ASSERT_TRUE(sent && sent->field("detail"));
+        const Json detail = Json::parse(*sent->field("detail"));
+        ASSERT_EQ(detail.size(), 79u);
+        EXPECT_EQ(detail.back()["time"], start + 780);
+    }
+}
+
+// ---- group run
+
+TEST_F(RecordScreenTest, CompletedGroupRunOfTodayShowsItsPanel) {
+    auto& defaults = platform::UserDefaults::standard();
+    const auto today = TimeConversion::getDayNumWithSecond(platform::now());
+    struct Case {
+        const char* name;
+        std::int64_t joined;
+        int status;
+        bool panel;
+    } cases[] = {{"completed today", today, 3, true}, {"not completed", today, 1, false}, {"joined yesterday", today - 1, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setString("isgrouprun", "yes");
+        defaults.setString("lastgrouprunid", "88");
+        defaults.setInteger("lastgrouprundate", c.joined);
+        server().answer("/sport/get_user_group_run_status", Answer::json({{"code", 0}, {"status", c.status}}));
+        server().clearRequests();
+        auto record = storeRecord(platform::now() - 3600, 600, 1800);
+        auto s = open(record);
+        ASSERT_TRUE(waitUpload(s));
+        // The appearance's reward query, then the panel or a second query.
+        ASSERT_TRUE(runUntil([&] {
+            return c.panel ? driver->isVisible(s->groupRunBackView.get())
+                           : server().requestCount("/sport/draw_share_reward") >= 2;
+        }));
+        runUntil([] { return false; }, 0.3);
+        EXPECT_EQ(driver->isVisible(s->groupRunBackView.get()), c.panel);
+        const bool asked = c.joined == today;
+        EXPECT_EQ(server().requestCount("/sport/get_user_group_run_status"), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_EQ(server().lastRequestTo("/sport/get_user_group_run_status")->field("group_run_id"), "88");
+        }
+        if (c.panel) {
+            ASSERT_TRUE(driver->tap(s->getRewardNowBtn));
+            EXPECT_EQ(defaults.stringForKey("isgrouprun"), "no");
+            auto* tabs = dynamic_cast<RootTabsProbe*>(driver->window().rootViewController().get());
+            ASSERT_TRUE(tabs);
+            EXPECT_EQ(tabs->selectedIndex(), 1);
+        }
+    }
+}
+
+// ---- share reward
+
+TEST_F(RecordScreenTest, RewardPopupAndTheEndOfItsDraw) {
+    ui::ScreenFactory::registerClass<RewardPopupProbe>("ZVRewardViewController");
+    server().answer("/sport/draw_share_reward", Answer::json({{"code", 0}}));
+    auto record = storeRecord(platform::now() - 600, 300, 900);
+    record->isUp = true;
+    record->detail = "[]";
+    auto s = open(record);
+    ASSERT_TRUE(runUntil([&] { return s->isShareReward; }));
+    s->drawShareRewardShow();
+    driver->settle();
+    // Presented over the whole stack the screen stands in.
+    auto* popup = dynamic_cast<RewardPopupProbe*>(nav->presentedViewController().get());
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->rewardType, 2);
+    EXPECT_EQ(popup->shareSouce, "运动");
+    EXPECT_EQ(popup->rewardsDic["re_title"], "分享了运动记录\n获得红包一个");
+    EXPECT_EQ(popup->rewardsDic["re_after_title"], "");
+    EXPECT_EQ(popup->modalPresentationStyle, ui::PresentationStyle::Custom);
+    platform::NotificationCenter::defaultCenter().post("NTF_MGR_DRAW_SHARE_REWARD_FINISH");
+    EXPECT_FALSE(s->isShareReward);
+    EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.title"));
+    ui::ScreenFactory::unregisterClass("ZVRewardViewController");
+}
+
+// A record started yesterday and ended today counts as today's, but the
+// reward query tests the start day and is not sent.
+TEST_F(RecordScreenTest, RecordEndingTodayAfterMidnight) {
+    const double now = platform::now();
+    const double midnight = now - std::fmod(now + 8 * 3600, 86400);
+    auto record = storeRecord(midnight - 600, 1200, 3000);
+    record->isUp = true;
+    record->detail = "[]";
+    auto s = open(record);
+    runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(s->isTodayRecord);
+    EXPECT_EQ(server().requestCount("/sport/draw_share_reward"), 0u);
+}
+
+
+// A check that never reached the server is no answer: only the server's
+// refusal marks the day as one without a share reward.
+TEST_F(RecordScreenTest, OnlyTheServersRefusalMeansNoRewardToday) {
+    const std::string key = "last_share_reward_time_4242";
+    const double start = platform::now() - 600;
+    auto record = storeRecord(start, 300, 900);
+    record->isUp = true;
+    record->detail = Json::array({storedPoint(start, 0, -2, 0)->jsonDic(), storedPoint(start, 9, -2, 1)->jsonDic()}).dump();
+
+    setNetworkDown();
+    platform::NotificationRecorder rec({"NTF_HTTP_DRAW_SHARE_REWARD"});
+    auto s = open(record);
+    ASSERT_TRUE(runUntil([&] { return rec.count("NTF_HTTP_DRAW_SHARE_REWARD") >= 1; }));
+    const auto failed = rec.named("NTF_HTTP_DRAW_SHARE_REWARD").back().objectAs<MSBaseResult>();
+    ASSERT_TRUE(failed && !failed->success);
+    EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(key));
+    EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.title"));
+
+    setNetworkUp();
+    server().answer("/sport/draw_share_reward", Answer::json({{"code", 0}}));
+    s->drawShareReward();
+    ASSERT_TRUE(runUntil([&] { return s->isShareReward; }));
+    EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.mustGetReward.title"));
+
+    server().answer("/sport/draw_share_reward", Answer::json({{"code", 1}, {"msg", "none today"}}));
+    s->drawShareReward();
+    ASSERT_TRUE(runUntil([&] { return !s->isShareReward; }));
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(key),
+              std::to_string(TimeConversion::getDayNumWithSecond(platform::now())));
+    EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.title"));
+}
+
+// ---- the device's demo step
+
+TEST_F(RecordScreenTest, DemoStepShowsUploadsAndPicturesTheRecord) {
+    TrackRecordingOptions options;
+    options.track = "ride-20k.gpx";
+    options.kind = 3;
+    options.voice = false;
+    const auto recorded = recordTrackFile(options);
+    ASSERT_TRUE(recorded.ok && recorded.kept) << recorded.error;
+    ZVRecordScreenDemoOptions demo;
+    demo.screenshotPath = picture("record_screen_ride20k_demo.png");
+    const auto shown = ZVShowRecordScreenAndUpload(recorded.record, demo);
+    ASSERT_TRUE(shown.ok) << shown.error;
+    EXPECT_TRUE(shown.uploaded);
+    EXPECT_EQ(shown.runnerID, 9001);
+    EXPECT_EQ(shown.trackPoints, recorded.pointsStored);
+    ASSERT_TRUE(platform::gfx::Image::fromFile(shown.screenshotPath));
+    const auto sent = server().lastRequestTo("/sport/report_runner_info");
+    ASSERT_TRUE(sent && sent->field("detail"));
+    EXPECT_EQ(Json::parse(*sent->field("detail")).size(), recorded.pointsStored);
+    EXPECT_TRUE(rowOf(*recorded.record->localRunnerID)->isUp);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The record screen's track: the detail text, the stored points cut to the
+// record's window, or the server's copy (then stored for the next opening).
+#include <nlohmann/json.hpp>
+
+#include "api/kit/ms_base_result.h"
+#include "api/managers/zv_sport_mgr.h"
+#include "api/solver/zv_data_solver.h"
+#include "foundation/db/ms_database.h"
+#include "foundation/db/zv_db.h"
+#include "foundation/db/zv_run_point_table.h"
+#include "foundation/hubs/zv_user_instance.h"
+#include "foundation/log/ms_log.h"
+#include "records/review/zv_record_review.h"
+#include "records/screen/zv_ride_run_record_view_controller.h"
+
+namespace {
+
+// A JSON array from a detail text; empty for anything else.
+Json trackLoadingArray(const std::string& text) {
+    Json list = Json::parse(text, nullptr, false);
+    return list.is_array() ? list : Json::array();
+}
+
+}  // namespace
+
+ZvRunPointList ZVRideRunRecordViewController::pointsInRecordWindow(ZvRunPointList points, const ZVRunModel& record,
+                                                                   const std::optional<double>& pausedTime) {
+    const double start = record.time.value_or(0);
+    size_t first = 0;
+    while (points.size() - first > 1 && points[first]->time.value_or(0) < start) ++first;
+    points.erase(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(first));
+    // A paused record's last point lies its paused time after start + cost
+    // time; without that time the window ends at the record's last point.
+    if (pausedTime) {
+        const double end = start + record.costTime.value_or(0) + std::max(0.0, *pausedTime);
+        while (!points.empty() && points.back()->time.value_or(0) > end) points.pop_back();
+    }
+    return points;
+}
+
+void ZVRideRunRecordViewController::handOverDetailList(const Json& list) {
+    if (!list.is_array() || list.empty()) return;
+    ++trackHandOvers_;
+    review->customPathArrayWithArray(list);
+}
+
+void ZVRideRunRecordViewController::afterTrackLoaded(bool uploadedAlready, const std::optional<ZvRunPointList>& points,
+                                                     bool upload) {
+    if (!uploadedAlready) {
+        if (upload) updateRunnerModel(points);
+    } else if (isLogin) {
+        getUserGroupRunStatus();
+    }
+}
+
+void ZVRideRunRecordViewController::getRunnerPathData() {
+    if (!runnerModel || pathLoadingStarted_) return;
+    pathLoadingStarted_ = true;
+    auto& r = *runnerModel;
+    if (r.detail && !r.detail->empty()) {
+        handOverDetailList(trackLoadingArray(*r.detail));
+        afterTrackLoaded(r.isUp, std::nullopt, true);
+        return;
+    }
+    // The read runs on the database's queue; the screen goes on meanwhile.
+    auto stored = std::make_shared<std::optional<ZvRunPointList>>();
+    const auto localId = r.localRunnerID;
+    std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
+    ZVDB::sharedDb()->inAsyncMainDatabase(
+        [stored, localId](MSDatabase* db) { *stored = ZvRunPointTable::selectZvRunPointByRecordId(localId, db); },
+        [weak, stored] {
+            auto self = weak.lock();
+            if (!self || !self->runnerModel) return;
+            auto& record = *self->runnerModel;
+            // Not read at all counts as no points, except that an upload then
+            // sends the detail text as it is.
+            if (!stored->has_value() || (*stored)->empty()) {
+                if (record.isUp) {
+                    ZVUserInstance::sportMgr()->getRunnerPathDataOfMid(
+                        kRequestMid, ZVDataSolver::getRunnerPathDataWithRunnerID(record.runnerID ? Json(*record.runnerID) : Json()));
+                } else if (stored->has_value()) {
+                    self->updateRunnerModel(ZvRunPointList{});
+                } else {
+                    self->updateRunnerModel(std::nullopt);
+                }
+                return;
+            }
+            auto points = pointsInRecordWindow(std::move(**stored), record, self->pausedTime);
+            ++self->trackHandOvers_;
+            self->review->customPathArrayWithArrayNew(points);
+            self->afterTrackLoaded(record.isUp, points, true);
+        });
+}
+
+void ZVRideRunRecordViewController::msGetRunnerPathDataFinished(const std::shared_ptr<MSBaseResult>& result) {
+    if (result->mid == kRequestMid && runnerModel) {
+        if (result->success) {
+            handleRequestDic(result->data);
+            Json list = Json::array();
+            if (result->data.is_object()) {
+                const auto it = result->data.find("detail");
+                if (it != result->data.end() && it->is_string()) list = trackLoadingArray(it->get<std::string>());
+                else if (it != result->data.end() && it->is_array()) list = *it;
+            }
+            if (!list.empty()) {
+                handOverDetailList(list);
+                const auto& r = *runnerModel;
+                const auto localId = r.localRunnerID, userId = r.userID, sdk = r.locationSdk;
+                ZVDB::sharedDb()->inAsyncMainDatabase([list, localId, userId, sdk](MSDatabase* db) {
+                    for (const auto& dic : list) {
+                        if (!dic.is_object()) continue;
+                        ZvRunPoint point;
+                        point.initWithDic(dic);
+                        point.constructRecordId(localId, userId, sdk);
+                        ZvRunPointTable::insertZvRunPoint(point, db);
+                    }
+                });
+            }
+            drawShareReward();
+        }
+    }
+    endLoadingAnimation();
+}

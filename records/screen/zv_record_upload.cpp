@@ -1,0 +1,281 @@
+// The record screen's upload, deletion, group-run panel and share reward.
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+#include "api/kit/ms_base_result.h"
+#include "api/managers/zv_sport_mgr.h"
+#include "api/solver/zv_data_solver.h"
+#include "foundation/db/ms_database.h"
+#include "foundation/db/zv_db.h"
+#include "foundation/db/zv_db_table.h"
+#include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_user_instance.h"
+#include "foundation/lang/ms_localizable.h"
+#include "foundation/log/ms_log.h"
+#include "foundation/util/time_conversion.h"
+#include "platform/net/http_client.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/user_defaults.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/screen_factory.h"
+#include "platform/ui/tab_bar.h"
+#include "platform/ui/window.h"
+#include "foundation/tools/zv_tools.h"
+#include "records/screen/zv_ride_run_record_view_controller.h"
+#include "shell/transitions/zv_controller_animation_mgr.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+// A number sent as its text form: "-2", "12.5".
+std::string uploadNumberText(double v) {
+    Json j = v;
+    if (v == static_cast<double>(static_cast<long long>(v))) j = static_cast<long long>(v);
+    return j.dump();
+}
+
+// A server value (number or numeric text) as a number.
+std::optional<double> uploadNumberOf(const Json& v) {
+    if (v.is_number()) return v.get<double>();
+    if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        char* end = nullptr;
+        const double d = std::strtod(s.c_str(), &end);
+        if (!s.empty() && end && *end == '\0') return d;
+    }
+    return std::nullopt;
+}
+
+// A user default that may hold a text or a number, as text.
+std::optional<std::string> uploadDefaultText(const char* key) { return platform::UserDefaults::standard().stringForKey(key); }
+
+bool uploadIsTransportFailure(const MSBaseResult& result) {
+    return result.error && result.error->isTransportFailure();
+}
+
+std::string uploadRewardKey() { return "last_share_reward_time_" + std::to_string(ZVAppInstance::userId()); }
+
+}  // namespace
+
+// ---- upload
+
+void ZVRideRunRecordViewController::updateRunnerModel(const std::optional<ZvRunPointList>& points) {
+    if (!runnerModel) return;
+    MSLOG_INFO("上报跑步数据");
+    if (points) {
+        Json list = Json::array();
+        for (const auto& p : *points)
+            if (p) list.push_back(p->jsonDic());
+        runnerModel->detail = list.dump();
+    }
+    if (uploadRequest_) uploadRequest_->cancel();
+    uploadRequest_ = ZVUserInstance::sportMgr()->reportRunnerInfoOfMid(
+        kUploadMid, ZVDataSolver::reportRunnerInfoWithRunnerModel(*runnerModel));
+    runDataUploadLabel->setText(MSLocalizedString("common.data.uploading.text"));
+    runDataUploadFailView->setAlpha(0);
+    runDataUploadView->setAlpha(1);
+    uploadState_ = UploadState::Uploading;
+}
+
+void ZVRideRunRecordViewController::msReportRunnerInfoFinished(const std::shared_ptr<MSBaseResult>& result) {
+    if (result->mid == kUploadMid && runnerModel) {
+        uploadRequest_.reset();
+        if (result->success) {
+            runDataUploadFailView->setAlpha(0);
+            runDataUploadView->setAlpha(0);
+            runDataUploadFinishView->setAlpha(1);
+            auto finished = runDataUploadFinishView;
+            ui::animate(1.0, [finished] { finished->setAlpha(0); });
+            auto& r = *runnerModel;
+            if (result->data.is_object() && result->data.contains("runner_id")) {
+                if (auto id = uploadNumberOf(result->data["runner_id"])) r.runnerID = *id;
+            }
+            r.isUp = true;
+            r.isGetRunner = true;
+            uploadState_ = UploadState::Uploaded;
+            r.detail.reset();
+            const ZVRunModel row = r;
+            ZVDB::sharedDb()->inSyncMainDatabase([&row](MSDatabase* db) {
+                if (!ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, row, row.localRunnerID))
+                    MSLOG_ERROR("the uploaded record's row was not rewritten");
+            });
+            endLoadingAnimation();
+            if (isLogin) getUserGroupRunStatus();
+        } else {
+            // The detail text stays, so a retry sends the same points.
+            runDataUploadFinishView->setAlpha(0);
+            runDataUploadView->setAlpha(0);
+            runDataUploadFailView->setAlpha(1);
+            uploadState_ = UploadState::Failed;
+        }
+    }
+    endLoadingAnimation();
+}
+
+// ---- deletion
+
+void ZVRideRunRecordViewController::deleteClick() {
+    hiddenMoreOptionView();
+    auto panel = deleteAlertView;
+    panel->setHidden(false);
+    ui::animate(0.2, [panel] { panel->setAlpha(1); });
+}
+
+void ZVRideRunRecordViewController::deleteCancel() {
+    auto panel = deleteAlertView;
+    ui::animate(0.2, [panel] { panel->setAlpha(0); }, [panel](bool) { panel->setHidden(true); });
+}
+
+void ZVRideRunRecordViewController::deleteEnsure() {
+    deleteCancel();
+    deleteRunnerInfo();
+}
+
+void ZVRideRunRecordViewController::deleteRunnerInfo() {
+    if (!runnerModel) return;
+    if (uploadRequest_) {
+        uploadRequest_->cancel();
+        uploadRequest_.reset();
+        runDataUploadView->setAlpha(0);
+        uploadState_ = UploadState::Idle;
+    }
+    if (!runnerModel->isUp) {
+        deleteLocalRunnerData();
+        return;
+    }
+    const auto& r = *runnerModel;
+    const Json userId = r.userID ? Json(uploadNumberText(*r.userID)) : Json();
+    const Json runnerId = r.runnerID ? Json(uploadNumberText(*r.runnerID)) : Json();
+    ZVUserInstance::sportMgr()->deleteRunnerInfoOfMid(kRequestMid, ZVDataSolver::deleteRunnerInfoWithUserID(userId, runnerId));
+}
+
+void ZVRideRunRecordViewController::msDeleteRunnerInfoFinished(const std::shared_ptr<MSBaseResult>& result) {
+    if (result->mid == kRequestMid && result->success) {
+        handleRequestDic(result->data);
+        deleteLocalRunnerData();
+    }
+    endLoadingAnimation();
+}
+
+void ZVRideRunRecordViewController::deleteLocalRunnerData() {
+    if (!runnerModel) return;
+    const auto runnerId = runnerModel->runnerID;
+    auto deleted = std::make_shared<bool>(false);
+    std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
+    ZVDB::sharedDb()->inAsyncMainDatabase(
+        [runnerId, deleted](MSDatabase* db) {
+            *deleted = ZVDBTable::deleteRunnerFromDataBaseForRunnerID(db, runnerId);
+        },
+        [weak, deleted] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!*deleted) {
+                // The record is still on the device: stay with it.
+                MSLOG_ERROR("the record could not be deleted on the device");
+                self->showShortMsg(MSLocalizedString("ZVMaRunRecordViewController.deleteFailed.text"));
+                return;
+            }
+            self->leaveAfterDeletion();
+        });
+}
+
+void ZVRideRunRecordViewController::leaveAfterDeletion() {
+    if (bNotLuanchPushNotify()) {
+        gotoMainView();
+        return;
+    }
+    if (auto* nav = navigationController()) nav->popToRootViewController(true);
+}
+
+// ---- group run
+
+void ZVRideRunRecordViewController::getUserGroupRunStatus() {
+    const auto isGroupRun = uploadDefaultText("isgrouprun");
+    const auto groupRunId = uploadDefaultText("lastgrouprunid");
+    const auto groupRunDate = uploadDefaultText("lastgrouprundate");
+    const bool today = groupRunDate && std::atoll(groupRunDate->c_str()) == currentDayNum;
+    if (groupRunId && isGroupRun && *isGroupRun == "yes" && today) {
+        ZVUserInstance::sportMgr()->getUserGroupRunStatusOfMid(
+            kRequestMid, ZVDataSolver::getUserGroupRunStatusWithUserID(uploadNumberText(static_cast<double>(ZVAppInstance::userId())),
+                                                                       *groupRunId));
+        return;
+    }
+    drawShareReward();
+}
+
+void ZVRideRunRecordViewController::msGetUserGroupRunStatusFinished(const std::shared_ptr<MSBaseResult>& result) {
+    if (result->mid == kRequestMid) {
+        if (result->success) {
+            handleRequestDic(result->data);
+            std::optional<double> status;
+            if (result->data.is_object() && result->data.contains("status")) status = uploadNumberOf(result->data["status"]);
+            if (status && *status == 3) groupRunBackView->setHidden(false);
+            else drawShareReward();
+        } else {
+            drawShareReward();
+        }
+    }
+    endLoadingAnimation();
+}
+
+void ZVRideRunRecordViewController::groupRunViewclose() { groupRunBackView->setHidden(true); }
+
+void ZVRideRunRecordViewController::getrRewardClick() {
+    platform::UserDefaults::standard().setString("isgrouprun", "no");
+    auto root = ui::ScreenFactory::create(kRootTabBarClass);
+    if (!root) return;
+    auto window = ZVTools::getMainWindow();
+    ui::Window* target = window ? window.get() : ui::Window::keyWindow();
+    if (target) target->setRootViewController(root);
+    if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(root)) tabs->setSelectedIndex(1);
+}
+
+// ---- share reward
+
+void ZVRideRunRecordViewController::drawShareReward() {
+    if (!runnerModel) return;
+    if (TimeConversion::getDayNumWithSecond(runnerModel->time.value_or(0)) != currentDayNum) return;
+    ZVUserInstance::sportMgr()->drawShareRewardOfMid(
+        kRequestMid, ZVDataSolver::drawShareRewardByUserID(uploadNumberText(static_cast<double>(ZVAppInstance::userId())), 1));
+}
+
+void ZVRideRunRecordViewController::msDrawShareRewardFinished(const std::shared_ptr<MSBaseResult>& result) {
+    if (result->mid == kRequestMid) {
+        if (result->success) {
+            isShareReward = isTodayRecord;
+            if (isTodayRecord) shareBtn->setTitle(MSLocalizedString("common.share.mustGetReward.title"));
+        } else {
+            isShareReward = false;
+            if (isTodayRecord) {
+                shareBtn->setTitle(MSLocalizedString("common.share.title"));
+                // Only the server's answer says there is no reward today; a
+                // check that never reached it decides nothing.
+                if (!uploadIsTransportFailure(*result))
+                    platform::UserDefaults::standard().setString(
+                        uploadRewardKey(), std::to_string(TimeConversion::getDayNumWithSecond(platform::now())));
+            }
+        }
+    }
+    endLoadingAnimation();
+}
+
+void ZVRideRunRecordViewController::drawShareRewardShow() {
+    const Json rewards = {{"re_title", "分享了运动记录\n获得红包一个"}, {"re_after_title", ""}};
+    auto popup = ui::ScreenFactory::create(kRewardScreenClass, {{"rewardsDic", rewards},
+                                                                {"rewardType", 2},
+                                                                {"shareSouce", std::string("运动")}});
+    if (!popup) return;
+    popup->modalPresentationStyle = ui::PresentationStyle::Custom;
+    auto transitions = ZVControllerAnimationMgr::shareMgr();
+    transitions->setAnimationType(ZVControllerAnimationMgr::kAnimationDownSpring);
+    popup->transitioningDelegate = transitions;
+    presentViewController(popup, true);
+}
+
+void ZVRideRunRecordViewController::drawShareRewardFinish() {
+    isShareReward = false;
+    shareBtn->setTitle(MSLocalizedString("common.share.title"));
+}
