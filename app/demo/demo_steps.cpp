@@ -10,6 +10,8 @@ const std::vector<DemoStep>& demoSteps() {
         {"foundation", "writes the first log line and opens the database with its tables", &demoFoundation},
         {"api", "calls the configured API server once, or shows the network-down result", &demoApi},
         {"record", "records the 5 km sample run through the recorder and shows the record", &demoRecord},
+        {"record-screen", "records the sample run through the recording screen, pausing once, with a picture",
+         &demoRecordScreen},
         // Later steps (launch the shell, record a run, ...) go here, in order.
     };
     return steps;

@@ -32,5 +32,6 @@ bool demoLifeCycle(DemoContext& ctx);
 bool demoFoundation(DemoContext& ctx);
 bool demoApi(DemoContext& ctx);
 bool demoRecord(DemoContext& ctx);
+bool demoRecordScreen(DemoContext& ctx);
 
 }  // namespace app

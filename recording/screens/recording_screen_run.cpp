@@ -71,16 +71,19 @@ ScreenRecordingResult recordTrackThroughScreen(const ScreenRecordingOptions& opt
     nav->pushViewController(screen, true);
     driver.settle();
     result.steps.push_back("open the recording screen (kind " + std::to_string(options.kind) + ")");
-    if (!loop.runUntil([&] { return screen->mapManager() != nullptr; }, kRunScreenDatabaseWait)) {
+    auto recorder = ZVUserInstance::runMgr();
+    // A refused start never makes the map: no waiting for it.
+    loop.runUntil([&] { return screen->mapManager() || (!recorder->isStarting() && !recorder->isRunning()); },
+                  kRunScreenDatabaseWait);
+    if (!screen->mapManager()) {
         result.error = "the recorder did not start (kind " + std::to_string(options.kind) + ")";
         return result;
     }
     loop.advance(0.5);  // the waiting view fades out
-    auto recorder = ZVUserInstance::runMgr();
 
     auto swipeToPause = [&] {
-        const double w = screen->operateSV->frame().width();
-        driver.drag(screen->operateSV.get(), {w * 0.8, 0});
+        // A stroke that carries the strip to its first page.
+        screen->operateSV->simulateDrag({0, 0});
         driver.settle();
         result.steps.push_back(std::string("swipe the strip to pause: ") + (recorder->isPause() ? "paused" : "not paused"));
     };
@@ -130,17 +133,22 @@ ScreenRecordingResult recordTrackThroughScreen(const ScreenRecordingOptions& opt
         return result;
     }
     result.steps.push_back("tap " + endTitle);
-    loop.runUntil([&] { return !recorder->isRunning() && !recorder->isStarting(); }, kRunScreenDatabaseWait);
+    // The recorder's answer: the record screen pushed, or the too-short overlay.
+    if (!loop.runUntil([&] { return screen->endKept().has_value(); }, kRunScreenDatabaseWait)) {
+        result.error = "the recorder did not answer the end";
+        return result;
+    }
     loop.advance(0.5);
     driver.settle();
     result.record = recorder->runModel() ? recorder->runModel()->copy() : nullptr;
-    result.kept = screen->shortLabel == nullptr;
+    result.kept = screen->endKept().value_or(false);
     if (auto top = driver.topScreen()) result.nextScreen = top->className();
     if (!result.kept) {
         loop.advance(2.5);  // the too-short overlay, then back
         driver.settle();
     }
     result.steps.push_back(result.kept ? "kept: " + result.nextScreen + " on top" : "too short: not kept");
+    loop.advance(20);  // the end summary is spoken after the pause prompt
     const auto spoken = platform::speech::SpeechSynthesizer::spokenHistory();
     for (size_t i = spokenBefore; i < spoken.size(); ++i) result.prompts.push_back(spoken[i].text);
     result.ok = true;

@@ -689,6 +689,7 @@ void ZVRideRecordingViewController::endClick() {
 }
 
 void ZVRideRecordingViewController::recorderStopped(bool kept) {
+    endKept_ = kept;
     if (kept) {
         speakEndSummary();
         gotoFootRecordVC();

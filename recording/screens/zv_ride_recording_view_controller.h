@@ -94,6 +94,8 @@ public:
     bool voiceOff() const { return voiceOff_; }
     bool isDialShown() const { return dialShown_; }
     bool isClosing() const { return isPop_; }
+    // The recorder's answer to the end: kept or not; empty before it.
+    const std::optional<bool>& endKept() const { return endKept_; }
     std::int64_t announcedCount() const;
     // Names of the images the buttons show now.
     const std::string& voiceImageName() const { return voiceImage_; }
@@ -155,6 +157,7 @@ private:
     bool layoutDone_ = false, firstAppearDone_ = false, firstDidAppearDone_ = false;
     bool gpsWarningShown_ = false;
     bool isPop_ = false;
+    std::optional<bool> endKept_;
     std::string voiceImage_, dialImage_;
     char mgrObserver_ = 0;
 };
