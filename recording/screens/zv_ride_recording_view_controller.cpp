@@ -23,6 +23,7 @@
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/zv_recording_follower.h"
 #include "recording/recorder/zv_run_mgr.h"
+#include "recording/screens/zv_run_model_view_controller.h"
 #include "shell/statistics/zv_statistics_mgr.h"
 
 namespace ui = platform::ui;
@@ -78,7 +79,24 @@ private:
     ZVRideRecordingViewController* screen_;
 };
 
-ZVRideRecordingViewController::ZVRideRecordingViewController() { setClassName(kClassName); }
+ZVRideRecordingViewController::ZVRideRecordingViewController() {
+    setClassName(kClassName);
+    // Callers that know the screen by its class name set these by name.
+    bindProperty<std::int64_t>(
+        "runType", [this](const std::int64_t& v) { runType_ = static_cast<std::int32_t>(v); },
+        [this] { return static_cast<std::int64_t>(runType_); });
+    bindProperty("bNotLuanchPushNotify", bNotLuanchPushNotify_);
+    bindProperty<std::shared_ptr<ZVRunModel>>(
+        "runnerModel", [this](const std::shared_ptr<ZVRunModel>& r) { runnerModel_ = r; },
+        [this] { return runnerModel_; });
+}
+
+void ZVRegisterRecordingScreens() {
+    ui::ScreenFactory::registerClass<ZVRideRecordingViewController>(ZVRideRecordingViewController::kClassName);
+    ui::ScreenFactory::registerClass<ZVRunModelViewController>(ZVRunModelViewController::kClassName);
+    ui::ScreenFactory::registerClass<ZVRunSettingViewController>(ZVRunSettingViewController::kClassName);
+    ui::ScreenFactory::registerClass<ZVChooseTrainSpeedViewController>(ZVChooseTrainSpeedViewController::kClassName);
+}
 
 ZVRideRecordingViewController::~ZVRideRecordingViewController() {
     platform::NotificationCenter::defaultCenter().removeObserver(observerOwner());

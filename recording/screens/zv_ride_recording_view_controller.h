@@ -161,3 +161,8 @@ private:
     std::string voiceImage_, dialImage_;
     char mgrObserver_ = 0;
 };
+
+// Makes the recording and pre-run screens known to the screen factory by
+// their class names, for the layers below that open them by name (the web
+// bridge's "start_run" and "bicycle_run"). Called once at launch.
+void ZVRegisterRecordingScreens();

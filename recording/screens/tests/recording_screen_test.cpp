@@ -379,6 +379,27 @@ TEST_F(RecordingScreenTest, DialTicksFollowTheSpeed) {
     EXPECT_TRUE(s->speedSign->isHidden());
 }
 
+TEST_F(RecordingScreenTest, OpenedByClassNameAsTheWebBridgeOpensARide) {
+    ZVRegisterRecordingScreens();
+    auto made = ui::ScreenFactory::create(Screen::kClassName, {{"runType", 3}, {"bNotLuanchPushNotify", true}});
+    auto s = std::dynamic_pointer_cast<Screen>(made);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->runType(), 3);
+    EXPECT_TRUE(s->bNotLuanchPushNotify());
+    ui::UiTestDriver driver;
+    auto nav = driver.openInNavigation(std::make_shared<ui::ViewController>());
+    nav->pushViewController(s, true);
+    driver.settle();
+    ASSERT_TRUE(runUntil([&] { return s->mapManager() != nullptr; }));
+    EXPECT_EQ(ZVUserInstance::runMgr()->sportType(), 3);
+    EXPECT_EQ(s->kindName(), loc("common.ride"));
+    EXPECT_TRUE(ui::ScreenFactory::isRegistered("ZVRunModelViewController"));
+    ui::ScreenFactory::unregisterClass(Screen::kClassName);
+    ui::ScreenFactory::unregisterClass("ZVRunModelViewController");
+    ui::ScreenFactory::unregisterClass("ZVRunSettingViewController");
+    ui::ScreenFactory::unregisterClass("ZVChooseTrainSpeedViewController");
+}
+
 TEST_F(RecordingScreenTest, ClockSwitchesToHoursWithTheCostTime) {
     EXPECT_EQ(ZVRecordingFollower::clockText(3599, 3599), "59:59");
     EXPECT_EQ(ZVRecordingFollower::clockText(3600, 3590), "0:59:50");
