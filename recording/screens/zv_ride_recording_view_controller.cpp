@@ -20,6 +20,8 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
+#include "platform/location/location_manager.h"
+#include "recording/location/location_manager.h"
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/zv_recording_follower.h"
 #include "recording/recorder/zv_run_mgr.h"
@@ -119,6 +121,9 @@ void ZVRideRecordingViewController::viewDidLoad() {
     showModel = kShowNone;
     recorder_ = ZVUserInstance::runMgr();
     follower_ = std::make_unique<ZVRecordingFollower>(recorder_);
+    // The recording's own location updates replace the background counting's.
+    if (auto& other = LocationShareModel::sharedModel().anotherLocationManager)
+        other->stopMonitoringSignificantLocationChanges();
 
     // Kind and kind name. A restored record decides its own kind: a
     // pace-training record stays one, so it is not continued as a plain run.
@@ -692,6 +697,10 @@ void ZVRideRecordingViewController::endClick() {
     endBtn->setEnabled(false);
     startLoadingAnimation();
     isPop_ = true;
+    if (auto& other = LocationShareModel::sharedModel().anotherLocationManager;
+        other && onlineValue("is_terminate_record_three") == "YES" &&
+        platform::UserDefaults::standard().stringForKey("autopedometeropen").value_or("") == "yes")
+        other->startMonitoringSignificantLocationChanges();
     if (map_) {
         map_->disableLocation();
         map_->end();

@@ -9,6 +9,8 @@
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/ui/navigation.h"
+#include "platform/location/location_manager.h"
+#include "recording/location/location_manager.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "screens_test_support.h"
 
@@ -135,6 +137,49 @@ TEST_F(RecordingScreenTest, StartPauseResumeStopHandsTheKeptRecordOn) {
     EXPECT_EQ(group.stringForKey("run_distance"), "0.00");
     EXPECT_EQ(group.stringForKey("run_pace"), "0'00\"");
     EXPECT_FALSE(platform::Application::shared().idleTimerDisabled);
+}
+
+TEST_F(RecordingScreenTest, BackgroundCountingPausesWhileRecordingAndResumesWhenAllowed) {
+    struct Case {
+        const char* terminate;
+        const char* pedometer;
+        bool resumed;
+    } cases[] = {{"YES", "yes", true}, {"NO", "yes", false}, {"YES", "no", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.terminate) + " " + c.pedometer);
+        auto& defaults = platform::UserDefaults::standard();
+        defaults.setDictionary("um_online_dic", Json{{"is_terminate_record_three", c.terminate}});
+        defaults.setString("autopedometeropen", c.pedometer);
+        auto other = std::make_shared<pl::LocationManager>();
+        LocationShareModel::sharedModel().anotherLocationManager = other;
+        other->startMonitoringSignificantLocationChanges();
+        ui::UiTestDriver driver;
+        auto s = openScreen(driver, [](Screen& sc) { sc.setRunType(3); });
+        EXPECT_FALSE(other->isMonitoringSignificantChanges());
+        s->endClick();
+        EXPECT_EQ(other->isMonitoringSignificantChanges(), c.resumed);
+        runUntil([&] { return s->endKept().has_value(); });
+        advance(2.5);
+        LocationShareModel::sharedModel().anotherLocationManager.reset();
+    }
+}
+
+TEST_F(RecordingScreenTest, VoiceOffKeptRecordSpeaksNothingAndHandsTheFlagOn) {
+    platform::UserDefaults::standard().setBool(ZVRecordingFollower::kVoiceOnKey, false);
+    ui::UiTestDriver driver;
+    auto s = openScreen(driver, [](Screen& sc) {
+        sc.setRunType(0);
+        sc.setBNotLuanchPushNotify(true);
+    });
+    EXPECT_TRUE(s->voiceOff());
+    EXPECT_EQ(s->voiceImageName(), "voice_off");
+    runFor(40, 4);
+    swipeToPause(driver, *s);
+    ASSERT_TRUE(driver.tap(s->endBtn));
+    ASSERT_TRUE(runUntil([&] { return dynamic_cast<ProbeRecordScreen*>(driver.topScreen()) != nullptr; }));
+    EXPECT_TRUE(dynamic_cast<ProbeRecordScreen*>(driver.topScreen())->bNotLuanchPushNotify);
+    advance(15);
+    EXPECT_TRUE(spoken().empty());
 }
 
 TEST_F(RecordingScreenTest, TooShortStopShowsTheOverlayAndReturnsToTheRoot) {
