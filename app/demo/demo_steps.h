@@ -39,5 +39,6 @@ bool demoRecord(DemoContext& ctx);
 bool demoServer(DemoContext& ctx);
 bool demoSignIn(DemoContext& ctx);
 bool demoUpload(DemoContext& ctx);
+bool demoRecordScreen(DemoContext& ctx);
 
 }  // namespace app

@@ -46,18 +46,19 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(first.has("stand-in server: http://127.0.0.1:")) << first.out;
     EXPECT_TRUE(first.has("SMS to 13800138000: verification code ")) << first.out;
     EXPECT_TRUE(first.has("registered 13800138000 and signed in: user 10001")) << first.out;
-    EXPECT_TRUE(first.has("records waiting for the server: 1")) << first.out;
+    // The direct recording and the one through the recording screen.
+    EXPECT_TRUE(first.has("records waiting for the server: 2")) << first.out;
     EXPECT_TRUE(first.has("uploaded record -2 with ")) << first.out;
-    EXPECT_TRUE(first.has("the server holds 1 runs of user 10001")) << first.out;
+    EXPECT_TRUE(first.has("the server holds 2 runs of user 10001")) << first.out;
     EXPECT_TRUE(first.has("demo done"));
     EXPECT_TRUE(platform::files::exists(root() + "/appserver/store.db"));
 
     DemoRoadRun second = demoRoadZelvo(device() + " demo");
     ASSERT_EQ(second.code, 0) << second.out;
-    EXPECT_TRUE(second.has("it holds 1 accounts and 1 records")) << second.out;
+    EXPECT_TRUE(second.has("it holds 1 accounts and 2 records")) << second.out;
     EXPECT_TRUE(second.has("signed in as 13800138000: user 10001 (registered on an earlier run)")) << second.out;
-    EXPECT_TRUE(second.has("records waiting for the server: 1")) << second.out;  // only the new run
-    EXPECT_TRUE(second.has("the server holds 2 runs of user 10001")) << second.out;
+    EXPECT_TRUE(second.has("records waiting for the server: 2")) << second.out;  // only the new runs
+    EXPECT_TRUE(second.has("the server holds 4 runs of user 10001")) << second.out;
     EXPECT_FALSE(second.has("SMS to")) << second.out;
 }
 

@@ -28,6 +28,7 @@
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/guide/zv_guide_view_controller.h"
 #include "shell/lang/zv_lang_mgr.h"
+#include "recording/screens/zv_ride_recording_view_controller.h"
 #include "shell/login/zv_login_flow.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
@@ -111,4 +112,6 @@ void ZVWireHubs() {
     });
     // The sign-in screens open each other (and are opened) by class name.
     ZVRegisterLoginScreens();
+    // So do the recording screens (home, web pages and quick actions open them).
+    ZVRegisterRecordingScreens();
 }

@@ -20,10 +20,10 @@ ZVRecordingFollower::ZVRecordingFollower(std::shared_ptr<ZVRunMgr> recorder)
 
 ZVRecordingFollower::~ZVRecordingFollower() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
-void ZVRecordingFollower::screenOpened() {
+void ZVRecordingFollower::screenOpened(bool followNotifications) {
     platform::UserDefaults::appGroup().setString(kRunStateKey, "run");
     announced_ = recorder_ ? static_cast<std::int64_t>(recorder_->mileStoneArr().size()) : 0;
-    follow();
+    if (followNotifications) follow();
 }
 
 void ZVRecordingFollower::follow() {

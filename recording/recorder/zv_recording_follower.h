@@ -30,9 +30,10 @@ public:
     ZVRecordingFollower& operator=(const ZVRecordingFollower&) = delete;
 
     // The screen opened: "run" for the extensions, and the recorder's point
-    // notifications are followed. Kilometres the recorder already holds (a
+    // notifications are followed (unless the screen calls updateLocation and
+    // updateSharedValues itself). Kilometres the recorder already holds (a
     // restored record) count as announced.
-    void screenOpened();
+    void screenOpened(bool followNotifications = true);
     // Another screen covers it / it shows again: the points that arrive
     // while covered are caught up at the next update after it shows.
     void screenDisappeared();
