@@ -254,9 +254,9 @@ void ZVWebViewController::viewDidLoad() {
     ZVBaseViewController::viewDidLoad();
 
     myWebView->scrollView().delaysContentTouches = false;
-    Json online = platform::UserDefaults::standard()
-                      .dictionaryForKey(ZVAppInstance::kOnlineConfigDefaultsKey)
-                      .value_or(Json::object());
+    Json online = Json::object();
+    if (auto cached = platform::UserDefaults::standard().dictionaryForKey(ZVAppInstance::kOnlineConfigDefaultsKey))
+        online = std::move(*cached);
     auto limit = online.find("is_limit_vc_time_jump");
     isLimitTimeJump = limit != online.end() && limit->is_string() && limit->get<std::string>() == "YES";
     if (isLimitTimeJump) {

@@ -178,9 +178,9 @@ void ZVWebViewHelper::resetSharedInstanceForTesting() {
 }
 
 ZVWebViewHelper::ZVWebViewHelper() {
-    Json online = platform::UserDefaults::standard()
-                      .dictionaryForKey(ZVAppInstance::kOnlineConfigDefaultsKey)
-                      .value_or(Json::object());
+    Json online = Json::object();
+    if (auto cached = platform::UserDefaults::standard().dictionaryForKey(ZVAppInstance::kOnlineConfigDefaultsKey))
+        online = std::move(*cached);
     auto& settings = platform::Settings::shared();
     filterUrlString = helperOnlineText(online, kFilterUrlKey, kHelperDefaultFilterUrl);
     shareShowString = helperOnlineText(online, kShareShowKey, kHelperDefaultShareShow);
