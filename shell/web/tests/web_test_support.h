@@ -65,6 +65,7 @@ protected:
         s.set(ZVWebViewHelper::kMainDomainSetting, "zelvo.cn");
         ZVWebViewHelper::resetSharedInstanceForTesting();
         ZVWebBridgeFeatures::resetForTesting();
+        UserModel::shareUserModel()->clear();
         platform::webview::PageLibrary::shared().clear();
         MSLocalizable::shared().setLanguage("zh-Hans", false);
         for (const char* name : kWebProbeNames) {
@@ -80,6 +81,7 @@ protected:
         platform::webview::PageLibrary::shared().clear();
         ZVWebBridgeFeatures::resetForTesting();
         ZVWebViewHelper::resetSharedInstanceForTesting();
+        UserModel::shareUserModel()->clear();
         ZVUserInstance::resetForTesting();
         ZVAppInstance::resetForTesting();
         ApiServerTest::TearDown();
