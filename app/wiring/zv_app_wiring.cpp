@@ -28,6 +28,7 @@
 #include "shell/lang/zv_lang_mgr.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
+#include "shell/web/zv_web_view_controller.h"
 
 namespace {
 
@@ -100,4 +101,6 @@ void ZVWireHubs() {
     ZVUserInstance::install(userHubWiring());
     // The fix filter reads the app hub's online configuration.
     ZVUMConfig::setInUseSource(&ZVAppInstance::UMOnlineConfig);
+    // Screens of every layer open the web screens by class name.
+    ZVRegisterWebScreens();
 }

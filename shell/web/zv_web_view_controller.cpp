@@ -23,6 +23,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/hud.h"
+#include "shell/web/zv_service_web_view_controller.h"
 
 namespace ui = platform::ui;
 namespace net = platform::net;
@@ -863,4 +864,9 @@ void ZVWebViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, in
     }
     if (savedAlert && &alert == savedAlert.get()) return;
     ZVBaseViewController::alertViewClickedButtonAtIndex(alert, index);
+}
+
+void ZVRegisterWebScreens() {
+    ui::ScreenFactory::registerClass<ZVWebViewController>("ZVWebViewController");
+    ui::ScreenFactory::registerClass<ZVServiceWebViewController>("ZVServiceWebViewController");
 }

@@ -218,3 +218,7 @@ private:
     std::shared_ptr<platform::Timer> refreshTimer_;
     char webObserver_ = 0;
 };
+
+// Makes the web screens known to the screen factory by their class names
+// (other layers open them by name). Run at launch by the wiring.
+void ZVRegisterWebScreens();
