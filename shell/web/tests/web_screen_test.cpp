@@ -2,7 +2,9 @@
 #include "shell/web/tests/web_test_support.h"
 
 #include "platform/render/render.h"
+#include "foundation/tools/zv_tools.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/crypto.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/label.h"
 
@@ -210,6 +212,58 @@ TEST_F(WebScreenTest, PageCallbacksReachThePageEscaped) {
     EXPECT_EQ(page->callsOf("onFileUploadSuccess")[0].script, "onFileUploadSuccess('ph\\'o\\\\to-1')");
     EXPECT_EQ(page->callsOf("onFileUploadFail")[0].arguments, (std::vector<std::string>{"0", ""}));
     EXPECT_EQ(ZVEscapeScriptString("a\"b\nc\rd\xE2\x80\xA8" "e\xE2\x80\xA9"), "a\\\"b\\nc\\rd\\u2028e\\u2029");
+}
+
+TEST_F(WebScreenTest, RootScreenThatWandersOffReturnsToItsFirstPage) {
+    signIn();
+    page("/h5/a", "A");
+    page("/h5/b", "B");
+    page("/h5/c", "C");
+    ui::UiTestDriver driver;
+    auto web = openRoot(driver, url("/h5/a"));
+    web->isInternalOpenUrl = true;  // B opens in place, so A enters the history
+    web->myWebView->page()->clickLink(url("/h5/b?v=1"));
+    settleWeb(*web);
+    ASSERT_EQ(web->urlArray.size(), 1u);
+    const size_t before = server().requestCount("/h5/a");
+    EXPECT_FALSE(web->myWebView->page()->clickLink(url("/h5/c")));
+    settleWeb(*web);
+    EXPECT_EQ(server().requestCount("/h5/c"), 0u);
+    EXPECT_EQ(server().requestCount("/h5/a"), before + 1);  // the first page again, completed
+    EXPECT_EQ(server().lastRequestTo("/h5/a")->queryParam("user_id"), "731");
+    EXPECT_TRUE(web->urlArray.empty());
+    EXPECT_EQ(driver.topNavigation()->viewControllers().size(), 1u);
+    EXPECT_EQ(ui::UiTestDriver::textOf(web->webTitle.get()), "A");
+}
+
+TEST_F(WebScreenTest, DeepLinkOpensOnlyPlainHttpPages) {
+    signIn();
+    page("/h5/a", "A");
+    page("/h5/deep", "Deep");
+    for (const bool https : {true, false}) {
+        const std::string target = https ? "https://127.0.0.1/h5/deep" : url("/h5/deep");
+        ZVTools::shareTool().openDic = {{"app_key_open_to_tab", "1"},
+                                        {"app_key_open_to_tab_param", platform::crypto::percentEncode(target)}};
+        ui::UiTestDriver driver;
+        openPushed(driver, url("/h5/a"));
+        driver.settle();
+        EXPECT_TRUE(ZVTools::shareTool().openDic.is_null());
+        auto top = std::dynamic_pointer_cast<ZVWebViewController>(driver.topNavigation()->viewControllers().back());
+        ASSERT_TRUE(top);
+        EXPECT_EQ(top->url == target, !https) << target;
+    }
+}
+
+TEST_F(WebScreenTest, BackOnQQSignInPagesLeavesAtOnce) {
+    signIn();
+    page("/h5/a", "A");
+    platform::Settings::shared().set(ZVWebViewController::kQQLoginDomainSetting, "0.1");
+    ui::UiTestDriver driver;
+    auto web = openPushed(driver, url("/h5/a"));
+    web->urlArray.push_back(web->myWebView->request());  // history is not walked
+    ASSERT_TRUE(driver.tap(web->goBackBtn));
+    driver.settle();
+    EXPECT_EQ(driver.topNavigation()->viewControllers().size(), 1u);
 }
 
 TEST_F(WebScreenTest, ScreenRendersItsPage) {
