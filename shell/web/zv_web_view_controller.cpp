@@ -97,7 +97,7 @@ std::string webMaskedAddress(const std::string& address, const ZVUrlQuery& query
     if (action == "qq_login") secretKey = "arg3";
     if (action == "qq_bind_need_merge") secretKey = "arg1";
     if (!secretKey || !query.count(secretKey)) return address;
-    return webReplaceQueryValue(address, secretKey, "***");
+    return webReplaceQueryValue(address, secretKey, MSLog::maskText());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include "platform/render/render.h"
 #include "foundation/tools/zv_tools.h"
+#include "foundation/log/ms_log.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/crypto.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/label.h"
@@ -264,6 +266,91 @@ TEST_F(WebScreenTest, BackOnQQSignInPagesLeavesAtOnce) {
     ASSERT_TRUE(driver.tap(web->goBackBtn));
     driver.settle();
     EXPECT_EQ(driver.topNavigation()->viewControllers().size(), 1u);
+}
+
+TEST_F(WebScreenTest, SessionTokensOfBridgeAddressesAreMaskedInTheLog) {
+    MSLog::logIntial();
+    signIn();
+    page("/h5/a", "A");
+    ui::UiTestDriver driver;
+    auto web = openPushed(driver, url("/h5/a"));
+    web->myWebView->page()->openAddress(url("/h5/local_call?local_action=qq_login&arg0=0&arg2=8&arg3=SECRET-TOKEN-1"));
+    web->myWebView->page()->openAddress(url("/h5/local_call?local_action=qq_bind_need_merge&arg0=8&arg1=SECRET-TOKEN-2"));
+    MSLog::flush();
+    auto log = platform::files::read(MSLog::currentLogFilePath());
+    MSLog::resetForTesting();
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("web_url===" + url("/h5/local_call?local_action=qq_login&arg0=0&arg2=8&arg3=" + MSLog::maskText())),
+              std::string::npos);
+    EXPECT_EQ(log->find("SECRET-TOKEN"), std::string::npos);
+}
+
+TEST_F(WebScreenTest, RefreshRequestsReloadCoveredScreensWhenTheyReturn) {
+    signIn();
+    page("/h5/a", "A");
+    page("/h5/b", "B");
+    ui::UiTestDriver driver;
+    auto first = openPushed(driver, url("/h5/a"));
+    first->myWebView->page()->clickLink(url("/h5/b"));
+    driver.settle();
+    auto second = std::dynamic_pointer_cast<ZVWebViewController>(driver.topNavigation()->viewControllers().back());
+    ASSERT_TRUE(second);
+    settleWeb(*second);
+    second->myWebView->page()->openAddress(url("/h5/local_call?local_action=need_refresh&arg0=x"));
+    EXPECT_TRUE(first->isNeedRefresh);  // the covered screen still listens
+    const size_t before = server().requestCount("/h5/a");
+    driver.topNavigation()->popViewController(false);
+    driver.settle();
+    settleWeb(*first);
+    EXPECT_FALSE(first->isNeedRefresh);
+    EXPECT_EQ(server().requestCount("/h5/a"), before + 1);
+}
+
+TEST_F(WebScreenTest, PullToRefreshBeforeAnyPageLoadsTheFirstAddress) {
+    signIn();
+    server().answer("/h5/slow", Answer::drop());
+    ui::UiTestDriver driver;
+    auto web = openPushed(driver, url("/h5/slow"));
+    page("/h5/slow", "Slow");
+    web->myWebView->loadHTMLString("", "");
+    web->headerRefresh();
+    EXPECT_TRUE(web->isReload);
+    settleWeb(*web);
+    EXPECT_EQ(ui::UiTestDriver::textOf(web->webTitle.get()), "Slow");
+    EXPECT_EQ(server().lastRequestTo("/h5/slow")->queryParam("user_id"), "731");
+}
+
+TEST_F(WebScreenTest, EmbeddedScreensTakeTheirModes) {
+    signIn();
+    page("/h5/a", "Title");
+    struct Case {
+        const char* name;
+        bool isTab, isChallenge, isPageView, pagerHidesTabBar;
+        int showModel;
+        bool stripShown, titleShown;
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, false, ZVBaseViewController::kShowNone, true, true},
+        {"tab", true, false, false, false, ZVBaseViewController::kShowTabOnly, false, true},
+        {"challenge", false, true, false, false, ZVBaseViewController::kShowTabOnly, false, true},
+        {"pager", false, false, true, false, ZVBaseViewController::kShowTabOnly, false, false},
+        {"pager without tab bar", false, false, true, true, ZVBaseViewController::kShowNone, false, false},
+    };
+    for (const auto& c : cases) {
+        ui::UiTestDriver driver;
+        auto web = std::make_shared<ZVWebViewController>();
+        web->setUrl(url("/h5/a"));
+        web->isTab = c.isTab;
+        web->isChallenge = c.isChallenge;
+        web->isPageView = c.isPageView;
+        web->isPageViewHiddenTabBar = c.pagerHidesTabBar;
+        driver.openInNavigation(web);
+        driver.settle();
+        settleWeb(*web);
+        EXPECT_EQ(web->showModel, c.showModel) << c.name;
+        EXPECT_EQ(ui::UiTestDriver::isVisible(web->navigationView.get()), c.stripShown) << c.name;
+        EXPECT_EQ(ui::UiTestDriver::textOf(web->webTitle.get()) == "Title", c.titleShown) << c.name;
+    }
 }
 
 TEST_F(WebScreenTest, ScreenRendersItsPage) {
