@@ -356,6 +356,26 @@ TEST_F(WebBridgeTest, ChatOpensTheConversationAfterTheMessagingSignIn) {
     EXPECT_EQ(hud->label()->text(), "请稍后重试");
 }
 
+TEST_F(WebBridgeTest, ShareButtonShowsOnSharePagesAndRunsTheShare) {
+    signIn();
+    page("/h5/group/getRank", "Rank");
+    ui::UiTestDriver driver;
+    auto web = openPushed(driver, url("/h5/game"));
+    EXPECT_FALSE(ui::UiTestDriver::isVisible(web->shareBtn.get()));
+    web->isInternalOpenUrl = true;
+    web->myWebView->page()->clickLink(url("/h5/group/getRank?v=1"));
+    settleWeb(*web);
+    ASSERT_TRUE(ui::UiTestDriver::isVisible(web->shareBtn.get()));
+    EXPECT_EQ(ui::UiTestDriver::textOf(web->shareBtn.get()), "分享");
+    ASSERT_TRUE(driver.tap(web->shareBtn));
+    ASSERT_EQ(hooks.size(), 1u);
+    EXPECT_EQ(hooks[0].command, "share");
+    EXPECT_EQ(hooks[0].query, (ZVUrlQuery{{"v", "1"}}));  // the page's own query
+    // The page's own share right after the button's is ignored.
+    call(*web, "local_action=share");
+    EXPECT_EQ(hooks.size(), 1u);
+}
+
 TEST_F(WebBridgeTest, HybridPicturesAreSavedWithAnEscapedKey) {
     signIn();
     auto png = platform::gfx::Image::filled({8, 8}, platform::Color::rgb255(200, 30, 30))->pngData();

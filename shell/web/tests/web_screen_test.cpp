@@ -3,6 +3,7 @@
 
 #include "platform/render/render.h"
 #include "foundation/tools/zv_tools.h"
+#include "api/url/zv_url.h"
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/files.h"
@@ -351,6 +352,68 @@ TEST_F(WebScreenTest, EmbeddedScreensTakeTheirModes) {
         EXPECT_EQ(ui::UiTestDriver::isVisible(web->navigationView.get()), c.stripShown) << c.name;
         EXPECT_EQ(ui::UiTestDriver::textOf(web->webTitle.get()) == "Title", c.titleShown) << c.name;
     }
+}
+
+TEST_F(WebScreenTest, CoachPagesStayInTheScreen) {
+    signIn();
+    page("/h5/a", "A");
+    page("/h5/coach/coachList", "Coaches");
+    page("/h5/coach/coachCitySelect", "Cities");
+    ui::UiTestDriver driver;
+    auto web = openPushed(driver, url("/h5/a"));
+    web->locationCtl->setHidden(false);
+    // On a pushed screen the coach list loads in place, completed.
+    web->myWebView->page()->clickLink(url("/h5/coach/coachList"));
+    settleWeb(*web);
+    EXPECT_EQ(driver.topNavigation()->viewControllers().size(), 2u);
+    EXPECT_EQ(ui::UiTestDriver::textOf(web->webTitle.get()), "Coaches");
+    EXPECT_EQ(server().lastRequestTo("/h5/coach/coachList")->queryParam("v"), build());
+    // The city page hides the location control; back returns to the list.
+    web->isInternalOpenUrl = true;
+    web->myWebView->page()->clickLink(url("/h5/coach/coachCitySelect?v=1"));
+    settleWeb(*web);
+    EXPECT_TRUE(web->locationCtl->isHidden());
+    ASSERT_TRUE(driver.tap(web->goBackBtn));
+    settleWeb(*web);
+    EXPECT_EQ(ui::UiTestDriver::textOf(web->webTitle.get()), "Coaches");
+    EXPECT_EQ(server().lastRequestTo("/h5/coach/coachList")->queryParam("showTitle"), "true");
+    // Back on the list leaves the screen.
+    ASSERT_TRUE(driver.tap(web->goBackBtn));
+    driver.settle();
+    EXPECT_EQ(driver.topNavigation()->viewControllers().size(), 1u);
+}
+
+TEST_F(WebScreenTest, RootScreenSelectsTheHomeTabWhenAFootprintJumpIsPending) {
+    signIn();
+    page("/h5/a", "A");
+    platform::UserDefaults::standard().setInteger("jump_kind", 1);
+    platform::NotificationRecorder rec({kChooseIndexNotification});
+    ui::UiTestDriver driver;
+    openRoot(driver, url("/h5/a"));
+    ASSERT_EQ(rec.count(kChooseIndexNotification), 1u);
+    EXPECT_EQ(std::any_cast<int>(rec.named(kChooseIndexNotification)[0].object), 0);
+    rec.clear();
+    ui::UiTestDriver other;
+    openPushed(other, url("/h5/a"));
+    EXPECT_EQ(rec.count(kChooseIndexNotification), 0u);  // not as a pushed screen
+}
+
+TEST_F(WebScreenTest, SurprisePageAsksForPraiseThroughItsFeature) {
+    signIn();
+    platform::Settings::shared().set("api.group_run_china_host", url(""));
+    ZVURL::setChinaGroupRunHost();
+    const std::string surprise = ZVURL::GROUP_SUPERISE();
+    ASSERT_EQ(surprise.rfind(baseUrl(), 0), 0u);
+    page(surprise.substr(baseUrl().size()), "Surprise");
+    std::vector<std::string> praised;
+    ZVWebBridgeFeatures::setHandler("praise", [&](ZVWebViewController& s, const std::string& c, const ZVUrlQuery& q) {
+        praised.push_back(c + " " + q.at("group_run_id") + " " + s.groupRunID);
+    });
+    ui::UiTestDriver driver;
+    auto web = openPushed(driver, surprise + "?group_run_id=g9");
+    EXPECT_TRUE(web->isSurprise);
+    ASSERT_FALSE(praised.empty());
+    EXPECT_EQ(praised[0], "praise g9 g9");
 }
 
 TEST_F(WebScreenTest, ScreenRendersItsPage) {
