@@ -216,7 +216,7 @@ void ZVWebViewController::viewDidLoad() {
     goBackBtn->setTitle("<");
     goBackBtn->setTitleColor(platform::Color::white());
     goBackBtn->addTarget(this, [this](ui::Control&) { goBack(); }, ui::ControlEventTouchUpInside);
-    webTitle = std::make_shared<ui::Label>(platform::Rect::make(50, 20, width - 150, 44));
+    webTitle = std::make_shared<ui::Label>(platform::Rect::make(100, 20, width - 200, 44));
     webTitle->textAlignment = ui::TextAlignment::Center;
     webTitle->textColor = platform::Color::white();
     locationCtl = std::make_shared<ui::Control>(platform::Rect::make(width - 100, 20, 50, 44));
