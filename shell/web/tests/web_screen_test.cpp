@@ -416,6 +416,30 @@ TEST_F(WebScreenTest, SurprisePageAsksForPraiseThroughItsFeature) {
     EXPECT_EQ(praised[0], "praise g9 g9");
 }
 
+TEST_F(WebScreenTest, PushOpenedScreenRebuildsTheMainTabsWhenItsHistoryIsUsedUp) {
+    signIn();
+    page("/h5/a", "A");
+    ui::UiTestDriver driver;
+    auto web = std::make_shared<ZVWebViewController>();
+    web->setUrl(url("/h5/a"));
+    web->bNotLuanchPushNotify = true;
+    driver.openInNavigation(web);
+    driver.settle();
+    settleWeb(*web);
+    ASSERT_TRUE(driver.tap(web->goBackBtn));
+    driver.settle();
+    ASSERT_TRUE(driver.window().rootViewController());
+    EXPECT_EQ(driver.window().rootViewController()->className(), "ZVRootTabBarController");
+}
+
+TEST_F(WebScreenTest, CircleMemberTitleIsKeptForTheInvitation) {
+    signIn();
+    page("/h5/circle/circleMember", "跑团成员");
+    ui::UiTestDriver driver;
+    openPushed(driver, url("/h5/circle/circleMember?circle_id=3"));
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("invite_circle_title"), "跑团成员");
+}
+
 TEST_F(WebScreenTest, ScreenRendersItsPage) {
     signIn();
     page("/h5/rank", "周排行", "<p>本周跑量排行</p>");
