@@ -32,6 +32,7 @@
 #include "shell/login/zv_login_flow.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
+#include "shell/web/zv_web_view_controller.h"
 
 namespace {
 
@@ -114,4 +115,6 @@ void ZVWireHubs() {
     ZVRegisterLoginScreens();
     // So do the recording screens (home, web pages and quick actions open them).
     ZVRegisterRecordingScreens();
+    // Screens of every layer open the web screens by class name.
+    ZVRegisterWebScreens();
 }

@@ -253,7 +253,9 @@ void ZVLoginViewController::forgetPasswordClick() {
 }
 
 void ZVLoginViewController::qqLoginClick() {
+    // The circle host is a base address that ends with "/".
     std::string base = platform::Settings::shared().text(ZVLoginFlow::kCircleHostSetting);
+    while (!base.empty() && base.back() == '/') base.pop_back();
     auto screen = ui::ScreenFactory::create("ZVWebViewController", {{"url", std::any(base + "/login")}});
     auto nav = navigationController();
     if (!nav || !screen) {

@@ -1,0 +1,224 @@
+#pragma once
+// The in-app web screen: shows one page of the app's web hosts, completes
+// its address with the parameters the hosts expect (user_id, v, f), lets the
+// page policy check every navigation and set the cookies, keeps its own page
+// history for the back button, shows a failure view with tap-to-reload, and
+// hosts the URL bridge through which pages ask the app to act
+// ("local_call" addresses) or hand it pictures to save ("zv_hybrid").
+// Main thread.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/gesture.h"
+#include "platform/webview/web_view.h"
+#include "shell/base/zv_base_view_controller.h"
+#include "shell/web/zv_down_load_file_tool.h"
+#include "shell/web/zv_web_view_helper.h"
+
+namespace platform {
+class Timer;
+}
+namespace platform::gfx {
+class Image;
+}
+
+class ZVWebViewController;
+
+// Notifications that leave the bridge.
+inline constexpr const char* NTF_HTTP_QQ_WEB_LOGIN = "NTF_HTTP_QQ_WEB_LOGIN";
+inline constexpr const char* NTF_HTTP_QQ_BIND_FINISH = "NTF_HTTP_QQ_BIND_FINISH";
+inline constexpr const char* NTF_HTTP_QQ_BIND_NEED_MERGE = "NTF_HTTP_QQ_BIND_NEED_MERGE";
+// Object: std::string, the page address a page asked to refresh.
+inline constexpr const char* NTF_WEB_APPEAR_REFRESH = "NTF_WEB_APPEAR_REFRESH";
+inline constexpr const char* NTF_CIRCLR_MAIN_REFRESH = "NTF_CIRCLR_MAIN_REFRESH";
+// Object: int, the tab to select.
+inline constexpr const char* kChooseIndexNotification = "ChooseIndex";
+inline constexpr const char* kHealthBack2TodayNotification = "healthBack2Today";
+
+// The follow-up work of bridge commands whose features live in the layers
+// above the shell (sharing, payments, group runs and rewards, page photos,
+// the WeChat rank). Those features install a handler per command; the screen
+// does its own share of the command first (the fields it keeps), then hands
+// the command and its query (values as written) to the handler. Commands:
+//   "share"             the page's share (also the share button)
+//   "attend"            join the group run in groupRunID (signed in only)
+//   "drawreward"        the share reward (isShareIn) or the group-run reward
+//   "pay", "alipay"     WeChat pay / Alipay with the whole query
+//   "select_upload_pic" the photo menu for pictureSource
+//   "fitness_watermark" the photo menu in watermark mode
+//   "wechat_rank"       the WeChat sport rank
+// The instant-messaging sign-in of the "chat" command goes through
+// imSignedIn and imSignIn.
+class ZVWebBridgeFeatures {
+public:
+    using Handler = std::function<void(ZVWebViewController& screen, const std::string& command,
+                                       const ZVUrlQuery& query)>;
+    static void setHandler(const std::string& command, Handler handler);
+    static void removeHandler(const std::string& command);
+    static bool hasHandler(const std::string& command);
+    // False when no handler is installed (the command then does nothing more).
+    static bool run(ZVWebViewController& screen, const std::string& command, const ZVUrlQuery& query);
+
+    static void setImHooks(std::function<bool()> imSignedIn, std::function<void(std::function<void(bool)>)> imSignIn);
+    static bool imSignedIn();
+    // Calls back with false at once when no sign-in is installed.
+    static void imSignIn(std::function<void(bool)> done);
+
+    static void resetForTesting();
+};
+
+// The content of a single-quoted script string: backslash, both quote marks,
+// line feed, carriage return and the line and paragraph separators escaped.
+std::string ZVEscapeScriptString(const std::string& value);
+
+class ZVWebViewController : public ZVBaseViewController,
+                            public platform::webview::WebViewDelegate,
+                            public DownLoadFileToolDelegate {
+public:
+    // Settings: the circle web host and the help-page root (base addresses
+    // ending with "/"), and the domain of QQ's web sign-in pages.
+    static constexpr const char* kCircleHostSetting = "web.circle_host";
+    static constexpr const char* kHelpHostSetting = "web.help_host";
+    static constexpr const char* kQQLoginDomainSetting = "web.qq_login_domain";
+    static constexpr const char* kPageSource = "dar_edov";
+    static constexpr double kLoadTimeoutSeconds = 10;
+    static constexpr double kRefreshEndSeconds = 1.2;
+    static constexpr double kShareRepeatSeconds = 5;
+    static constexpr double kNavigationHeight = 64;
+    static constexpr const char* kJumpKindKey = "jump_kind";
+
+    ZVWebViewController();
+    ~ZVWebViewController() override;
+
+    // ---- set by callers before the screen shows
+    std::string url;
+    std::string originalUrl;
+    bool isTab = false;
+    bool isChallenge = false;
+    bool isPageView = false;
+    bool isPageViewHiddenTabBar = false;
+    bool isShareIn = false;
+    bool bNotLuanchPushNotify = false;
+    bool isFixedShare = false;
+    void setUrl(std::string u) { url = std::move(u); }
+
+    // ---- views
+    std::shared_ptr<platform::webview::WebView> myWebView;
+    std::shared_ptr<platform::ui::View> navigationView;
+    std::shared_ptr<platform::ui::Button> goBackBtn;
+    std::shared_ptr<platform::ui::Label> webTitle;
+    std::shared_ptr<platform::ui::Button> shareBtn;
+    std::shared_ptr<platform::ui::Control> locationCtl;
+    std::shared_ptr<platform::ui::Label> locationLabel;
+    std::shared_ptr<platform::ui::View> loadFailedView;
+    std::shared_ptr<platform::ui::Label> networkIsNotGoodTipLabel;
+    std::shared_ptr<platform::ui::View> guideRewardBackView;
+
+    // ---- state
+    bool isInternalOpenUrl = false;
+    bool isNeedRefresh = false;
+    bool isFirstAppear = false;
+    bool isBaseLoad = false;
+    bool isGoback = false;
+    bool isReload = false;
+    bool isWeiXinPayBack = false;
+    bool bPayCb = false;
+    bool requestPay = false;
+    platform::net::Request baseRequest;
+    std::string baseUrlStr;
+    std::vector<platform::net::Request> urlArray;
+    platform::net::Request lastRequest;
+    double appearDate = 0;
+    bool isLimitTimeJump = false;
+    double limitJumpTime = 1;
+    std::int64_t bigRewardMin = 80;
+    std::shared_ptr<ZVWebViewHelper> webviewHleper;
+    std::shared_ptr<platform::ui::TapGestureRecognizer> reloadTap;
+    std::shared_ptr<platform::ui::AlertView> gameLoginAlert;
+    std::shared_ptr<platform::ui::AlertView> bindReloginAlert;
+    std::shared_ptr<platform::ui::AlertView> savedAlert;
+
+    // ---- bridge state
+    bool isSurprise = false;
+    std::string groupRunID;
+    bool isWebLongImageShare = false;
+    std::optional<std::string> qrCodeString;
+    std::optional<std::string> shareTitle, shareContent, shareIconUrl, shareUrl;
+    std::optional<double> rejectDate;
+    std::optional<std::string> pictureSource, sucCallback;
+    bool isWaterMark = false;
+    std::string locationName, locationReloadUrlString;
+    std::optional<std::string> payReUrl;
+    std::shared_ptr<ZVDownLoadFileTool> downloadFileTool;
+
+    // ---- life cycle
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void msLangInit() override;
+    void msBindHttpNotifycation() override;
+
+    // ---- operations
+    // The query of an address as the bridge reads it.
+    static ZVUrlQuery getUrlDicWithUrl(const std::string& address) { return ZVUrlQueryOf(address); }
+    // Completes the page address and loads it.
+    void loadWebInfo();
+    std::shared_ptr<platform::gfx::Image> capture();
+    void goBack() override;
+    void shareClick();
+    void runClick();
+    void cycleClick();
+    void locationClick();
+    void reloadTapOn();
+    // The pull-to-refresh header's block.
+    void headerRefresh();
+    void openWechatRank();
+
+    // ---- calls into the page (the features call these)
+    std::string evaluateInPage(const std::string& script);
+    void pageShareFinished();                        // onZvShare()
+    void pageFileStartUpload();                      // onFileStartUpload()
+    void pageFileUploadProgress(double progress);    // onFileUploadProgress(%f)
+    void pageFileUploadSuccess(const std::string& photoId);
+    void pageFileUploadFail(const std::string& message = "");
+
+    // ---- web view delegate
+    bool shouldStartLoad(platform::webview::WebView&, const platform::net::Request&,
+                         platform::webview::NavigationType) override;
+    void didStartLoad(platform::webview::WebView&) override;
+    void didFinishLoad(platform::webview::WebView&) override;
+    void didFailLoad(platform::webview::WebView&, const platform::net::NetError&) override;
+    void downloadImagesFinished() override;
+    void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
+
+    // ---- settings read as the bridge uses them
+    static std::string circleHost();
+    static std::string helpHost();
+    static std::string qqLoginDomain();
+
+private:
+    void webViewFailLoad();
+    void hybridPictures(const ZVUrlQuery& query);
+    void runCommand(const platform::net::Request& request, const ZVUrlQuery& query);
+    bool decidePage(const platform::net::Request& request, const ZVUrlQuery& query);
+    void chatCommand(const ZVUrlQuery& query);
+    void qqReturn(const char* screenClass);
+    void pushScreen(const std::string& className,
+                    const std::vector<std::pair<std::string, std::any>>& properties = {});
+    void loadPlain(const std::string& address);
+    size_t stackCount() const;
+    std::shared_ptr<ZVWebViewController> selfPtr();
+
+    std::shared_ptr<platform::Timer> refreshTimer_;
+    char webObserver_ = 0;
+};
+
+// Makes the web screens known to the screen factory by their class names
+// (other layers open them by name). Run at launch by the wiring.
+void ZVRegisterWebScreens();
