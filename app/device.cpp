@@ -3,7 +3,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "foundation/hubs/zv_hub_wiring.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
@@ -107,8 +106,6 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
     SecureStore::useFolder(Sandbox::shared().keychainPath());
     applyDeviceSettings();
     Application::shared().reset();
-    // The hubs' managers: an empty slot stops the launch here, by name.
-    ZVWireHubs();
 
     double t = now();
     state_["boots"] = state_.value("boots", 0) + 1;
@@ -183,6 +180,8 @@ void HeadlessDevice::shutdown() {
     if (!booted_) return;
     booted_ = false;
     platform::RunLoop::main().runUntilIdle();
+    // The app's delegate goes while the platform it holds on to still exists.
+    platform::Application::shared().setDelegate(nullptr);
     if (clockTimer_) clockTimer_->invalidate();
     clockTimer_.reset();
     if (manual_) saveClock();

@@ -24,6 +24,10 @@
 #include "recording/recorder/zv_run_mgr.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "sharing/share/zv_share_mgr.h"
+#include "api/legacy/zv_network_service.h"
+#include "api/solver/zv_data_solver.h"
+#include "foundation/tools/zv_tools.h"
+#include "shell/app/zv_app_delegate.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/lang/zv_lang_mgr.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
@@ -100,4 +104,33 @@ void ZVWireHubs() {
     ZVUserInstance::install(userHubWiring());
     // The fix filter reads the app hub's online configuration.
     ZVUMConfig::setInUseSource(&ZVAppInstance::UMOnlineConfig);
+}
+
+void ZVWireApp() {
+    ZVWireHubs();
+    // The quick actions follow the recorder from the start, not only once
+    // the quick-action manager has been asked for.
+    ZVSportTool::setQuickActionSwitch(wiringSwitchQuickActions);
+    // The recorder stamps its records with the app hub's user id.
+    ZVRunMgrServices run = ZVRunMgr::services();
+    if (!run.userId) run.userId = [] { return static_cast<double>(ZVAppInstance::userId()); };
+    if (!run.hasUserId) run.hasUserId = [] { return ZVAppInstance::hasUserId(); };
+    ZVRunMgr::setServices(std::move(run));
+    // The push-token and cloud-push channel uploads.
+    ZVToolsServices tools;
+    tools.uploadPushToken = [](int mid, const Json& userId, const std::string& token) {
+        ZVUserInstance::sportMgr()->pusherIndexIosOfMid(mid, ZVDataSolver::pusherIndexIos(userId, token));
+    };
+    tools.reportLaunch = [](const Json& userId, int notifyType, const std::string& typeName,
+                            const std::string& launchId) {
+        if (auto r = ZVNetworkService::reportLaunchWithUserId(userId, notifyType, typeName, launchId, nullptr))
+            r->startAsynchronous();
+    };
+    ZVTools::setServices(std::move(tools));
+}
+
+ZVAppLaunchServices ZVAppLaunchWiring() {
+    ZVAppLaunchServices s;
+    s.wireApp = &ZVWireApp;
+    return s;
 }
