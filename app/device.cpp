@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "platform/push/cloud_push.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
@@ -180,6 +181,12 @@ void HeadlessDevice::shutdown() {
     if (!booted_) return;
     booted_ = false;
     platform::RunLoop::main().runUntilIdle();
+    // Answers of the push service still on their way finish first (an
+    // answer may lead to one more request: a bind to its tag).
+    for (int round = 0; round < 3; ++round) {
+        platform::push::CloudPush::shared().waitForAnswers(2.0);
+        platform::RunLoop::main().runUntilIdle();
+    }
     // The app's delegate goes while the platform it holds on to still exists.
     platform::Application::shared().setDelegate(nullptr);
     if (clockTimer_) clockTimer_->invalidate();

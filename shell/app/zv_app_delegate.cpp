@@ -116,6 +116,11 @@ ZVAppDelegate::ZVAppDelegate(ZVAppLaunchServices services) : services_(std::move
 ZVAppDelegate::~ZVAppDelegate() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     platform::render::setCurrentScreenProvider(nullptr);
+    // The process-wide holders let go of the window while the toolkit
+    // still exists.
+    if (window_ && ZVTools::getMainWindow() == window_) ZVTools::setMainWindow(nullptr);
+    ZVPushServiceHandler::sharedInstance().setAppWindow(nullptr);
+    ZVPushServiceHandler::sharedInstance().cancelPushSeviceDelegate();
     if (reportTimer_) reportTimer_->invalidate();
     if (heartbeatTimer_) heartbeatTimer_->invalidate();
     if (offlineMapTimer_) offlineMapTimer_->invalidate();
@@ -306,7 +311,7 @@ void ZVAppDelegate::reportLaunch() {
         if (!error.empty()) return;
         platform::RunLoop::main().post([] {
             platform::push::CloudPush::shared().setTag("Mytag", [](const Json&, const std::string& e) {
-                if (e.empty()) MSLog::logI("set tag Mytag ok");
+                if (e.empty()) platform::RunLoop::main().post([] { MSLog::logI("set tag Mytag ok"); });
             });
             if (!platform::push::CloudPush::shared().channelId().empty()) ZVTools::uploadBaiduChannelId();
         });
@@ -533,10 +538,13 @@ void ZVAppDelegate::didRegisterForRemoteNotifications(const std::string& tokenBy
     d.synchronize();
     auto& push = platform::push::CloudPush::shared();
     push.registerDeviceToken(token);
+    // The service answers on its own threads; the tag is set from main.
     push.bindChannel([](const Json&, const std::string& error) {
         if (!error.empty()) return;
-        platform::push::CloudPush::shared().setTag("Mytag", [](const Json&, const std::string& e) {
-            if (e.empty()) MSLog::logI("set tag Mytag ok");
+        platform::RunLoop::main().post([] {
+            platform::push::CloudPush::shared().setTag("Mytag", [](const Json&, const std::string& e) {
+                if (e.empty()) platform::RunLoop::main().post([] { MSLog::logI("set tag Mytag ok"); });
+            });
         });
     });
 }
