@@ -4,6 +4,7 @@
 
 #include "account/manager/zv_qq_mgr.h"
 #include "account/manager/zv_wechat_mgr.h"
+#include "account/session/zv_account_manager.h"
 #include "account/session/zv_sign_in_session.h"
 #include "api/kit/ms_af_http_kit.h"
 #include "api/kit/ms_url_cache.h"
@@ -157,6 +158,13 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
     // Older login state, the stored sign-in (profile or automatic sign-in)
     // and the profile fetch.
     ZVSignInSession::restoreAtLaunch();
+    // Where a QQ sign-in lands, and the inbox it refreshes.
+    ZVAccountManager::setGotoMainView([weak] {
+        if (auto self = weak.lock()) self->gotoMainView();
+    });
+    ZVAccountManager::setSyncInbox([] {
+        if (ZVAppInstance::hasUserId()) ZVUserInstance::userMsgMgr()->syncUserMsg();
+    });
     step("migration");
 
     platform::signin::Twitter::sharedInstance().startWithConsumerKey(settings.text("twitter.consumer_key"),
@@ -420,6 +428,14 @@ bool ZVAppDelegate::handleQQReturn(const std::string& url, const std::string& so
         return platform::signin::TencentOAuth::HandleOpenURL(url);
     }
     if (type == "um_share") return false;
+    // A return from QQ health: the open id signs in or switches the account.
+    ZVTools::setMainWindow(window_);
+    auto account = ZVAccountManager::shareAccountManager();
+    if (account->handleQQHealthURL(url)) return true;
+    if (account->isSwithAccount) {
+        account->userIDByOpenID();
+        return true;
+    }
     return platform::signin::TencentOAuth::HandleOpenURL(url);
 }
 

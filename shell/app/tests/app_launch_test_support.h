@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "account/session/zv_account_manager.h"
 #include "api/kit/ms_af_http_kit.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
@@ -45,6 +46,9 @@ protected:
         platform::Application::shared().setDelegate(nullptr);
         delegate_.reset();
         ZVPushServiceHandler::resetForTesting();
+        ZVAccountManager::resetForTesting();
+        ZVAccountManager::setGotoMainView({});
+        ZVAccountManager::setSyncInbox({});
         ZVTools::setMainWindow(nullptr);
         ZVTools::setServices({});
         platform::render::setCurrentScreenProvider(nullptr);

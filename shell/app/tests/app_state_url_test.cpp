@@ -3,6 +3,7 @@
 
 #include "account/manager/zv_qq_mgr.h"
 #include "account/manager/zv_wechat_mgr.h"
+#include "account/session/zv_account_manager.h"
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/notification_center.h"
@@ -116,6 +117,15 @@ TEST_F(AppLaunchTest, QQSignInDataIsTakenOnlyFromQQAndNeverLogged) {
     EXPECT_NE(log.find("sourceApplicationurlStr"), std::string::npos);
     EXPECT_EQ(log.find("TOKEN8a7b6c"), std::string::npos);
     EXPECT_EQ(log.find("OPENID5150"), std::string::npos);
+}
+
+TEST_F(AppLaunchTest, AQQHealthReturnHandsTheOpenIdToTheAccountManagerOnlyFromQQ) {
+    launch();
+    const std::string url = "tencent" + ZVQQMgr::qqAppId() + "://openid=HEALTH77&accesstoken=TKN&type=run";
+    EXPECT_FALSE(Application::shared().deliverOpenURL(url, "com.example.fake"));
+    EXPECT_TRUE(ZVAccountManager::shareAccountManager()->qqOpenID.empty());
+    EXPECT_TRUE(Application::shared().deliverOpenURL(url, ZVAppDelegate::kQQSourceApp));
+    EXPECT_EQ(ZVAccountManager::shareAccountManager()->qqOpenID, "HEALTH77");
 }
 
 TEST_F(AppLaunchTest, WechatSignInReturnsAreTakenOnlyFromWechat) {
