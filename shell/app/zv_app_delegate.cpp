@@ -70,6 +70,7 @@ constexpr const char* kAppDelegateOnlineKeys[][2] = {
     {"zv_share_text_default", "zv_share_text_default"},
 };
 constexpr const char* kAppDelegateSecretKey = "hmac_sha1";
+constexpr float kFailureMessageSeconds = 1.5f;
 constexpr const char* kAppDelegateAppGroup = "group.zelvo";
 
 // Shown while no first-screen class is registered: the window is never left
@@ -260,10 +261,11 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
 
 void ZVAppDelegate::subscribe() {
     auto& nc = platform::NotificationCenter::defaultCenter();
-    auto hud = [](const char* key) {
-        return [key](const platform::Notification&) {
-            LoadingViewManager::sharedInstance().showText(MSLocalizable::shared().localizedStringForKey(key),
-                                                          nullptr);
+    auto hud = [this](const char* key) {
+        return [this, key](const platform::Notification&) {
+            if (!window_) return;
+            LoadingViewManager::sharedInstance().showHUDWithText(MSLocalizable::shared().localizedStringForKey(key),
+                                                                 window_.get(), kFailureMessageSeconds);
         };
     };
     nc.addObserver(this, "ms_http_net_error_notify", hud("NETWORK_ERROR"));

@@ -27,6 +27,7 @@
 #include "platform/ui/window.h"
 #include "shell/app/zv_app_delegate.h"
 #include "shell/app/zv_push_service_handler.h"
+#include "shell/hud/loading_view_manager.h"
 
 class AppLaunchTest : public platform::testing::ApiServerTest {
 protected:
@@ -46,6 +47,7 @@ protected:
         platform::Application::shared().setDelegate(nullptr);
         delegate_.reset();
         ZVPushServiceHandler::resetForTesting();
+        LoadingViewManager::releaseInstance();
         ZVAccountManager::resetForTesting();
         ZVAccountManager::setGotoMainView({});
         ZVAccountManager::setSyncInbox({});

@@ -6,6 +6,9 @@
 #include "account/session/zv_account_manager.h"
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/files.h"
+#include "platform/ui/alert.h"
+#include "platform/widgets/hud.h"
+#include "shell/hud/loading_view_manager.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/signin/qq_kit.h"
 #include "platform/signin/signin_drivers.h"
@@ -49,6 +52,28 @@ TEST_F(AppLaunchTest, BecomingActiveTellsWhetherBackgroundRefreshIsAvailable) {
     app.becomeActive();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(seen, (std::vector<std::string>{"NO", "YES"}));
+}
+
+TEST_F(AppLaunchTest, RequestFailuresTheKitHandlesShowTheirMessage) {
+    launch();
+    const std::pair<const char*, const char*> cases[] = {
+        {"ms_http_net_error_notify", "NETWORK_ERROR"},
+        {"ms_http_server_error_notify", "SERVER_ERROR"},
+        {"ms_http_net_canceled_notify", "NETWORK_CANCEL"},
+    };
+    for (const auto& [name, key] : cases) {
+        platform::NotificationCenter::defaultCenter().post(name);
+        auto hud = LoadingViewManager::sharedInstance().HUD();
+        ASSERT_TRUE(hud) << name;
+        EXPECT_EQ(hud->labelText(), MSLocalizable::shared().localizedStringForKey(key)) << name;
+        advance(2);
+    }
+    platform::NotificationCenter::defaultCenter().post("ms_http_token_timeout_notify");
+    auto alerts = platform::ui::AlertView::shown();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title, "登录超时");
+    EXPECT_EQ(alerts[0]->message, "您的登录已失效，请重新登录");
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
 }
 
 struct UrlCase {
