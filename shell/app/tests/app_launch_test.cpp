@@ -3,6 +3,7 @@
 #include "shell/app/tests/app_launch_test_support.h"
 
 #include "api/url/zv_url.h"
+#include "platform/analytics/analytics.h"
 #include "platform/net/url_cache.h"
 #include "platform/runtime/secure_store.h"
 
@@ -104,6 +105,14 @@ TEST_F(AppLaunchTest, TheLaunchWiresTheSharedServices) {
     EXPECT_NE(platform::net::UrlCache::shared(), nullptr);
     EXPECT_EQ(ZVURL::groupRunHost(), "http://127.0.0.1:9");
     EXPECT_TRUE(platform::push::CloudPush::shared().started());
+    EXPECT_EQ(platform::push::CloudPush::shared().apiKey(), platform::Settings::shared().text("push.baidu_api_key"));
+    const std::string analyticsKey = platform::Settings::shared().text("analytics.app_key");
+    EXPECT_FALSE(analyticsKey.empty());
+    EXPECT_EQ(platform::analytics::Analytics::shared().appKey(), analyticsKey);
+    EXPECT_EQ(platform::analytics::OnlineParams::shared().appKey(), analyticsKey);
+    EXPECT_EQ(platform::analytics::Feedback::shared().appKey(), analyticsKey);
+    EXPECT_EQ(platform::analytics::SecondAnalytics::shared().appKey(),
+              platform::Settings::shared().text("analytics.second_app_key"));
     // The quick actions are the idle set, and follow the recorder at once.
     EXPECT_EQ(platform::Application::shared().shortcutItems.size(), 4u);
     ZVSportTool::shareSportTool()->setIsSportRecording(true);
