@@ -3,7 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "foundation/hubs/zv_hub_wiring.h"
+#include "platform/push/cloud_push.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
@@ -107,8 +107,6 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
     SecureStore::useFolder(Sandbox::shared().keychainPath(), Sandbox::shared().deviceKeysPath());
     applyDeviceSettings();
     Application::shared().reset();
-    // The hubs' managers: an empty slot stops the launch here, by name.
-    ZVWireHubs();
 
     double t = now();
     state_["boots"] = state_.value("boots", 0) + 1;
@@ -183,6 +181,14 @@ void HeadlessDevice::shutdown() {
     if (!booted_) return;
     booted_ = false;
     platform::RunLoop::main().runUntilIdle();
+    // Answers of the push service still on their way finish first (an
+    // answer may lead to one more request: a bind to its tag).
+    for (int round = 0; round < 3; ++round) {
+        platform::push::CloudPush::shared().waitForAnswers(2.0);
+        platform::RunLoop::main().runUntilIdle();
+    }
+    // The app's delegate goes while the platform it holds on to still exists.
+    platform::Application::shared().setDelegate(nullptr);
     if (clockTimer_) clockTimer_->invalidate();
     clockTimer_.reset();
     if (manual_) saveClock();

@@ -5,6 +5,7 @@ namespace app {
 const std::vector<DemoStep>& demoSteps() {
     static const std::vector<DemoStep> steps = {
         {"boot", "shows the booted device and what it already holds", &demoBoot},
+        {"launch", "launches the app and shows its first screen", &demoLaunch},
         {"storage", "stores and reads back defaults, a secret and a document", &demoStorage},
         {"life-cycle", "launches the app, sends it to the background and ends it", &demoLifeCycle},
         {"foundation", "writes the first log line and opens the database with its tables", &demoFoundation},

@@ -31,6 +31,7 @@ struct DemoStep {
 const std::vector<DemoStep>& demoSteps();
 
 bool demoBoot(DemoContext& ctx);
+bool demoLaunch(DemoContext& ctx);
 bool demoStorage(DemoContext& ctx);
 bool demoLifeCycle(DemoContext& ctx);
 bool demoFoundation(DemoContext& ctx);

@@ -14,7 +14,7 @@ bool demoLifeCycle(DemoContext& ctx) {
     using namespace platform;
     NotificationRecorder recorder;
     auto& application = Application::shared();
-    application.launch();
+    if (!application.launched()) application.launch();
     ctx.device.advance(Settings::shared().real("demo.run_seconds", 1.0));
     application.enterBackground();
     application.terminate();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/device.h"
+#include "shell/app/zv_app_delegate.h"
 #include "app/verb.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
@@ -19,6 +20,9 @@
 namespace {
 
 int runRecord(app::VerbContext& ctx) {
+    // The recording bench needs the app's managers, not its screens: the
+    // launch's wiring without the launch (no first-launch defaults).
+    ZVWireApp();
     TrackRecordingOptions options;
     bool json = false;
     const auto& a = ctx.args;

@@ -25,8 +25,13 @@
 #include "recording/recorder/zv_location_holder.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "sharing/share/zv_share_mgr.h"
+#include "api/legacy/zv_network_service.h"
+#include "api/solver/zv_data_solver.h"
+#include "foundation/tools/zv_tools.h"
+#include "shell/app/zv_app_delegate.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/guide/zv_guide_view_controller.h"
+#include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/lang/zv_lang_mgr.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "shell/login/zv_login_flow.h"
@@ -115,6 +120,38 @@ void ZVWireHubs() {
     ZVRegisterLoginScreens();
     // So do the recording screens (home, web pages and quick actions open them).
     ZVRegisterRecordingScreens();
+    // The launch's first screen: the tab bar, or the guide on a first start.
+    ZVRootTabBarController::registerScreen();
+    ZVGuideViewController::registerScreen();
     // Screens of every layer open the web screens by class name.
     ZVRegisterWebScreens();
+}
+
+void ZVWireApp() {
+    ZVWireHubs();
+    // The quick actions follow the recorder from the start, not only once
+    // the quick-action manager has been asked for.
+    ZVSportTool::setQuickActionSwitch(wiringSwitchQuickActions);
+    // The recorder stamps its records with the app hub's user id.
+    ZVRunMgrServices run = ZVRunMgr::services();
+    if (!run.userId) run.userId = [] { return static_cast<double>(ZVAppInstance::userId()); };
+    if (!run.hasUserId) run.hasUserId = [] { return ZVAppInstance::hasUserId(); };
+    ZVRunMgr::setServices(std::move(run));
+    // The push-token and cloud-push channel uploads.
+    ZVToolsServices tools;
+    tools.uploadPushToken = [](int mid, const Json& userId, const std::string& token) {
+        ZVUserInstance::sportMgr()->pusherIndexIosOfMid(mid, ZVDataSolver::pusherIndexIos(userId, token));
+    };
+    tools.reportLaunch = [](const Json& userId, int notifyType, const std::string& typeName,
+                            const std::string& launchId) {
+        if (auto r = ZVNetworkService::reportLaunchWithUserId(userId, notifyType, typeName, launchId, nullptr))
+            r->startAsynchronous();
+    };
+    ZVTools::setServices(std::move(tools));
+}
+
+ZVAppLaunchServices ZVAppLaunchWiring() {
+    ZVAppLaunchServices s;
+    s.wireApp = &ZVWireApp;
+    return s;
 }

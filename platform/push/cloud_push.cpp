@@ -1,5 +1,7 @@
 #include "platform/push/cloud_push.h"
 
+#include <chrono>
+
 #include <random>
 #include <thread>
 
@@ -74,7 +76,21 @@ void CloudPush::answer(std::function<void()> job) {
             return;
         }
     }
-    std::thread(std::move(job)).detach();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++inFlight_;
+    }
+    std::thread([this, job = std::move(job)] {
+        job();
+        std::lock_guard<std::mutex> lock(mutex_);
+        --inFlight_;
+        idle_.notify_all();
+    }).detach();
+}
+
+bool CloudPush::waitForAnswers(double seconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return inFlight_ == 0; });
 }
 
 void CloudPush::bindChannel(Completion completion) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -46,6 +47,9 @@ public:
     void failNextBind(const std::string& error);
     void holdAnswers(bool hold);
     void releaseHeldAnswers();
+    // Waits until no answer is being delivered on the service's threads
+    // (the process ends only after them); false when `seconds` ran out.
+    bool waitForAnswers(double seconds);
 
 private:
     CloudPush() = default;
@@ -61,6 +65,8 @@ private:
     std::optional<std::string> nextChannel_;
     std::optional<std::string> failBind_;
     bool hold_ = false;
+    int inFlight_ = 0;
+    std::condition_variable idle_;
     std::vector<std::function<void()>> held_;
 };
 

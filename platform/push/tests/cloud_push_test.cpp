@@ -76,3 +76,20 @@ TEST_F(CloudPushTest, FailedAndHeldAnswers) {
     EXPECT_EQ(push().channelId(), "1234567890123456789");
     EXPECT_EQ(push().bindRequests(), 2);
 }
+
+namespace {
+
+TEST_F(CloudPushTest, WaitingForAnswersLastsUntilTheLastCompletionReturned) {
+    auto& push = platform::push::CloudPush::shared();
+    std::atomic<bool> done{false};
+    push.bindChannel([&](const Json&, const std::string&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        done = true;
+    });
+    EXPECT_TRUE(push.waitForAnswers(5));
+    EXPECT_TRUE(done);
+    // Nothing in flight: at once.
+    EXPECT_TRUE(push.waitForAnswers(0));
+}
+
+}  // namespace

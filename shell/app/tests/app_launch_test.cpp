@@ -1,0 +1,135 @@
+// The launch on the device's manual clock: its order, the first screen, the
+// counters, the one-shots and the services it wires.
+#include "shell/app/tests/app_launch_test_support.h"
+
+#include "api/url/zv_url.h"
+#include "platform/analytics/analytics.h"
+#include "platform/net/url_cache.h"
+#include "platform/runtime/secure_store.h"
+
+namespace {
+
+using platform::UserDefaults;
+
+TEST_F(AppLaunchTest, StepsRunInTheirOrderAndTheFirstLaunchShowsTheGuide) {
+    launch();
+    const std::vector<std::string> want = {"wiring",    "defaults",  "logger",         "language",
+                                           "migration", "window",    "http",           "quick-actions",
+                                           "push",      "analytics", "location-manager", "vendor-kits",
+                                           "city-db",   "first-screen", "timers",      "messaging"};
+    EXPECT_EQ(delegate_->launchSteps(), want);
+    EXPECT_EQ(rootClass(), ZVAppDelegate::kGuideClass);
+    auto& d = UserDefaults::standard();
+    EXPECT_EQ(d.integerForKey(ZVAppDelegate::kOpenNumKey), 1);
+    EXPECT_TRUE(d.contains(ZVAppDelegate::kInstallDateKey));
+    EXPECT_TRUE(d.boolForKey(ZVAppDelegate::kVoiceBroadcastKey));
+    EXPECT_EQ(d.stringForKey(ZVAppDelegate::kAutoPedometerKey), "no");
+    // The guide comes first: no location fix yet.
+    EXPECT_FALSE(delegate_->locationManager()->isUpdatingLocation());
+    EXPECT_EQ(delegate_->locationManager()->desiredAccuracy, platform::location::kAccuracyHundredMeters);
+    EXPECT_EQ(delegate_->locationManager()->distanceFilter, 1000);
+    // What `zelvo screenshot` renders is the launch's window.
+    EXPECT_EQ(platform::render::currentScreenWindow(), &window());
+}
+
+TEST_F(AppLaunchTest, ALaterLaunchKeepsTheInstallDateCountsAndShowsTheTabBar) {
+    auto& d = UserDefaults::standard();
+    d.setDate(ZVAppDelegate::kInstallDateKey, 1000);
+    d.setInteger(ZVAppDelegate::kOpenNumKey, 4);
+    guideSeen();
+    launch();
+    EXPECT_EQ(rootClass(), ZVAppDelegate::kRootTabBarClass);
+    EXPECT_EQ(d.integerForKey(ZVAppDelegate::kOpenNumKey), 5);
+    EXPECT_EQ(d.dateForKey(ZVAppDelegate::kInstallDateKey), 1000);
+    EXPECT_TRUE(delegate_->locationManager()->isUpdatingLocation());
+    EXPECT_TRUE(window().isKeyWindow());
+}
+
+TEST_F(AppLaunchTest, TheLaunchReportWaitsTwentySecondsAndTheHeartbeatThirty) {
+    storeSignIn(false);
+    guideSeen();
+    platform::push::CloudPush::shared().setNextChannelId("3000000000000000001");
+    int heartbeats = 0;
+    ZVAppLaunchServices services = ZVAppLaunchWiring();
+    services.startHeartbeat = [&] { ++heartbeats; };
+    launch(Json::object(), services);
+    // The channel goes up once at launch already, then with the report.
+    ASSERT_TRUE(waitForPath("/sport/report_launch"));
+    server().clearRequests();
+
+    advance(19.9);
+    runUntilIdle();
+    EXPECT_EQ(server().requestCount("/sport/report_launch"), 0u);
+    advance(0.2);
+    ASSERT_TRUE(waitForPath("/sport/report_launch"));
+    auto report = server().lastRequestTo("/sport/report_launch");
+    EXPECT_EQ(report->field("user_id"), std::to_string(kUserId));
+    EXPECT_EQ(report->field("notify_type"), "3");
+    EXPECT_EQ(report->field("bd_channelid"), "3000000000000000001");
+    EXPECT_EQ(platform::push::CloudPush::shared().tags(), std::set<std::string>{"Mytag"});
+
+    EXPECT_EQ(heartbeats, 0);
+    advance(9.8);
+    EXPECT_EQ(heartbeats, 0);
+    advance(0.2);
+    EXPECT_EQ(heartbeats, 1);
+    advance(120);  // one-shots
+    EXPECT_EQ(heartbeats, 1);
+    EXPECT_EQ(server().requestCount("/sport/report_launch"), 1u);
+}
+
+TEST_F(AppLaunchTest, NoLaunchReportWithoutAUser) {
+    launch();
+    advance(25);
+    runUntilIdle();
+    EXPECT_EQ(server().requestCount("/sport/report_launch"), 0u);
+}
+
+TEST_F(AppLaunchTest, TheLaunchRestoresTheSignInAndSendsTheStoredPushToken) {
+    storeSignIn(false);
+    UserDefaults::standard().setString(ZVTools::kPushTokenKey, "a1b2c3");
+    launch();
+    EXPECT_TRUE(ZVAppInstance::hasUserId());
+    EXPECT_EQ(UserModel::shareUserModel()->userID, kUserId);
+    ASSERT_TRUE(waitForPath("/sport/pusher_index_ios"));
+    auto sent = server().lastRequestTo("/sport/pusher_index_ios");
+    EXPECT_EQ(sent->field("device_token"), "a1b2c3");
+    EXPECT_EQ(sent->field("user_id"), std::to_string(kUserId));
+}
+
+TEST_F(AppLaunchTest, TheLaunchWiresTheSharedServices) {
+    platform::net::UrlCache::setShared(nullptr);
+    MSAFHttpKit::stopMonitoringNetwork();
+    platform::Settings::shared().set("api.group_run_china_host", "http://127.0.0.1:9");
+    launch();
+    EXPECT_NE(platform::net::UrlCache::shared(), nullptr);
+    EXPECT_EQ(ZVURL::groupRunHost(), "http://127.0.0.1:9");
+    EXPECT_TRUE(platform::push::CloudPush::shared().started());
+    EXPECT_EQ(platform::push::CloudPush::shared().apiKey(), platform::Settings::shared().text("push.baidu_api_key"));
+    const std::string analyticsKey = platform::Settings::shared().text("analytics.app_key");
+    EXPECT_FALSE(analyticsKey.empty());
+    EXPECT_EQ(platform::analytics::Analytics::shared().appKey(), analyticsKey);
+    EXPECT_EQ(platform::analytics::OnlineParams::shared().appKey(), analyticsKey);
+    EXPECT_EQ(platform::analytics::Feedback::shared().appKey(), analyticsKey);
+    EXPECT_EQ(platform::analytics::SecondAnalytics::shared().appKey(),
+              platform::Settings::shared().text("analytics.second_app_key"));
+    // The quick actions are the idle set, and follow the recorder at once.
+    EXPECT_EQ(platform::Application::shared().shortcutItems.size(), 4u);
+    ZVSportTool::shareSportTool()->setIsSportRecording(true);
+    EXPECT_EQ(platform::Application::shared().shortcutItems.size(), 1u);
+}
+
+TEST_F(AppLaunchTest, TheOnlineConfigurationKeepsTheSigningSecretOutOfTheDefaults) {
+    launch();
+    auto& d = UserDefaults::standard();
+    d.setString("big_reward", "old");
+    delegate_->onlineConfigCallBack({{"hmac_sha1", "s3cret"}, {"filter_url", "a.cn"}});
+    auto cached = d.dictionaryForKey(ZVTools::kOnlineDicKey);
+    ASSERT_TRUE(cached);
+    EXPECT_FALSE(cached->contains("hmac_sha1"));
+    EXPECT_EQ(d.stringForKey("filter_url"), "a.cn");
+    EXPECT_FALSE(d.contains("big_reward"));
+    EXPECT_EQ(platform::SecureStore::shared().get("hmac_sha1"), "s3cret");
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Pushes after the real launch: at a cold start, while running in front, in
+// the background, and the router's table of "notify_type".
+#include "shell/app/tests/app_launch_test_support.h"
+
+#include "platform/ui/tab_bar.h"
+#include "shell/inbox/zv_user_msg_mgr.h"
+
+namespace {
+
+using platform::Application;
+using platform::UserDefaults;
+
+Json baidu(Json fields) {
+    fields["source"] = "baidu";
+    return fields;
+}
+
+struct RouteCase {
+    Json payload;
+    bool shown;
+    const char* screen;  // first screen of the new root stack ("" when none)
+};
+
+TEST_F(AppLaunchTest, EveryNotifyTypeAtAColdStart) {
+    const RouteCase cases[] = {
+        {baidu({{"notify_type", "friend_apply"}, {"user_id", 12}}), true, "ZVNewFriendsViewController"},
+        {baidu({{"notify_type", "friend_apply"}, {"user_id", "12"}}), true, "ZVNewFriendsViewController"},
+        {baidu({{"notify_type", "friend_apply"}, {"user_id", 0}}), false, ""},
+        {baidu({{"notify_type", "friend_apply"}, {"user_id", -3}}), false, ""},
+        {baidu({{"notify_type", "friend_apply"}}), false, ""},
+        {baidu({{"notify_type", "friend_verify"}, {"user_id", 12}}), true, "ZVFriendContactsViewController"},
+        {baidu({{"notify_type", "new_message"}, {"from_user_id", 44}}), true, "ZVSendMessageViewController"},
+        {baidu({{"notify_type", "new_message"}}), false, ""},
+        {baidu({{"notify_type", "system_notify"}, {"url", "https://www.zelvo.cn/n/1"}}), true, "ZVWebViewController"},
+        {baidu({{"notify_type", "system_notify"}, {"url", "not a url"}}), false, ""},
+        {baidu({{"notify_type", "activity_invite"}, {"activity_id", 3}}), false, ""},
+        {baidu({{"notify_type", "new_discussion"}}), false, ""},
+        {baidu({{"notify_type", "web_notify"}}), false, ""},
+        {baidu({{"notify_type", "photo_upload"}, {"photo_id", 9}}), false, ""},
+        {baidu({{"notify_type", "   \n"}}), false, ""},
+        {baidu({{"notify_type", "no_such_type"}}), false, ""},
+        // The app's own pushes carry their fields inside deze/custom_content.
+        {{{"aps", {{"alert", "hi"}}}, {"deze", {{"custom_content", {{"notify_type", "friend_verify"}, {"user_id", 5}}}}}},
+         true, "ZVFriendContactsViewController"},
+        {{{"aps", {{"alert", "hi"}}}, {"deze", Json::object()}}, false, ""},
+        // A chat push.
+        {{{"f", "hx_anna"}, {"t", "hx_me"}, {"m", "id1"}, {"g", "group7"}}, true, "ChatViewController"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload.dump());
+        TearDown();
+        SetUp();
+        storeSignIn(false);
+        guideSeen();
+        launch({{platform::kLaunchOptionsRemoteNotificationKey, c.payload}});
+        if (c.shown) {
+            EXPECT_EQ(rootStackClass(), c.screen);
+            EXPECT_EQ(ZVPushServiceHandler::sharedInstance().opened(), 1);
+        } else {
+            EXPECT_EQ(rootClass(), ZVAppDelegate::kRootTabBarClass);
+        }
+    }
+}
+
+TEST_F(AppLaunchTest, ChatPushesAreNormalisedForTheRouter) {
+    EXPECT_EQ(ZVAppDelegate::normalizedLaunchPush(
+                  {{"f", "a"}, {"t", "b"}, {"m", "x"}, {"g", "g1"}, {"ext", {{"chat_attr_user_nick", "Ann"}}}}),
+              (Json{{"source", "huanxin"},
+                    {"notify_type", "hx_message_notify"},
+                    {"from", "g1"},
+                    {"message_type", 1},
+                    {"chat_title", "Ann"}}));
+    EXPECT_EQ(ZVAppDelegate::normalizedLaunchPush({{"f", "a"}, {"t", "b"}, {"m", "x"}}),
+              (Json{{"source", "huanxin"}, {"notify_type", "hx_message_notify"}, {"from", "a"}, {"message_type", 0}}));
+    // Without "m" it is no chat push.
+    EXPECT_EQ(ZVAppDelegate::normalizedLaunchPush(
+                  {{"f", "a"}, {"t", "b"}, {"deze", {{"custom_content", {{"notify_type", "web_notify"}}}}}}),
+              (Json{{"notify_type", "web_notify"}}));
+}
+
+TEST_F(AppLaunchTest, AColdStartPushOpensItsScreenOnceAcrossTheSessionRefresh) {
+    storeSignIn(true);
+    guideSeen();
+    UserDefaults::standard().setString(ZVTools::kPushTokenKey, "feed01");
+    server().answer("/sport/login", platform::testing::Answer::json({{"code", 0}, {"user_id", kUserId}, {"xyy", "T1"}}));
+    launch({{platform::kLaunchOptionsRemoteNotificationKey,
+             baidu({{"notify_type", "friend_apply"}, {"user_id", 12}})}});
+    auto first = window().rootViewController();
+    EXPECT_EQ(rootStackClass(), "ZVNewFriendsViewController");
+    EXPECT_EQ(ZVPushServiceHandler::sharedInstance().friendUserId(), 12);
+
+    // The refreshed session and the token registration open nothing more.
+    ASSERT_TRUE(waitForPath("/sport/login"));
+    ASSERT_TRUE(runUntilTrue([&] { return server().requestCount("/sport/pusher_index_ios") >= 1; }));
+    runUntilTrue([] { return false; }, 0.3);
+    EXPECT_EQ(window().rootViewController(), first);
+    EXPECT_EQ(ZVPushServiceHandler::sharedInstance().opened(), 1);
+    EXPECT_EQ(UserDefaults::standard().integerForKey("user_id"), kUserId);
+}
+
+TEST_F(AppLaunchTest, AColdStartPushWhileSignedOutAsksForTheSignInFirst) {
+    guideSeen();
+    launch({{platform::kLaunchOptionsRemoteNotificationKey,
+             baidu({{"notify_type", "new_message"}, {"from_user_id", 44}})}});
+    EXPECT_EQ(rootStackClass(), "ZVLoginViewController");
+    EXPECT_EQ(ZVPushServiceHandler::sharedInstance().opened(), 0);
+    // The sign-in screen opens the push once signed in.
+    storeSignIn(false);
+    EXPECT_TRUE(ZVPushServiceHandler::sharedInstance().gotoPushInfoView());
+    EXPECT_EQ(rootStackClass(), "ZVSendMessageViewController");
+}
+
+TEST_F(AppLaunchTest, APushOpenedWhileRunningGoesOntoTheCurrentStack) {
+    storeSignIn(false);
+    guideSeen();
+    launch();
+    auto home = std::make_shared<platform::ui::ViewController>();
+    auto nav = std::make_shared<platform::ui::NavigationController>(home);
+    window().setRootViewController(nav);
+    platform::LocalNotification n;
+    n.userInfo = baidu({{"notify_type", "friend_verify"}, {"user_id", 12}});
+    delegate_->didReceiveLocalNotification(n);
+    EXPECT_EQ(window().rootViewController(), nav);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_EQ(nav->topViewController()->className(), "ZVFriendContactsViewController");
+
+    // While recording a push opens nothing.
+    ZVSportTool::shareSportTool()->setIsSportRecording(true);
+    delegate_->didReceiveLocalNotification(n);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+TEST_F(AppLaunchTest, BackgroundPushesBecomeLocalNotificationsActiveOnesOnlyRefreshTheInbox) {
+    storeSignIn(false);
+    guideSeen();
+    launch();
+    auto& app = Application::shared();
+    server().clearRequests();
+    app.deliverRemoteNotification(baidu({{"notify_type", "friend_apply"}, {"user_id", 12}}));
+    EXPECT_TRUE(app.scheduledLocalNotifications().empty());
+    EXPECT_TRUE(waitForPath("/message/user_msgs"));
+
+    app.enterBackground();
+    app.deliverRemoteNotification(baidu({{"notify_type", "friend_apply"}, {"user_id", 12}}));
+    app.deliverRemoteNotification({{"aps", {{"alert", "New friend"}}}, {"deze", Json::object()}});
+    ASSERT_EQ(app.scheduledLocalNotifications().size(), 2u);
+    EXPECT_EQ(app.scheduledLocalNotifications()[0].alertBody,
+              MSLocalizable::shared().localizedStringForKey("common.appName1"));
+    EXPECT_EQ(app.scheduledLocalNotifications()[1].alertBody, "New friend");
+    EXPECT_EQ(app.scheduledLocalNotifications()[0].soundName, "default");
+
+    // While recording nothing is re-posted.
+    ZVSportTool::shareSportTool()->setIsSportRecording(true);
+    app.deliverRemoteNotification(baidu({{"notify_type", "friend_apply"}, {"user_id", 12}}));
+    EXPECT_EQ(app.scheduledLocalNotifications().size(), 2u);
+}
+
+TEST_F(AppLaunchTest, OpeningAnyLocalNotificationClearsTheBadge) {
+    launch();
+    Application::shared().iconBadgeNumber = 4;
+    delegate_->didReceiveLocalNotification(platform::LocalNotification{});
+    EXPECT_EQ(Application::shared().iconBadgeNumber, 0);
+}
+
+TEST_F(AppLaunchTest, TheDeviceTokenIsKeptAndTheChannelBound) {
+    launch();
+    Application::shared().deliverDeviceToken("<a1b2 c3d4>");
+    EXPECT_EQ(UserDefaults::standard().stringForKey(ZVTools::kPushTokenKey), "a1b2c3d4");
+    EXPECT_EQ(platform::push::CloudPush::shared().deviceToken(), "a1b2c3d4");
+    ASSERT_TRUE(runUntilTrue([] { return !platform::push::CloudPush::shared().channelId().empty(); }));
+}
+
+}  // namespace

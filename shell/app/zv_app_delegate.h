@@ -1,0 +1,147 @@
+#pragma once
+// The application delegate: the ordered launch, the state changes, the URLs
+// other apps open into the app, quick actions and pushes. One per process;
+// the device's main job makes it and hands it to the platform. Main thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/location/location_manager.h"
+#include "platform/runtime/application.h"
+#include "platform/runtime/json.h"
+
+namespace platform {
+class Timer;
+}
+namespace platform::location {
+class Geocoder;
+}
+namespace platform::ui {
+class AlertView;
+class ViewController;
+class Window;
+}  // namespace platform::ui
+
+// What the launch asks of the layers above the shell. The program's top
+// fills it; each empty hook is skipped.
+struct ZVAppLaunchServices {
+    // Fills the hubs' slots and the services' hooks (app/wiring ZVWireApp);
+    // run once, first thing in the launch.
+    std::function<void()> wireApp;
+    // The 30 s one-shot: the heartbeat tool's first use.
+    std::function<void()> startHeartbeat;
+    // The instant-messaging start with the launch options.
+    std::function<void(const Json& launchOptions)> startMessaging;
+};
+
+// The app's whole wiring: the hubs' slots (ZVWireHubs) and the hooks the
+// services ask of the layers above them. Defined at the top of the program
+// (app/wiring, which knows every layer); the launch runs it once, and test
+// fixtures that run the launch pass the same services.
+void ZVWireApp();
+// The launch's services as the app fills them (wireApp = ZVWireApp).
+ZVAppLaunchServices ZVAppLaunchWiring();
+
+class ZVAppDelegate : public platform::ApplicationDelegate,
+                      public platform::location::LocationManagerDelegate,
+                      public std::enable_shared_from_this<ZVAppDelegate> {
+public:
+    // Standard user defaults the launch writes.
+    static constexpr const char* kInstallDateKey = "ZV_INSTALL_DATE";
+    static constexpr const char* kOpenNumKey = "ZV_OPEN_NUM";
+    static constexpr const char* kFirstGuideKey = "first_guid";
+    static constexpr const char* kVoiceBroadcastKey = "VOICE_BROADCAST_IS_ON_KEY";
+    static constexpr const char* kAutoPedometerKey = "autopedometeropen";
+    static constexpr const char* kLoginAlertShownKey = "is_login_alert_show";
+    static constexpr const char* kUserAgentChangedKey = "is_change_user_agent";
+    static constexpr const char* kUserAgentKey = "UserAgent";
+    static constexpr const char* kCityDbName = "my_city.db";
+    // Application-group default the widget and the watch read.
+    static constexpr const char* kRunStateKey = "run_state";
+    // Delays of the launch's one-shots, seconds.
+    static constexpr double kLaunchReportDelay = 20;
+    static constexpr double kHeartbeatDelay = 30;
+    // Screen classes of the first screen (made by the screen factory).
+    static constexpr const char* kRootTabBarClass = "ZVRootTabBarController";
+    static constexpr const char* kGuideClass = "ZVGuideViewController";
+    // The apps whose returns carry sign-in or payment data.
+    static constexpr const char* kQQSourceApp = "com.tencent.mqq";
+    static constexpr const char* kWechatSourceApp = "com.tencent.xin";
+    static constexpr const char* kAlipaySourceApp = "com.alipay.iphoneclient";
+    static constexpr const char* kOwnScheme = "zelvoRid";
+    static constexpr const char* kAlipayScheme = "alipayzelvo";
+
+    explicit ZVAppDelegate(ZVAppLaunchServices services = {});
+    ~ZVAppDelegate() override;
+
+    // The launch as the platform reports it: the steps in their fixed order.
+    bool didFinishLaunching(const Json& launchOptions) override;
+    void didBecomeActive() override;
+    void willResignActive() override;
+    void didEnterBackground() override;
+    void willEnterForeground() override;
+    void willTerminate() override;
+    bool openURL(const std::string& url, const std::string& sourceApplication, const Json& annotation) override;
+    void didRegisterUserNotificationSettings(const platform::UserNotificationSettings&) override;
+    void didRegisterForRemoteNotifications(const std::string& deviceToken) override;
+    void didFailToRegisterForRemoteNotifications(const std::string& error) override;
+    void didReceiveRemoteNotification(const Json& userInfo) override;
+    void didReceiveLocalNotification(const platform::LocalNotification& n) override;
+    void performActionForShortcutItem(const platform::ShortcutItem& item, std::function<void(bool)> completion) override;
+
+    // The launch location fix.
+    void didUpdateLocations(platform::location::LocationManager& manager,
+                            const std::vector<platform::location::Location>& locations) override;
+
+    // The names of the launch steps done so far, in order (diagnostics).
+    const std::vector<std::string>& launchSteps() const { return steps_; }
+
+    const std::shared_ptr<platform::ui::Window>& window() const { return window_; }
+    // A new root tab bar (or the guide on a first launch) in the window.
+    void gotoMainView();
+    void gotoNewTab();
+    void viewNormalFirstController();
+    void viewGuid();
+    std::shared_ptr<platform::ui::AlertView> popSingleBtnMsg(const std::string& message, const std::string& title,
+                                                            const std::string& buttonTitle = "");
+
+    // A quick action: only without a recording and with a user id; a new
+    // root tab bar when asked.
+    void handleShortCut(const platform::ShortcutItem& item, bool shouldReplaceRoot);
+    // The online parameters' answer: cached, the recording configuration
+    // rebuilt, single values copied, the signing secret kept apart.
+    void onlineConfigCallBack(const Json& params);
+    // The 20 s one-shot.
+    void reportLaunch();
+
+    // Push payloads: the router's form of a launch push.
+    static Json normalizedLaunchPush(const Json& payload);
+    // "a=b&c=d" into {"a": "b", "c": "d"}.
+    static Json getUrlDicWithUrl(const std::string& text);
+
+    const std::shared_ptr<platform::location::LocationManager>& locationManager() const { return locationManager_; }
+
+private:
+    void step(const char* name);
+    void subscribe();
+    void routeLaunchPush(const Json& launchOptions);
+    void pushHandler(const Json& launchOptions);
+    void copyLocalPositionDb();
+    void changeUserAgent();
+    void umengTrack();
+    bool handleQQReturn(const std::string& url, const std::string& sourceApplication);
+    std::shared_ptr<platform::ui::ViewController> makeFirstScreen(const char* className);
+
+    ZVAppLaunchServices services_;
+    std::shared_ptr<platform::ui::Window> window_;
+    std::shared_ptr<platform::location::LocationManager> locationManager_;
+    std::shared_ptr<platform::Timer> reportTimer_;
+    std::shared_ptr<platform::Timer> heartbeatTimer_;
+    std::shared_ptr<platform::Timer> offlineMapTimer_;
+    std::unique_ptr<platform::location::Geocoder> geocoder_;
+    std::vector<std::string> steps_;
+    std::uint64_t connectionState_ = 0;
+    bool launched_ = false;
+};
