@@ -13,7 +13,7 @@ const std::vector<DemoStep>& demoSteps() {
         {"api", "calls the configured API server once, or shows the network-down result", &demoApi},
         {"sign-in", "signs in with the demo account, registering it by SMS code on the first run", &demoSignIn},
         {"record", "records the 5 km sample run through the recorder and shows the record", &demoRecord},
-        {"record-screen", "records the sample run through the recording screen, pausing once, with a picture",
+        {"record-screen", "records the sample run through the recording screen, then shows and uploads it on the record screen",
          &demoRecordScreen},
         {"upload", "uploads the recorded runs with their points and lists the server's records", &demoUpload},
         // Later steps (launch the shell, record a run, ...) go here, in order.

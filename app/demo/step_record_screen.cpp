@@ -8,12 +8,14 @@
 #include "platform/runtime/files.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/screens/recording_screen_run.h"
+#include "records/screen/zv_record_screen_demo.h"
 
 namespace app {
 
 // Records the bundled 5 km sample run through the recording screen as a user
-// taps it (start, swipe to pause, Continue, swipe, End) and writes a picture
-// of the live display in the middle of the run.
+// taps it (start, swipe to pause, Continue, swipe, End), writes a picture of
+// the live display in the middle of the run, then shows the record screen,
+// which uploads the run, and writes its picture.
 bool demoRecordScreen(DemoContext& ctx) {
     if (!ZVRunMgr::services().userId) {
         ZVRunMgrServices services = ZVRunMgr::services();
@@ -39,7 +41,21 @@ bool demoRecordScreen(DemoContext& ctx) {
         ctx.out << "  record " << static_cast<long long>(result.record->localRunnerID.value_or(0)) << ": "
                 << result.record->distance.value_or(0) << " m in " << result.record->costTime.value_or(0) << " s\n";
     ctx.out << "  live display picture: " << options.screenshot.string() << "\n";
-    return result.kept;
+    if (!result.kept || !result.record) return false;
+
+    // The finished run lands on the record screen, which uploads it.
+    ZVRecordScreenDemoOptions page;
+    page.screenshotPath = (options.screenshot.parent_path() / "record-screen.png").string();
+    page.pausedTime = options.pauseSeconds;
+    const ZVRecordScreenDemoResult shown = ZVShowRecordScreenAndUpload(result.record, page);
+    if (!shown.ok) {
+        ctx.out << "  the record screen failed: " << shown.error << "\n";
+        return false;
+    }
+    ctx.out << "  record screen: " << shown.trackPoints << " track points drawn, uploaded as server record "
+            << static_cast<long long>(shown.runnerID.value_or(0)) << "\n";
+    ctx.out << "  record screen picture: " << shown.screenshotPath << "\n";
+    return true;
 }
 
 }  // namespace app

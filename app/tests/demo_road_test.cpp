@@ -46,8 +46,10 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(first.has("stand-in server: http://127.0.0.1:")) << first.out;
     EXPECT_TRUE(first.has("SMS to 13800138000: verification code ")) << first.out;
     EXPECT_TRUE(first.has("registered 13800138000 and signed in: user 10001")) << first.out;
-    // The direct recording and the one through the recording screen.
-    EXPECT_TRUE(first.has("records waiting for the server: 2")) << first.out;
+    // The run through the recording screen is uploaded by the record screen;
+    // the direct recording waits for the upload step.
+    EXPECT_TRUE(first.has("uploaded as server record ")) << first.out;
+    EXPECT_TRUE(first.has("records waiting for the server: 1")) << first.out;
     EXPECT_TRUE(first.has("uploaded record -2 with ")) << first.out;
     EXPECT_TRUE(first.has("the server holds 2 runs of user 10001")) << first.out;
     EXPECT_TRUE(first.has("demo done"));
@@ -57,7 +59,7 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     ASSERT_EQ(second.code, 0) << second.out;
     EXPECT_TRUE(second.has("it holds 1 accounts and 2 records")) << second.out;
     EXPECT_TRUE(second.has("signed in as 13800138000: user 10001 (registered on an earlier run)")) << second.out;
-    EXPECT_TRUE(second.has("records waiting for the server: 2")) << second.out;  // only the new runs
+    EXPECT_TRUE(second.has("records waiting for the server: 1")) << second.out;  // only the new direct run
     EXPECT_TRUE(second.has("the server holds 4 runs of user 10001")) << second.out;
     EXPECT_FALSE(second.has("SMS to")) << second.out;
 }
