@@ -24,7 +24,9 @@
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/recorder/zv_location_holder.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
+#include "records/share/zv_record_share.h"
 #include "sharing/share/zv_share_mgr.h"
+#include "sharing/share/zv_umeng_helper.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/guide/zv_guide_view_controller.h"
 #include "shell/lang/zv_lang_mgr.h"
@@ -108,4 +110,13 @@ void ZVWireHubs() {
         location->setLatitude(latitude);
         location->setLongitude(longitude);
     });
+    // The share kit knows the app and its targets from launch on; the record
+    // pages share through the share helper's picture-and-text entry.
+    ZVUmengHelper::sharedInstance().initUmengInfo();
+    ZVUmengHelper::sharedInstance().initSocialShareInfo();
+    ZVRecordShareEntry::socialShare() = [](const std::shared_ptr<platform::ui::ViewController>& screen,
+                                           std::shared_ptr<platform::gfx::Image> image, const std::string& text,
+                                           const std::string& url) {
+        ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(screen, std::move(image), text, url);
+    };
 }
