@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/view.h"
@@ -135,6 +137,48 @@ void ZVRecordShare::loadShareOverlay(double height) {
     bind(makeGroupImageBtn, &ZVRecordShare::startMakeGroupImage);
     groupImageBackView->addSubview(makeGroupImageBtn);
     resetShareStatus();
+}
+
+void ZVRecordShare::loadSummaryPanel(double height) {
+    const double w = screenWidth;
+    basicRunInfoBackView = std::make_shared<ui::View>(Rect::make(0, 0, w, height));
+    basicRunInfoBackView->setBackgroundColor(platform::Color::rgb255(21, 28, 47, 0.85));
+    const double distance = runnerModel ? runnerModel->distance.value_or(0) : 0;
+    const double cost = runnerModel ? runnerModel->costTime.value_or(0) : 0;
+    const double calories = runnerModel ? runnerModel->caloric.value_or(0) : 0;
+    char km[32], kcal[32], time[32], pace[32];
+    std::snprintf(km, sizeof km, "%.2f", distance / 1000);
+    std::snprintf(kcal, sizeof kcal, "%.0f", calories);
+    const int t = static_cast<int>(cost);
+    if (t < 3600)
+        std::snprintf(time, sizeof time, "%02d:%02d", t / 60, t % 60);
+    else
+        std::snprintf(time, sizeof time, "%d:%02d:%02d", t / 3600, (t % 3600) / 60, t % 60);
+    const int p = distance > 0.01 ? static_cast<int>(cost / distance * 1000) : 0;
+    if (p > 3600)
+        std::snprintf(pace, sizeof pace, ">60'");
+    else
+        std::snprintf(pace, sizeof pace, "%d'%02d\"", p / 60, p % 60);
+    const std::pair<std::string, std::string> figures[] = {{km, "公里"}, {time, "时长"}, {pace, "配速"}, {kcal, "千卡"}};
+    const double column = (w - 70) / 4;
+    for (size_t i = 0; i < 4; ++i) {
+        auto value = std::make_shared<ui::Label>(Rect::make(8 + column * double(i), 8, column - 4, 28));
+        value->font = platform::Font::boldSystemFont(20);
+        value->textColor = platform::Color::white();
+        value->setText(figures[i].first);
+        auto name = std::make_shared<ui::Label>(Rect::make(8 + column * double(i), 38, column - 4, 18));
+        name->font = platform::Font::systemFont(12);
+        name->textColor = platform::Color::white(0.8);
+        name->setText(figures[i].second);
+        basicRunInfoBackView->addSubview(value);
+        basicRunInfoBackView->addSubview(name);
+    }
+    auto mark = std::make_shared<ui::Label>(Rect::make(w - 66, height / 2 - 12, 60, 24));
+    mark->font = platform::Font::boldSystemFont(15);
+    mark->textColor = platform::Color::rgb255(28, 192, 25);
+    mark->textAlignment = ui::TextAlignment::Right;
+    mark->setText(MSLocalizedString("common.appName1"));
+    basicRunInfoBackView->addSubview(mark);
 }
 
 void ZVRecordShare::shareOpen() {

@@ -67,6 +67,10 @@ public:
     ButtonPtr firstDeleteBtn, secondImageBtn, secondDeleteBtn, thirdImageBtn, thirdDeleteBtn, makeGroupImageBtn;
     ViewPtr firstImageBackView, secondImageBackView, thirdImageBackView;
     void loadShareOverlay(double height = 667);
+    // A default summary panel (basicRunInfoBackView) for screens without
+    // their own: distance, time, pace and calories of the record over a dark
+    // band, with the app's mark at its right end.
+    void loadSummaryPanel(double height = 64);
 
     void shareOpen();
     void shareClose();
