@@ -13,6 +13,7 @@ const std::vector<DemoStep>& demoSteps() {
         {"sign-in", "signs in with the demo account, registering it by SMS code on the first run", &demoSignIn},
         {"record", "records the 5 km sample run through the recorder and shows the record", &demoRecord},
         {"upload", "uploads the recorded runs with their points and lists the server's records", &demoUpload},
+        {"share", "shares the recorded run as a picture through the share sheet and names the picture", &demoShare},
         // Later steps (launch the shell, record a run, ...) go here, in order.
     };
     return steps;

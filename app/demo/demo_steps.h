@@ -39,5 +39,6 @@ bool demoRecord(DemoContext& ctx);
 bool demoServer(DemoContext& ctx);
 bool demoSignIn(DemoContext& ctx);
 bool demoUpload(DemoContext& ctx);
+bool demoShare(DemoContext& ctx);
 
 }  // namespace app
