@@ -368,12 +368,49 @@ void ZVRecordShare::openGetPicFileMenu() {
     sheet->onClicked = [weak](ui::ActionSheet& s, int index) {
         auto self = weak.lock();
         if (!self || index == s.cancelButtonIndex()) return;
-        // The camera and the album hand their pick to didFinishPickingMedia;
-        // the device has neither here, so both end without a picker.
-        MSLOG_INFO("photo source %d", index);
+        if (index == 0) self->takePhoto();
+        else if (index == 1) self->LocalPhoto();
     };
     auto host = hostView();
     sheet->showInView(host.get());
+}
+
+void ZVRecordShare::takePhoto() {
+    if (!platform::photos::ImagePickerController::isSourceTypeAvailable(platform::photos::SourceType::Camera)) return;
+    presentPicker(platform::photos::SourceType::Camera);
+}
+
+void ZVRecordShare::LocalPhoto() { presentPicker(platform::photos::SourceType::PhotoLibrary); }
+
+void ZVRecordShare::presentPicker(platform::photos::SourceType type) {
+    auto s = screen.lock();
+    if (!s) return;
+    auto picker = std::make_shared<platform::photos::ImagePickerController>();
+    picker->sourceType = type;
+    picker->allowsEditing = false;
+    picker->delegate = std::static_pointer_cast<platform::photos::ImagePickerDelegate>(shared_from_this());
+    picker->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
+    s->presentViewController(picker, true);
+}
+
+void ZVRecordShare::imagePickerDidCancel(platform::photos::ImagePickerController& picker) {
+    MSLOG_INFO("您取消了选择图片");
+    picker.dismissViewController(true);
+}
+
+void ZVRecordShare::imagePickerDidFinishPickingMedia(platform::photos::ImagePickerController& picker,
+                                                     const platform::photos::PickedMedia& media) {
+    if (media.mediaType != platform::photos::kMediaTypeImage || !media.originalImage) {
+        // The picker stays open for another choice.
+        ui::AlertView::make(MSLocalizedString("photo.notChoosePic.title"), MSLocalizedString("photo.pleaseChoosePic.msg"), {},
+                            MSLocalizedString("common.ok"))
+            ->show();
+        return;
+    }
+    if (!isGroupImage)
+        if (auto host = hostView()) platform::widgets::ProgressHUD::showHUDAddedTo(host.get(), true);
+    picker.dismissViewController(true);
+    didFinishPickingMedia(media.mediaType, media.originalImage);
 }
 
 void ZVRecordShare::didFinishPickingMedia(const std::string& mediaType, ImagePtr image) {
@@ -391,7 +428,6 @@ void ZVRecordShare::didFinishPickingMedia(const std::string& mediaType, ImagePtr
         addGroupImageWithImage(image);
         return;
     }
-    if (auto host = hostView()) platform::widgets::ProgressHUD::showHUDAddedTo(host.get(), true);
     reportShareSelect("watermask", 14);
     pushScreen("ZVFilterViewController", {{"watermarkImage", image}, {"runnerModel", runnerModel}});
 }

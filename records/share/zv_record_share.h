@@ -26,6 +26,7 @@
 #include "foundation/sport/zv_path_point_model.h"
 #include "foundation/sport/zv_run_model.h"
 #include "platform/maps/amap_search.h"
+#include "platform/photos/image_picker.h"
 
 namespace platform::gfx {
 class Image;
@@ -37,7 +38,9 @@ class View;
 class ViewController;
 }  // namespace platform::ui
 
-class ZVRecordShare : public std::enable_shared_from_this<ZVRecordShare>, public platform::maps::AMapSearchDelegate {
+class ZVRecordShare : public std::enable_shared_from_this<ZVRecordShare>,
+                      public platform::maps::AMapSearchDelegate,
+                      public platform::photos::ImagePickerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::gfx::Image>;
     using ViewPtr = std::shared_ptr<platform::ui::View>;
@@ -107,7 +110,14 @@ public:
     void cameraClick();
     // The photo source sheet: camera (0) or albums (1).
     void openGetPicFileMenu();
-    // A picked item from the camera or the album ("public.image" for photos).
+    void takePhoto();   // the camera; nothing without one
+    void LocalPhoto();  // the photo library
+    // The pickers' answers.
+    void imagePickerDidFinishPickingMedia(platform::photos::ImagePickerController& picker,
+                                          const platform::photos::PickedMedia& media) override;
+    void imagePickerDidCancel(platform::photos::ImagePickerController& picker) override;
+    // A picked item ("public.image" for photos): the rest of the pick once
+    // the picker has been dismissed.
     void didFinishPickingMedia(const std::string& mediaType, ImagePtr image);
 
     // ---- place name
@@ -124,6 +134,7 @@ private:
     void reportShareSelect(const std::string& type, long mid);
     void pushScreen(const std::string& className, const std::vector<std::pair<std::string, std::any>>& properties);
     void resetGroupSlots();
+    void presentPicker(platform::photos::SourceType type);
     ViewPtr hostView() const;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/graphics/image.h"
 #include "platform/location/datum.h"
 #include "platform/location/geocoder.h"
+#include "platform/photos/image_picker.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/socialshare/social_share_kit.h"
@@ -78,6 +79,16 @@ public:
     std::shared_ptr<ZVRunModel> runnerModel;
     std::string locationName;
     std::vector<std::shared_ptr<platform::gfx::Image>> assets;
+};
+
+class WatermarkTargetScreen : public ui::ViewController {
+public:
+    WatermarkTargetScreen() {
+        bindProperty("watermarkImage", watermarkImage);
+        bindProperty("runnerModel", runnerModel);
+    }
+    std::shared_ptr<platform::gfx::Image> watermarkImage;
+    std::shared_ptr<ZVRunModel> runnerModel;
 };
 
 class RecordShareTest : public platform::testing::DeviceTest {
@@ -265,6 +276,41 @@ TEST_F(RecordShareTest, CollageSlotsKeepTheirOrderAndNeedTwoPictures) {
     EXPECT_TRUE(share->groupImageArray.empty());
     EXPECT_EQ(share->groupImageBackView->alpha(), 0);
     EXPECT_EQ(share->shareOptionBackView->alpha(), 1);
+}
+
+TEST_F(RecordShareTest, WatermarkPhotoComesFromTheAlbumPickerAndOpensTheEditor) {
+    ui::ScreenFactory::registerClass<WatermarkTargetScreen>("ZVFilterViewController");
+    // No camera on this device: the camera choice opens nothing.
+    share->cameraClick();
+    ASSERT_TRUE(driver->answerSheet(MSLocalizedString("common.open_camera")));
+    driver->settle();
+    EXPECT_FALSE(platform::photos::ImagePickerController::presentedPicker());
+
+    share->cameraClick();
+    ASSERT_TRUE(driver->answerSheet(MSLocalizedString("common.open_albums")));
+    driver->settle();
+    auto picker = platform::photos::ImagePickerController::presentedPicker();
+    ASSERT_TRUE(picker);
+    // A movie is refused and the picker stays.
+    picker->pick({platform::photos::kMediaTypeMovie, nullptr, nullptr});
+    ASSERT_TRUE(driver->topAlert());
+    EXPECT_EQ(driver->topAlert()->message, MSLocalizedString("photo.pleaseChoosePic.msg"));
+    driver->answerAlert(0);
+    EXPECT_TRUE(platform::photos::ImagePickerController::presentedPicker());
+
+    auto photo = platform::gfx::Image::filled({3000, 2000}, platform::Color::rgb255(90, 160, 60));
+    picker->pick({platform::photos::kMediaTypeImage, photo, nullptr});
+    driver->settle();
+    advance(1);
+    driver->settle();
+    EXPECT_FALSE(platform::photos::ImagePickerController::presentedPicker());
+    auto editor = std::dynamic_pointer_cast<WatermarkTargetScreen>(nav->topViewController());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->watermarkImage);
+    EXPECT_EQ(editor->watermarkImage->size().width, 2 * share->screenWidth);
+    EXPECT_EQ(editor->runnerModel, record);
+    EXPECT_TRUE(share->isPushViewController);
+    ui::ScreenFactory::unregisterClass("ZVFilterViewController");
 }
 
 TEST_F(RecordShareTest, PhotosWiderThanTwoScreensAreScaledDown) {
