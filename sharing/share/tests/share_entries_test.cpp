@@ -92,7 +92,9 @@ TEST_F(ShareEntryTest, PictureShareWithoutLinkSendsPictureMessagesToEveryTarget)
             EXPECT_EQ(sent.messageKind, "image") << target;
             EXPECT_EQ(sent.url, "") << target;
         }
-        if (target == sh::kQzone) EXPECT_EQ(sent.url, "https://www.zelvo.example/download");
+        if (target == sh::kQzone) {
+            EXPECT_EQ(sent.url, "https://www.zelvo.example/download");
+        }
     }
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("wx_callback_type"), "um_share");
 }
@@ -200,7 +202,9 @@ TEST_F(ShareEntryTest, ShareManagerAnnouncesComposeSheetOutcomesOnlyWithARequest
             auto r = std::any_cast<std::shared_ptr<MSBaseResult>>(finish->all().back().object);
             EXPECT_EQ(r->success, c.success);
             EXPECT_EQ(r->mid, 101);
-            if (!c.success) EXPECT_EQ(r->httpError(), ZVShareMgr::kShareCancelledError);
+            if (!c.success) {
+                EXPECT_EQ(r->httpError(), ZVShareMgr::kShareCancelledError);
+            }
         }
     }
     // "More" posts the text to Instagram; the cancel button does nothing.
