@@ -110,6 +110,7 @@ TEST_F(ShareEntryTest, LinkShareSendsWebMessagesAndWeiboGetsTextThenLink) {
         {sh::kQQ, "news", "Weekly", "my week", link.c_str()},
         {sh::kQzone, "image", "Weekly", "my week", link.c_str()},
         {sh::kSina, "image", "Weekly", "my weekhttps://m.zelvo.example/trend?is_share=true", ""},
+        {sh::kTencent, "image", "Weekly", "my weekhttps://m.zelvo.example/trend?is_share=true", ""},
     };
     for (const auto& c : cases) {
         helper.socialShareInfoByScreenShot(screen, picture, "Weekly", "my week", link, 0);
