@@ -16,6 +16,7 @@ const std::vector<DemoStep>& demoSteps() {
         {"record-screen", "records the sample run through the recording screen, then shows and uploads it on the record screen",
          &demoRecordScreen},
         {"upload", "uploads the recorded runs with their points and lists the server's records", &demoUpload},
+        {"share", "shares the recorded run as a picture through the share sheet and names the picture", &demoShare},
         // Later steps (launch the shell, record a run, ...) go here, in order.
     };
     return steps;

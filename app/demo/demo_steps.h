@@ -41,5 +41,6 @@ bool demoServer(DemoContext& ctx);
 bool demoSignIn(DemoContext& ctx);
 bool demoUpload(DemoContext& ctx);
 bool demoRecordScreen(DemoContext& ctx);
+bool demoShare(DemoContext& ctx);
 
 }  // namespace app

@@ -24,11 +24,13 @@
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/recorder/zv_location_holder.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
+#include "records/share/zv_record_share.h"
 #include "sharing/share/zv_share_mgr.h"
 #include "api/legacy/zv_network_service.h"
 #include "api/solver/zv_data_solver.h"
 #include "foundation/tools/zv_tools.h"
 #include "shell/app/zv_app_delegate.h"
+#include "sharing/share/zv_umeng_helper.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/guide/zv_guide_view_controller.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
@@ -125,6 +127,15 @@ void ZVWireHubs() {
     ZVGuideViewController::registerScreen();
     // Screens of every layer open the web screens by class name.
     ZVRegisterWebScreens();
+    // The share kit knows the app and its targets from launch on; the record
+    // pages share through the share helper's picture-and-text entry.
+    ZVUmengHelper::sharedInstance().initUmengInfo();
+    ZVUmengHelper::sharedInstance().initSocialShareInfo();
+    ZVRecordShareEntry::socialShare() = [](const std::shared_ptr<platform::ui::ViewController>& screen,
+                                           std::shared_ptr<platform::gfx::Image> image, const std::string& text,
+                                           const std::string& url) {
+        ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(screen, std::move(image), text, url);
+    };
 }
 
 void ZVWireApp() {
