@@ -82,3 +82,11 @@ private:
 
     platform::Calendar calendar_;
 };
+
+// A screen that takes the calendar's month pages (the year record), found by
+// class name so the calendar need not know it.
+class ZVCalendarMonthReceiver {
+public:
+    virtual ~ZVCalendarMonthReceiver() = default;
+    virtual void setCalendarMonth(std::shared_ptr<CalendarMonthList> months) = 0;
+};
