@@ -23,6 +23,7 @@
 #include "recording/config/zv_um_config.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/recorder/zv_location_holder.h"
+#include "records/yearrecord/zv_year_record.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "sharing/share/zv_share_mgr.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
@@ -108,4 +109,6 @@ void ZVWireHubs() {
         location->setLatitude(latitude);
         location->setLongitude(longitude);
     });
+    // The sport calendar opens the year record by class name.
+    ZVYearRecordViewController::registerScreen();
 }

@@ -11,6 +11,7 @@
 #include "foundation/user/user_model.h"
 #include "foundation/util/time_conversion.h"
 #include "platform/render/render.h"
+#include "platform/runtime/notification_center.h"
 #include "platform/runtime/settings.h"
 #include "platform/testserver/api_server_test.h"
 #include "platform/ui/label.h"
@@ -71,9 +72,10 @@ protected:
     }
     // Opens the signed-in user's run list and waits until the loading has settled.
     std::shared_ptr<ZVFootViewController> openList(platform::ui::UiTestDriver& driver, std::size_t requests) {
+        platform::NotificationRecorder answers({"NTF_HTTP_GET_RUNNER_INFO"});
         auto vc = ZVFootViewController::initWithUserId(Json(kListUser));
         driver.open(vc);
-        EXPECT_TRUE(runUntilTrue([&] { return server().requestCount("/sport/get_runner_info") >= requests; }));
+        EXPECT_TRUE(runUntilTrue([&] { return answers.count("NTF_HTTP_GET_RUNNER_INFO") >= requests; }));
         // Let the last answer's database work and completion run.
         for (int i = 0; i < 5; ++i) {
             ZVDB::sharedDb()->waitIdle();
