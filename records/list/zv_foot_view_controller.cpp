@@ -222,8 +222,8 @@ void ZVFootViewController::msGetRunnerInfoFinished(const Json& data, bool succes
 
 void ZVFootViewController::getRunInfoWithTotalCnt(std::int64_t totalCnt, double lastRunnerId) {
     if (!isMyInfo) {
-        // Nothing is stored for another user: the page holds what the server has.
-        if (totalCnt > 1) sendPage(std::max<std::int64_t>(totalCnt, 10));
+        // Nothing is stored for another user: the page asks for all the server has.
+        if (auto end = ZVFootRecords::followUpEndCount(totalCnt, 0, false)) sendPage(*end);
         return;
     }
     auto uid = std::optional<double>(footUserId(userModel->userID));

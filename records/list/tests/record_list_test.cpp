@@ -185,6 +185,29 @@ TEST_F(RecordListTest, NewServerRecordsAreStoredAndGroupedByMonth) {
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), out, 2));
 }
 
+TEST_F(RecordListTest, AnotherUsersListShowsTheServersRecordsAndStoresNothing) {
+    Json infos = Json::array({listInfo(801, kListStart + 86400 * 30, 7000), listInfo(800, kListStart, 4000)});
+    server().answer("/sport/get_runner_info", Answer::json({{"code", 0}, {"total_cnt", 2}, {"infos", infos}}));
+    platform::NotificationRecorder answers({"NTF_HTTP_GET_RUNNER_INFO"});
+    auto vc = ZVFootViewController::initWithUserId(Json(4242));
+    vc->setNick("Lin");
+    platform::ui::UiTestDriver driver;
+    driver.open(vc);
+    ASSERT_TRUE(runUntilTrue([&] { return answers.count("NTF_HTTP_GET_RUNNER_INFO") >= 2; }));
+    ZVDB::sharedDb()->waitIdle();
+    runUntilIdle();
+    driver.settle();
+    EXPECT_FALSE(vc->isMyInfo);
+    auto sent = server().requestsTo("/sport/get_runner_info");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].field("user_id"), "4242");
+    EXPECT_EQ(sent[1].field("end_cnt"), "10");
+    EXPECT_TRUE(stored().empty());
+    ASSERT_EQ(vc->runArray.size(), 2u);
+    EXPECT_EQ(vc->titleLabel->text(), MSFormatv(MSLocalizedString("common.foot.format"), std::string("Lin")));
+    EXPECT_EQ(UserModel::shareUserModel()->outsideRunMileage, Json());  // the shown user's profile, not ours
+}
+
 TEST_F(RecordListTest, DuplicatesGoByLocalIdKeepingTheUploadedOne) {
     struct Case {
         const char* name;
