@@ -8,6 +8,8 @@
 #include "foundation/db/zv_db.h"
 #include "foundation/db/zv_db_table.h"
 #include "platform/runtime/locale.h"
+#include "platform/runtime/sandbox.h"
+#include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"
 #include "records/list/zv_foot_records.h"
 #include "records/sportcalendar/zv_calendar_data.h"
@@ -22,6 +24,10 @@ std::shared_ptr<MSMTSDB> benchDb() {
     static std::shared_ptr<ZVDB> db = [] {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        // The schema version goes to the user defaults: keep them in the
+        // bench's own folder, not the working directory.
+        platform::Sandbox::shared().setRoot(dir.string());
+        platform::UserDefaults::resetShared();
         auto d = std::make_shared<ZVDB>((dir / "bench.db").string(), "zv_bench_calendar");
         d->open();
         d->inSyncMainTransaction([](MSDatabase* h, bool*) {
@@ -54,6 +60,14 @@ void BM_RecordListByMonth(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecordListByMonth)->Unit(benchmark::kMillisecond);
+
+// The grouping alone, on a list already read.
+void BM_GroupByMonthOnly(benchmark::State& state) {
+    ZVRunModelList rows;
+    benchDb()->inSyncMainDatabase([&](MSDatabase* h) { rows = ZVFootRecords::selectShown(h, 0, kBenchUser, true); });
+    for (auto _ : state) benchmark::DoNotOptimize(ZVFootRecords::initRunnerArrayWithArray(rows));
+}
+BENCHMARK(BM_GroupByMonthOnly)->Unit(benchmark::kMillisecond);
 
 void BM_CalendarPagesByDay(benchmark::State& state) {
     auto db = benchDb();
