@@ -23,6 +23,7 @@
 #include "recording/config/zv_um_config.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/recorder/zv_location_holder.h"
+#include "records/yearrecord/zv_year_record.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
 #include "sharing/share/zv_share_mgr.h"
@@ -136,6 +137,8 @@ void ZVWireHubs() {
                                            const std::string& url) {
         ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(screen, std::move(image), text, url);
     };
+    // The sport calendar opens the year record by class name.
+    ZVYearRecordViewController::registerScreen();
 }
 
 void ZVWireApp() {
