@@ -116,3 +116,15 @@ int MSUtil::pathColorIndex(double speed) {
 platform::Color MSUtil::getPathColorByLowSpeed(double /*lowSpeed*/, double currentSpeed, double /*highSpeed*/) {
     return generatePathColors()[pathColorIndex(currentSpeed)];
 }
+
+std::vector<std::string> MSUtil::componentsSeparatedByComma(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(',', start);
+        out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}

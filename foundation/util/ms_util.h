@@ -22,6 +22,9 @@ public:
     // as the platform compares values (numbers by value, texts by code
     // points). Objects lacking the field sort before the others; the sort is
     // stable, and `list` is not changed.
+    // "a,,b" -> {"a", "", "b"}; "" -> {""}: every piece is kept, as the
+    // online lists and string tables are read.
+    static std::vector<std::string> componentsSeparatedByComma(const std::string& text);
     static Json sortArray(const Json& list, const std::string& field, bool isAsc);
     // The same for any objects, with `valueOf` reading the field as Json.
     template <class T, class ValueOf>

@@ -1,3 +1,4 @@
+#include "foundation/util/ms_util.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 
 #include <algorithm>
@@ -86,18 +87,6 @@ std::optional<long long> rootIndexObject(const std::any& object) {
     } catch (...) {
         return std::nullopt;
     }
-}
-
-std::vector<std::string> splitTitles(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        size_t comma = text.find(',', start);
-        out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return out;
 }
 
 }  // namespace
@@ -191,7 +180,7 @@ void ZVRootTabBarController::customTabBar() {
     tabBarView_->setBackgroundColor(kRootBarColour);
     view()->addSubview(tabBarView_);
 
-    auto titles = splitTitles(MSLocalizedString("common.tab.names.text"));
+    auto titles = MSUtil::componentsSeparatedByComma(MSLocalizedString("common.tab.names.text"));
     // Four pictures per state: more titles than that have no item to show.
     if (titles.size() > imageArray.size()) titles.resize(imageArray.size());
     const double w = width / double(titles.size());

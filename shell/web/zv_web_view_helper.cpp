@@ -42,18 +42,6 @@ std::shared_ptr<ZVWebViewHelper>& helperSlot() {
     return s;
 }
 
-std::vector<std::string> helperSplitComma(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        size_t comma = text.find(',', start);
-        out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return out;
-}
-
 bool helperContainsIgnoringCase(const std::string& text, const std::string& part) {
     return platform::net::asciiLower(text).find(platform::net::asciiLower(part)) != std::string::npos;
 }
@@ -187,11 +175,11 @@ ZVWebViewHelper::ZVWebViewHelper() {
     safeDomainNameString = helperOnlineText(online, kSafeDomainNameKey, settings.text(kSafeDomainsSetting));
     webShareInfoString = helperOnlineText(online, kShareTextViewWebInfoKey, kHelperDefaultShareInfo);
     webShareUrlString = helperOnlineText(online, kWebSpecifyShareUrlKey, kHelperDefaultShareUrl);
-    filterUrlArray = helperSplitComma(filterUrlString);
-    shareShowArray = helperSplitComma(shareShowString);
-    safeDomainNameArray = helperSplitComma(safeDomainNameString);
-    webShareInfoArray = helperSplitComma(webShareInfoString);
-    webShareUrlArray = helperSplitComma(webShareUrlString);
+    filterUrlArray = MSUtil::componentsSeparatedByComma(filterUrlString);
+    shareShowArray = MSUtil::componentsSeparatedByComma(shareShowString);
+    safeDomainNameArray = MSUtil::componentsSeparatedByComma(safeDomainNameString);
+    webShareInfoArray = MSUtil::componentsSeparatedByComma(webShareInfoString);
+    webShareUrlArray = MSUtil::componentsSeparatedByComma(webShareUrlString);
     shareRuleString = platform::UserDefaults::standard().stringForKey(kShareRuleDefaultsKey);
     shareRuleArray = nullptr;
     if (shareRuleString) {
