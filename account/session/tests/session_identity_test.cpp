@@ -214,7 +214,11 @@ TEST_F(SessionIdentityTest, ANewQQUserAlwaysLandsAndTheLandingDoesItsWholeWork) 
 TEST_F(SessionIdentityTest, SwitchingToTheQQAccountSignsTheOtherAccountOutFirst) {
     signInByPhone(500, "T500");
     platform::SecureStore::shared().set(ZVUserInstance::huanPwdItemName(500), "IM-500");
-    server().answer("/bind/get_bind", Answer::json({{"code", 0}, {"qq_openid", "OTHER"}}));
+    // Each account's bindings name its own QQ: the answer for the QQ account
+    // may arrive after the switch and must not look like another account's.
+    server().handle("/bind/get_bind", [](const platform::testing::RecordedRequest& r) {
+        return Answer::json({{"code", 0}, {"qq_openid", r.field("user_id") == "700" ? "QOPEN" : "OTHER"}});
+    });
     server().answer("/sport/get_user_id_by_openid", Answer::json({{"code", 0}, {"user_id", 700}, {"xyy", "T700"}}));
     server().answer("/sport/get_user_info",
                     Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 700}, {"nick", "qq"}}})}}));
