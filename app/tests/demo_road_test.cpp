@@ -11,6 +11,7 @@
 
 #include "platform/runtime/files.h"
 #include "platform/testing/device_test.h"
+#include "platform/testing/shell_run.h"
 
 namespace {
 
@@ -23,12 +24,10 @@ struct DemoRoadRun {
 DemoRoadRun demoRoadZelvo(const std::string& args) {
     std::string cmd = std::string("'") + ZELVO_BINARY + "' " + args + " 2>&1";
     DemoRoadRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int status = ::pclose(p);
+    const auto run = platform::testing::runShell(cmd);
+    if (run.status == -1) return r;
+    r.out = run.out;
+    const int status = run.status;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }

@@ -16,6 +16,7 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/json.h"
 #include "platform/testing/device_test.h"
+#include "platform/testing/shell_run.h"
 #include "platform/testing/file_access.h"
 
 namespace durability_binary_test {
@@ -54,12 +55,10 @@ protected:
         if (o.fileSizeLimit > 0) prefix += "prlimit --fsize=" + std::to_string(o.fileSizeLimit) + " ";
         std::string cmd = prefix + "'" + ZELVO_BINARY + "' --device '" + root() + "' " + args + " 2>&1";
         ZelvoRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        int status = ::pclose(p);
+        const auto run = platform::testing::runShell(cmd);
+        if (run.status == -1) return r;
+        r.out = run.out;
+        const int status = run.status;
         if (drop) platform::testing::chownTree(tmp_.path(), 0, 0);
         // setpriv and prlimit exec the binary, so its end is theirs; a shell
         // reports a signal as 128 + its number.
