@@ -37,6 +37,8 @@
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/lang/zv_lang_mgr.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
+#include "recording/offlinemap/offline_demo_view_controller.h"
+#include "recording/offlinemap/zv_offline_map_tool.h"
 #include "shell/login/zv_login_flow.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
@@ -123,6 +125,8 @@ void ZVWireHubs() {
     ZVRegisterLoginScreens();
     // So do the recording screens (home, web pages and quick actions open them).
     ZVRegisterRecordingScreens();
+    // The settings screen opens the offline city lists and preview by class name.
+    ZVRegisterOfflineMapScreens();
     // The launch's first screen: the tab bar, or the guide on a first start.
     ZVRootTabBarController::registerScreen();
     ZVGuideViewController::registerScreen();
@@ -167,5 +171,7 @@ void ZVWireApp() {
 ZVAppLaunchServices ZVAppLaunchWiring() {
     ZVAppLaunchServices s;
     s.wireApp = &ZVWireApp;
+    // The launch fix's offline-map check of the current city.
+    s.checkOfflineMaps = &ZVOfflineMapLaunchCheck;
     return s;
 }

@@ -23,7 +23,7 @@ std::string demoRecordTitle(const pm::BaiduOLSearchRecord& r) { return MSFormatv
 
 void demoLogChildren(const pm::BaiduOLSearchRecord& r, const char* format) {
     for (const auto& child : r.childCities)
-        MSLog::logI(format, demoRecordTitle(child), OfflineDemoViewController::getDataSizeString(child.size));
+        MSLOG_INFO(format, demoRecordTitle(child), OfflineDemoViewController::getDataSizeString(child.size));
 }
 
 }  // namespace
@@ -175,20 +175,20 @@ void OfflineDemoViewController::goBack() {
 void OfflineDemoViewController::onGetOfflineMapState(int type, int state) {
     switch (type) {
         case int(pm::BaiduOLType::Update):
-            if (auto e = offlineMap_->getUpdateInfo(state)) MSLog::logI("城市名：%@,下载比例:%d", e->cityName, e->ratio);
+            if (auto e = offlineMap_->getUpdateInfo(state)) MSLOG_INFO("城市名：%@,下载比例:%d", e->cityName, e->ratio);
             break;
         case int(pm::BaiduOLType::ScanFound):
-            MSLog::logI("检测到%d个离线包", state);
+            MSLOG_INFO("检测到%d个离线包", state);
             if (state == 0) showImportMesg(0);
             break;
-        case int(pm::BaiduOLType::ImportFailed): MSLog::logI("有%d个离线包导入错误", state); break;
+        case int(pm::BaiduOLType::ImportFailed): MSLOG_INFO("有%d个离线包导入错误", state); break;
         case int(pm::BaiduOLType::NewVersion): {
             auto e = offlineMap_->getUpdateInfo(state);
-            MSLog::logI("是否有更新%d", e && e->update ? 1 : 0);
+            MSLOG_INFO("是否有更新%d", e && e->update ? 1 : 0);
             break;
         }
         case int(pm::BaiduOLType::Imported):
-            MSLog::logI("成功导入%d个离线包", state);
+            MSLOG_INFO("成功导入%d个离线包", state);
             showImportMesg(state);
             break;
         default: break;
@@ -319,7 +319,7 @@ void OfflineDemoMapViewController::viewWillDisappear(bool) {
 
 void OfflineDemoMapViewController::update() {
     if (offlineServiceOfMapview) offlineServiceOfMapview->update(cityId);
-    MSLog::logI("离线地图更新");
+    MSLOG_INFO("离线地图更新");
 }
 
 void ZVRegisterOfflineMapScreens() {

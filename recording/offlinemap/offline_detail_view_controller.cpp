@@ -253,7 +253,7 @@ void OfflineDetailViewController::handleItemAtIndexPath(const ui::IndexPath& ip)
 
 void OfflineDetailViewController::download(const pm::AMapOfflineItemPtr& item) {
     if (!item || item->itemStatus == pm::AMapOfflineItemStatus::Installed) return;
-    MSLog::logI("download :%@", item->name);
+    MSLOG_INFO("download :%@", item->name);
     downloadingItems.insert(item);
     downloadStages[item->adcode] = DownloadStage{};
     std::weak_ptr<OfflineDetailViewController> weak =
@@ -294,7 +294,7 @@ void OfflineDetailViewController::onReport(const pm::AMapOfflineItemPtr& item, i
 
 void OfflineDetailViewController::pause(const pm::AMapOfflineItemPtr& item) {
     if (!item) return;
-    MSLog::logI("pause :%@", item->name);
+    MSLOG_INFO("pause :%@", item->name);
     pm::AMapOfflineMap::sharedOfflineMap().pauseItem(item);
 }
 

@@ -112,22 +112,22 @@ void ZVOfflineMapTool::onGetOfflineMapState(int type, int state) {
         case int(pm::BaiduOLType::Update): {
             auto e = offlineMap_->getUpdateInfo(state);
             if (!e) return;
-            MSLog::logI("城市名：%@,下载比例:%d", e->cityName, e->ratio);
+            MSLOG_INFO("城市名：%@,下载比例:%d", e->cityName, e->ratio);
             if (auto d = delegate.lock()) d->downloadOfflineMapProgressWithRatio(e->ratio);
             break;
         }
         case int(pm::BaiduOLType::ScanFound):
-            MSLog::logI("检测到%d个离线包", state);
+            MSLOG_INFO("检测到%d个离线包", state);
             if (state == 0) showImportMesg(0);
             break;
-        case int(pm::BaiduOLType::ImportFailed): MSLog::logI("有%d个离线包导入错误", state); break;
+        case int(pm::BaiduOLType::ImportFailed): MSLOG_INFO("有%d个离线包导入错误", state); break;
         case int(pm::BaiduOLType::NewVersion): {
             auto e = offlineMap_->getUpdateInfo(state);
-            MSLog::logI("是否有更新%d", e && e->update ? 1 : 0);
+            MSLOG_INFO("是否有更新%d", e && e->update ? 1 : 0);
             break;
         }
         case int(pm::BaiduOLType::Imported):
-            MSLog::logI("成功导入%d个离线包", state);
+            MSLOG_INFO("成功导入%d个离线包", state);
             showImportMesg(state);
             break;
         default: break;
@@ -180,7 +180,7 @@ void ZVMaOfflineMapTool::downloadOfflineCityMap() {
     auto city = lookUpCurrentCity();
     if (!city) return;
     if (city->itemStatus == pm::AMapOfflineItemStatus::Installed) {
-        MSLog::logI("已安装");
+        MSLOG_INFO("已安装");
         return;
     }
     download(city);
@@ -199,7 +199,7 @@ void ZVMaOfflineMapTool::download(const pm::AMapOfflineItemPtr& item) {
 
 void ZVMaOfflineMapTool::pause(const pm::AMapOfflineItemPtr& item) {
     if (!item) return;
-    MSLog::logI("pause :%@", item->name);
+    MSLOG_INFO("pause :%@", item->name);
     pm::AMapOfflineMap::sharedOfflineMap().pauseItem(item);
 }
 
@@ -219,7 +219,7 @@ std::string ZVMaOfflineMapTool::statusWord(int status) {
 void ZVMaOfflineMapTool::relayStatus(int status) {
     if (auto d = delegate.lock()) d->downloadMAOfflineMapProgressWithstatus(status);
     const std::string word = statusWord(status);
-    if (!word.empty()) MSLog::logI("状态为: %@", word);
+    if (!word.empty()) MSLOG_INFO("状态为: %@", word);
 }
 
 // ---- launch

@@ -645,4 +645,10 @@ void ZVAppDelegate::didUpdateLocations(platform::location::LocationManager& mana
                                                              last.coordinate.latitude);
         ZVUserInstance::sportMgr()->reportLocationOfMid(2, params);
     }
+    // The city is stored when the geocoder answers; the check reads it later.
+    if (services_.checkOfflineMaps) {
+        if (offlineMapTimer_) offlineMapTimer_->invalidate();
+        offlineMapTimer_ = platform::Timer::scheduled(kOfflineMapDelay, false,
+                                                      [check = services_.checkOfflineMaps](platform::Timer&) { check(); });
+    }
 }

@@ -34,6 +34,8 @@ struct ZVAppLaunchServices {
     std::function<void()> startHeartbeat;
     // The instant-messaging start with the launch options.
     std::function<void(const Json& launchOptions)> startMessaging;
+    // The offline-map check, 10 s after a launch location fix.
+    std::function<void()> checkOfflineMaps;
 };
 
 // The app's whole wiring: the hubs' slots (ZVWireHubs) and the hooks the
@@ -63,6 +65,7 @@ public:
     // Delays of the launch's one-shots, seconds.
     static constexpr double kLaunchReportDelay = 20;
     static constexpr double kHeartbeatDelay = 30;
+    static constexpr double kOfflineMapDelay = 10;
     // Screen classes of the first screen (made by the screen factory).
     static constexpr const char* kRootTabBarClass = "ZVRootTabBarController";
     static constexpr const char* kGuideClass = "ZVGuideViewController";
