@@ -17,7 +17,8 @@ using platform::Rect;
 namespace {
 
 constexpr const char* kDemoLocalCellId = "OfflineMapLocalCell";
-constexpr double kDemoTop = 64;
+// Below a translucent bar the view starts under it.
+constexpr double kDemoBarHeight = 64;
 
 std::string demoRecordTitle(const pm::BaiduOLSearchRecord& r) { return MSFormatv("%@(%d)", r.cityName, r.cityID); }
 
@@ -63,30 +64,32 @@ void OfflineDemoViewController::buildViews() {
     auto root = view();
     root->setBackgroundColor(Color::white());
     const double width = root->bounds().size.width;
-    cityName = std::make_shared<ui::TextField>(Rect::make(10, kDemoTop + 10, 150, 30));
+    auto nav = navigationController();
+    const double top = nav && !nav->navigationBar()->translucent() ? 0 : kDemoBarHeight;
+    cityName = std::make_shared<ui::TextField>(Rect::make(10, top + 10, 150, 30));
     cityName->borderStyle = ui::TextBorderStyle::RoundedRect;
     cityName->placeholder = MSLocalizedString("OfflineDemoViewController.cityName.placeholder");
     cityName->delegate = std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this());
     root->addSubview(cityName);
-    searchBtn = addButton("OfflineDemoViewController.searchBtn.title", 165, kDemoTop + 10, 70,
+    searchBtn = addButton("OfflineDemoViewController.searchBtn.title", 165, top + 10, 70,
                           &OfflineDemoViewController::search);
-    cityId = std::make_shared<ui::Label>(Rect::make(240, kDemoTop + 10, width - 250, 30));
+    cityId = std::make_shared<ui::Label>(Rect::make(240, top + 10, width - 250, 30));
     root->addSubview(cityId);
-    downLoadBtn = addButton("OfflineDemoViewController.downLoadBtn.title", 10, kDemoTop + 46, 70,
+    downLoadBtn = addButton("OfflineDemoViewController.downLoadBtn.title", 10, top + 46, 70,
                             &OfflineDemoViewController::start);
-    stopBtn = addButton("OfflineDemoViewController.stopBtn.title", 85, kDemoTop + 46, 70,
+    stopBtn = addButton("OfflineDemoViewController.stopBtn.title", 85, top + 46, 70,
                         &OfflineDemoViewController::stop);
-    removeBtn = addButton("OfflineDemoViewController.removeBtn.title", 160, kDemoTop + 46, 70,
+    removeBtn = addButton("OfflineDemoViewController.removeBtn.title", 160, top + 46, 70,
                           &OfflineDemoViewController::remove);
-    scanBtn = addButton("OfflineDemoViewController.scanBtn.title", 235, kDemoTop + 46, 75,
+    scanBtn = addButton("OfflineDemoViewController.scanBtn.title", 235, top + 46, 75,
                         &OfflineDemoViewController::scan);
-    downloadratio = std::make_shared<ui::Label>(Rect::make(10, kDemoTop + 82, width - 20, 24));
+    downloadratio = std::make_shared<ui::Label>(Rect::make(10, top + 82, width - 20, 24));
     root->addSubview(downloadratio);
 
     tableviewChangeCtrl = std::make_shared<ui::SegmentedControl>(
         std::vector<std::string>{MSLocalizedString("OfflineDemoViewController.cityList.title"),
                                  MSLocalizedString("OfflineDemoViewController.downloadManager.title")});
-    tableviewChangeCtrl->setFrame(Rect::make(10, kDemoTop + 112, width - 20, 30));
+    tableviewChangeCtrl->setFrame(Rect::make(10, top + 112, width - 20, 30));
     std::weak_ptr<OfflineDemoViewController> weak =
         std::static_pointer_cast<OfflineDemoViewController>(shared_from_this());
     tableviewChangeCtrl->addTarget(
@@ -96,7 +99,7 @@ void OfflineDemoViewController::buildViews() {
         ui::ControlEventValueChanged);
     root->addSubview(tableviewChangeCtrl);
 
-    const double tableTop = kDemoTop + 150;
+    const double tableTop = top + 150;
     const Rect tableFrame = Rect::make(0, tableTop, width, root->bounds().size.height - tableTop);
     auto self = std::dynamic_pointer_cast<OfflineDemoViewController>(shared_from_this());
     groupTableView = std::make_shared<ui::TableView>(tableFrame, ui::TableViewStyle::Grouped);

@@ -88,6 +88,7 @@ TEST_F(OfflineScreensTest, BaiduCityListDownloadPauseRemove) {
     };
     EXPECT_EQ(size(0, 0), "1.5M");
     EXPECT_EQ(size(1, 2), "3G");  // a province package above 2 GiB
+    shoot(driver, "offline_baidu_cities.png");
 
     // Choosing a hot city fills the fields; Download starts it.
     ASSERT_TRUE(driver.pickRow(&list, {0, 0}));

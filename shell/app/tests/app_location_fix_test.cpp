@@ -3,6 +3,7 @@
 
 #include "platform/location/geocoder.h"
 #include "platform/location/location_manager.h"
+#include "platform/maps/baidu_offline_map.h"
 
 namespace {
 
@@ -67,5 +68,32 @@ TEST_F(AppLocationFixTest, ASignedInUserReportsTheFixAndAFailedLookupKeepsTheCit
     EXPECT_EQ(sent->field("user_id"), std::to_string(kUserId));
     EXPECT_EQ(UserDefaults::standard().stringForKey("location_city"), "北京市");
 }
+
+// 10 s after the fix the current city's offline package is fetched, on Wi-Fi
+// only (a Baidu configuration here; mobile data leaves it alone).
+class AppOfflineMapCheckTest : public AppLocationFixTest {
+protected:
+    bool fetchedAfterFix(platform::NetworkStatus network) {
+        auto& store = platform::maps::BaiduOfflineStore::shared();
+        store.reset();
+        store.setCatalog({{{340, "深圳市", 1 << 20, 2, {}}, {22.54, 114.06}, 1, false}});
+        UserDefaults::standard().setDictionary("um_online_dic", Json{{"run_map_type_c", "bmk"}});
+        platform::Application::shared().setNetworkStatus(network);
+        guideSeen();
+        launch();
+        fix();
+        auto service = platform::maps::BaiduOfflineMap::create();
+        advance(8);
+        EXPECT_FALSE(service->getUpdateInfo(340));
+        advance(2);
+        const bool fetched = service->getUpdateInfo(340).has_value();
+        store.reset();
+        return fetched;
+    }
+};
+
+TEST_F(AppOfflineMapCheckTest, WiFiFetchesTheCityPackage) { EXPECT_TRUE(fetchedAfterFix(platform::NetworkStatus::ViaWiFi)); }
+
+TEST_F(AppOfflineMapCheckTest, MobileDataFetchesNothing) { EXPECT_FALSE(fetchedAfterFix(platform::NetworkStatus::ViaWWAN)); }
 
 }  // namespace
