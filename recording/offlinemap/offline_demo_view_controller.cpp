@@ -8,6 +8,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "recording/offlinemap/offline_detail_view_controller.h"
+#include "recording/offlinemap/zv_offline_map_tool.h"
 
 namespace ui = platform::ui;
 namespace pm = platform::maps;
@@ -176,26 +177,16 @@ void OfflineDemoViewController::goBack() {
 }
 
 void OfflineDemoViewController::onGetOfflineMapState(int type, int state) {
-    switch (type) {
-        case int(pm::BaiduOLType::Update):
-            if (auto e = offlineMap_->getUpdateInfo(state)) MSLOG_INFO("城市名：%@,下载比例:%d", e->cityName, e->ratio);
-            break;
-        case int(pm::BaiduOLType::ScanFound):
-            MSLOG_INFO("检测到%d个离线包", state);
-            if (state == 0) showImportMesg(0);
-            break;
-        case int(pm::BaiduOLType::ImportFailed): MSLOG_INFO("有%d个离线包导入错误", state); break;
-        case int(pm::BaiduOLType::NewVersion): {
-            auto e = offlineMap_->getUpdateInfo(state);
-            MSLOG_INFO("是否有更新%d", e && e->update ? 1 : 0);
-            break;
-        }
-        case int(pm::BaiduOLType::Imported):
-            MSLOG_INFO("成功导入%d个离线包", state);
-            showImportMesg(state);
-            break;
-        default: break;
-    }
+    // Progress changes nothing on screen: the label shows the ratio of the
+    // moment a row is chosen.
+    std::weak_ptr<OfflineDemoViewController> weak =
+        std::static_pointer_cast<OfflineDemoViewController>(shared_from_this());
+    ZVHandleBaiduOfflineState(
+        *offlineMap_, type, state,
+        [weak](int count) {
+            if (auto self = weak.lock()) self->showImportMesg(count);
+        },
+        nullptr);
 }
 
 void OfflineDemoViewController::showImportMesg(int count) {

@@ -108,27 +108,41 @@ void ZVOfflineMapTool::showImportMesg(int count) {
 }
 
 void ZVOfflineMapTool::onGetOfflineMapState(int type, int state) {
+    std::weak_ptr<ZVOfflineMapTool> weak = weak_from_this();
+    ZVHandleBaiduOfflineState(
+        *offlineMap_, type, state,
+        [weak](int count) {
+            if (auto self = weak.lock()) self->showImportMesg(count);
+        },
+        [weak](int ratio) {
+            if (auto self = weak.lock())
+                if (auto d = self->delegate.lock()) d->downloadOfflineMapProgressWithRatio(ratio);
+        });
+}
+
+void ZVHandleBaiduOfflineState(const pm::BaiduOfflineMap& service, int type, int state,
+                               const std::function<void(int)>& showImport, const std::function<void(int)>& onRatio) {
     switch (type) {
         case int(pm::BaiduOLType::Update): {
-            auto e = offlineMap_->getUpdateInfo(state);
+            auto e = service.getUpdateInfo(state);
             if (!e) return;
             MSLOG_INFO("城市名：%@,下载比例:%d", e->cityName, e->ratio);
-            if (auto d = delegate.lock()) d->downloadOfflineMapProgressWithRatio(e->ratio);
+            if (onRatio) onRatio(e->ratio);
             break;
         }
         case int(pm::BaiduOLType::ScanFound):
             MSLOG_INFO("检测到%d个离线包", state);
-            if (state == 0) showImportMesg(0);
+            if (state == 0 && showImport) showImport(0);
             break;
         case int(pm::BaiduOLType::ImportFailed): MSLOG_INFO("有%d个离线包导入错误", state); break;
         case int(pm::BaiduOLType::NewVersion): {
-            auto e = offlineMap_->getUpdateInfo(state);
+            auto e = service.getUpdateInfo(state);
             MSLOG_INFO("是否有更新%d", e && e->update ? 1 : 0);
             break;
         }
         case int(pm::BaiduOLType::Imported):
             MSLOG_INFO("成功导入%d个离线包", state);
-            showImportMesg(state);
+            if (showImport) showImport(state);
             break;
         default: break;
     }

@@ -5,6 +5,7 @@
 // ZVMaOfflineMapTool over the AMap kit. They keep nothing but what is below,
 // in memory; progress goes to their delegate. Main thread only: the AMap
 // kit's answers are moved to the main queue first.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,14 @@ private:
     std::shared_ptr<platform::maps::AMapOfflineCity> lookUpCurrentCity();
     void relayStatus(int status);
 };
+
+// A Baidu state callback as the tool and the city screen both take it: the
+// log line of its type, the import alert through `showImport` (a scan that
+// found nothing, or an import that ended) and the ratio of a downloading
+// city through `onRatio`.
+void ZVHandleBaiduOfflineState(const platform::maps::BaiduOfflineMap& service, int type, int state,
+                               const std::function<void(int count)>& showImport,
+                               const std::function<void(int ratio)>& onRatio);
 
 // The launch's offline-map check, run 10 s after the launch fix: with a
 // stored city and Wi-Fi, the Baidu tool downloads the city's package when the

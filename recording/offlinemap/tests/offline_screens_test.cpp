@@ -135,6 +135,13 @@ TEST_F(OfflineScreensTest, BaiduCityListDownloadPauseRemove) {
     EXPECT_EQ(local.numberOfRows(0), 0);
     EXPECT_TRUE(s->offlineMap()->getAllUpdateInfo().empty());
     EXPECT_FALSE(s->canEditRow(*s->groupTableView, {0, 0}));
+
+    // Import with no package files: the alert says none were imported.
+    ASSERT_TRUE(driver.tap(s->scanBtn));
+    runUntilIdle();
+    ASSERT_TRUE(driver.topAlert());
+    EXPECT_EQ(driver.topAlert()->title, "导入离线地图");
+    EXPECT_EQ(driver.topAlert()->message, "成功导入离线地图包个数:0");
 }
 
 TEST_F(OfflineScreensTest, BaiduUpdateOpensThePreviewThatUpdates) {
