@@ -5,6 +5,7 @@
 // keeps turning while the points are read; `main_turns_while_reading`
 // counts its turns between the screen's appearance and the points' arrival.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -162,4 +163,14 @@ BENCHMARK(BM_ReadStoredTenHourRide)->Unit(benchmark::kMillisecond)->Iterations(5
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A running app's heap is warm (see records/review/bench): the figures are
+// the screen's work, not this machine's page faults on a fresh heap.
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

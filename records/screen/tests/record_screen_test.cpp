@@ -38,6 +38,7 @@
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/track_recording.h"
 #include "recording/recorder/zv_run_mgr.h"
+#include "recording/screens/recording_screen_run.h"
 
 namespace {
 
@@ -334,6 +335,44 @@ TEST_F(RecordScreenTest, FreshRecordingIsShownUploadedAndStored) {
     ASSERT_TRUE(driver->tap(s->backBtn));
     advance(0.5);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// The recording screen's End, through the launch's wiring: the real record
+// screen is pushed with the recorder's paused time, keeps every stored point
+// (the pause included) and uploads them.
+TEST_F(RecordScreenTest, EndOfARecordingOpensTheRecordScreen) {
+    ScreenRecordingOptions options;
+    options.track = "run-5k.gpx";
+    options.voice = false;
+    options.pauseSeconds = 45;
+    const auto run = recordTrackThroughScreen(options);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_TRUE(run.kept);
+    EXPECT_EQ(run.nextScreen, Screen::kClassName);
+    ASSERT_TRUE(run.navigation);
+    auto s = std::dynamic_pointer_cast<Screen>(run.navigation->viewControllers().back());
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->bNotLuanchPushNotify());
+    ASSERT_TRUE(s->pausedTime);
+    EXPECT_GE(*s->pausedTime, options.pauseSeconds);
+    EXPECT_EQ(run.navigation->viewControllers()[run.navigation->viewControllers().size() - 2]->className(),
+              Screen::kRecordingScreenClass);
+
+    ZVRecordScreenDemoOptions page;
+    page.screenshotPath = picture("record_screen_after_end.png");
+    const auto shown = ZVFinishRecordScreenUpload(s, run.navigation, page);
+    ASSERT_TRUE(shown.ok) << shown.error;
+    const double localId = *run.record->localRunnerID;
+    const size_t stored = pointRows(localId);
+    ASSERT_GT(stored, 100u);
+    EXPECT_EQ(s->trackHandOvers(), 1);
+    EXPECT_EQ(shown.trackPoints, stored);
+    const auto sent = server().lastRequestTo("/sport/report_runner_info");
+    ASSERT_TRUE(sent && sent->field("detail"));
+    EXPECT_EQ(Json::parse(*sent->field("detail")).size(), stored);
+    EXPECT_EQ(server().requestsTo("/sport/report_runner_info").size(), 1u);
+    EXPECT_TRUE(rowOf(localId)->isUp);
+    ASSERT_TRUE(platform::gfx::Image::fromFile(shown.screenshotPath));
 }
 
 // A stored local record that never reached the server: the first upload
