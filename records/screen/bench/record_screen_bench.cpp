@@ -5,7 +5,6 @@
 // keeps turning while the points are read; `main_turns_while_reading`
 // counts its turns between the screen's appearance and the points' arrival.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -27,8 +26,9 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/window.h"
-#include "records/screen/zv_ride_run_record_view_controller.h"
 #include "recording/maps/map_manager.h"
+#include "records/review/bench/record_bench_main.h"
+#include "records/screen/zv_ride_run_record_view_controller.h"
 
 namespace {
 
@@ -163,14 +163,4 @@ BENCHMARK(BM_ReadStoredTenHourRide)->Unit(benchmark::kMillisecond)->Iterations(5
 
 }  // namespace
 
-// A running app's heap is warm (see records/review/bench): the figures are
-// the screen's work, not this machine's page faults on a fresh heap.
-int main(int argc, char** argv) {
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return recordBenchMain(argc, argv); }
