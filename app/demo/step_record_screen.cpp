@@ -8,14 +8,16 @@
 #include "platform/runtime/files.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/screens/recording_screen_run.h"
+#include "platform/ui/navigation.h"
 #include "records/screen/zv_record_screen_demo.h"
+#include "records/screen/zv_ride_run_record_view_controller.h"
 
 namespace app {
 
 // Records the bundled 5 km sample run through the recording screen as a user
 // taps it (start, swipe to pause, Continue, swipe, End), writes a picture of
-// the live display in the middle of the run, then shows the record screen,
-// which uploads the run, and writes its picture.
+// the live display in the middle of the run; End opens the record screen,
+// which uploads the run, and its picture is written.
 bool demoRecordScreen(DemoContext& ctx) {
     if (!ZVRunMgr::services().userId) {
         ZVRunMgrServices services = ZVRunMgr::services();
@@ -43,11 +45,18 @@ bool demoRecordScreen(DemoContext& ctx) {
     ctx.out << "  live display picture: " << options.screenshot.string() << "\n";
     if (!result.kept || !result.record) return false;
 
-    // The finished run lands on the record screen, which uploads it.
+    // End landed on the record screen, which uploads the run.
     ZVRecordScreenDemoOptions page;
     page.screenshotPath = (options.screenshot.parent_path() / "record-screen.png").string();
-    page.pausedTime = options.pauseSeconds;
-    const ZVRecordScreenDemoResult shown = ZVShowRecordScreenAndUpload(result.record, page);
+    const auto& stack = result.navigation;
+    auto recordScreen = stack && !stack->viewControllers().empty()
+                            ? std::dynamic_pointer_cast<ZVRideRunRecordViewController>(stack->viewControllers().back())
+                            : nullptr;
+    if (!recordScreen) {
+        ctx.out << "  the end did not open the record screen (" << result.nextScreen << " on top)\n";
+        return false;
+    }
+    const ZVRecordScreenDemoResult shown = ZVFinishRecordScreenUpload(recordScreen, stack, page);
     if (!shown.ok) {
         ctx.out << "  the record screen failed: " << shown.error << "\n";
         return false;

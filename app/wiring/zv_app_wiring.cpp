@@ -24,6 +24,7 @@
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/recorder/zv_location_holder.h"
 #include "records/yearrecord/zv_year_record.h"
+#include "records/screen/zv_ride_run_record_view_controller.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
 #include "sharing/share/zv_share_mgr.h"
@@ -143,6 +144,9 @@ void ZVWireHubs() {
     };
     // The sport calendar opens the year record by class name.
     ZVYearRecordViewController::registerScreen();
+    // A finished recording, the sport calendar and the developer screen open
+    // the record screen by class name.
+    ZVRideRunRecordViewController::registerScreen();
 }
 
 void ZVWireApp() {

@@ -201,8 +201,11 @@ void MapManager::drawTrack(const std::vector<Location>& pts, const ZvRunPointLis
 
     if (milestoneArr_) milestoneArr_->clear();
     else milestoneArr_.emplace();
+    // Each step is measured once (the geodesic is the same both ways round):
+    // the track's length, the speeds and the kilometre walk reuse it.
+    std::vector<double> steps(pts.size(), 0.0);
     double L = 0;
-    for (size_t i = 1; i < pts.size(); ++i) L += pts[i - 1].distanceFrom(pts[i]);
+    for (size_t i = 1; i < pts.size(); ++i) L += steps[i] = pts[i - 1].distanceFrom(pts[i]);
     reviewDrawn_ = true;
     if (D == -1) D = L + 1;
     const double C = (D - L - 1) / (D / 1000);
@@ -231,9 +234,10 @@ void MapManager::drawTrack(const std::vector<Location>& pts, const ZvRunPointLis
         const Location& b = pts[i];
         setMile(i, K);
         if (keep) locArr_.push_back(b);
-        takeSpeed(MSUtil::getSpeedByLoc(a, b));
+        const double dt = std::fabs(b.timestamp - a.timestamp);
+        takeSpeed(dt == 0 ? 0 : steps[i] / dt);  // as MSUtil::getSpeedByLoc
         reviewPiece(i, a, b);
-        T += a.distanceFrom(b);
+        T += steps[i];
         if (i + 1 == pts.size()) drawEndPoint(b.coordinate);
         const double m = static_cast<double>(milestones.size());
         if ((T + C * std::min(m + 1, D / 1000)) / 1000 > m + 1) {

@@ -151,6 +151,7 @@ ScreenRecordingResult recordTrackThroughScreen(const ScreenRecordingOptions& opt
     loop.advance(20);  // the end summary is spoken after the pause prompt
     const auto spoken = platform::speech::SpeechSynthesizer::spokenHistory();
     for (size_t i = spokenBefore; i < spoken.size(); ++i) result.prompts.push_back(spoken[i].text);
+    result.navigation = nav;
     result.ok = true;
     return result;
 }

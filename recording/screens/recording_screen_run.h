@@ -15,6 +15,9 @@
 #include <vector>
 
 class ZVRunModel;
+namespace platform::ui {
+class NavigationController;
+}
 
 struct ScreenRecordingOptions {
     std::string track = "run-5k.gpx";  // a file path or a sample track's name
@@ -44,6 +47,9 @@ struct ScreenRecordingResult {
     bool gpsGood = false;
     std::vector<std::string> prompts;  // spoken while on the screen
     std::string nextScreen;            // the class on top after the end
+    // The stack the run ended with, the screen the end opened on top; it
+    // outlives the run's window, so a caller can go on with that screen.
+    std::shared_ptr<platform::ui::NavigationController> navigation;
 };
 
 ScreenRecordingResult recordTrackThroughScreen(const ScreenRecordingOptions& options);

@@ -762,7 +762,10 @@ void ZVRideRecordingViewController::speakEndSummary() {
 
 void ZVRideRecordingViewController::gotoFootRecordVC() {
     ZVRunModel::shareRunModelWithModel(recorder_->runModel()->copy());
-    auto next = ui::ScreenFactory::create(kRecordScreenClass, {{"bNotLuanchPushNotify", bNotLuanchPushNotify_}});
+    // The paused seconds let the record screen cut the stored points to the
+    // record's own stretch of time, end included.
+    auto next = ui::ScreenFactory::create(kRecordScreenClass, {{"bNotLuanchPushNotify", bNotLuanchPushNotify_},
+                                                               {"pausedTime", recorder_->pauseDuration()}});
     if (!next) {
         MSLog::logW("no record screen registered (%s)", kRecordScreenClass);
         endLoadingAnimation();

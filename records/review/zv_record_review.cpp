@@ -135,6 +135,12 @@ void ZVRecordReview::customPathArrayWithArrayNew(const ZvRunPointList& points) {
     afterHandOver();
 }
 
+void ZVRecordReview::customPathArrayWithTrack(ZVRecordStatistics::Track track) {
+    if (!runnerModel) return;
+    runPointArr = ZVRecordStatistics::takeTrack(*runnerModel, std::move(track));
+    afterHandOver();
+}
+
 void ZVRecordReview::afterHandOver() {
     // One point (or none) is no track: no statistics, map, list or curve.
     if (!runnerModel->runPointArray || runnerModel->runPointArray->size() <= 1) return;

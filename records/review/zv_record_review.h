@@ -30,6 +30,7 @@
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/sport/zv_run_point.h"
 #include "platform/graphics/geometry.h"
+#include "records/stats/zv_record_statistics.h"
 
 class MapManager;
 class ZVRunCurveView;
@@ -93,6 +94,9 @@ public:
     // ---- hand-over of a track (statistics, map, pace list, curve, replay)
     void customPathArrayWithArray(const Json& list);
     void customPathArrayWithArrayNew(const ZvRunPointList& points);
+    // The same with the lists already built from the stored points (off the
+    // main thread, by ZVRecordStatistics::trackOf).
+    void customPathArrayWithTrack(ZVRecordStatistics::Track track);
     void customMapView();
     void paceList();
 

@@ -10,10 +10,25 @@
 
 ZVRecordScreenDemoResult ZVShowRecordScreenAndUpload(const std::shared_ptr<ZVRunModel>& record,
                                                      const ZVRecordScreenDemoOptions& options) {
+    if (!record) {
+        ZVRecordScreenDemoResult out;
+        out.error = "no record to show";
+        return out;
+    }
+    // As the recording screen does: a copy into the hand-off slot, then push.
+    ZVRunModel::shareRunModelWithModel(record->copy());
+    auto screen = std::make_shared<ZVRideRunRecordViewController>();
+    screen->pausedTime = options.pausedTime;
+    return ZVFinishRecordScreenUpload(screen, std::make_shared<platform::ui::NavigationController>(screen), options);
+}
+
+ZVRecordScreenDemoResult ZVFinishRecordScreenUpload(const std::shared_ptr<ZVRideRunRecordViewController>& screen,
+                                                    const std::shared_ptr<platform::ui::NavigationController>& stack,
+                                                    const ZVRecordScreenDemoOptions& options) {
     using State = ZVRideRunRecordViewController::UploadState;
     ZVRecordScreenDemoResult out;
-    if (!record) {
-        out.error = "no record to show";
+    if (!screen || !stack) {
+        out.error = "no record screen to show";
         return out;
     }
     auto& loop = platform::RunLoop::main();
@@ -22,14 +37,10 @@ ZVRecordScreenDemoResult ZVShowRecordScreenAndUpload(const std::shared_ptr<ZVRun
         out.window = std::make_shared<platform::ui::Window>();
         out.window->makeKeyAndVisible();
     }
-    // As the recording screen does: a copy into the hand-off slot, then push.
-    ZVRunModel::shareRunModelWithModel(record->copy());
-    out.screen = std::make_shared<ZVRideRunRecordViewController>();
-    out.screen->pausedTime = options.pausedTime;
-    out.window->setRootViewController(std::make_shared<platform::ui::NavigationController>(out.screen));
+    out.screen = screen;
+    out.window->setRootViewController(stack);
     loop.runUntilIdle();
 
-    auto screen = out.screen;
     const bool settled = loop.runUntil(
         [&] {
             const auto s = screen->uploadState();

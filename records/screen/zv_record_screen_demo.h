@@ -10,8 +10,9 @@
 class ZVRunModel;
 class ZVRideRunRecordViewController;
 namespace platform::ui {
+class NavigationController;
 class Window;
-}
+}  // namespace platform::ui
 
 struct ZVRecordScreenDemoOptions {
     std::string screenshotPath;         // PNG; empty: no picture
@@ -35,3 +36,10 @@ struct ZVRecordScreenDemoResult {
 
 ZVRecordScreenDemoResult ZVShowRecordScreenAndUpload(const std::shared_ptr<ZVRunModel>& record,
                                                      const ZVRecordScreenDemoOptions& options = {});
+
+// The same for a record screen already opened (the recording screen's end
+// pushed it): its stack is shown in the window, the upload awaited and the
+// picture written. `options.pausedTime` is not used.
+ZVRecordScreenDemoResult ZVFinishRecordScreenUpload(const std::shared_ptr<ZVRideRunRecordViewController>& screen,
+                                                    const std::shared_ptr<platform::ui::NavigationController>& stack,
+                                                    const ZVRecordScreenDemoOptions& options = {});

@@ -11,6 +11,7 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/log/ms_log.h"
 #include "records/review/zv_record_review.h"
+#include "records/stats/zv_record_statistics.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 
 namespace {
@@ -62,33 +63,49 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
         afterTrackLoaded(r.isUp, std::nullopt, true);
         return;
     }
-    // The read runs on the database's queue; the screen goes on meanwhile.
-    auto stored = std::make_shared<std::optional<ZvRunPointList>>();
+    // The read runs on the database's queue, and so does building the
+    // review's lists from the points; the screen goes on meanwhile.
+    struct Loaded {
+        bool read = false;                     // the read answered
+        bool anyStored = false;                // with at least one point
+        ZvRunPointList points;                 // the record's window of them
+        ZVRecordStatistics::Track track;
+    };
+    auto loaded = std::make_shared<Loaded>();
     const auto localId = r.localRunnerID;
+    ZVRunModel window;
+    window.time = r.time;
+    window.costTime = r.costTime;
     std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
     ZVDB::sharedDb()->inAsyncMainDatabase(
-        [stored, localId](MSDatabase* db) { *stored = ZvRunPointTable::selectZvRunPointByRecordId(localId, db); },
-        [weak, stored] {
+        [loaded, localId, window, paused = pausedTime](MSDatabase* db) {
+            auto stored = ZvRunPointTable::selectZvRunPointByRecordId(localId, db);
+            loaded->read = stored.has_value();
+            if (!stored || stored->empty()) return;
+            loaded->anyStored = true;
+            loaded->points = pointsInRecordWindow(std::move(*stored), window, paused);
+            loaded->track = ZVRecordStatistics::trackOf(loaded->points);
+        },
+        [weak, loaded] {
             auto self = weak.lock();
             if (!self || !self->runnerModel) return;
             auto& record = *self->runnerModel;
             // Not read at all counts as no points, except that an upload then
             // sends the detail text as it is.
-            if (!stored->has_value() || (*stored)->empty()) {
+            if (!loaded->anyStored) {
                 if (record.isUp) {
                     ZVUserInstance::sportMgr()->getRunnerPathDataOfMid(
                         kRequestMid, ZVDataSolver::getRunnerPathDataWithRunnerID(record.runnerID ? Json(*record.runnerID) : Json()));
-                } else if (stored->has_value()) {
+                } else if (loaded->read) {
                     self->updateRunnerModel(ZvRunPointList{});
                 } else {
                     self->updateRunnerModel(std::nullopt);
                 }
                 return;
             }
-            auto points = pointsInRecordWindow(std::move(**stored), record, self->pausedTime);
             ++self->trackHandOvers_;
-            self->review->customPathArrayWithArrayNew(points);
-            self->afterTrackLoaded(record.isUp, points, true);
+            self->review->customPathArrayWithTrack(std::move(loaded->track));
+            self->afterTrackLoaded(record.isUp, loaded->points, true);
         });
 }
 

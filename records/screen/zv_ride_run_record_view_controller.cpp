@@ -78,6 +78,13 @@ std::string recordScreenFormat(const char* format, double value) {
 ZVRideRunRecordViewController::ZVRideRunRecordViewController() {
     setClassName(kClassName);
     showModel = kShowNone;
+    bindProperty("bNotLuanchPushNotify", bNotLuanchPushNotify_);
+    bindProperty<double>("pausedTime", [this](const double& seconds) { pausedTime = seconds; },
+                         [this] { return pausedTime.value_or(0); });
+}
+
+void ZVRideRunRecordViewController::registerScreen() {
+    ui::ScreenFactory::registerClass<ZVRideRunRecordViewController>(kClassName);
 }
 
 ZVRideRunRecordViewController::~ZVRideRunRecordViewController() {

@@ -61,6 +61,10 @@ public:
 
     ZVRideRunRecordViewController();
     ~ZVRideRunRecordViewController() override;
+    // The recording screen, the sport calendar and the developer screen open
+    // the screen by class name; `bNotLuanchPushNotify` and `pausedTime` are
+    // its properties by name.
+    static void registerScreen();
 
     // ---- entry
     bool bNotLuanchPushNotify() const { return bNotLuanchPushNotify_; }

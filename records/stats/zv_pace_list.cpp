@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/sport/zv_path_point_model.h"
 #include "foundation/sport/zv_run_speed_model.h"
@@ -54,8 +55,10 @@ void ZVPaceList::paceList(ZVRunModel& record) {
     pts[0]->mile = 1;
 
     if (Lf >= 1000) {
+        // Each step is measured once: the track's length, then the walk.
+        std::vector<double> steps(n, 0.0);
         double P = 0;
-        for (size_t k = 1; k < n; ++k) P += distance(*pts[k - 1], *pts[k]);
+        for (size_t k = 1; k < n; ++k) P += steps[k] = distance(*pts[k - 1], *pts[k]);
         const double K = static_cast<double>(Lf / 1000.0f);
         // The part of the record's distance the stored track does not cover
         // (less a metre), spread over the kilometres.
@@ -74,7 +77,7 @@ void ZVPaceList::paceList(ZVRunModel& record) {
             ++j;
         };
         for (size_t k = 1; k < n; ++k) {
-            R += distance(*pts[k - 1], *pts[k]);
+            R += steps[k];
             const double jd = static_cast<double>(j);
             if (j <= wholeKm && R >= jd * 1000 - C * jd && (j == 1 || j == wholeKm || R <= L)) enter(k);
             pts[k]->mile = static_cast<double>(j);

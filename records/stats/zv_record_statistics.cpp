@@ -1,8 +1,11 @@
 #include "records/stats/zv_record_statistics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "foundation/sport/sport_values.h"
 #include "foundation/sport/zv_path_point_model.h"
@@ -24,8 +27,8 @@ constexpr double kStatsMinPaceSpeed = 0.1;
 
 // Rebuilds the record's path points and returns the map's points, one per
 // dictionary that `dicAt(i)` gives for i < count.
-template <class DicAt>
-ZvRunPointList statsHandOver(ZVRunModel& record, size_t count, DicAt&& dicAt) {
+template <class PathAt>
+ZvRunPointList statsHandOver(ZVRunModel& record, size_t count, PathAt&& pathAt) {
     if (!record.runPointArray) record.runPointArray = std::make_shared<ZVPathPointList>();
     auto& paths = *record.runPointArray;
     paths.clear();
@@ -33,23 +36,86 @@ ZvRunPointList statsHandOver(ZVRunModel& record, size_t count, DicAt&& dicAt) {
     ZvRunPointList mapPoints;
     mapPoints.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        auto path = ZVPathPointModel::initWithDic(dicAt(i));
+        auto path = pathAt(i);
         mapPoints.push_back(ZvRunPoint::constructFrom(*path));
         paths.push_back(std::move(path));
     }
     return mapPoints;
 }
 
+// A number as it comes back from the upload form: absent when not finite,
+// a whole value through the integer the form writes.
+std::optional<double> statsFormNumber(const std::optional<double>& v) {
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    if (*v == std::trunc(*v) && std::fabs(*v) <= kExact) return static_cast<double>(static_cast<long long>(*v));
+    return *v;
+}
+
+// Degrees as the form's micro-degree pair carries them, cut toward zero.
+std::optional<double> statsFormMicroDegrees(const std::optional<double>& degrees) {
+    if (!degrees) return std::nullopt;
+    const double scaled = std::trunc(*degrees * 1000000.0);
+    if (!std::isfinite(scaled) || std::fabs(scaled) > 9.0e18) return 0.0;
+    return static_cast<double>(static_cast<std::int64_t>(scaled));
+}
+
 }  // namespace
+
+std::shared_ptr<ZVPathPointModel> ZVRecordStatistics::pathPointOf(const ZvRunPoint& p) {
+    // Field by field what ZVPathPointModel::initWithDic(p.jsonDic()) gives,
+    // without writing and reading the form.
+    auto m = std::make_shared<ZVPathPointModel>();
+    m->latitude = statsFormMicroDegrees(p.latitude);
+    m->longitude = statsFormMicroDegrees(p.longitude);
+    m->pointId = statsFormNumber(p.locationId);
+    m->runId = statsFormNumber(p.recordId);
+    if (p.time && std::isfinite(*p.time)) m->time = static_cast<double>(static_cast<std::int64_t>(std::trunc(*p.time)));
+    m->gLatitude = statsFormNumber(p.latitude);
+    m->gLongitude = statsFormNumber(p.longitude);
+    m->gpsAccuracy = statsFormNumber(p.horizontalAccuracy);
+    // The form's altitude is its text of 16 significant digits ("%0.16g",
+    // which to_chars writes alike); from_chars reads it as the parser does.
+    Json altitude = nullptr;
+    if (p.altitude && std::isfinite(*p.altitude)) {
+        char text[40];
+        const auto written = std::to_chars(text, text + sizeof text, *p.altitude, std::chars_format::general, 16);
+        double value = 0;
+        if (written.ec == std::errc() && std::from_chars(text, written.ptr, value).ec == std::errc()) {
+            altitude = value;
+        } else {
+            altitude = std::strtod(sport_values::numberText(*p.altitude).c_str(), nullptr);
+        }
+    }
+    m->intro = std::make_shared<const Json>(Json::object({{"altitude", std::move(altitude)}}));
+    return m;
+}
 
 ZvRunPointList ZVRecordStatistics::customPathArrayWithArray(ZVRunModel& record, const Json& list) {
     const size_t n = list.is_array() ? list.size() : 0;
-    return statsHandOver(record, n, [&](size_t i) -> const Json& { return list[i]; });
+    return statsHandOver(record, n, [&](size_t i) { return ZVPathPointModel::initWithDic(list[i]); });
 }
 
 ZvRunPointList ZVRecordStatistics::customPathArrayWithArrayNew(ZVRunModel& record, const ZvRunPointList& points) {
-    return statsHandOver(record, points.size(),
-                         [&](size_t i) { return points[i] ? points[i]->jsonDic() : Json::object(); });
+    return takeTrack(record, trackOf(points));
+}
+
+ZVRecordStatistics::Track ZVRecordStatistics::trackOf(const ZvRunPointList& points) {
+    Track track;
+    track.paths.reserve(points.size());
+    track.mapPoints.reserve(points.size());
+    for (const auto& p : points) {
+        auto path = p ? pathPointOf(*p) : ZVPathPointModel::initWithDic(Json::object());
+        track.mapPoints.push_back(ZvRunPoint::constructFrom(*path));
+        track.paths.push_back(std::move(path));
+    }
+    return track;
+}
+
+ZvRunPointList ZVRecordStatistics::takeTrack(ZVRunModel& record, Track&& track) {
+    if (!record.runPointArray) record.runPointArray = std::make_shared<ZVPathPointList>();
+    *record.runPointArray = std::move(track.paths);
+    return std::move(track.mapPoints);
 }
 
 double ZVRecordStatistics::distance(const ZVPathPointModel& a, const ZVPathPointModel& b) {
@@ -93,6 +159,7 @@ void ZVRecordStatistics::customMapView(ZVRunModel& record, int slopeInterval) {
     for (size_t i = 0; i + 1 < n; ++i) {
         const ZVPathPointModel& p0 = *pts[i];
         ZVPathPointModel& p1 = *pts[i + 1];
+        const double step = distance(p0, p1);
         if (auto a1 = p1.introAltitude()) {
             record.isAltitude = true;
             if (*a1 < record.altitudeMin) {
@@ -104,7 +171,7 @@ void ZVRecordStatistics::customMapView(ZVRunModel& record, int slopeInterval) {
             }
             if ((i + 1) % N == 0) {
                 const ZVPathPointModel& start = *pts[s];
-                const double d = distance(start, p1);
+                const double d = s == i ? step : distance(start, p1);
                 const auto as = start.introAltitude();
                 if (d >= kStatsMinSlopeDistance && as) {
                     const float fs = static_cast<float>(*as), f1 = static_cast<float>(*a1);
@@ -118,10 +185,9 @@ void ZVRecordStatistics::customMapView(ZVRunModel& record, int slopeInterval) {
                 }
             }
         }
-        const double d = distance(p0, p1);
         const double dt = p1.time.value_or(0) - p0.time.value_or(0);
         // A step of under a second (also a repeated or backward time) counts as one.
-        v = v * static_cast<double>(kStatsOldWeight) + (d / std::max(dt, 1.0)) * static_cast<double>(kStatsNewWeight);
+        v = v * static_cast<double>(kStatsOldWeight) + (step / std::max(dt, 1.0)) * static_cast<double>(kStatsNewWeight);
         speeds.push_back(static_cast<float>(v));
         p1.pace = v > kStatsMinPaceSpeed ? std::trunc(1000 / v) : 0.0;
     }

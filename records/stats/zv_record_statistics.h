@@ -13,6 +13,7 @@
 // screen's object).
 #include <nlohmann/json_fwd.hpp>
 
+#include <memory>
 #include <string>
 
 #include "foundation/sport/zv_run_model.h"
@@ -28,8 +29,20 @@ public:
     // path point per element in order, and returns the map's list: one track
     // point per path point. A value that is not a list gives empty lists.
     static ZvRunPointList customPathArrayWithArray(ZVRunModel& record, const Json& list);
-    // The same from stored track points (each read through its jsonDic).
+    // The same from stored track points, each taken as its upload form
+    // (jsonDic) would carry it.
     static ZvRunPointList customPathArrayWithArrayNew(ZVRunModel& record, const ZvRunPointList& points);
+    // One stored point as the path point its upload form gives.
+    static std::shared_ptr<ZVPathPointModel> pathPointOf(const ZvRunPoint& point);
+    // customPathArrayWithArrayNew in two halves: the lists built from stored
+    // points (no record touched, so any thread may build them), then taken
+    // into the record on the main thread.
+    struct Track {
+        ZVPathPointList paths;     // becomes the record's runPointArray
+        ZvRunPointList mapPoints;  // one per path point
+    };
+    static Track trackOf(const ZvRunPointList& points);
+    static ZvRunPointList takeTrack(ZVRunModel& record, Track&& track);
 
     // The pass over record.runPointArray: speedArray (one value per point,
     // the first 0), each later point's pace, altitudeMin/Max and their

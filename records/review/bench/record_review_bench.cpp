@@ -4,7 +4,6 @@
 // from the detail list, figures, kilometre marks, the curve drawn at 320 x
 // 105 points).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cmath>
 #include <memory>
@@ -13,10 +12,11 @@
 #include "platform/location/location.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/json.h"
+#include "recording/maps/map_manager.h"
+#include "records/review/bench/record_bench_main.h"
 #include "records/review/zv_record_review.h"
 #include "records/stats/zv_pace_list.h"
 #include "records/stats/zv_record_statistics.h"
-#include "recording/maps/map_manager.h"
 
 namespace {
 
@@ -115,17 +115,4 @@ BENCHMARK(BM_RecordHandOver)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// A running app's heap is warm. Without this, glibc hands each large list
-// (36,000 spans, points, speeds) fresh pages from the kernel and takes them
-// back when a run's map is freed, and the figures measure this machine's
-// page faults (2-5x, varying with whatever was freed before) instead of
-// the work.
-int main(int argc, char** argv) {
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return recordBenchMain(argc, argv); }

@@ -26,8 +26,9 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/window.h"
-#include "records/screen/zv_ride_run_record_view_controller.h"
 #include "recording/maps/map_manager.h"
+#include "records/review/bench/record_bench_main.h"
+#include "records/screen/zv_ride_run_record_view_controller.h"
 
 namespace {
 
@@ -162,4 +163,4 @@ BENCHMARK(BM_ReadStoredTenHourRide)->Unit(benchmark::kMillisecond)->Iterations(5
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return recordBenchMain(argc, argv); }

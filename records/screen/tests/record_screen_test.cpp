@@ -18,8 +18,10 @@
 #include "foundation/sport/zv_run_speed_model.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "foundation/util/ms_util.h"
 #include "foundation/util/time_conversion.h"
 #include "platform/graphics/image.h"
+#include "platform/location/location.h"
 #include "platform/net/http_client.h"
 #include "platform/render/render.h"
 #include "platform/runtime/clock.h"
@@ -38,6 +40,7 @@
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/track_recording.h"
 #include "recording/recorder/zv_run_mgr.h"
+#include "recording/screens/recording_screen_run.h"
 
 namespace {
 
@@ -334,6 +337,95 @@ TEST_F(RecordScreenTest, FreshRecordingIsShownUploadedAndStored) {
     ASSERT_TRUE(driver->tap(s->backBtn));
     advance(0.5);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// The recording screen's End, through the launch's wiring: the real record
+// screen is pushed with the recorder's paused time, keeps every stored point
+// (the pause included) and uploads them.
+TEST_F(RecordScreenTest, EndOfARecordingOpensTheRecordScreen) {
+    ScreenRecordingOptions options;
+    options.track = "run-5k.gpx";
+    options.voice = false;
+    options.pauseSeconds = 45;
+    const auto run = recordTrackThroughScreen(options);
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_TRUE(run.kept);
+    EXPECT_EQ(run.nextScreen, Screen::kClassName);
+    ASSERT_TRUE(run.navigation);
+    auto s = std::dynamic_pointer_cast<Screen>(run.navigation->viewControllers().back());
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->bNotLuanchPushNotify());
+    ASSERT_TRUE(s->pausedTime);
+    EXPECT_GE(*s->pausedTime, options.pauseSeconds);
+    EXPECT_EQ(run.navigation->viewControllers()[run.navigation->viewControllers().size() - 2]->className(),
+              Screen::kRecordingScreenClass);
+
+    ZVRecordScreenDemoOptions page;
+    page.screenshotPath = picture("record_screen_after_end.png");
+    const auto shown = ZVFinishRecordScreenUpload(s, run.navigation, page);
+    ASSERT_TRUE(shown.ok) << shown.error;
+    const double localId = *run.record->localRunnerID;
+    const size_t stored = pointRows(localId);
+    ASSERT_GT(stored, 100u);
+    EXPECT_EQ(s->trackHandOvers(), 1);
+    EXPECT_EQ(shown.trackPoints, stored);
+    const auto sent = server().lastRequestTo("/sport/report_runner_info");
+    ASSERT_TRUE(sent && sent->field("detail"));
+    EXPECT_EQ(Json::parse(*sent->field("detail")).size(), stored);
+    EXPECT_EQ(server().requestsTo("/sport/report_runner_info").size(), 1u);
+    EXPECT_TRUE(rowOf(localId)->isUp);
+    ASSERT_TRUE(platform::gfx::Image::fromFile(shown.screenshotPath));
+}
+
+// The route on the screen's picture in the colours of its speeds: a slow
+// first half (2.4 m/s, red) and a fast second half (9.6 m/s, yellow), west
+// to east, each where its half lies.
+TEST_F(RecordScreenTest, RouteIsDrawnInSpeedColours) {
+    const double start = platform::now() - 7200;
+    auto record = storeRecord(start, 500, 1924, 3);
+    ZvRunPointList pts;
+    double t = 0;
+    for (size_t i = 0; i <= 200; ++i) {
+        pts.push_back(storedPoint(start, t, *record->localRunnerID, i));
+        t += i < 100 ? 4 : 1;
+    }
+    storePoints(pts);
+    auto s = open(record);
+    ASSERT_TRUE(waitUpload(s));
+    advance(1.2);
+    ASSERT_EQ(record->runPointArray->size(), pts.size());
+
+    const auto out = picture("record_screen_speed_colours.png");
+    ASSERT_TRUE(platform::render::writeScreenPng(driver->window(), out, 1));
+    const auto image = platform::gfx::Image::fromFile(out);
+    ASSERT_TRUE(image);
+    const double step = platform::location::distanceBetween({30.25, 120.15}, {30.25, 120.1501});
+    struct Band {
+        platform::Color colour;
+        size_t pixels = 0;
+        double sumX = 0;
+    } slow{MSUtil::generatePathColors()[MSUtil::pathColorIndex(step / 4)]},
+        fast{MSUtil::generatePathColors()[MSUtil::pathColorIndex(step)]};
+    ASSERT_NE(MSUtil::pathColorIndex(step / 4), MSUtil::pathColorIndex(step));
+    const platform::Rect map = s->mapBackView->convertRectToView(s->mapBackView->bounds(), nullptr);
+    const int bottom = std::min(static_cast<int>(map.maxY()), image->pixelHeight());
+    const int right = std::min(static_cast<int>(map.maxX()), image->pixelWidth());
+    for (int y = std::max(0, static_cast<int>(map.minY())); y < bottom; ++y) {
+        for (int x = std::max(0, static_cast<int>(map.minX())); x < right; ++x) {
+            const auto p = image->pixelAt(x, y);
+            for (Band* band : {&slow, &fast}) {
+                auto near = [](std::uint8_t v, double c) { return std::abs(v - c * 255) <= 6; };
+                if (near(p.r, band->colour.r) && near(p.g, band->colour.g) && near(p.b, band->colour.b)) {
+                    ++band->pixels;
+                    band->sumX += x;
+                }
+            }
+        }
+    }
+    EXPECT_GT(slow.pixels, 200u);
+    EXPECT_GT(fast.pixels, 200u);
+    ASSERT_TRUE(slow.pixels && fast.pixels);
+    EXPECT_LT(slow.sumX / static_cast<double>(slow.pixels), fast.sumX / static_cast<double>(fast.pixels));
 }
 
 // A stored local record that never reached the server: the first upload

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/sport/zv_path_point_model.h"
+#include "foundation/sport/zv_run_point.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"
 #include "records/stats/tests/record_track_fixture.h"
@@ -237,6 +238,51 @@ TEST_F(RecordStatisticsTest, StoredPointsGiveTheSameLists) {
     ZVRecordStatistics::customMapView(*a, 1);
     EXPECT_EQ(a->runPointArray->size(), 2u);
     EXPECT_EQ(a->speedArray->size(), 2u);
+}
+
+// A stored point is taken exactly as its upload form would give it, also at
+// the form's edges: missing and non-finite values, fractions of a second,
+// altitudes that need more than 16 digits, whole numbers as integers.
+TEST_F(RecordStatisticsTest, StoredPointIsTakenAsItsUploadForm) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::optional<double> lat, lon, alt, time, accuracy, id, record;
+    } cases[] = {
+        {"ordinary", 30.2812345678, 120.1598765432, 12.5, 1'700'000'000.75, 5, 17, -2},
+        {"nothing given", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"altitude beyond 16 digits", -33.9, 151.2, 0.1 + 0.2, 1.5, 4.25, 3, 9},
+        {"negative and whole", -0.000001, -179.9999995, -12.0, -7.0, 0, 0, 1e17},
+        {"not finite", nan, INFINITY, nan, nan, INFINITY, nan, -INFINITY},
+    };
+    auto same = [](const std::optional<double>& a, const std::optional<double>& b) {
+        return a.has_value() == b.has_value() && (!a || *a == *b);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZvRunPoint p;
+        p.latitude = c.lat;
+        p.longitude = c.lon;
+        p.altitude = c.alt;
+        p.time = c.time;
+        p.horizontalAccuracy = c.accuracy;
+        p.locationId = c.id;
+        p.recordId = c.record;
+        const auto viaForm = ZVPathPointModel::initWithDic(p.jsonDic());
+        const auto typed = ZVRecordStatistics::pathPointOf(p);
+        EXPECT_TRUE(same(typed->latitude, viaForm->latitude));
+        EXPECT_TRUE(same(typed->longitude, viaForm->longitude));
+        EXPECT_TRUE(same(typed->gLatitude, viaForm->gLatitude));
+        EXPECT_TRUE(same(typed->gLongitude, viaForm->gLongitude));
+        EXPECT_TRUE(same(typed->time, viaForm->time));
+        EXPECT_TRUE(same(typed->gpsAccuracy, viaForm->gpsAccuracy));
+        EXPECT_TRUE(same(typed->pointId, viaForm->pointId));
+        EXPECT_TRUE(same(typed->runId, viaForm->runId));
+        EXPECT_TRUE(same(typed->introAltitude(), viaForm->introAltitude()));
+        ASSERT_TRUE(typed->intro && viaForm->intro);
+        EXPECT_EQ(typed->intro->is_object(), viaForm->intro->is_object());
+    }
 }
 
 TEST_F(RecordStatisticsTest, SlopeIntervalFromTheOnlineConfiguration) {

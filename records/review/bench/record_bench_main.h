@@ -1,0 +1,18 @@
+#pragma once
+// The main of the record benchmarks. A running app's heap is warm: without
+// this, glibc hands each large list (36,000 spans, points, speeds) fresh
+// pages from the kernel and takes them back when a run's map is freed, and
+// the figures measure this machine's page faults (2-5x, varying with
+// whatever was freed before) instead of the work.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+inline int recordBenchMain(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
