@@ -24,6 +24,7 @@
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/recorder/zv_location_holder.h"
 #include "records/yearrecord/zv_year_record.h"
+#include "records/health/zv_health_entries.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
 #include "sharing/share/zv_share_mgr.h"
@@ -139,6 +140,8 @@ void ZVWireHubs() {
     };
     // The sport calendar opens the year record by class name.
     ZVYearRecordViewController::registerScreen();
+    // Health export of finished records, the QQ-health landing and the WeChat rank.
+    ZVRegisterHealthEntries();
 }
 
 void ZVWireApp() {
