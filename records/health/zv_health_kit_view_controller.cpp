@@ -45,7 +45,7 @@ void ZVHealthKitViewController::viewDidLoad() {
     exportSwitch = ui::make<ui::Switch>(Rect::make(w - 71, 20, 51, 31));
     exportSwitch->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->exportSwitchChanged(); },
                             ui::ControlEventValueChanged);
-    infoLabel = ui::make<ui::Label>(Rect::make(20, 71, w - 40, 200));
+    infoLabel = ui::make<ui::Label>(Rect::make(20, 71, w - 40, 100));
     infoLabel->font = Font::systemFont(14);
     infoLabel->textColor = Color::rgb255(102, 102, 102);
     infoLabel->numberOfLines = 0;
@@ -63,6 +63,7 @@ void ZVHealthKitViewController::viewWillAppear(bool animated) {
 }
 
 void ZVHealthKitViewController::msLangInit() {
+    if (!labelTitle) return;  // the base screen's load asks before the views exist
     labelTitle->setText(MSLocalizedString("zVHealthKitViewController.labelTitle.text"));
     switchLabel->setText(MSLocalizedString("zVHealthKitViewController.switchLabel.text"));
     infoLabel->setText(MSLocalizedString("zVHealthKitViewController.infoLabel.text"));

@@ -169,6 +169,7 @@ void ZVSyncQQHealthViewController::buildViews() {
 }
 
 void ZVSyncQQHealthViewController::msLangInit() {
+    if (!mTitleLabel) return;  // the base screen's load asks before the views exist
     auto text = [](const char* key) { return MSLocalizedString(key); };
     mTitleLabel->setText(text("ZVSyncQQHealthViewController.mTitleLabel.text"));
     syncToQQLabel->setText(text("ZVSyncQQHealthViewController.syncToQQLabel.text"));

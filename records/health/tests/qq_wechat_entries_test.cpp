@@ -156,6 +156,10 @@ TEST_F(QQWechatEntriesTest, ANewQQUserFromQQHealthLandsOnTheScreenAsTheWindowRoo
     EXPECT_EQ(screen->qqNickname->text(), "Lan");
     EXPECT_EQ(screen->bindSuccessView->alpha(), 1);
     EXPECT_EQ(ZVAppInstance::userId(), 800);
+    window().layoutIfNeeded();
+    const auto shot = platform::render::renderWindow(window());
+    ASSERT_TRUE(shot);
+    shot->writePng(std::string(ZELVO_TEST_OUTPUT_DIR) + "/qq_health_after_sign_in.png");
 
     // Staying fades the panel out; back puts the tab bar in place.
     screen->stayZelvoBtn->sendActionsForControlEvents(platform::ui::ControlEventTouchUpInside);
