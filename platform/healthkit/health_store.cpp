@@ -103,6 +103,16 @@ void healthAnswer(HealthStore::Completion completion, bool ok, std::optional<Hea
     });
 }
 
+// Success once the change reached the file.
+void healthAnswerWritten(HealthStore::Completion completion, bool written) {
+    if (written) healthAnswer(std::move(completion), true, std::nullopt);
+    else
+        healthAnswer(std::move(completion), false,
+                     HealthError{HealthError::DatabaseInaccessible, "The health database could not be written"});
+}
+
+const HealthError kHealthUnavailable{HealthError::HealthDataUnavailable, "Health data is unavailable on this device"};
+
 HealthSheet::Answer healthConfiguredAnswer() {
     const std::string text = Settings::shared().text("healthkit.sheet_answer", "allow");
     if (text == "deny") return HealthSheet::Answer::Deny;
@@ -138,8 +148,7 @@ AuthorizationStatus HealthStore::authorizationStatusForType(ObjectType type) con
 void HealthStore::requestAuthorization(const std::set<ObjectType>& share, const std::set<ObjectType>& read,
                                        Completion completion) {
     if (!isHealthDataAvailable()) {
-        healthAnswer(std::move(completion), false,
-                     HealthError{HealthError::HealthDataUnavailable, "Health data is unavailable on this device"});
+        healthAnswer(std::move(completion), false, kHealthUnavailable);
         return;
     }
     if (share.empty() && read.empty()) {
@@ -173,18 +182,12 @@ void HealthStore::requestAuthorization(const std::set<ObjectType>& share, const 
     healthDecide(doc, share, read, answer == HealthSheet::Answer::Allow);
     const bool stored = healthSave(path, doc);
     lock.unlock();
-    if (!stored) {
-        healthAnswer(std::move(completion), false,
-                     HealthError{HealthError::DatabaseInaccessible, "The health database could not be written"});
-        return;
-    }
-    healthAnswer(std::move(completion), true, std::nullopt);
+    healthAnswerWritten(std::move(completion), stored);
 }
 
 void HealthStore::saveObject(const QuantitySample& sample, Completion completion) {
     if (!isHealthDataAvailable()) {
-        healthAnswer(std::move(completion), false,
-                     HealthError{HealthError::HealthDataUnavailable, "Health data is unavailable on this device"});
+        healthAnswer(std::move(completion), false, kHealthUnavailable);
         return;
     }
     if (sample.type == ObjectType::Workout || !std::isfinite(sample.meters) || sample.meters < 0 ||
@@ -217,12 +220,7 @@ void HealthStore::saveObject(const QuantitySample& sample, Completion completion
                                   {"endDate", sample.endDate}});
     const bool stored = healthSave(path, doc);
     lock.unlock();
-    if (!stored) {
-        healthAnswer(std::move(completion), false,
-                     HealthError{HealthError::DatabaseInaccessible, "The health database could not be written"});
-        return;
-    }
-    healthAnswer(std::move(completion), true, std::nullopt);
+    healthAnswerWritten(std::move(completion), stored);
 }
 
 // ---- the sheet and the device's records
@@ -257,12 +255,7 @@ void HealthSheet::answerWaiting(bool allow) {
         answers.emplace_back(std::move(sheet.completion), healthSave(sheet.path, doc));
     }
     lock.unlock();
-    for (auto& [completion, stored] : answers) {
-        if (stored) healthAnswer(std::move(completion), true, std::nullopt);
-        else
-            healthAnswer(std::move(completion), false,
-                         HealthError{HealthError::DatabaseInaccessible, "The health database could not be written"});
-    }
+    for (auto& [completion, stored] : answers) healthAnswerWritten(std::move(completion), stored);
 }
 
 void HealthSheet::failNextRequest(HealthError error) {
