@@ -25,6 +25,7 @@
 #include "recording/recorder/zv_location_holder.h"
 #include "records/yearrecord/zv_year_record.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
+#include "records/health/zv_health_entries.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
 #include "sharing/share/zv_share_mgr.h"
@@ -147,6 +148,8 @@ void ZVWireHubs() {
     // A finished recording, the sport calendar and the developer screen open
     // the record screen by class name.
     ZVRideRunRecordViewController::registerScreen();
+    // Health export of finished records, the QQ-health landing and the WeChat rank.
+    ZVRegisterHealthEntries();
 }
 
 void ZVWireApp() {

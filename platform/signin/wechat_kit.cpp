@@ -21,6 +21,19 @@ bool WechatKit::sendAuthRequest(const WechatAuthRequest& request) {
     return Application::shared().openURL(url);
 }
 
+bool WechatKit::sendReq(const WechatJumpToBizProfileRequest& request) {
+    if (appId_.empty() || !isWXAppInstalled()) return false;
+    lastBiz_ = request;
+    net::FormPairs pairs{{"username", request.username}, {"profile_type", std::to_string(request.profileType)}};
+    if (!request.extMsg.empty()) pairs.emplace_back("extMsg", request.extMsg);
+    return Application::shared().openURL("weixin://app/" + crypto::percentEncode(appId_) + "/jumpToBizProfile/?" +
+                                         net::encodePairs(pairs));
+}
+
+std::string WechatKit::bizProfileCallbackUrl(int errCode) const {
+    return appId_ + "://jumpToBizProfile?" + net::encodePairs({{"errCode", std::to_string(errCode)}});
+}
+
 bool WechatKit::handleOpenURL(const std::string& url,
                               const std::function<void(const WechatAuthResponse&)>& onResponse) const {
     if (appId_.empty()) return false;
@@ -61,6 +74,7 @@ std::string WechatKit::callbackUrl(const WechatAuthResponse& response) const {
 void WechatKit::reset() {
     appId_.clear();
     last_.reset();
+    lastBiz_.reset();
 }
 
 }  // namespace platform::signin

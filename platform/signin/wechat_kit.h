@@ -22,6 +22,15 @@ struct WechatAuthRequest {
     std::string state;
 };
 
+// Opens an official account's profile page inside WeChat. WeChat answers by
+// opening "<app id>://jumpToBizProfile?errCode=..", which no sign-in takes.
+struct WechatJumpToBizProfileRequest {
+    enum ProfileType { Normal = 0, Device = 1 };
+    int profileType = Normal;
+    std::string username;  // the official account's id
+    std::string extMsg;
+};
+
 class WechatKit {
 public:
     static WechatKit& shared();
@@ -34,6 +43,11 @@ public:
     // False (nothing leaves the app) without an app id or without WeChat.
     bool sendAuthRequest(const WechatAuthRequest& request);
     std::optional<WechatAuthRequest> lastRequest() const { return last_; }
+    // False (nothing leaves the app) without an app id or without WeChat.
+    bool sendReq(const WechatJumpToBizProfileRequest& request);
+    std::optional<WechatJumpToBizProfileRequest> lastBizProfileRequest() const { return lastBiz_; }
+    // The URL WeChat opens when it leaves the profile page.
+    std::string bizProfileCallbackUrl(int errCode = WechatAuthResponse::Ok) const;
 
     // True when the URL is a WeChat authorisation answer for this app id;
     // the response then goes to `onResponse`.
@@ -46,6 +60,7 @@ public:
 private:
     std::string appId_;
     std::optional<WechatAuthRequest> last_;
+    std::optional<WechatJumpToBizProfileRequest> lastBiz_;
 };
 
 }  // namespace platform::signin

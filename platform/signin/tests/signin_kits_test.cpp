@@ -66,6 +66,24 @@ TEST_F(SignInKitsTest, WechatRequestLeavesOnlyWhenInstalledAndAnswersCarryTheSta
     EXPECT_FALSE(kit.handleOpenURL("wxother://oauth?code=x", [](const WechatAuthResponse&) { FAIL(); }));
 }
 
+TEST_F(SignInKitsTest, WechatProfileJumpLeavesOnlyWhenInstalledAndItsReturnIsNoSignIn) {
+    auto& kit = WechatKit::shared();
+    WechatJumpToBizProfileRequest request;
+    request.username = "gh_a&b";
+    EXPECT_FALSE(kit.sendReq(request));  // no app id
+    kit.registerApp("wxabc");
+    EXPECT_FALSE(kit.sendReq(request));  // no WeChat
+    EXPECT_TRUE(platform::Application::shared().openedURLs().empty());
+    platform::Application::shared().installApp("weixin");
+    ASSERT_TRUE(kit.sendReq(request));
+    ASSERT_EQ(platform::Application::shared().openedURLs().size(), 1u);
+    EXPECT_EQ(platform::Application::shared().openedURLs()[0],
+              "weixin://app/wxabc/jumpToBizProfile/?username=gh_a%26b&profile_type=0");
+    EXPECT_EQ(kit.lastBizProfileRequest()->username, "gh_a&b");
+    EXPECT_EQ(kit.bizProfileCallbackUrl(), "wxabc://jumpToBizProfile?errCode=0");
+    EXPECT_FALSE(kit.handleOpenURL(kit.bizProfileCallbackUrl(), [](const WechatAuthResponse&) { FAIL(); }));
+}
+
 TEST_F(SignInKitsTest, QQAnswersReachTheDelegateOfTheLastAuthorisation) {
     QQDriver::installApp();
     auto delegate = std::make_shared<QQRecorder>();

@@ -1,0 +1,84 @@
+#include "records/health/zv_health_kit_view_controller.h"
+
+#include "foundation/lang/ms_localizable.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/screen_factory.h"
+#include "records/health/zv_health_kit_tool.h"
+
+namespace ui = platform::ui;
+using platform::Color;
+using platform::Font;
+using platform::Rect;
+
+ZVHealthKitViewController::ZVHealthKitViewController() { setClassName(kClassName); }
+
+void ZVHealthKitViewController::registerScreen() {
+    ui::ScreenFactory::registerClass<ZVHealthKitViewController>(kClassName);
+}
+
+void ZVHealthKitViewController::viewDidLoad() {
+    ZVBaseViewController::viewDidLoad();
+    showModel = kShowNone;
+    auto root = view();
+    const double w = root->width(), h = root->height();
+    root->setBackgroundColor(Color::white());
+    std::weak_ptr<ZVHealthKitViewController> weak =
+        std::dynamic_pointer_cast<ZVHealthKitViewController>(sharedController());
+
+    auto bar = ui::make<ui::View>(Rect::make(0, 0, w, 64));
+    bar->setBackgroundColor(Color::rgb255(42, 42, 59));
+    backBtn = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
+    backBtn->setTitle("<");
+    backBtn->setTitleColor(Color::white());
+    backBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goback(); }, ui::ControlEventTouchUpInside);
+    labelTitle = ui::make<ui::Label>(Rect::make(60, 20, w - 120, 44));
+    labelTitle->font = Font::boldSystemFont(17);
+    labelTitle->textColor = Color::white();
+    labelTitle->textAlignment = ui::TextAlignment::Center;
+    bar->addSubview(backBtn);
+    bar->addSubview(labelTitle);
+
+    backSV = ui::make<ui::ScrollView>(Rect::make(0, 64, w, h - 64));
+    backSV->setContentSize({w, kContentHeight});
+    switchLabel = ui::make<ui::Label>(Rect::make(20, 20, w - 110, 31));
+    switchLabel->font = Font::systemFont(16);
+    exportSwitch = ui::make<ui::Switch>(Rect::make(w - 71, 20, 51, 31));
+    exportSwitch->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->exportSwitchChanged(); },
+                            ui::ControlEventValueChanged);
+    infoLabel = ui::make<ui::Label>(Rect::make(20, 71, w - 40, 100));
+    infoLabel->font = Font::systemFont(14);
+    infoLabel->textColor = Color::rgb255(102, 102, 102);
+    infoLabel->numberOfLines = 0;
+    backSV->addSubview(switchLabel);
+    backSV->addSubview(exportSwitch);
+    backSV->addSubview(infoLabel);
+    root->addSubview(backSV);
+    root->addSubview(bar);
+    msLangInit();
+}
+
+void ZVHealthKitViewController::viewWillAppear(bool animated) {
+    ZVBaseViewController::viewWillAppear(animated);
+    exportSwitch->setOn(ZVHealthKitTool::isExportOn());
+}
+
+void ZVHealthKitViewController::msLangInit() {
+    if (!labelTitle) return;  // the base screen's load asks before the views exist
+    labelTitle->setText(MSLocalizedString("zVHealthKitViewController.labelTitle.text"));
+    switchLabel->setText(MSLocalizedString("zVHealthKitViewController.switchLabel.text"));
+    infoLabel->setText(MSLocalizedString("zVHealthKitViewController.infoLabel.text"));
+}
+
+void ZVHealthKitViewController::exportSwitchChanged() {
+    auto tool = ZVHealthKitTool::shareHealthKitTool();
+    if (exportSwitch->isOn()) {
+        // A device without health data keeps the export off.
+        if (!tool->allowHealthKit()) exportSwitch->setOn(false);
+    } else {
+        tool->disallowHealthKit();
+    }
+}
+
+void ZVHealthKitViewController::goback() {
+    if (auto* nav = navigationController()) nav->popViewController(true);
+}
