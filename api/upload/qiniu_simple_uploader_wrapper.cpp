@@ -85,6 +85,21 @@ bool hostConfigured() {
     return false;
 }
 
+// A picture's token request without blocking; the completion runs on the main thread.
+void sendPictureTokenRequest(std::string body, QiniuSimpleUploaderWrapper::Completion completion) {
+    if (!hostConfigured()) {
+        platform::RunLoop::main().post([completion] {
+            if (completion) completion(nullptr);
+        });
+        return;
+    }
+    auto request = tokenRequest(std::move(body), QiniuSimpleUploaderWrapper::kTokenTimeout);
+    platform::net::HttpClient::shared().send(std::move(request), [completion](const platform::net::Result& result) {
+        auto wrapper = pictureUploader(result);
+        if (completion) completion(std::move(wrapper));
+    });
+}
+
 }  // namespace
 
 QiniuSimpleUploaderWrapper::QiniuSimpleUploaderWrapper(std::string token)
@@ -114,28 +129,12 @@ std::shared_ptr<QiniuSimpleUploaderWrapper> QiniuSimpleUploaderWrapper::defaultQ
 void QiniuSimpleUploaderWrapper::defaultQiniuSimpleUploader(std::int64_t userId, std::int64_t inActivity,
                                                             const std::string& withMd5, const std::string& bySource,
                                                             Completion completion) {
-    if (!hostConfigured()) {
-        platform::RunLoop::main().post([completion] {
-            if (completion) completion(nullptr);
-        });
-        return;
-    }
-    auto request = tokenRequest(tokenBody(userId, inActivity, withMd5, bySource), kTokenTimeout);
-    platform::net::HttpClient::shared().send(std::move(request), [completion](const platform::net::Result& result) {
-        auto wrapper = pictureUploader(result);
-        if (completion) completion(std::move(wrapper));
-    });
+    sendPictureTokenRequest(tokenBody(userId, inActivity, withMd5, bySource), std::move(completion));
 }
 
 void QiniuSimpleUploaderWrapper::signedQiniuSimpleUploader(std::int64_t userId, std::int64_t inActivity,
                                                            const std::string& withMd5, const std::string& bySource,
                                                            Completion completion) {
-    if (!hostConfigured()) {
-        platform::RunLoop::main().post([completion] {
-            if (completion) completion(nullptr);
-        });
-        return;
-    }
     // The request kit's own common fields would replace "source" (what is
     // uploaded) with the app's channel, so the four fields go as they are,
     // signed by the kit's signature and with the signed-in user's session.
@@ -149,11 +148,7 @@ void QiniuSimpleUploaderWrapper::signedQiniuSimpleUploader(std::int64_t userId, 
         if (auto xyy = ZVInHttpKit::sessionTokenOfUser(*signedIn); xyy && !xyy->empty())
             body += "&xyy=" + platform::crypto::percentEncode(*xyy);
     }
-    auto request = tokenRequest(std::move(body), kTokenTimeout);
-    platform::net::HttpClient::shared().send(std::move(request), [completion](const platform::net::Result& result) {
-        auto wrapper = pictureUploader(result);
-        if (completion) completion(std::move(wrapper));
-    });
+    sendPictureTokenRequest(std::move(body), std::move(completion));
 }
 
 std::shared_ptr<QiniuSimpleUploaderWrapper> QiniuSimpleUploaderWrapper::defaultAudioQiniuSimpleUploader(

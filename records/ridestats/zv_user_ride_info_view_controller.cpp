@@ -5,6 +5,7 @@
 
 #include "api/kit/ms_af_http_kit.h"
 #include "api/kit/ms_base_result.h"
+#include "api/kit/zv_in_http_kit.h"
 #include "api/managers/zv_ride_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "foundation/db/zv_db.h"
@@ -37,20 +38,9 @@ const Color kRideInfoGrey = Color::rgb255(153, 153, 153);
 constexpr double kRideInfoEightDays = 691200;
 constexpr std::int64_t kRideInfoEarliestValid = 30000000;
 
-std::shared_ptr<ui::Label> rideInfoLabel(const Rect& r, const Font& f, const Color& c,
-                                         ui::TextAlignment a = ui::TextAlignment::Left) {
-    auto l = ui::make<ui::Label>(r);
-    l->font = f;
-    l->textColor = c;
-    l->textAlignment = a;
-    return l;
-}
-
 std::optional<double> rideInfoUserId() {
-    const Json& id = UserModel::shareUserModel()->userID;
-    if (id.is_number()) return id.get<double>();
-    if (id.is_string() && !id.get<std::string>().empty()) return std::atof(id.get<std::string>().c_str());
-    return std::nullopt;
+    const auto id = ZVInHttpKit::signedInUserId();
+    return id ? std::optional<double>(static_cast<double>(*id)) : std::nullopt;
 }
 
 std::int64_t rideInfoInt(const Json& dic, const char* key) {
@@ -118,7 +108,7 @@ void ZVUserRideInfoViewController::viewDidLoad() {
     auto back = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
     back->setTitle("<");
     back->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goBack(); }, ui::ControlEventTouchUpInside);
-    auto title = rideInfoLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
+    auto title = ZVStatLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
                                ui::TextAlignment::Center);
     title->setText(MSLocalizedString("ZVUserRideInfoViewController.title.text"));
     root->addSubview(back);
@@ -141,10 +131,10 @@ void ZVUserRideInfoViewController::viewDidLoad() {
                             {"ZVUserRideInfoViewController.totalCnt.text", &totalCntLabel, 1, 1}};
     for (const auto& t : totals) {
         const double x = t.column * w / 2, y = 10 + t.row * 64;
-        auto caption = rideInfoLabel(Rect::make(x, y, w / 2, 16), Font::systemFont(12), kRideInfoGrey,
+        auto caption = ZVStatLabel(Rect::make(x, y, w / 2, 16), Font::systemFont(12), kRideInfoGrey,
                                      ui::TextAlignment::Center);
         caption->setText(MSLocalizedString(t.caption));
-        *t.value = rideInfoLabel(Rect::make(x, y + 18, w / 2, 34), Font::boldSystemFont(26), Color::white(),
+        *t.value = ZVStatLabel(Rect::make(x, y + 18, w / 2, 34), Font::boldSystemFont(26), Color::white(),
                                  ui::TextAlignment::Center);
         (*t.value)->setText(t.value == &totalTimeLabel ? "00:00:00" : (t.value == &totalCntLabel ? "0" : "0.00"));
         personInfoBackView->addSubview(caption);
@@ -152,7 +142,7 @@ void ZVUserRideInfoViewController::viewDidLoad() {
     }
     scrollView->addSubview(personInfoBackView);
 
-    firstRecordLabel = rideInfoLabel(Rect::make(0, 145, w, 20), Font::systemFont(13), kRideInfoGrey,
+    firstRecordLabel = ZVStatLabel(Rect::make(0, 145, w, 20), Font::systemFont(13), kRideInfoGrey,
                                      ui::TextAlignment::Center);
     firstRecordLabel->setText("暂无记录");
     scrollView->addSubview(firstRecordLabel);
@@ -162,11 +152,9 @@ void ZVUserRideInfoViewController::viewDidLoad() {
     scrollView->addSubview(rideNearInfoView);
     scrollView->addSubview(recordDateView);
 
-    allRideBtn = ui::make<ui::Button>(Rect::make(20, 415, w - 40, 40));
-    allRideBtn->setBackgroundColor(Color::rgb255(64, 187, 255));
-    allRideBtn->layer().cornerRadius = 4;
-    allRideBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->allRideRecord(); },
-                          ui::ControlEventTouchUpInside);
+    allRideBtn = ZVStatButton(Rect::make(20, 415, w - 40, 40), Color::rgb255(64, 187, 255), [weak] {
+        if (auto s = weak.lock()) s->allRideRecord();
+    });
     scrollView->addSubview(allRideBtn);
     msLangInit();
 }
@@ -279,7 +267,7 @@ void ZVUserRideInfoViewController::handleRideTable() {
     const double a = (W - 90) / 8, p = a + 10;
     std::vector<std::int64_t> values;
     for (std::size_t i = 0; i < weekArray.size(); ++i) {
-        auto l = rideInfoLabel(Rect::make(0, 10, W / 8, 15), Font::systemFont(13), kRideInfoGrey,
+        auto l = ZVStatLabel(Rect::make(0, 10, W / 8, 15), Font::systemFont(13), kRideInfoGrey,
                                ui::TextAlignment::Center);
         l->setText(i + 1 == weekArray.size() ? "今天" : weekArray[i]);
         l->setCenter({a / 2 + p * static_cast<double>(i) + 10, l->center().y});
@@ -303,7 +291,7 @@ void ZVUserRideInfoViewController::handleRideTable() {
         bar->setGrade(1);
         rideNearInfoView->addSubview(bar);
     }
-    bestDayLabel = rideInfoLabel(Rect::make(0, 5, 64, 20), Font::systemFont(13), kRideInfoGrey,
+    bestDayLabel = ZVStatLabel(Rect::make(0, 5, 64, 20), Font::systemFont(13), kRideInfoGrey,
                                  ui::TextAlignment::Center);
     bestDayLabel->setText(MSFormatv("%.2f公里", top / 1000));
     bestDayLabel->sizeToFit();

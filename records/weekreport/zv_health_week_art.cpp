@@ -14,17 +14,17 @@ namespace gfx = platform::gfx;
 
 namespace {
 
+// A rounded bubble with a pointer at the bottom middle.
 std::shared_ptr<gfx::Image> weekArtMarker(const Color& c) {
     gfx::Context g({64, 40}, 2);
     g.setFillColor(c);
+    g.fillRect(Rect::make(6, 0, 52, 30));
+    g.fillRect(Rect::make(0, 6, 64, 18));
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {52.0, 0.0}, {0.0, 18.0}, {52.0, 18.0}}) g.fillEllipse(Rect::make(x, y, 12, 12));
     g.beginPath();
-    g.addArc({8, 8}, 8, 3.14159265, 4.71238898, false);
-    g.addArc({56, 8}, 8, 4.71238898, 0, false);
-    g.addArc({56, 22}, 8, 0, 1.57079633, false);
-    g.lineTo({38, 30});
+    g.moveTo({25, 29});
+    g.lineTo({39, 29});
     g.lineTo({32, 38});
-    g.lineTo({26, 30});
-    g.addArc({8, 22}, 8, 1.57079633, 3.14159265, false);
     g.closePath();
     g.fillPath();
     return g.image();
@@ -32,7 +32,6 @@ std::shared_ptr<gfx::Image> weekArtMarker(const Color& c) {
 
 std::shared_ptr<gfx::Image> weekArtFood(const std::string& name) {
     gfx::Context g({60, 60}, 2);
-    g.fillEllipse(Rect::make(0, 0, 60, 60));
     g.setFillColor(Color::rgb255(255, 244, 230));
     g.fillEllipse(Rect::make(0, 0, 60, 60));
     if (name == "health_week_carbonado") {  // a doughnut

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "api/kit/ms_base_result.h"
+#include "api/kit/zv_in_http_kit.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
@@ -38,15 +39,6 @@ const Color kWeekPageBack = Color::rgb255(245, 245, 245);
 const Color kWeekPageText = Color::rgb255(51, 51, 51);
 const Color kWeekPageGrey = Color::rgb255(153, 153, 153);
 
-std::shared_ptr<ui::Label> weekPageLabel(const Rect& r, const Font& f, const Color& c,
-                                         ui::TextAlignment a = ui::TextAlignment::Left) {
-    auto l = ui::make<ui::Label>(r);
-    l->font = f;
-    l->textColor = c;
-    l->textAlignment = a;
-    return l;
-}
-
 // A number of the answer as given (number or numeric text); none otherwise.
 std::optional<double> weekPageNumber(const Json& v) {
     if (v.is_number()) return v.get<double>();
@@ -62,9 +54,8 @@ std::optional<double> weekPageNumber(const Json& v) {
 std::int64_t weekPageInt(const Json& v) { return static_cast<std::int64_t>(weekPageNumber(v).value_or(0)); }
 
 std::string weekPageUserText() {
-    const Json& id = UserModel::shareUserModel()->userID;
-    if (id.is_number()) return std::to_string(static_cast<std::int64_t>(id.get<double>()));
-    return id.is_string() ? id.get<std::string>() : std::string();
+    const auto id = ZVInHttpKit::signedInUserId();
+    return id ? std::to_string(*id) : std::string();
 }
 
 double weekPageTextWidth(const std::string& text, double size) {
@@ -183,11 +174,11 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     headerIV = ui::make<ui::ImageView>(Rect::make(w / 2 - 30, 16, 60, 60));
     headerIV->layer().cornerRadius = 30;
     headerIV->setClipsToBounds(true);
-    gradeLabel = weekPageLabel(Rect::make(0, 82, w, 32), Font::boldSystemFont(26), Color::rgb255(28, 192, 25),
+    gradeLabel = ZVStatLabel(Rect::make(0, 82, w, 32), Font::boldSystemFont(26), Color::rgb255(28, 192, 25),
                                ui::TextAlignment::Center);
-    gradeTextLabel = weekPageLabel(Rect::make(0, 114, w, 18), Font::systemFont(13), kWeekPageText,
+    gradeTextLabel = ZVStatLabel(Rect::make(0, 114, w, 18), Font::systemFont(13), kWeekPageText,
                                    ui::TextAlignment::Center);
-    weekLabel = weekPageLabel(Rect::make(0, 134, w, 16), Font::systemFont(12), kWeekPageGrey, ui::TextAlignment::Center);
+    weekLabel = ZVStatLabel(Rect::make(0, 134, w, 16), Font::systemFont(12), kWeekPageGrey, ui::TextAlignment::Center);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{headerIV, gradeLabel, gradeTextLabel, weekLabel})
         contentView->addSubview(v);
 
@@ -212,10 +203,10 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     for (const auto& b : bars) {
         *b.back = ui::make<ui::View>(Rect::make(0, 0, w - 20, 90));
         (*b.back)->setClipsToBounds(true);
-        auto caption = weekPageLabel(Rect::make(10, 8, 120, 16), Font::systemFont(12), kWeekPageGrey);
+        auto caption = ZVStatLabel(Rect::make(10, 8, 120, 16), Font::systemFont(12), kWeekPageGrey);
         caption->setText(MSLocalizedString(b.caption));
-        *b.value = weekPageLabel(Rect::make(10, 24, 60, 34), Font::systemFont(27), kWeekPageText);
-        auto unit = weekPageLabel(Rect::make(74, 36, 40, 18), Font::systemFont(12), kWeekPageGrey);
+        *b.value = ZVStatLabel(Rect::make(10, 24, 60, 34), Font::systemFont(27), kWeekPageText);
+        auto unit = ZVStatLabel(Rect::make(74, 36, 40, 18), Font::systemFont(12), kWeekPageGrey);
         unit->setText(b.unit);
         unit->tag = 7;
         *b.bar = ui::make<ui::View>(Rect::make(10, 64, 16, 16));
@@ -229,15 +220,15 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     calorieBackView = ui::make<ui::View>(Rect::make(10, 0, w - 20, 110));
     calorieBackView->setBackgroundColor(Color::white());
     calorieBackView->layer().cornerRadius = 6;
-    auto calCaption = weekPageLabel(Rect::make(10, 8, 140, 16), Font::systemFont(12), kWeekPageGrey);
+    auto calCaption = ZVStatLabel(Rect::make(10, 8, 140, 16), Font::systemFont(12), kWeekPageGrey);
     calCaption->setText(MSLocalizedString("ZVHealthWeekContentViewController.calorie.text"));
-    calorieLabel = weekPageLabel(Rect::make(10, 28, 120, 34), Font::systemFont(25), kWeekPageText);
-    auto rankCaption = weekPageLabel(Rect::make(10, 70, 80, 16), Font::systemFont(12), kWeekPageGrey);
+    calorieLabel = ZVStatLabel(Rect::make(10, 28, 120, 34), Font::systemFont(25), kWeekPageText);
+    auto rankCaption = ZVStatLabel(Rect::make(10, 70, 80, 16), Font::systemFont(12), kWeekPageGrey);
     rankCaption->setText(MSLocalizedString("ZVHealthWeekContentViewController.rank.text"));
-    calorieRankLabel = weekPageLabel(Rect::make(90, 66, 60, 22), Font::boldSystemFont(17), Color::rgb255(255, 92, 92));
+    calorieRankLabel = ZVStatLabel(Rect::make(90, 66, 60, 22), Font::boldSystemFont(17), Color::rgb255(255, 92, 92));
     calorieFoodImageView = ui::make<ui::ImageView>(Rect::make(w - 20 - 170, 25, 60, 60));
-    calorieRatioLabel = weekPageLabel(Rect::make(w - 20 - 105, 30, 75, 44), Font::systemFont(35), kWeekPageText);
-    unitLabel = weekPageLabel(Rect::make(w - 20 - 30, 48, 24, 20), Font::systemFont(13), kWeekPageGrey);
+    calorieRatioLabel = ZVStatLabel(Rect::make(w - 20 - 105, 30, 75, 44), Font::systemFont(35), kWeekPageText);
+    unitLabel = ZVStatLabel(Rect::make(w - 20 - 30, 48, 24, 20), Font::systemFont(13), kWeekPageGrey);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{calCaption, calorieLabel, rankCaption, calorieRankLabel,
                                                           calorieFoodImageView, calorieRatioLabel, unitLabel})
         calorieBackView->addSubview(v);
@@ -247,7 +238,7 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     const double cw = (w - 20 - 60) / 7;
     const char* dayNames[] = {"一", "二", "三", "四", "五", "六", "日"};
     for (int d = 0; d < 7; ++d) {
-        auto l = weekPageLabel(Rect::make((cw + 10) * d, 0, cw, 20), Font::systemFont(12), kWeekPageGrey,
+        auto l = ZVStatLabel(Rect::make((cw + 10) * d, 0, cw, 20), Font::systemFont(12), kWeekPageGrey,
                                ui::TextAlignment::Center);
         l->setText(dayNames[d]);
         weekDayView->addSubview(l);
@@ -256,15 +247,13 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     walkTableBackView = ui::make<ui::View>(Rect::make(10, 0, w - 20, 170));
     runTableBackView->setClipsToBounds(true);
     walkTableBackView->setClipsToBounds(true);
-    shareBtn = ui::make<ui::Button>(Rect::make(20, 0, w - 40, 40));
-    shareBtn->setBackgroundColor(Color::rgb255(28, 192, 25));
-    shareBtn->layer().cornerRadius = 4;
-    shareBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->shareClick(); },
-                        ui::ControlEventTouchUpInside);
+    shareBtn = ZVStatButton(Rect::make(20, 0, w - 40, 40), Color::rgb255(28, 192, 25), [weak] {
+        if (auto s = weak.lock()) s->shareClick();
+    });
     for (auto v : std::vector<std::shared_ptr<ui::View>>{runTableBackView, walkTableBackView, weekDayView, shareBtn})
         contentView->addSubview(v);
 
-    noDataView = weekPageLabel(Rect::make(0, 64, w, h - 64), Font::systemFont(15), kWeekPageGrey, ui::TextAlignment::Center);
+    noDataView = ZVStatLabel(Rect::make(0, 64, w, h - 64), Font::systemFont(15), kWeekPageGrey, ui::TextAlignment::Center);
     std::static_pointer_cast<ui::Label>(noDataView)->setText(MSLocalizedString("ZVHealthWeekContentViewController.noData.text"));
     noDataView->setHidden(true);
     root->addSubview(noDataView);
@@ -286,7 +275,9 @@ void ZVHealthWeekContentViewController::layoutReport() {
     place(*weekDayView, 10, w - 20, 20, 4);
     place(*runTableBackView, 10, w - 20, runTableLayoutHeight, runTableLayoutHeight > 0 ? 10 : 0);
     place(*walkTableBackView, 10, w - 20, walkTableLayoutHeight, walkTableLayoutHeight > 0 ? 10 : 0);
-    place(*shareBtn, 20, w - 40, 40, 20);
+    // The code card of a shared picture covers the last 80 points: the
+    // button and the space around it.
+    place(*shareBtn, 20, w - 40, 40, 30);
     auto sizeValue = [](ui::Label& value, double width) {
         auto f = value.frame();
         value.setFrame(Rect::make(f.origin.x, f.origin.y, width, f.size.height));
@@ -488,7 +479,7 @@ void ZVHealthWeekContentViewController::drawDayTable(ui::View& box, const Json& 
     marker->setFrame(f);
     box.addSubview(marker);
     const std::string text = steps ? MSFormatv("%ld步", static_cast<long>(top)) : MSFormatv("%.0f公里", top / 1000);
-    auto label = weekPageLabel(Rect::make(f.origin.x, f.origin.y, f.size.width, 30),
+    auto label = ZVStatLabel(Rect::make(f.origin.x, f.origin.y, f.size.width, 30),
                                Font::systemFont(steps && ui::AttributedString(text).length() > 6 ? 14 : 15),
                                Color::white(), ui::TextAlignment::Center);
     label->setText(text);
@@ -502,6 +493,7 @@ std::shared_ptr<platform::gfx::Image> ZVHealthWeekContentViewController::mergerI
                                                                                      double screenWidth) {
     const auto p = photo.size(), q = qr.size();
     platform::gfx::Context canvas({screenWidth, p.height + q.height / 2 - 80}, 1);
+    canvas.fillAll(Color::white());  // the picture is sent as JPEG too: no transparent edge
     canvas.drawImage(photo, Rect::make(0, 0, p.width, p.height));
     canvas.drawImage(qr, Rect::make((screenWidth - q.width / 2) / 2, p.height - 80, q.width / 2, q.height / 2));
     return canvas.image();

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/kit/ms_base_result.h"
+#include "api/kit/zv_in_http_kit.h"
 #include "api/managers/zv_circle_mgr.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
@@ -35,12 +36,7 @@ using platform::Rect;
 
 namespace {
 
-std::int64_t weekPagerUserId() {
-    const Json& id = UserModel::shareUserModel()->userID;
-    if (id.is_number()) return static_cast<std::int64_t>(id.get<double>());
-    if (id.is_string()) return std::atoll(id.get<std::string>().c_str());
-    return 0;
-}
+std::int64_t weekPagerUserId() { return ZVInHttpKit::signedInUserId().value_or(0); }
 
 std::optional<double> weekPagerCount(const Json& answer) {
     if (!answer.is_object() || !answer.contains("week_cnt")) return std::nullopt;
@@ -74,10 +70,11 @@ void ZVHealthWeekPagerController::viewDidLoad() {
     auto self = weakSelfLock();
     dataSource = std::static_pointer_cast<ViewPagerDataSource>(self);
     delegate = std::static_pointer_cast<ViewPagerDelegate>(self);
-    isViewTab = false;
     isContentViewFill = true;
     ViewPagerController::viewDidLoad();
-    // The pages start at the top; they leave room for the title themselves.
+    // No tab strip; the pages start at the top and leave room for the title
+    // themselves (set after the pager's own settings).
+    isViewTab = false;
     contentOriginY = 0;
     auto root = view();
     const double w = root->width(), h = root->height();
@@ -397,10 +394,5 @@ void ZVHealthWeekPagerController::drawShareRewardShow() {
     auto popup = ui::ScreenFactory::create(kRewardScreenClass, {{"rewardsDic", rewards},
                                                                 {"rewardType", 2},
                                                                 {"shareSouce", std::string("周报")}});
-    if (!popup) return;
-    popup->modalPresentationStyle = ui::PresentationStyle::Custom;
-    auto transitions = ZVControllerAnimationMgr::shareMgr();
-    transitions->setAnimationType(ZVControllerAnimationMgr::kAnimationDownSpring);
-    popup->transitioningDelegate = transitions;
-    presentViewController(popup, true);
+    ZVControllerAnimationMgr::presentWithDownSpring(*this, std::move(popup));
 }

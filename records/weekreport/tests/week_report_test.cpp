@@ -63,7 +63,9 @@ protected:
     sh::SentShare chooseQzone() {
         auto panel = platform::ui::ActionSheet::topSheet();
         EXPECT_TRUE(panel);
-        if (panel) EXPECT_TRUE(panel->tapButton(sh::SocialShareKit::displayName(sh::kQzone)));
+        if (panel) {
+            EXPECT_TRUE(panel->tapButton(sh::SocialShareKit::displayName(sh::kQzone)));
+        }
         runUntilIdle();
         EXPECT_FALSE(sh::SocialShareKit::shared().sent().empty());
         return sh::SocialShareKit::shared().sent().empty() ? sh::SentShare{} : sh::SocialShareKit::shared().sent().back();
@@ -95,7 +97,10 @@ TEST_F(WeekReportTest, PagesFromTheServerWithTheOneDayCache) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->index, 0u);  // the rightmost page is the newest week
     EXPECT_EQ(pager->activeContentIndex(), 2u);
-    EXPECT_EQ(served("/sport/get_user_week"), 2u);  // the count, then the newest week
+    // The count went out; the newest week asks the same and may find its answer stored already.
+    const std::size_t asked = served("/sport/get_user_week");
+    EXPECT_GE(asked, 1u);
+    EXPECT_LE(asked, 2u);
 
     EXPECT_EQ(page->gradeLabel->text(), "良好");  // score 16 on an even page
     EXPECT_EQ(page->runDistanceLabel->text(), "5.0");
@@ -117,15 +122,22 @@ TEST_F(WeekReportTest, PagesFromTheServerWithTheOneDayCache) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "6666步"), texts.end());
     const auto out = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "week_report.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), out, 2));
+    page->contentSV->setContentOffset({0, page->contentSV->contentSize().height - page->contentSV->bounds().size.height});
+    driver.settle();
+    const auto tables = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "week_report_tables.png";
+    ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), tables, 2));
+    page->contentSV->setContentOffset({0, 0});
+    driver.settle();
 
     // Shown again within the day: the cache answers; a day later the server does.
+    platform::NotificationRecorder weeks({"NTF_HTTP_GET_USER_WEEK"});
     coverAndReturn(driver);
-    runUntilIdle();
-    EXPECT_EQ(served("/sport/get_user_week"), 2u);
+    ASSERT_TRUE(runUntilTrue([&] { return weeks.count("NTF_HTTP_GET_USER_WEEK") > 0; }));
+    EXPECT_EQ(served("/sport/get_user_week"), asked);
     EXPECT_TRUE(page->model);
     advance(86401);
     coverAndReturn(driver);
-    EXPECT_TRUE(runUntilTrue([&] { return served("/sport/get_user_week") == 3u; }));
+    EXPECT_TRUE(runUntilTrue([&] { return served("/sport/get_user_week") == asked + 1; }));
 }
 
 TEST_F(WeekReportTest, NoReportsShowTheNoDataLabel) {
