@@ -152,6 +152,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void didRotate(int fromOrientation) override;
     void msBindHttpNotifycation() override;
 
     void msGetUserWeekFinished(const std::shared_ptr<MSBaseResult>& result);

@@ -114,6 +114,12 @@ void ZVHealthWeekPagerController::viewWillAppear(bool animated) {
     view()->bringSubviewToFront(backBtn.get());
 }
 
+void ZVHealthWeekPagerController::didRotate(int fromOrientation) {
+    ViewPagerController::didRotate(fromOrientation);
+    // The tab width depends on the orientation.
+    setNeedsReloadOptions();
+}
+
 void ZVHealthWeekPagerController::msBindHttpNotifycation() {
     ViewPagerController::msBindHttpNotifycation();
     auto& center = platform::NotificationCenter::defaultCenter();
