@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "api/kit/zv_in_http_kit.h"
 #include "api/url/zv_url.h"
 #include "foundation/log/ms_log.h"
 #include "platform/net/http_client.h"
@@ -84,6 +85,21 @@ bool hostConfigured() {
     return false;
 }
 
+// A picture's token request without blocking; the completion runs on the main thread.
+void sendPictureTokenRequest(std::string body, QiniuSimpleUploaderWrapper::Completion completion) {
+    if (!hostConfigured()) {
+        platform::RunLoop::main().post([completion] {
+            if (completion) completion(nullptr);
+        });
+        return;
+    }
+    auto request = tokenRequest(std::move(body), QiniuSimpleUploaderWrapper::kTokenTimeout);
+    platform::net::HttpClient::shared().send(std::move(request), [completion](const platform::net::Result& result) {
+        auto wrapper = pictureUploader(result);
+        if (completion) completion(std::move(wrapper));
+    });
+}
+
 }  // namespace
 
 QiniuSimpleUploaderWrapper::QiniuSimpleUploaderWrapper(std::string token)
@@ -113,17 +129,26 @@ std::shared_ptr<QiniuSimpleUploaderWrapper> QiniuSimpleUploaderWrapper::defaultQ
 void QiniuSimpleUploaderWrapper::defaultQiniuSimpleUploader(std::int64_t userId, std::int64_t inActivity,
                                                             const std::string& withMd5, const std::string& bySource,
                                                             Completion completion) {
-    if (!hostConfigured()) {
-        platform::RunLoop::main().post([completion] {
-            if (completion) completion(nullptr);
-        });
-        return;
+    sendPictureTokenRequest(tokenBody(userId, inActivity, withMd5, bySource), std::move(completion));
+}
+
+void QiniuSimpleUploaderWrapper::signedQiniuSimpleUploader(std::int64_t userId, std::int64_t inActivity,
+                                                           const std::string& withMd5, const std::string& bySource,
+                                                           Completion completion) {
+    // The request kit's own common fields would replace "source" (what is
+    // uploaded) with the app's channel, so the four fields go as they are,
+    // signed by the kit's signature and with the signed-in user's session.
+    const std::string activity = std::to_string(inActivity);
+    const std::string user = std::to_string(userId);
+    const Json fields = {{"user_id", user}, {"activity_id", activity}, {"md5", withMd5}, {"source", bySource}};
+    const std::string sign = ZVInHttpKit::genSign(tokenUrl(), fields);
+    std::string body = formBody({{"user_id", user}, {"activity_id", activity}, {"md5", withMd5}, {"source", bySource},
+                                 {"sign", sign}});
+    if (auto signedIn = ZVInHttpKit::signedInUserId()) {
+        if (auto xyy = ZVInHttpKit::sessionTokenOfUser(*signedIn); xyy && !xyy->empty())
+            body += "&xyy=" + platform::crypto::percentEncode(*xyy);
     }
-    auto request = tokenRequest(tokenBody(userId, inActivity, withMd5, bySource), kTokenTimeout);
-    platform::net::HttpClient::shared().send(std::move(request), [completion](const platform::net::Result& result) {
-        auto wrapper = pictureUploader(result);
-        if (completion) completion(std::move(wrapper));
-    });
+    sendPictureTokenRequest(std::move(body), std::move(completion));
 }
 
 std::shared_ptr<QiniuSimpleUploaderWrapper> QiniuSimpleUploaderWrapper::defaultAudioQiniuSimpleUploader(

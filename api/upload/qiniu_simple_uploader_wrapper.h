@@ -36,6 +36,11 @@ public:
     // The same without blocking: the completion runs on the main thread.
     static void defaultQiniuSimpleUploader(std::int64_t userId, std::int64_t inActivity, const std::string& withMd5,
                                            const std::string& bySource, Completion completion);
+    // The same request signed with the request kit's signature and carrying
+    // the signed-in user's session token, so the server knows who asks.
+    // The completion runs on the main thread.
+    static void signedQiniuSimpleUploader(std::int64_t userId, std::int64_t inActivity, const std::string& withMd5,
+                                          const std::string& bySource, Completion completion);
     // A voice note's upload (its id in audioID); blocks for up to 20 s.
     static std::shared_ptr<QiniuSimpleUploaderWrapper> defaultAudioQiniuSimpleUploader(const std::string& userId,
                                                                                        const std::string& andRunerID,

@@ -23,6 +23,8 @@
 #include "recording/config/zv_um_config.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/recorder/zv_location_holder.h"
+#include "records/ridestats/zv_user_ride_info_view_controller.h"
+#include "records/weekreport/zv_health_week.h"
 #include "records/yearrecord/zv_year_record.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "records/health/zv_health_entries.h"
@@ -150,6 +152,16 @@ void ZVWireHubs() {
     ZVRideRunRecordViewController::registerScreen();
     // Health export of finished records, the QQ-health landing and the WeChat rank.
     ZVRegisterHealthEntries();
+    // The Me and home screens open the ride statistics and the weekly report
+    // by class name; the report shares a page through the share helper.
+    ZVUserRideInfoViewController::registerScreen();
+    ZVHealthWeekPagerController::registerScreens();
+    ZVHealthWeekPagerController::socialShare() =
+        [](const std::shared_ptr<platform::ui::ViewController>& screen, std::shared_ptr<platform::gfx::Image> image,
+           const std::string& title, const std::string& text, const std::string& url, int shareType) {
+            ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(screen, std::move(image), title, text, url,
+                                                                        shareType);
+        };
 }
 
 void ZVWireApp() {

@@ -93,6 +93,12 @@ CREATE TABLE IF NOT EXISTS dynamics (
   dynamic_type TEXT NOT NULL,
   created REAL NOT NULL
 );
+CREATE TABLE IF NOT EXISTS share_rewards (
+  user_id INTEGER NOT NULL,
+  day INTEGER NOT NULL,
+  created REAL NOT NULL,
+  PRIMARY KEY (user_id, day)
+);
 CREATE TABLE IF NOT EXISTS events (
   event_id INTEGER PRIMARY KEY AUTOINCREMENT,
   kind TEXT NOT NULL,

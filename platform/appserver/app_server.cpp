@@ -393,7 +393,7 @@ ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const Rece
 }
 
 const ApiRoute* findRoute(const std::string& path) {
-    for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes()}) {
+    for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes()}) {
         for (const auto& r : *table)
             if (path == r.path) return &r;
     }

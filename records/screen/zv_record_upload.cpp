@@ -267,12 +267,7 @@ void ZVRideRunRecordViewController::drawShareRewardShow() {
     auto popup = ui::ScreenFactory::create(kRewardScreenClass, {{"rewardsDic", rewards},
                                                                 {"rewardType", 2},
                                                                 {"shareSouce", std::string("运动")}});
-    if (!popup) return;
-    popup->modalPresentationStyle = ui::PresentationStyle::Custom;
-    auto transitions = ZVControllerAnimationMgr::shareMgr();
-    transitions->setAnimationType(ZVControllerAnimationMgr::kAnimationDownSpring);
-    popup->transitioningDelegate = transitions;
-    presentViewController(popup, true);
+    ZVControllerAnimationMgr::presentWithDownSpring(*this, std::move(popup));
 }
 
 void ZVRideRunRecordViewController::drawShareRewardFinish() {

@@ -37,6 +37,23 @@ ui::AttributedString yearSplitText(const std::string& text, double big, double s
 }
 }  // namespace
 
+// ---- labels and buttons
+
+std::shared_ptr<ui::Label> ZVStatLabel(const Rect& frame, const Font& font, const Color& colour,
+                                       ui::TextAlignment alignment) {
+    auto l = yearLabel(frame, font, colour);
+    l->textAlignment = alignment;
+    return l;
+}
+
+std::shared_ptr<ui::Button> ZVStatButton(const Rect& frame, const Color& colour, std::function<void()> action) {
+    auto b = ui::make<ui::Button>(frame);
+    b->setBackgroundColor(colour);
+    b->layer().cornerRadius = 4;
+    b->addTarget([action = std::move(action)](ui::Control&) { if (action) action(); }, ui::ControlEventTouchUpInside);
+    return b;
+}
+
 // ---- sums
 
 bool ZVTimeRunModel::isCountedDay(const CalendarDayModel& d) {

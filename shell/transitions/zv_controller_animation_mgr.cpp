@@ -13,6 +13,15 @@ std::shared_ptr<ZVControllerAnimationMgr> ZVControllerAnimationMgr::shareMgr() {
     return shared;
 }
 
+void ZVControllerAnimationMgr::presentWithDownSpring(ui::ViewController& from, std::shared_ptr<ui::ViewController> popup) {
+    if (!popup) return;
+    popup->modalPresentationStyle = ui::PresentationStyle::Custom;
+    auto transitions = shareMgr();
+    transitions->setAnimationType(kAnimationDownSpring);
+    popup->transitioningDelegate = transitions;
+    from.presentViewController(std::move(popup), true);
+}
+
 std::shared_ptr<ui::AnimatedTransitioning> ZVControllerAnimationMgr::animationControllerForPresented(
     ui::ViewController&, ui::ViewController&, ui::ViewController&) {
     if (animationType_ != kAnimationDownSpring) return nullptr;

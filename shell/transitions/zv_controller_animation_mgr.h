@@ -14,6 +14,9 @@ public:
     static constexpr int kAnimationDownSpring = 0;
 
     static std::shared_ptr<ZVControllerAnimationMgr> shareMgr();
+    // Presents the popup from the screen with the drop-in spring.
+    static void presentWithDownSpring(platform::ui::ViewController& from,
+                                      std::shared_ptr<platform::ui::ViewController> popup);
 
     int animationType() const { return animationType_; }
     void setAnimationType(int type) { animationType_ = type; }

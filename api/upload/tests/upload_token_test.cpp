@@ -2,7 +2,9 @@
 // stand-in server on 127.0.0.1 as both the API host and the storage.
 #include <gtest/gtest.h>
 
+#include "api/kit/zv_in_http_kit.h"
 #include "api/upload/qiniu_simple_uploader_wrapper.h"
+#include "foundation/user/user_model.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/sandbox.h"
@@ -140,6 +142,32 @@ TEST_F(UploadToken, APictureIsUploadedWithTheTokensFields) {
     ASSERT_TRUE(sent->part("file"));
     EXPECT_EQ(sent->part("file")->bytes, bytes);
     EXPECT_EQ(server().lastRequestTo("/sport/qiniu_uptoken")->field("md5"), md5);
+}
+
+TEST_F(UploadToken, TheSignedRequestCarriesTheSessionAndSignatureAndReadsTheSameAnswers) {
+    UserModel::shareUserModel()->userID = 9001;
+    ASSERT_TRUE(ZVInHttpKit::setSessionTokenOfUser(9001, "session-9001"));
+    server().answer("/sport/qiniu_uptoken", Answer::json({{"code", 0}, {"up_token", "tok"}, {"photo_id", "p3"}}));
+    std::optional<std::shared_ptr<Wrapper>> got;
+    Wrapper::signedQiniuSimpleUploader(9001, 0, "ab", "shuiyin", [&](std::shared_ptr<Wrapper> w) { got = w; });
+    ASSERT_TRUE(runUntilTrue([&] { return got.has_value(); }));
+    ASSERT_TRUE(*got);
+    EXPECT_EQ((*got)->photoId, "p3");
+    auto sent = server().lastRequestTo("/sport/qiniu_uptoken");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("xyy"), "session-9001");
+    EXPECT_TRUE(sent->field("sign"));
+    EXPECT_EQ(sent->field("user_id"), "9001");
+    EXPECT_EQ(sent->field("md5"), "ab");
+    EXPECT_EQ(sent->field("source"), "shuiyin");
+
+    // A refusal (the session expired) makes no uploader.
+    server().answer("/sport/qiniu_uptoken", Answer::json({{"code", 4004}, {"msg", "expired"}}));
+    got.reset();
+    Wrapper::signedQiniuSimpleUploader(9001, 0, "ab", "shuiyin", [&](std::shared_ptr<Wrapper> w) { got = w; });
+    ASSERT_TRUE(runUntilTrue([&] { return got.has_value(); }));
+    EXPECT_FALSE(*got);
+    UserModel::shareUserModel()->clear();
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+// Statistics of a user's records: the lifetime totals of a sport kind, the
+// weekly health report, and the daily share red packet.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/appserver/app_core.h"
+
+namespace platform::appserver {
+
+namespace {
+
+constexpr std::int64_t kStatsRideKind = 3;
+constexpr std::int64_t kStatsDay = 86400;
+constexpr std::int64_t kStatsWeek = 7 * kStatsDay;
+// Weeks and days follow the app's home market: China Standard Time.
+constexpr std::int64_t kStatsZoneOffset = 8 * 3600;
+// 1970-01-01 was a Thursday; Monday 1970-01-05 starts week 0.
+constexpr std::int64_t kStatsMondayShift = 4 * kStatsDay;
+constexpr std::int64_t kStatsMaxWeeks = 104;
+// Steps are not reported to this server; they are estimated from the
+// distance run and walked with an average stride.
+constexpr double kStatsStrideMetres = 0.75;
+
+// The start (seconds since 1970) of the local week holding `t`.
+std::int64_t statsWeekStart(std::int64_t t) {
+    const std::int64_t local = t + kStatsZoneOffset - kStatsMondayShift;
+    const std::int64_t week = local >= 0 ? local / kStatsWeek : -((-local + kStatsWeek - 1) / kStatsWeek);
+    return week * kStatsWeek + kStatsMondayShift - kStatsZoneOffset;
+}
+
+std::int64_t statsInt(const Json& v) {
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number()) return static_cast<std::int64_t>(std::floor(v.get<double>()));
+    return 0;
+}
+
+double statsReal(const Json& v) { return v.is_number() ? v.get<double>() : 0; }
+
+ApiReply statsSportStat(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = r.actingUser();
+    const std::int64_t kind = r.optionalInt("kind_id", 0, 99).value_or(kStatsRideKind);
+    Json t = core.db.queryOne("SELECT COUNT(*) AS n, COALESCE(SUM(distance), 0) AS d, COALESCE(SUM(cost_time), 0) AS c, "
+                              "COALESCE(MAX(distance), 0) AS m FROM records WHERE user_id = ? AND kind_id = ?",
+                              {user, kind});
+    return ApiReply::ok({{"kind_id", kind},
+                         {"total_cnt", statsInt(t["n"])},
+                         {"total_distance", statsReal(t["d"])},
+                         {"total_time", statsInt(t["c"])},
+                         {"max_distance", statsReal(t["m"])},
+                         {"flag", 0}});
+}
+
+struct StatsWeek {
+    double distance = 0;
+    double caloric = 0;
+    double days[7] = {0, 0, 0, 0, 0, 0, 0};
+};
+
+StatsWeek statsWeekOf(AppServer::Core& core, std::int64_t user, std::int64_t begin) {
+    StatsWeek w;
+    for (const Json& row : core.db.query("SELECT kind_id, distance, caloric, time FROM records WHERE user_id = ? AND "
+                                         "time >= ? AND time < ?",
+                                         {user, begin, begin + kStatsWeek})) {
+        w.caloric += statsReal(row["caloric"]);
+        if (statsInt(row["kind_id"]) == kStatsRideKind) continue;  // the report counts what was run and walked
+        const double d = statsReal(row["distance"]);
+        w.distance += d;
+        const std::int64_t day = std::clamp<std::int64_t>((statsInt(row["time"]) - begin) / kStatsDay, 0, 6);
+        w.days[day] += d;
+    }
+    return w;
+}
+
+// The share of other active users of the week who ran farther, in percent.
+std::int64_t statsRank(AppServer::Core& core, std::int64_t user, std::int64_t begin, double distance) {
+    Json others = core.db.query("SELECT user_id, SUM(distance) AS d FROM records WHERE kind_id != ? AND time >= ? AND "
+                                "time < ? AND user_id != ? GROUP BY user_id",
+                                {kStatsRideKind, begin, begin + kStatsWeek, user});
+    if (others.empty()) return 0;
+    std::size_t farther = 0;
+    for (const Json& o : others)
+        if (statsReal(o["d"]) > distance) ++farther;
+    return static_cast<std::int64_t>(farther * 100 / (others.size() + 1));
+}
+
+// One week's report: week_cnt 0 is the current week, 1 the one before, ...;
+// every answer carries the number of weeks reported (from the week of the
+// user's first record to this one).
+ApiReply statsUserWeek(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = r.actingUser();
+    const std::int64_t back = r.optionalInt("week_cnt", 0, kStatsMaxWeeks - 1).value_or(0);
+    const std::int64_t now = static_cast<std::int64_t>(r.now);
+    const std::int64_t current = statsWeekStart(now);
+    Json first = core.db.queryOne("SELECT MIN(time) AS t FROM records WHERE user_id = ?", {user});
+    std::int64_t weeks = 0;
+    if (first["t"].is_number()) {
+        const std::int64_t firstWeek = statsWeekStart(statsInt(first["t"]));
+        weeks = firstWeek > current ? 1 : std::min(kStatsMaxWeeks, (current - firstWeek) / kStatsWeek + 1);
+    }
+    const std::int64_t begin = current - back * kStatsWeek;
+    const StatsWeek w = statsWeekOf(core, user, begin);
+    Json days = Json::object(), steps = Json::object();
+    for (int d = 0; d < 7; ++d) {
+        days[std::to_string(d + 1)] = static_cast<std::int64_t>(w.days[d]);
+        steps[std::to_string(d + 1)] = static_cast<std::int64_t>(w.days[d] / kStatsStrideMetres);
+    }
+    const auto weekSteps = static_cast<std::int64_t>(w.distance / kStatsStrideMetres);
+    // Three points a kilometre and one each 5000 steps, as the report's scale.
+    const auto score = std::min<std::int64_t>(100, static_cast<std::int64_t>(w.distance / 1000 * 3) + weekSteps / 5000);
+    return ApiReply::ok({{"status", 1},
+                         {"flag", 0},
+                         {"week_cnt", weeks},
+                         {"begin_time", begin},
+                         {"end_time", begin + 6 * kStatsDay},
+                         {"distances", static_cast<std::int64_t>(w.distance)},
+                         {"days_distances", days},
+                         {"steps", weekSteps},
+                         {"days_steps", steps},
+                         {"caloric", static_cast<std::int64_t>(w.caloric)},
+                         {"rank", statsRank(core, user, begin, w.distance)},
+                         {"score", score}});
+}
+
+// operation 1 asks whether today's share red packet is still to be drawn;
+// operation 2 draws it. A day runs in China Standard Time.
+ApiReply statsShareReward(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = r.actingUser();
+    const std::int64_t operation = r.requiredInt("operation", 1, 2);
+    const std::int64_t day = (static_cast<std::int64_t>(r.now) + kStatsZoneOffset) / kStatsDay;
+    const bool drawn = !core.db.queryOne("SELECT day FROM share_rewards WHERE user_id = ? AND day = ?", {user, day}).is_null();
+    if (drawn) throw Refusal{1, "today's share red packet has been drawn"};
+    if (operation == 1) return ApiReply::ok({{"reward", 1}});
+    core.db.exec("INSERT INTO share_rewards(user_id, day, created) VALUES (?, ?, ?)", {user, day, r.now});
+    return ApiReply::ok({{"reward", 1}, {"money", 1}});
+}
+
+}  // namespace
+
+const std::vector<ApiRoute>& statsRoutes() {
+    static const std::vector<ApiRoute> routes = {
+        {"/zelvo7/get_user_sport_stat", true, &statsSportStat},
+        {"/sport/get_user_week", true, &statsUserWeek},
+        {"/sport/draw_share_reward", true, &statsShareReward},
+    };
+    return routes;
+}
+
+}  // namespace platform::appserver
