@@ -115,7 +115,8 @@ void ZVAccountMgr::getUserInfo() {
     Json params = {{"user_ids", std::to_string(askedFor)}, {"get_hx", 1}};
     UserInfoRequest request = installedRequest();
     auto weak = weak_from_this();
-    auto done = [weak, askedFor](std::optional<Json> answer) {
+    // Held as a function so both answers share one out-of-line body.
+    const std::function<void(std::optional<Json>)> done = [weak, askedFor](std::optional<Json> answer) {
         auto self = weak.lock();
         if (!self) return;
         if (!stillSignedIn(askedFor)) {

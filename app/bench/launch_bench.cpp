@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string launchBenchDevice() {
 }
 
 void launchBenchRun(benchmark::State& state, const char* verb) {
-    const std::string cmd = std::string("'") + ZELVO_BINARY + "' --device '" + launchBenchDevice() + "' " + verb +
+    const std::string cmd = std::string("'") + platform::testing::zelvoBinary() + "' --device '" + launchBenchDevice() + "' " + verb +
                             " > /dev/null 2>&1";
     for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) {

@@ -12,6 +12,7 @@
 #include "platform/runtime/files.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/shell_run.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct DemoRoadRun {
 };
 
 DemoRoadRun demoRoadZelvo(const std::string& args) {
-    std::string cmd = std::string("'") + ZELVO_BINARY + "' " + args + " 2>&1";
+    std::string cmd = std::string("'") + platform::testing::zelvoBinary() + "' " + args + " 2>&1";
     DemoRoadRun r;
     const auto run = platform::testing::runShell(cmd);
     if (run.status == -1) return r;

@@ -18,6 +18,7 @@
 #include "platform/testing/device_test.h"
 #include "platform/testing/shell_run.h"
 #include "platform/testing/file_access.h"
+#include "platform/testing/build_paths.h"
 
 namespace durability_binary_test {
 
@@ -53,7 +54,7 @@ protected:
             prefix += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
         }
         if (o.fileSizeLimit > 0) prefix += "prlimit --fsize=" + std::to_string(o.fileSizeLimit) + " ";
-        std::string cmd = prefix + "'" + ZELVO_BINARY + "' --device '" + root() + "' " + args + " 2>&1";
+        std::string cmd = prefix + "'" + platform::testing::zelvoBinary() + "' --device '" + root() + "' " + args + " 2>&1";
         ZelvoRun r;
         const auto run = platform::testing::runShell(cmd);
         if (run.status == -1) return r;

@@ -18,6 +18,7 @@
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct RecordRun {
 };
 
 RecordRun zelvoRecord(const std::string& device, const std::string& args) {
-    const std::string cmd = std::string("'") + ZELVO_BINARY + "' --device '" + device + "' record " + args + " 2>&1";
+    const std::string cmd = std::string("'") + platform::testing::zelvoBinary() + "' --device '" + device + "' record " + args + " 2>&1";
     RecordRun r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -125,7 +126,7 @@ size_t recordAndKill(const std::string& phone, size_t after, std::string& text) 
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
-        ::execl(ZELVO_BINARY, ZELVO_BINARY, "--device", phone.c_str(), "record", "--track", "run-5k.gpx", "--speedup",
+        ::execl(platform::testing::zelvoBinary(), platform::testing::zelvoBinary(), "--device", phone.c_str(), "record", "--track", "run-5k.gpx", "--speedup",
                 "150", "--progress", static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -187,20 +188,9 @@ TEST_F(ZelvoRecordTest, AResumedRecordingTakesTheNewTrackAfterTheStoredOne) {
     // A recording whose process died: its rows are all that is left.
     const auto fresh = zelvoRecord(device("fresh"), "--track run-5k.gpx --json");
     ASSERT_EQ(fresh.code, 0) << fresh.out;
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execl(ZELVO_BINARY, ZELVO_BINARY, "--device", phone.c_str(), "record", "--track", "run-5k.gpx", "--speedup",
-                "150", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::usleep(1500 * 1000);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    // Killed once it has stored a stretch of the track, however slow the machine.
+    std::string text;
+    ASSERT_GE(recordAndKill(phone, 30, text), 30u) << text;
     const auto resumed = zelvoRecord(phone, "--resume --track run-5k.gpx --json");
     ASSERT_EQ(resumed.code, 0) << resumed.out;
     const std::int64_t restored = resumed.json.value("points_restored", 0);

@@ -29,6 +29,6 @@ int runDemo(app::VerbContext& ctx) {
     return 0;
 }
 
-app::RegisterVerb registration{{"demo", "", "runs the app's main job on the device", &runDemo}};
+app::RegisterVerb demoVerbRegistration{{"demo", "", "runs the app's main job on the device", &runDemo}};
 
 }  // namespace

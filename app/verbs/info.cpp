@@ -10,6 +10,6 @@ int runInfo(app::VerbContext& ctx) {
     return 0;
 }
 
-app::RegisterVerb registration{{"info", "", "prints the device's folders, state and settings in force", &runInfo}};
+app::RegisterVerb infoVerbRegistration{{"info", "", "prints the device's folders, state and settings in force", &runInfo}};
 
 }  // namespace

@@ -86,7 +86,7 @@ int runRecord(app::VerbContext& ctx) {
     return 0;
 }
 
-app::RegisterVerb registration{
+app::RegisterVerb recordVerbRegistration{
     {"record", "--track FILE | --resume [--track FILE] [--sport run|ride] [--speedup N] [--voice|--no-voice] [--json] [--progress]",
      "records a track file through the recorder (or continues the unfinished record) and prints the record",
      &runRecord}};

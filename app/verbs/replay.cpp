@@ -34,7 +34,7 @@ int runReplay(app::VerbContext& ctx) {
     return 0;
 }
 
-app::RegisterVerb registration{
+app::RegisterVerb replayVerbRegistration{
     {"replay", "TRACK [SPEEDUP]", "replays a track file as location fixes and prints the fixes seen", &runReplay}};
 
 }  // namespace

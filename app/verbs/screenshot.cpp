@@ -63,7 +63,7 @@ int runScreenshot(app::VerbContext& ctx) {
     return 0;
 }
 
-app::RegisterVerb registration{
+app::RegisterVerb screenshotVerbRegistration{
     {"screenshot", "FILE.png", "renders the app's current screen to a PNG file", &runScreenshot}};
 
 }  // namespace

@@ -71,7 +71,7 @@ int runServe(app::VerbContext& ctx) {
     return 0;
 }
 
-app::RegisterVerb registration{{"serve", "[--port N] [--data DIR] [--for SECONDS]",
+app::RegisterVerb serveVerbRegistration{{"serve", "[--port N] [--data DIR] [--for SECONDS]",
                                 "runs the stand-in of the app's server on 127.0.0.1", &runServe}};
 
 }  // namespace

@@ -7,10 +7,7 @@
 #include <filesystem>
 
 #include "platform/runtime/files.h"
-
-#ifndef ZELVO_SOURCE_DIR
-#define ZELVO_SOURCE_DIR "."
-#endif
+#include "platform/runtime/source_tree.h"
 
 namespace platform {
 
@@ -67,7 +64,7 @@ std::string Sandbox::bundleSearchPath() {
                 dir = dir.parent_path();
             }
         }
-        return sandboxWithSlash(std::string(ZELVO_SOURCE_DIR) + "/resources");
+        return sandboxWithSlash(std::string(buildSourceDir()) + "/resources");
     }();
     return found;
 }

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::string readWhole(const fs::path& p) {
     return s.str();
 }
 
-fs::path sourceRoot() { return fs::path(ZELVO_SOURCE_DIR); }
+fs::path sourceRoot() { return fs::path(platform::testing::projectSourceDir()); }
 
 // Every source file of the layers, relative to the root.
 std::vector<std::string> layeredSources() {
@@ -109,7 +110,7 @@ TEST(Layers, TheRuleItself) {
 TEST(Layers, NoSourceIncludesAHeaderOfAHigherLayer) {
     const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<std::string> sources = layeredSources();
-    ASSERT_GT(sources.size(), 100u) << "the tree was not found at " << ZELVO_SOURCE_DIR;
+    ASSERT_GT(sources.size(), 100u) << "the tree was not found at " << platform::testing::projectSourceDir();
     std::vector<std::string> faults;
     for (const auto& file : sources) {
         std::istringstream lines(readWhole(sourceRoot() / file));

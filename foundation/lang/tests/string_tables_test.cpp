@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "platform/runtime/bundle.h"
+#include "platform/testing/build_paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSourceDir = ZELVO_SOURCE_DIR;
+const fs::path kSourceDir = platform::testing::projectSourceDir();
 const fs::path kResources = kSourceDir / "resources";
 const char* const kLanguages[] = {"zh-Hans", "en"};
 

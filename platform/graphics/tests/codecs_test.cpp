@@ -5,11 +5,12 @@
 #include "platform/graphics/image.h"
 #include "platform/testing/device_test.h"
 #include "pixels.h"
+#include "platform/testing/build_paths.h"
 
 namespace platform::gfx {
 namespace {
 
-const std::filesystem::path kData = ZELVO_GRAPHICS_TEST_DATA;
+const std::filesystem::path kData = std::filesystem::path(platform::testing::testSourceDir()) / "tests" / "data";
 
 class CodecsTest : public platform::testing::DeviceTest {};
 

@@ -12,6 +12,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui_test_driver.h"
+#include "platform/testing/build_paths.h"
 
 namespace platform::maps {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(MapHostTest, AnnotationsAndOpenMapAnswerTapsDragsAndPinches) {
     auto scene = screen->host->scene();
     ASSERT_EQ(scene.markers.size(), 2u);
     EXPECT_EQ(scene.markers[1].callout, "终点 5.2 公里");
-    auto shot = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "map_in_screen.png";
+    auto shot = std::filesystem::path(platform::testing::testOutputDir()) / "map_in_screen.png";
     ASSERT_TRUE(render::writeScreenPng(ui.window(), shot));
     auto img = render::renderWindow(ui.window(), 1);
     // The route's first segment is drawn in its colour inside the screen.

@@ -11,13 +11,14 @@
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/ui_test_driver.h"
+#include "platform/testing/build_paths.h"
 
 namespace platform::render {
 namespace {
 
 using namespace platform::ui;
 
-const std::filesystem::path kShots = ZELVO_TEST_OUTPUT_DIR;
+const std::filesystem::path kShots = platform::testing::testOutputDir();
 
 bool chromeNear(gfx::Pixel p, Color c, int tol = 12) {
     return std::abs(p.r - int(std::lround(c.r * 255))) <= tol && std::abs(p.g - int(std::lround(c.g * 255))) <= tol &&

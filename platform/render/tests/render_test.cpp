@@ -12,6 +12,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/window.h"
+#include "platform/testing/build_paths.h"
 
 namespace platform::render {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using gfx::Image;
 using gfx::Pixel;
 
-const std::filesystem::path kData = ZELVO_RENDER_TEST_DATA;
+const std::filesystem::path kData = std::filesystem::path(platform::testing::testSourceDir()) / "tests" / "data";
 constexpr double kPi = 3.14159265358979323846;
 
 class RenderTest : public platform::testing::DeviceTest {};

@@ -17,6 +17,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/file_access.h"
+#include "platform/testing/build_paths.h"
 
 namespace platform {
 namespace storage_damage_test {
@@ -239,7 +240,7 @@ TEST_F(StorageDamageTest, TheAppsFilesAndFoldersArePrivate) {
 // exit() ends an app) must not crash on the way out, and keeps what it set.
 TEST_F(StorageDamageTest, ExitingWithoutResettingTheSharedDefaultsIsClean) {
     const std::string root = (deviceRoot_ / "probe").string();
-    int status = std::system(("'" RUNTIME_EXIT_PROBE "' '" + root + "'").c_str());
+    int status = std::system(("'" + std::string(platform::testing::exitProbe()) + "' '" + root + "'").c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(UserDefaults::open(root + "/Library/Preferences/" + UserDefaults::kStandardFileName)->integerForKey("exit_counter"), 5);

@@ -9,6 +9,7 @@
 
 #include "platform/runtime/device.h"
 #include "platform/testing/device_test.h"
+#include "platform/testing/build_paths.h"
 
 using namespace platform::telephony;
 
@@ -61,7 +62,7 @@ TEST_F(CallCenterTest, EveryLiveCentreHearsAndAGoneOneDoesNot) {
 // shared instance) unregisters itself without touching freed memory; the
 // sanitizer build turns any such use into a failed exit.
 TEST_F(CallCenterTest, ACentreHeldByAStaticEndsCleanlyAtExit) {
-    int status = std::system("'" CALL_CENTER_EXIT_PROBE "'");
+    int status = std::system(("'" + std::string(platform::testing::exitProbe()) + "'").c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

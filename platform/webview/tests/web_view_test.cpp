@@ -10,6 +10,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/webview/web_view.h"
+#include "platform/testing/build_paths.h"
 
 namespace platform::webview {
 namespace {
@@ -304,7 +305,7 @@ TEST_F(WebViewTest, ScreenshotShowsThePageTitleAndAddress) {
     screen->view()->addSubview(web_);
     ASSERT_TRUE(loadAndWait(get("/h5/week?uid=7")));
     ui.settle();
-    auto shot = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "web_view_screen.png";
+    auto shot = std::filesystem::path(platform::testing::testOutputDir()) / "web_view_screen.png";
     ASSERT_TRUE(render::writeScreenPng(ui.window(), shot));
     auto img = render::renderWindow(ui.window(), 1);
     // The page's header strip sits right under the bar, its body white.

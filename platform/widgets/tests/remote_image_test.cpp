@@ -12,6 +12,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/widgets/remote_image.h"
+#include "platform/testing/build_paths.h"
 
 namespace platform::widgets {
 namespace {
@@ -146,7 +147,7 @@ TEST_F(RemoteImageTest, PictureArrivingAfterTheCellWasReusedStaysOffIt) {
     // A screenshot of the list: bar, rows with pictures, separators and marks.
     screen->table->setContentOffset({0, -64});
     ui.settle();
-    auto shot = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "remote_image_list.png";
+    auto shot = std::filesystem::path(platform::testing::testOutputDir()) / "remote_image_list.png";
     ASSERT_TRUE(render::writeScreenPng(ui.window(), shot));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/graphics/image.h"
 #include "platform/runtime/device.h"
 #include "recording/maps/zv_map_view.h"
+#include "platform/testing/build_paths.h"
 
 namespace zvtest {
 namespace {
@@ -232,7 +233,7 @@ TEST_F(MapsTest, ReviewedRunRendersAsAPicture) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->pixelWidth(), 640);
     EXPECT_EQ(picture->pixelHeight(), 800);
-    const auto out = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "recording_review_baidu.png";
+    const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "recording_review_baidu.png";
     ASSERT_TRUE(picture->writePng(out));
     auto back = platform::gfx::Image::fromFile(out);
     ASSERT_TRUE(back);

@@ -8,6 +8,7 @@
 #include "platform/ui/ui_test_driver.h"
 #include "recording/offlinemap/offline_demo_view_controller.h"
 #include "recording/offlinemap/offline_detail_view_controller.h"
+#include "platform/testing/build_paths.h"
 
 namespace offlinetest {
 namespace {
@@ -40,7 +41,7 @@ protected:
         return cell ? dynamic_cast<ui::Button*>(cell->accessoryView.get()) : nullptr;
     }
     void shoot(ui::UiTestDriver& driver, const char* file) {
-        const auto shot = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / file;
+        const auto shot = std::filesystem::path(platform::testing::testOutputDir()) / file;
         EXPECT_TRUE(platform::render::writeScreenPng(driver.window(), shot));
     }
     std::shared_ptr<ui::ViewController> home_;

@@ -34,6 +34,7 @@
 #include "recording/config/zv_um_config.h"
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/zv_run_mgr.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ void BM_ZelvoRecordRide(benchmark::State& state) {
             platform::UserDefaults::synchronizeShared();
             platform::UserDefaults::resetShared();
         }
-        std::vector<std::string> args = {ZELVO_BINARY, "--device", device, "record", "--track", track,
+        std::vector<std::string> args = {platform::testing::zelvoBinary(), "--device", device, "record", "--track", track,
                                          "--sport", "ride", "--json"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -186,7 +187,7 @@ void BM_ZelvoRecordRide(benchmark::State& state) {
         const auto begin = Clock::now();
         pid_t pid = 0;
         int status = -1;
-        if (posix_spawn(&pid, ZELVO_BINARY, &actions, nullptr, argv.data(), environ) == 0) ::waitpid(pid, &status, 0);
+        if (posix_spawn(&pid, platform::testing::zelvoBinary(), &actions, nullptr, argv.data(), environ) == 0) ::waitpid(pid, &status, 0);
         const auto end = Clock::now();
 
         state.PauseTiming();

@@ -13,6 +13,7 @@
 #include "recording/location/location_manager.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "screens_test_support.h"
+#include "platform/testing/build_paths.h"
 
 namespace recscreen {
 namespace {
@@ -328,7 +329,7 @@ TEST_F(RecordingScreenTest, RideFiguresPromptsAndCatchingUpAfterBeingCovered) {
     EXPECT_EQ(spoken().size(), 3u);
 
     // The screenshot of the live display: map with the route, figures, GPS.
-    const auto shot = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "recording_screen_live.png";
+    const auto shot = std::filesystem::path(platform::testing::testOutputDir()) / "recording_screen_live.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), shot));
 
     // The dial switch: compact panel with a taller map, and back.
@@ -346,7 +347,7 @@ TEST_F(RecordingScreenTest, RideFiguresPromptsAndCatchingUpAfterBeingCovered) {
     EXPECT_EQ(s->speedDialBackView->frame().y(), h - 109);
     EXPECT_EQ(s->speedViewBtn->frame().y(), h - 156);
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(),
-                                                 std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "recording_screen_compact.png"));
+                                                 std::filesystem::path(platform::testing::testOutputDir()) / "recording_screen_compact.png"));
     ASSERT_TRUE(driver.tap(s->speedViewBtn));
     advance(0.35);
     EXPECT_TRUE(s->isDialShown());

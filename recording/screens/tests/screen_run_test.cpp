@@ -4,6 +4,7 @@
 #include "foundation/sport/zv_run_model.h"
 #include "recording/screens/recording_screen_run.h"
 #include "screens_test_support.h"
+#include "platform/testing/build_paths.h"
 
 namespace recscreen {
 namespace {
@@ -13,7 +14,7 @@ using ScreenRunTest = ScreensTest;
 TEST_F(ScreenRunTest, SampleRunThroughTheScreenIsKeptWithItsPauseAndPicture) {
     ScreenRecordingOptions options;
     options.track = "run-5k.gpx";
-    options.screenshot = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "screen_run_live.png";
+    options.screenshot = std::filesystem::path(platform::testing::testOutputDir()) / "screen_run_live.png";
     std::filesystem::remove(options.screenshot);
     options.pauseSeconds = 45;
     const auto result = recordTrackThroughScreen(options);

@@ -13,6 +13,7 @@
 #include "records/stats/tests/record_track_fixture.h"
 #include "records/stats/zv_pace_list.h"
 #include "records/stats/zv_record_statistics.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ protected:
         backdrop->setBackgroundColor(platform::Color::rgb255(36, 40, 48));
         backdrop->addSubview(v.sharedView());
         auto image = platform::render::renderView(*backdrop, 2);
-        const auto out = (std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / name).string();
+        const auto out = (std::filesystem::path(platform::testing::testOutputDir()) / name).string();
         EXPECT_TRUE(image && image->writePng(out));
         return out;
     }

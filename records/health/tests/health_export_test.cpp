@@ -29,6 +29,7 @@
 #include "recording/recorder/zv_run_mgr.h"
 #include "records/health/zv_health_kit_tool.h"
 #include "records/health/zv_health_kit_view_controller.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ TEST_F(HealthExportTest, TheScreensSwitchTurnsTheExportOnAndOff) {
     EXPECT_EQ(hk::HealthSheet::sheetsShown(), 1u);
     const auto shot = platform::render::renderWindow(driver.window());
     ASSERT_TRUE(shot);
-    shot->writePng(std::string(ZELVO_TEST_OUTPUT_DIR) + "/health_kit_screen.png");
+    shot->writePng(std::string(platform::testing::testOutputDir()) + "/health_kit_screen.png");
 
     recordThroughTheRecorder(3, 12);
     EXPECT_EQ(hk::HealthSheet::savedSamples().size(), 1u);

@@ -11,6 +11,7 @@
 #include "records/health/zv_sync_qq_health_view_controller.h"
 #include "records/health/zv_wechat_helper.h"
 #include "shell/web/zv_web_view_controller.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(QQWechatEntriesTest, TheLastSyncTimeReadsOnA24HourClock) {
     EXPECT_EQ(screen->lastSyncTime->text(), "2025-03-09 15:04:05");
     const auto shot = platform::render::renderWindow(driver.window());
     ASSERT_TRUE(shot);
-    shot->writePng(std::string(ZELVO_TEST_OUTPUT_DIR) + "/qq_health_screen.png");
+    shot->writePng(std::string(platform::testing::testOutputDir()) + "/qq_health_screen.png");
 }
 
 TEST_F(QQWechatEntriesTest, LeavingSwitchesStepCountingOnOnlyForUsersWhoNeverChose) {
@@ -159,7 +160,7 @@ TEST_F(QQWechatEntriesTest, ANewQQUserFromQQHealthLandsOnTheScreenAsTheWindowRoo
     window().layoutIfNeeded();
     const auto shot = platform::render::renderWindow(window());
     ASSERT_TRUE(shot);
-    shot->writePng(std::string(ZELVO_TEST_OUTPUT_DIR) + "/qq_health_after_sign_in.png");
+    shot->writePng(std::string(platform::testing::testOutputDir()) + "/qq_health_after_sign_in.png");
 
     // Staying fades the panel out; back puts the tab bar in place.
     screen->stayZelvoBtn->sendActionsForControlEvents(platform::ui::ControlEventTouchUpInside);

@@ -18,6 +18,7 @@
 #include "platform/ui/ui_test_driver.h"
 #include "records/list/zv_foot_records.h"
 #include "records/list/zv_foot_view_controller.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST_F(RecordListTest, NewServerRecordsAreStoredAndGroupedByMonth) {
     ASSERT_EQ(vc->runArray.size(), 2u);  // January, then December
     EXPECT_EQ(vc->runArray[1].size(), 2u);
     EXPECT_EQ(vc->monthRunMileArray[1], 6000);
-    const auto out = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "record_list.png";
+    const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "record_list.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), out, 2));
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/ui_test_driver.h"
 #include "records/pace/zv_pace_view_controller.h"
 #include "records/pace/zv_share_text.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST_F(PacePageTest, ShareWaitsForTheUploadThenSharesThePagePicture) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->scale(), 1);
     EXPECT_EQ(picture->pixelWidth(), int(2 * page->view()->width()));
-    std::filesystem::copy_file(sent.picture, std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "pace-page-share.png",
+    std::filesystem::copy_file(sent.picture, std::filesystem::path(platform::testing::testOutputDir()) / "pace-page-share.png",
                                std::filesystem::copy_options::overwrite_existing);
 }
 

@@ -33,6 +33,7 @@
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/maps/map_manager.h"
 #include "recording/maps/zv_map_view.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -407,7 +408,7 @@ TEST_F(RecordReviewTest, ReplayRendersAsAPicture) {
     ASSERT_TRUE(pan.sendPanForTesting(ui::GestureState::Began, {150, 0}));
     ASSERT_TRUE(pan.sendPanForTesting(ui::GestureState::Changed, {0, 0}));
     driver->settle();
-    const auto out = (std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "records_replay_run.png").string();
+    const auto out = (std::filesystem::path(platform::testing::testOutputDir()) / "records_replay_run.png").string();
     ASSERT_TRUE(platform::render::writeScreenPng(driver->window(), out, 2));
     auto back = platform::gfx::Image::fromFile(out);
     ASSERT_TRUE(back);
@@ -489,7 +490,7 @@ TEST_F(RecordReviewTest, RecordedTracksReplayAsPictures) {
         ASSERT_TRUE(pan.sendPanForTesting(ui::GestureState::Changed, {0, 0}));
         EXPECT_TRUE(review->mapMgr->shownMarker(MapManager::Marker::Position));
         driver->settle();
-        const auto out = (std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / c.picture).string();
+        const auto out = (std::filesystem::path(platform::testing::testOutputDir()) / c.picture).string();
         ASSERT_TRUE(platform::render::writeScreenPng(driver->window(), out, 2));
         ASSERT_TRUE(platform::gfx::Image::fromFile(out));
     }

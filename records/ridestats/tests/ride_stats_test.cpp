@@ -14,6 +14,7 @@
 #include "records/ridestats/zv_user_ride_info_view_controller.h"
 #include "records/sportcalendar/zv_calendar_view_controller.h"
 #include "records/yearrecord/zv_year_record.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(RideStatsTest, ServerTotalsAndTheLastEightDaysOfRides) {
 
     advance(2);
     driver.settle();
-    const auto out = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "ride_stats.png";
+    const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "ride_stats.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), out, 2));
 
     // The calendar of rides.

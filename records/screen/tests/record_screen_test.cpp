@@ -41,6 +41,7 @@
 #include "recording/recorder/track_recording.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/screens/recording_screen_run.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ protected:
     }
     static void advance(double seconds) { platform::RunLoop::main().advance(seconds); }
     std::string picture(const std::string& name) {
-        return (std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / name).string();
+        return (std::filesystem::path(platform::testing::testOutputDir()) / name).string();
     }
 
     std::unique_ptr<ui::UiTestDriver> driver;

@@ -26,6 +26,7 @@
 #include "records/share/zv_record_share.h"
 #include "records/stats/tests/record_track_fixture.h"
 #include "recording/maps/map_manager.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ protected:
         sh::SocialShareKit::shared().setWXAppId("wx0123456789abcdef", "", "");
         sh::SocialShareKit::shared().openNewSinaSSO("1234567890", "", "");
     }
-    static std::filesystem::path outputDir() { return ZELVO_TEST_OUTPUT_DIR; }
+    static std::filesystem::path outputDir() { return platform::testing::testOutputDir(); }
     std::string hudText() {
         auto* hud = platform::widgets::ProgressHUD::HUDForView(nav->topViewController()->view().get());
         return hud ? hud->labelText() : "";

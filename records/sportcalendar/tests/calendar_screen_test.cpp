@@ -18,6 +18,7 @@
 #include "records/calendar/calendar_day_cell.h"
 #include "records/sportcalendar/zv_calendar_data.h"
 #include "records/sportcalendar/zv_calendar_view_controller.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(CalendarScreenTest, TouchingADayMovesTheListAndARowOpensTheRecord) {
     auto vc = openCalendar(driver, 1);  // rides: the kind-1 run is not listed
     ASSERT_EQ(vc->data.runArray.size(), 4u);
     ASSERT_EQ(vc->data.calendarMonth.size(), 3u);
-    const auto out = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "sport_calendar.png";
+    const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "sport_calendar.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), out, 2));
 
     // The day with 1.5 km: clear disc, yet it reacts.
@@ -168,7 +169,7 @@ TEST_F(CalendarScreenTest, AnIndoorRunOpensNothingAndTheWeekRowFollowsTheGrid) {
     ASSERT_TRUE(driver.pickRow(vc->tableView.get(), platform::ui::IndexPath::forRow(0, 0)));
     advance(1);
     EXPECT_EQ(driver.topScreen(), top);
-    const auto out = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "sport_calendar_monday.png";
+    const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "sport_calendar_monday.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), out, 2));
 }
 

@@ -18,6 +18,7 @@
 #include "records/ridestats/tests/records_server_fixture.h"
 #include "records/weekreport/zv_health_week.h"
 #include "records/yearrecord/zv_year_record.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -120,11 +121,11 @@ TEST_F(WeekReportTest, PagesFromTheServerWithTheOneDayCache) {
     const auto texts = driver.visibleTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "5公里"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "6666步"), texts.end());
-    const auto out = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "week_report.png";
+    const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "week_report.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), out, 2));
     page->contentSV->setContentOffset({0, page->contentSV->contentSize().height - page->contentSV->bounds().size.height});
     driver.settle();
-    const auto tables = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "week_report_tables.png";
+    const auto tables = std::filesystem::path(platform::testing::testOutputDir()) / "week_report_tables.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), tables, 2));
     page->contentSV->setContentOffset({0, 0});
     driver.settle();
@@ -192,7 +193,7 @@ TEST_F(WeekReportTest, SharingAsksBeforePostingAndReusesThePagesLink) {
     auto picture = platform::gfx::Image::fromFile(second.picture);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size().width, driver.window().bounds().size.width);
-    const auto out = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "week_report_share.png";
+    const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "week_report_share.png";
     platform::files::copy(second.picture.string(), out.string(), true);
     EXPECT_EQ(appServer().rows("dynamics").size(), 1u);
     EXPECT_EQ(appServer().rows("photos").size(), 1u);

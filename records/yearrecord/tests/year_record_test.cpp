@@ -17,6 +17,7 @@
 #include "platform/ui/ui_test_driver.h"
 #include "records/sportcalendar/zv_calendar_view_controller.h"
 #include "records/yearrecord/zv_year_record.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ TEST_F(YearRecordTest, OpensOnTheNewestYearFromTheCalendarAndShares) {
     driver.settle();
     advance(2);
     driver.settle();
-    const auto out = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "year_record.png";
+    const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "year_record.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), out, 2));
 
     std::shared_ptr<platform::gfx::Image> shared;

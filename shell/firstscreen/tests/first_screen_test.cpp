@@ -23,6 +23,7 @@
 #include "shell/firstscreen/zv_first_screen.h"
 #include "shell/guide/zv_guide_view_controller.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ TEST_F(FirstScreenTest, TheDeviceScreenshotShowsTheTabBar) {
     ZVFirstScreen::showFirstScreen(window_);
     driver_->settle();
     ASSERT_EQ(platform::render::currentScreenWindow(), window_.get());
-    const std::string out = std::string(ZELVO_TEST_OUTPUT_DIR) + "/first_screen.png";
+    const std::string out = std::string(platform::testing::testOutputDir()) + "/first_screen.png";
     ASSERT_TRUE(platform::render::writeScreenPng(*platform::render::currentScreenWindow(), out));
     auto image = platform::gfx::Image::fromFile(out);
     ASSERT_TRUE(image);

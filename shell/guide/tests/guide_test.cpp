@@ -26,6 +26,7 @@
 #include "platform/ui/ui_test_driver.h"
 #include "shell/guide/zv_guide_view_controller.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST_F(GuideTest, TheLastPictureRendersWithItsStartButton) {
     openGuide();
     restOnPage(2);
     driver_->settle();
-    const std::string out = std::string(ZELVO_TEST_OUTPUT_DIR) + "/guide_last_page.png";
+    const std::string out = std::string(platform::testing::testOutputDir()) + "/guide_last_page.png";
     ASSERT_TRUE(platform::render::writeScreenPng(*window_, out));
     auto image = platform::gfx::Image::fromFile(out);
     ASSERT_TRUE(image);

@@ -11,6 +11,7 @@
 #include "platform/signin/signin_drivers.h"
 #include "shell/login/tests/login_fixture.h"
 #include "shell/login/zv_login_view_controller.h"
+#include "platform/testing/build_paths.h"
 
 namespace logintest {
 
@@ -296,7 +297,7 @@ TEST_F(LoginScreenTest, APushTokenUploadLostOnTheWayStillOpensTheMainView) {
 TEST_F(LoginScreenTest, TheSignInScreenRenders) {
     auto s = openLogin();
     driver().type(s->userPhone.lock().get(), "13800138000");
-    auto png = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "login_screen.png";
+    auto png = std::filesystem::path(platform::testing::testOutputDir()) / "login_screen.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver().window(), png));
     EXPECT_GT(std::filesystem::file_size(png), 2000u);
 }

@@ -15,6 +15,7 @@
 #include "shell/login/zv_password_set_view_controller.h"
 #include "shell/login/zv_register_view_controller.h"
 #include "shell/login/zv_verify_code_view_controller.h"
+#include "platform/testing/build_paths.h"
 
 namespace logintest {
 
@@ -437,7 +438,7 @@ TEST_F(RegisterFlowTest, TheCodeScreenRenders) {
     ZVSharedMemoryStore::sharedInstance()->saveData("13700137000", ZVSharedMemoryStore::kVerifyPhoneKey);
     auto code = openOverHome<ZVVerifyCodeViewController>(ZVLoginFlow::kVerifyCodeClass);
     driver().type(code->verifyCodeTF.lock().get(), "1234");
-    auto png = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "verify_code_screen.png";
+    auto png = std::filesystem::path(platform::testing::testOutputDir()) / "verify_code_screen.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver().window(), png));
     EXPECT_GT(std::filesystem::file_size(png), 2000u);
 }

@@ -26,6 +26,7 @@
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ TEST_F(RootTabBarTest, TheBarRendersToAPicture) {
     NotificationCenter::defaultCenter().post(ZVRootTabBarController::kMessageStatus, std::string("YES"));
     ui::Animator::shared().finishAll();
     driver_->settle();
-    const std::filesystem::path out = std::filesystem::path(ZELVO_TEST_OUTPUT_DIR) / "root_tab_bar.png";
+    const std::filesystem::path out = std::filesystem::path(platform::testing::testOutputDir()) / "root_tab_bar.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver_->window(), out));
     auto image = platform::gfx::Image::fromFile(out);
     ASSERT_TRUE(image);

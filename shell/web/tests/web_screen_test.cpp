@@ -10,6 +10,7 @@
 #include "platform/runtime/crypto.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/label.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -445,7 +446,7 @@ TEST_F(WebScreenTest, ScreenRendersItsPage) {
     page("/h5/rank", "周排行", "<p>本周跑量排行</p>");
     ui::UiTestDriver driver;
     auto web = openPushed(driver, url("/h5/rank"));
-    const std::string shot = std::string(ZELVO_TEST_OUTPUT_DIR) + "/web_screen.png";
+    const std::string shot = std::string(platform::testing::testOutputDir()) + "/web_screen.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), shot));
     auto picture = web->capture();
     ASSERT_TRUE(picture);

@@ -8,6 +8,7 @@
 #include "platform/widgets/photo_album.h"
 #include "shell/web/zv_down_load_file_tool.h"
 #include "shell/web/zv_service_web_view_controller.h"
+#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(WebServicePageTest, ShowsItsTitleAtOnceAndTheOverlayUntilLoaded) {
     runUntilIdle();
     EXPECT_FALSE(screen->loadingTimer());
     EXPECT_EQ(screen->serviceWV->evaluateJavaScript("document.title"), "FAQ page");
-    ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), std::string(ZELVO_TEST_OUTPUT_DIR) + "/service_page.png"));
+    ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), std::string(platform::testing::testOutputDir()) + "/service_page.png"));
     // No bridge: the page address is loaded as given, without page parameters.
     EXPECT_EQ(server().lastRequestTo("/help/faq.html")->queryParams.size(), 0u);
 
