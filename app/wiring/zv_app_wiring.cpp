@@ -40,6 +40,10 @@
 #include "shell/guide/zv_guide_view_controller.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/lang/zv_lang_mgr.h"
+#include "shell/messages/zv_message_screens.h"
+#include "platform/net/image_downloader.h"
+#include "platform/net/url_cache.h"
+#include "platform/runtime/sandbox.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "recording/offlinemap/offline_demo_view_controller.h"
 #include "recording/offlinemap/zv_offline_map_tool.h"
@@ -162,6 +166,12 @@ void ZVWireHubs() {
             ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(screen, std::move(image), title, text, url,
                                                                         shareType);
         };
+    // The Me screen opens the inbox, pushes and friend screens a thread, by
+    // class name; their pictures (head pictures, notices) come through the
+    // shared downloader, cached in Library/Caches/images.
+    ZVRegisterMessageScreens();
+    platform::net::ImageDownloader::setShared(std::make_shared<platform::net::ImageDownloader>(
+        std::make_shared<platform::net::UrlCache>(4u << 20, 50u << 20, platform::Sandbox::shared().cachesPath() + "images")));
 }
 
 void ZVWireApp() {

@@ -106,6 +106,7 @@ const std::vector<ApiRoute>& accountRoutes();
 const std::vector<ApiRoute>& recordRoutes();
 const std::vector<ApiRoute>& mediaRoutes();
 const std::vector<ApiRoute>& statsRoutes();
+const std::vector<ApiRoute>& messageRoutes();
 
 // Storage and pages (not signed API posts).
 // `target` and `host` are the request's, for a signature when one is sent.

@@ -71,6 +71,18 @@ public:
     // Rows of one of the store's tables, for checks ("records", "events", ...).
     Json rows(const std::string& table) const;
 
+    // Seeding of the message roads (tests, the demo), as other clients and
+    // the server's own notices would fill them: a user with a nick (0 on
+    // failure), a session token for a user ("" for no such user), a private
+    // message, and an inbox notice in the inbox answer's keys ("time" in
+    // seconds, "title", "msg", "image", "type", "url", "status", ...).
+    std::int64_t addUser(const std::string& nick);
+    std::string openSession(std::int64_t userId);
+    std::int64_t addPrivateMessage(std::int64_t from, std::int64_t to, const std::string& content, std::int64_t time);
+    std::int64_t addInboxMessage(std::int64_t userId, const Json& message);
+    // A file in the cloud storage (a notice's picture); its address, "" on failure.
+    std::string addStoredFile(std::int64_t userId, const std::string& bytes, const std::string& mime);
+
     struct Core;
 
 private:

@@ -226,8 +226,11 @@ Rect Button::contentRect() const { return bounds().insetBy(contentEdgeInsets); }
 void Button::layoutSubviews() {
     Rect content = contentRect();
     Size imageSize = imageView_->image ? imageView_->image->size() : Size{0, 0};
-    Size titleSize = titleLabel_->text().empty() ? Size{0, 0} : titleLabel_->sizeThatFits({0, 0});
     double availTitle = std::max(0.0, content.width() - imageSize.width);
+    // A title of several lines wraps within the room its insets leave.
+    const double wrapWidth = std::max(1.0, availTitle - titleEdgeInsets.left - titleEdgeInsets.right);
+    Size titleSize = titleLabel_->text().empty() ? Size{0, 0}
+                                                 : titleLabel_->sizeThatFits({titleLabel_->numberOfLines == 1 ? 0 : wrapWidth, 0});
     titleSize.width = std::min(titleSize.width, availTitle);
     titleSize.height = std::min(titleSize.height, content.height());
     double total = imageSize.width + titleSize.width;

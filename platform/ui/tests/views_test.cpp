@@ -141,6 +141,28 @@ TEST_F(ViewsTest, ButtonStateValuesFallBackToNormal) {
     EXPECT_EQ(b.titleLabel()->text(), "Picked");
 }
 
+TEST_F(ViewsTest, AButtonTitleOfSeveralLinesWrapsWithinItsInsets) {
+    const std::string text = "a title long enough to need a few lines in this button";
+    for (int lines : {1, 0}) {
+        SCOPED_TRACE(lines);
+        Button b(Rect::make(0, 0, 220, 120));
+        b.setTitle(text);
+        b.titleLabel()->numberOfLines = lines;
+        b.titleEdgeInsets = {10, 25, 10, 15};
+        b.layoutSubviews();
+        const Rect t = b.titleLabel()->frame();
+        if (lines == 0) {
+            // 220 less 40 of insets, several lines high, moved by half of (left - right).
+            EXPECT_LE(t.width(), 180);
+            EXPECT_GT(t.height(), 2 * b.titleLabel()->font.size);
+            EXPECT_DOUBLE_EQ(t.minX(), (220 - t.width()) / 2 + 5);
+        } else {
+            // One line is as wide as the room, whatever the insets.
+            EXPECT_DOUBLE_EQ(t.width(), 220);
+        }
+    }
+}
+
 // ---- animations ----
 
 TEST_F(ViewsTest, AnimationAppliesValuesAtOnceAndCompletesOnTheClock) {
