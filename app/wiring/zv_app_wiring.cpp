@@ -2,6 +2,7 @@
 // The device calls ZVWireHubs() at launch; test fixtures that need managers
 // call the same function.
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/lang/ms_localizable.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/sporttool/zv_sport_tool.h"
@@ -139,6 +140,22 @@ void ZVWireHubs() {
     };
     // The sport calendar opens the year record by class name.
     ZVYearRecordViewController::registerScreen();
+    // Web pages share through the share helper (simplified Chinese and the
+    // long picture) or the international share manager, and hear of a share
+    // that went out.
+    ZVWebBridgeFeatures::setSharer([](ZVWebViewController& screen, const ZVWebShareContent& content) {
+        auto presenting = std::static_pointer_cast<platform::ui::ViewController>(screen.shared_from_this());
+        if (content.longPicture || MSLocalizable::shared().isZhHans()) {
+            ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(presenting, content.image, content.title,
+                                                                        content.text, content.link);
+        } else {
+            ZVUserInstance::shareMgr()->socialShareInfoByScreenShot(presenting, content.image, content.title,
+                                                                    content.text, content.link, 0, -1);
+        }
+    });
+    ZVUmengHelper::sharedInstance().webShareFinished = [](platform::ui::ViewController& screen) {
+        if (auto* web = dynamic_cast<ZVWebViewController*>(&screen)) web->gameShareFinish();
+    };
 }
 
 void ZVWireApp() {

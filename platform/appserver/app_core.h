@@ -105,6 +105,7 @@ struct ApiRoute {
 const std::vector<ApiRoute>& accountRoutes();
 const std::vector<ApiRoute>& recordRoutes();
 const std::vector<ApiRoute>& mediaRoutes();
+const std::vector<ApiRoute>& rewardRoutes();
 
 // Storage and pages (not signed API posts).
 // `target` and `host` are the request's, for a signature when one is sent.

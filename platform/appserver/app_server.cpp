@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kStoragePrefix = "/storage";
 
 const std::vector<std::string>& inspectableTables() {
-    static const std::vector<std::string> t = {"users", "records", "photos", "dynamics", "events", "upload_tokens"};
+    static const std::vector<std::string> t = {"users", "records", "photos", "dynamics", "events", "upload_tokens", "orders", "group_run_members"};
     return t;
 }
 
@@ -393,7 +393,7 @@ ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const Rece
 }
 
 const ApiRoute* findRoute(const std::string& path) {
-    for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes()}) {
+    for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &rewardRoutes()}) {
         for (const auto& r : *table)
             if (path == r.path) return &r;
     }
