@@ -162,7 +162,8 @@ std::string ZVWebViewController::shareLinkForPage(const std::string& address) {
 }
 
 std::shared_ptr<platform::gfx::Image> ZVWebViewController::getImageFromView(platform::ui::View& source) {
-    const double scale = source.bounds().size.width > 1000 ? 3 : 2;
+    const double width = screenWidth > 0 ? screenWidth : view()->bounds().size.width;
+    const double scale = width > 1000 ? 3 : 2;
     return platform::render::snapshot(source, source.bounds(), scale, false);
 }
 

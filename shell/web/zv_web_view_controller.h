@@ -247,7 +247,8 @@ public:
 
     // ---- page sharing
     void shareWebLongImage();
-    static std::shared_ptr<platform::gfx::Image> getImageFromView(platform::ui::View& view);
+    // At scale 3 on a screen wider than 1000 points, else 2.
+    std::shared_ptr<platform::gfx::Image> getImageFromView(platform::ui::View& source);
     static std::shared_ptr<platform::gfx::Image> mergerImage(const std::shared_ptr<platform::gfx::Image>& page,
                                                              const std::shared_ptr<platform::gfx::Image>& qr,
                                                              double screenWidth);

@@ -20,7 +20,7 @@
 #include "shell/pay/zv_wx_pay_client.h"
 #include "foundation/sport/zv_run_model.h"
 
-#include <chrono>
+#include <algorithm>
 
 namespace {
 
@@ -160,6 +160,20 @@ TEST_F(WebFeaturesTest, APageSharesItsPictureTextAndLinkAndHearsOfTheShare) {
     ui::ActionSheet::topSheet()->tapButton(ui::ActionSheet::topSheet()->cancelButtonIndex());
     runUntilIdle();
     EXPECT_EQ(callsOf(*web, "onZvShare").size(), 1u);
+}
+
+TEST_F(WebFeaturesTest, OutsideSimplifiedChineseTheInternationalSheetShares) {
+    MSLocalizable::shared().setLanguage("en", false);
+    ui::UiTestDriver driver;
+    auto web = openPushed(driver, url("/h5/game"));
+    call(*web, "local_action=share");
+    auto sheet = ui::ActionSheet::topSheet();
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> titles;
+    for (int i = 0; i < sheet->numberOfButtons(); ++i) titles.push_back(sheet->buttonTitleAtIndex(i));
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Facebook"), titles.end());
+    EXPECT_FALSE(sh::SocialShareKit::shared().panel());  // not the Chinese share panel
+    sheet->tapButton(sheet->cancelButtonIndex());
 }
 
 TEST_F(WebFeaturesTest, APageSuppliedLinkIsSharedAndTheLongPictureGoesWithoutLink) {
@@ -338,7 +352,14 @@ TEST_F(WebFeaturesTest, JoiningAGroupRunAndDrawingItsRewardLeadToTheClaimPage) {
         runUntilIdle();
         EXPECT_EQ(ZVUrlWithoutQuery(pageUrl(*web)), url(c.page));
         if (std::string(c.page) == "/gr/superise") {
-            EXPECT_TRUE(ui::AlertView::topAlert());
+            // The surprise page loaded in place asks for a rating; its button opens the store page.
+            auto praise = ui::AlertView::topAlert();
+            ASSERT_TRUE(praise);
+            EXPECT_EQ(praise->title, MSLocalizedString("common.praise.title"));
+            platform::Application::shared().clearOpenedURLs();
+            praise->tapButton(1);
+            EXPECT_EQ(platform::Application::shared().openedURLs(),
+                      std::vector<std::string>{platform::Settings::shared().text(ZVWebViewController::kStoreUrlSetting)});
         }
         while (auto a = ui::AlertView::topAlert()) a->dismissWithClickedButtonIndex(0, false);
     }
@@ -471,6 +492,20 @@ TEST_F(WebFeaturesTest, AnOrderTheServerRefusesShowsTheFailedPanelWithoutPaying)
     ASSERT_TRUE(settleUntil(*web, [&] { return web->payFailBackView->alpha() == 1; }));
     EXPECT_TRUE(app_->rows("orders").empty());
     EXPECT_FALSE(pay::AlipaySDK::defaultService().pendingOrder());
+}
+
+TEST_F(WebFeaturesTest, AnAlipayPaymentIsNotCheckedOnTheReturnFromWeChat) {
+    ui::UiTestDriver driver;
+    auto web = openPushed(driver, url("/h5/pay"));
+    call(*web, "local_action=alipay&order_id=A-9&pay_source=event&money=1&reUrl=x");
+    ASSERT_TRUE(runUntilTrue([&] { return pay::AlipaySDK::defaultService().pendingOrder().has_value(); }));
+    EXPECT_FALSE(web->requestPay);
+    platform::NotificationRecorder checks({"NTF_HTTP_CHECK_PAY_INFO"});
+    ZVWXPayClient::shareInstance().setIsWXPayBack(true);
+    platform::Application::shared().resignActive();
+    platform::Application::shared().becomeActive();
+    runUntilIdle();
+    EXPECT_EQ(checks.count("NTF_HTTP_CHECK_PAY_INFO"), 0u);
 }
 
 TEST_F(WebFeaturesTest, TheReturnFromWeChatPayAsksTheServerOnceAndMovesOnlyThePayingScreen) {
