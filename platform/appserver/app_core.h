@@ -89,6 +89,8 @@ struct AppServer::Core {
     std::optional<std::int64_t> sessionUser(const std::string& token, double now);
     void revokeSession(const std::string& token);
 
+    // The device user of a device, made when new.
+    Json deviceUser(const std::string& deviceId, double now);
     Json userDict(const Json& row, bool self) const;
     Json userRow(std::int64_t id);
 };

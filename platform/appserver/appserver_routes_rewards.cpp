@@ -133,12 +133,7 @@ void AppServer::addGroupRun(std::int64_t id, std::int64_t rewardFen) {
 Json AppServer::deviceUserSession(const std::string& deviceId) {
     std::lock_guard<std::mutex> lock(core_->mutex);
     const double t = core_->now();
-    Json user = core_->db.queryOne("SELECT * FROM users WHERE device_user = 1 AND device_id = ?", {deviceId});
-    if (user.is_null()) {
-        core_->db.exec("INSERT INTO users(device_id, device_user, created) VALUES (?, 1, ?)", {deviceId, t});
-        user = core_->userRow(core_->db.lastInsertId());
-    }
-    const std::int64_t id = user["id"].get<std::int64_t>();
+    const std::int64_t id = core_->deviceUser(deviceId, t)["id"].get<std::int64_t>();
     return {{"user_id", id}, {"xyy", core_->issueSession(id, t)}};
 }
 
