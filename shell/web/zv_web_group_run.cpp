@@ -66,6 +66,8 @@ void ZVWebViewController::makeFeatureViews(double width, double height) {
     attendMessageView->setBackgroundColor(platform::Color::white());
     attendMessageView->setAlpha(0);
     attendMessageView->layer().cornerRadius = 3;
+    attendMessageView->layer().borderWidth = 1;
+    attendMessageView->layer().borderColor = platform::Color::white(0.85);
     attendMessageView->setClipsToBounds(true);
     successJoinGameTipLabel = std::make_shared<ui::Label>(platform::Rect::make(10, 20, width - 80, 30));
     successJoinGameTipLabel->textAlignment = ui::TextAlignment::Center;
@@ -73,9 +75,12 @@ void ZVWebViewController::makeFeatureViews(double width, double height) {
     gameTipLabel->textAlignment = ui::TextAlignment::Center;
     gameTipLabel->numberOfLines = 0;
     joinGameOkBtn = std::make_shared<ui::Button>(platform::Rect::make((width - 60) / 2 - 60, 130, 120, 36));
+    joinGameOkBtn->setBackgroundColor(platform::Color::hex(0x2FB96B));
+    joinGameOkBtn->setTitleColor(platform::Color::white());
     joinGameOkBtn->addTarget(this, [this](ui::Control&) { attendMessageOK(); }, ui::ControlEventTouchUpInside);
     attendCloseBtn = std::make_shared<ui::Button>(platform::Rect::make(width - 100, 0, 40, 40));
     attendCloseBtn->setTitle("×");
+    attendCloseBtn->setTitleColor(platform::Color::white(0.6));
     attendCloseBtn->addTarget(this, [this](ui::Control&) { attendMessageClose(); }, ui::ControlEventTouchUpInside);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{successJoinGameTipLabel, gameTipLabel, joinGameOkBtn,
                                                          attendCloseBtn})
@@ -99,6 +104,8 @@ void ZVWebViewController::makeFeatureViews(double width, double height) {
     payFailTipLabel->textAlignment = ui::TextAlignment::Center;
     payFailTipLabel->numberOfLines = 0;
     payFailBtn = std::make_shared<ui::Button>(platform::Rect::make((width - 80) / 2 - 60, 110, 120, 36));
+    payFailBtn->setBackgroundColor(platform::Color::hex(0x2FB96B));
+    payFailBtn->setTitleColor(platform::Color::white());
     payFailBtn->addTarget(this, [this](ui::Control&) { payFailBtnClick(); }, ui::ControlEventTouchUpInside);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{payFailTitleLabel, payFailTipLabel, payFailBtn})
         payFailView->addSubview(v);

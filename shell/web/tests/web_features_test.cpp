@@ -9,6 +9,7 @@
 #include "platform/appserver/app_server.h"
 #include "platform/graphics/image.h"
 #include "platform/payment/payment_kits.h"
+#include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/signin/wechat_kit.h"
 #include "platform/socialshare/social_share_kit.h"
@@ -335,6 +336,8 @@ TEST_F(WebFeaturesTest, JoiningAGroupRunAndDrawingItsRewardLeadToTheClaimPage) {
         auto& defaults = platform::UserDefaults::standard();
         EXPECT_EQ(defaults.stringForKey("isgrouprun"), "yes");
         EXPECT_EQ(defaults.stringForKey("lastgrouprunid"), c.run);
+        ASSERT_TRUE(platform::render::writeScreenPng(
+            driver.window(), std::string(ZELVO_TEST_OUTPUT_DIR) + "/web_group_run_joined_" + c.run + ".png"));
         driver.tap(web->joinGameOkBtn);
         advance(0.3);
         EXPECT_EQ(web->attendMessageView->alpha(), 0);
@@ -362,6 +365,19 @@ TEST_F(WebFeaturesTest, JoiningAGroupRunAndDrawingItsRewardLeadToTheClaimPage) {
                       std::vector<std::string>{platform::Settings::shared().text(ZVWebViewController::kStoreUrlSetting)});
         }
         while (auto a = ui::AlertView::topAlert()) a->dismissWithClickedButtonIndex(0, false);
+        if (std::string(c.page) == "/gr/superise") {
+            // Sharing the surprise page shares its claim page, and a share that
+            // went out moves the page there and tells it.
+            auto surprisePage = web->myWebView->page();
+            call(*web, "local_action=share");
+            auto& kit = sh::SocialShareKit::shared();
+            ASSERT_TRUE(kit.panel());
+            EXPECT_EQ(ZVUrlWithoutQuery(kit.data(sh::kWechatSession).url), url("/gr/claimed"));
+            EXPECT_TRUE(kit.panel()->tapButton(sh::SocialShareKit::displayName(sh::kWechatSession)));
+            settleWeb(*web);
+            EXPECT_EQ(surprisePage->callsOf("onZvShare").size(), 1u);
+            EXPECT_EQ(ZVUrlWithoutQuery(pageUrl(*web)), url("/gr/claimed"));
+        }
     }
     Json members = app_->rows("group_run_members");
     ASSERT_EQ(members.size(), 2u);
@@ -490,6 +506,7 @@ TEST_F(WebFeaturesTest, AnOrderTheServerRefusesShowsTheFailedPanelWithoutPaying)
     auto web = openPushed(driver, url("/h5/pay"));
     call(*web, "local_action=alipay&order_id=A-8&pay_source=event&money=-1&reUrl=x");
     ASSERT_TRUE(settleUntil(*web, [&] { return web->payFailBackView->alpha() == 1; }));
+    ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), std::string(ZELVO_TEST_OUTPUT_DIR) + "/web_pay_failed.png"));
     EXPECT_TRUE(app_->rows("orders").empty());
     EXPECT_FALSE(pay::AlipaySDK::defaultService().pendingOrder());
 }
@@ -537,6 +554,19 @@ TEST_F(WebFeaturesTest, TheReturnFromWeChatPayAsksTheServerOnceAndMovesOnlyThePa
     platform::NotificationCenter::defaultCenter().post(kWeixinPayBackNotification, std::string("YES"));
     runUntilIdle();
     EXPECT_EQ(checks.count("NTF_HTTP_CHECK_PAY_INFO"), 1u);
+}
+
+TEST_F(WebFeaturesTest, AConfirmedPaymentWithoutSuccessPageLeavesTheScreen) {
+    ui::UiTestDriver driver;
+    auto web = openPushed(driver, url("/h5/pay"));
+    call(*web, "local_action=pay&arg0=event&arg1=W-10&arg2=1&arg5=x");
+    ASSERT_TRUE(runUntilTrue([&] { return pay::WechatPayKit::shared().pendingRequest().has_value(); }));
+    ASSERT_TRUE(app_->confirmPayment(lastOrderId()));
+    ZVWXPayClient::shareInstance().setIsWXPayBack(true);
+    platform::Application::shared().resignActive();
+    platform::Application::shared().becomeActive();
+    ASSERT_TRUE(runUntilTrue([&] { return driver.topNavigation()->viewControllers().size() == 1; }));
+    EXPECT_EQ(driver.topNavigation()->viewControllers().back(), root_);
 }
 
 }  // namespace
