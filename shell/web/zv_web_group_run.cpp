@@ -1,5 +1,6 @@
 // Group runs and rewards from pages: joining a group run, drawing its
-// reward or the share reward, the claim pages, the rate-the-app prompt.
+// reward or the share reward, the claim pages, the rate-the-app prompt;
+// also the panels, texts and result subscriptions of the page features.
 #include <cstdlib>
 
 #include "api/kit/ms_af_http_kit.h"
