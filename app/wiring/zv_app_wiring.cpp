@@ -2,6 +2,7 @@
 // The device calls ZVWireHubs() at launch; test fixtures that need managers
 // call the same function.
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/lang/ms_localizable.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/sporttool/zv_sport_tool.h"
@@ -172,6 +173,22 @@ void ZVWireHubs() {
     ZVRegisterMessageScreens();
     platform::net::ImageDownloader::setShared(std::make_shared<platform::net::ImageDownloader>(
         std::make_shared<platform::net::UrlCache>(4u << 20, 50u << 20, platform::Sandbox::shared().cachesPath() + "images")));
+    // Web pages share through the share helper (simplified Chinese and the
+    // long picture) or the international share manager, and hear of a share
+    // that went out.
+    ZVWebBridgeFeatures::setSharer([](ZVWebViewController& screen, const ZVWebShareContent& content) {
+        auto presenting = std::static_pointer_cast<platform::ui::ViewController>(screen.shared_from_this());
+        if (content.longPicture || MSLocalizable::shared().isZhHans()) {
+            ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(presenting, content.image, content.title,
+                                                                        content.text, content.link);
+        } else {
+            ZVUserInstance::shareMgr()->socialShareInfoByScreenShot(presenting, content.image, content.title,
+                                                                    content.text, content.link, 0, -1);
+        }
+    });
+    ZVUmengHelper::sharedInstance().webShareFinished = [](platform::ui::ViewController& screen) {
+        if (auto* web = dynamic_cast<ZVWebViewController*>(&screen)) web->gameShareFinish();
+    };
 }
 
 void ZVWireApp() {

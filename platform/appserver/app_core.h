@@ -89,6 +89,8 @@ struct AppServer::Core {
     std::optional<std::int64_t> sessionUser(const std::string& token, double now);
     void revokeSession(const std::string& token);
 
+    // The device user of a device, made when new.
+    Json deviceUser(const std::string& deviceId, double now);
     Json userDict(const Json& row, bool self) const;
     Json userRow(std::int64_t id);
 };
@@ -107,6 +109,7 @@ const std::vector<ApiRoute>& recordRoutes();
 const std::vector<ApiRoute>& mediaRoutes();
 const std::vector<ApiRoute>& statsRoutes();
 const std::vector<ApiRoute>& messageRoutes();
+const std::vector<ApiRoute>& rewardRoutes();
 
 // Storage and pages (not signed API posts).
 // `target` and `host` are the request's, for a signature when one is sent.

@@ -93,6 +93,27 @@ CREATE TABLE IF NOT EXISTS dynamics (
   dynamic_type TEXT NOT NULL,
   created REAL NOT NULL
 );
+CREATE TABLE IF NOT EXISTS orders (
+  order_id TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL,
+  money TEXT NOT NULL,
+  pay_type TEXT NOT NULL,
+  pay_source TEXT NOT NULL,
+  pay_id TEXT NOT NULL,
+  paid INTEGER NOT NULL DEFAULT 0,
+  created REAL NOT NULL
+);
+CREATE TABLE IF NOT EXISTS group_runs (
+  id INTEGER PRIMARY KEY,
+  reward INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS group_run_members (
+  group_run_id INTEGER NOT NULL,
+  user_id INTEGER NOT NULL,
+  joined REAL NOT NULL,
+  drawn INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (group_run_id, user_id)
+);
 CREATE TABLE IF NOT EXISTS share_rewards (
   user_id INTEGER NOT NULL,
   day INTEGER NOT NULL,

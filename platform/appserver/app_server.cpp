@@ -21,8 +21,8 @@ namespace {
 constexpr const char* kStoragePrefix = "/storage";
 
 const std::vector<std::string>& inspectableTables() {
-    static const std::vector<std::string> t = {"users", "records", "photos", "dynamics", "events", "upload_tokens",
-                                                   "private_messages", "user_msgs"};
+    for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(),
+                              &rewardRoutes()}) {
     return t;
 }
 
@@ -394,7 +394,8 @@ ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const Rece
 }
 
 const ApiRoute* findRoute(const std::string& path) {
-    for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes()}) {
+    for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(),
+                              &rewardRoutes()}) {
         for (const auto& r : *table)
             if (path == r.path) return &r;
     }

@@ -65,6 +65,15 @@ public:
     std::optional<std::string> smsCode(const std::string& phone) const;
     static std::string smsCodePath(const std::string& dataDir, const std::string& phone);
 
+    // The payment provider's notice that an order was paid; false for an
+    // unknown order.
+    bool confirmPayment(const std::string& orderId);
+    // A group run whose members each draw `rewardFen` once.
+    void addGroupRun(std::int64_t id, std::int64_t rewardFen);
+    // A session of the device user of `deviceId` (made when new), as the
+    // device sign-in gives it: {"user_id", "xyy"}.
+    Json deviceUserSession(const std::string& deviceId);
+
     // Read-only looks into the store (tests, the serve verb's summary):
     // counts of users, records, photos and events.
     Json summary() const;

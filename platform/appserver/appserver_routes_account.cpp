@@ -109,14 +109,7 @@ ApiReply accountLogin(AppServer::Core& core, const ApiRequest& r) {
 }
 
 ApiReply accountDeviceUser(AppServer::Core& core, const ApiRequest& r) {
-    const std::string device = r.required("device_id", 128);
-    Json user = core.db.queryOne("SELECT * FROM users WHERE device_user = 1 AND device_id = ?", {device});
-    if (user.is_null()) {
-        core.db.exec("INSERT INTO users(device_id, device_user, created) VALUES (?, 1, ?)", {device, r.now});
-        user = core.userRow(core.db.lastInsertId());
-        core.db.exec("UPDATE users SET nick = ? WHERE id = ?", {"device " + user["id"].dump(), user["id"]});
-        user = core.userRow(user["id"].get<std::int64_t>());
-    }
+    const Json user = core.deviceUser(r.required("device_id", 128), r.now);
     return ApiReply::ok(accountSignedIn(core, user, r.now));
 }
 
@@ -225,6 +218,17 @@ ApiReply accountRunningReport(AppServer::Core& core, const ApiRequest& r) {
 }
 
 }  // namespace
+
+Json AppServer::Core::deviceUser(const std::string& device, double now) {
+    Json user = db.queryOne("SELECT * FROM users WHERE device_user = 1 AND device_id = ?", {device});
+    if (user.is_null()) {
+        db.exec("INSERT INTO users(device_id, device_user, created) VALUES (?, 1, ?)", {device, now});
+        user = userRow(db.lastInsertId());
+        db.exec("UPDATE users SET nick = ? WHERE id = ?", {"device " + user["id"].dump(), user["id"]});
+        user = userRow(user["id"].get<std::int64_t>());
+    }
+    return user;
+}
 
 const std::vector<ApiRoute>& accountRoutes() {
     static const std::vector<ApiRoute> routes = {

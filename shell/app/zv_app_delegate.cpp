@@ -35,6 +35,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/signin/qq_kit.h"
 #include "platform/signin/twitter_kit.h"
+#include "platform/payment/payment_kits.h"
 #include "platform/signin/wechat_kit.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/label.h"
@@ -46,6 +47,8 @@
 #include "shell/inbox/zv_message_item.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/lang/zv_lang_mgr.h"
+#include "shell/pay/zv_pay_tool.h"
+#include "shell/pay/zv_wx_pay_client.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
 
@@ -390,6 +393,12 @@ void ZVAppDelegate::didBecomeActive() {
     platform::NotificationCenter::defaultCenter().post(
         "ShowBackgroundRefreshStatus",
         std::string(status == platform::BackgroundRefreshStatus::Available ? "YES" : "NO"));
+    auto& wxPay = ZVWXPayClient::shareInstance();
+    if (wxPay.isWXPayBack) {
+        wxPay.setIsWXPayBack(false);
+        UserDefaults::standard().setBool(kWeixinPayBackKey, true);
+        platform::NotificationCenter::defaultCenter().post(kWeixinPayBackNotification, std::string("YES"));
+    }
 }
 
 void ZVAppDelegate::willTerminate() {
@@ -459,7 +468,9 @@ bool ZVAppDelegate::openURL(const std::string& url, const std::string& source, c
         return true;
     }
     const std::string wxPrefix = settings.text("wechat.app_id").substr(0, 7);
-    if (appDelegateStartsWith(url, wxPrefix)) {
+    const std::string wxPayPrefix = settings.text(ZVPayTool::kPayAppIdSetting).substr(0, 7);
+    if ((!wxPrefix.empty() && appDelegateStartsWith(url, wxPrefix)) ||
+        (!wxPayPrefix.empty() && appDelegateStartsWith(url, wxPayPrefix))) {
         if (source != kWechatSourceApp) {
             MSLog::logW("WeChat return refused: source application '%@'", source);
             return false;
@@ -468,6 +479,21 @@ bool ZVAppDelegate::openURL(const std::string& url, const std::string& source, c
         if (type == "wx_login" || type == "wx_bind") {
             d.remove(ZVWechatMgr::kCallbackTypeKey);
             return ZVUserInstance::wechatMgr()->handleOpenURL(url);
+        }
+        if (type == "wx_pay") {
+            d.remove(ZVWechatMgr::kCallbackTypeKey);
+            return platform::payment::WechatPayKit::shared().handleOpenURL(
+                url, [](const platform::payment::WechatPayResponse& response) {
+                    platform::signin::WechatKit::shared().registerApp(
+                        platform::Settings::shared().text("wechat.app_id"));
+                    if (response.errCode != 0) {
+                        MSLog::logI("错误，retcode = %@, retstr = %@", std::to_string(response.errCode), response.errStr);
+                        ZVPayTool::sharePayTool().wxpayFailed();
+                    } else {
+                        MSLog::logI("支付成功－PaySuccess，retcode = %@", std::to_string(response.errCode));
+                        ZVPayTool::sharePayTool().wxpaySucceed();
+                    }
+                });
         }
         return false;
     }
@@ -485,8 +511,14 @@ bool ZVAppDelegate::openURL(const std::string& url, const std::string& source, c
             MSLog::logW("payment return refused: source application '%@'", source);
             return false;
         }
-        MSLog::logI("alipay_result = %@", ZVTools::getUrlDicWithUrl(url).dump());
-        return true;
+        // The kit hands the result to the waiting payment, or (after a restart
+        // in between) to the standby callback; either way the pay tool asks
+        // the server before the payment counts as paid.
+        return platform::payment::AlipaySDK::defaultService().processOrderWithPaymentResult(
+            url, [](const Json& result) {
+                MSLog::logI("alipay_result = %@", result.contains("resultStatus") ? result["resultStatus"].dump() : "");
+                ZVPayTool::sharePayTool().handleWithCallBackDic(result);
+            });
     }
     return false;
 }

@@ -32,6 +32,7 @@ namespace {
 
 struct WebFeatureSlots {
     std::map<std::string, ZVWebBridgeFeatures::Handler> handlers;
+    ZVWebBridgeFeatures::Sharer sharer;
     std::function<bool()> imSignedIn;
     std::function<void(std::function<void(bool)>)> imSignIn;
 };
@@ -119,6 +120,16 @@ bool ZVWebBridgeFeatures::run(ZVWebViewController& screen, const std::string& co
     }
     auto handler = it->second;  // a handler may replace itself
     handler(screen, command, query);
+    return true;
+}
+void ZVWebBridgeFeatures::setSharer(Sharer sharer) { webFeatureSlots().sharer = std::move(sharer); }
+bool ZVWebBridgeFeatures::share(ZVWebViewController& screen, const ZVWebShareContent& content) {
+    auto sharer = webFeatureSlots().sharer;
+    if (!sharer) {
+        MSLOG_INFO("no share sheet for the page share");
+        return false;
+    }
+    sharer(screen, content);
     return true;
 }
 void ZVWebBridgeFeatures::setImHooks(std::function<bool()> imSignedIn,
@@ -251,6 +262,10 @@ void ZVWebViewController::viewDidLoad() {
     guideRewardBackView = std::make_shared<ui::View>(root.bounds());
     guideRewardBackView->setHidden(true);
     root.addSubview(guideRewardBackView);
+    makeFeatureViews(width, height);
+    guideRewardBackView->addSubview(guideRewardView);
+    root.addSubview(attendMessageView);
+    root.addSubview(payFailBackView);
 
     ZVBaseViewController::viewDidLoad();
 
@@ -293,6 +308,7 @@ void ZVWebViewController::viewDidLoad() {
     gameLoginAlert = ui::AlertView::make("", MSLocalizedString("common.needLoginToChallenge.text"), me,
                                          MSLocalizedString("common.cancel"),
                                          {MSLocalizedString("ZVBaseViewController.loginImmediately.title")});
+    makeRewardPrompts();
 
     if (isPageView) {
         navigationView->setHidden(true);
@@ -316,6 +332,7 @@ void ZVWebViewController::msLangInit() {
     if (networkIsNotGoodTipLabel)
         networkIsNotGoodTipLabel->setText(MSLocalizedString("ZVWebViewController.networkIsNotGoodTipLabel.text"));
     if (shareBtn) shareBtn->setTitle(MSLocalizedString("ZVWebViewController.shareBtn.title"));
+    featureTexts();
 }
 
 void ZVWebViewController::msBindHttpNotifycation() {
@@ -323,10 +340,16 @@ void ZVWebViewController::msBindHttpNotifycation() {
     center.removeObserver(observerOwner(), NTF_WEB_APPEAR_REFRESH);
     center.addObserver(observerOwner(), NTF_WEB_APPEAR_REFRESH,
                        [this](const platform::Notification&) { isNeedRefresh = true; });
+    bindFeatureNotifications();
 }
 
 void ZVWebViewController::viewWillAppear(bool animated) {
     ZVBaseViewController::viewWillAppear(animated);
+    pageShown_ = true;
+    // What the page missed while another screen covered this one.
+    auto missed = std::move(pendingPageCalls_);
+    pendingPageCalls_.clear();
+    for (const auto& script : missed) evaluateInPage(script);
     const bool internal = isInternalOpenUrl;
     if (internal) loadWebInfo();
     if (downloadFileTool) downloadFileTool->delegate = std::weak_ptr<DownLoadFileToolDelegate>(selfPtr());
@@ -362,6 +385,7 @@ void ZVWebViewController::viewDidAppear(bool animated) {
 
 void ZVWebViewController::viewWillDisappear(bool animated) {
     if (downloadFileTool) downloadFileTool->delegate.reset();
+    pageShown_ = false;
     ZVBaseViewController::viewWillDisappear(animated);
     if (!ZVTools::isLogin()) isInternalOpenUrl = true;
     endLoadingAnimation();
@@ -515,11 +539,6 @@ void ZVWebViewController::goBack() {
     }
 }
 
-void ZVWebViewController::shareClick() {
-    rejectDate = platform::now();
-    ZVWebBridgeFeatures::run(*this, "share", ZVUrlQueryOf(myWebView->hasRequest() ? myWebView->request().url : url));
-}
-
 void ZVWebViewController::runClick() {
     isInternalOpenUrl = true;
     pushScreen("ZVRideRecordingViewController", {{"runType", std::any(3)}});
@@ -542,17 +561,23 @@ std::string ZVWebViewController::evaluateInPage(const std::string& script) {
     return myWebView ? myWebView->evaluateJavaScript(script) : std::string();
 }
 void ZVWebViewController::pageShareFinished() { evaluateInPage("onZvShare()"); }
-void ZVWebViewController::pageFileStartUpload() { evaluateInPage("onFileStartUpload()"); }
+void ZVWebViewController::pageFileStartUpload() { callPage("onFileStartUpload()"); }
 void ZVWebViewController::pageFileUploadProgress(double progress) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "onFileUploadProgress(%f)", progress);
-    evaluateInPage(buf);
+    callPage(buf);
 }
-void ZVWebViewController::pageFileUploadSuccess(const std::string& photoId) {
-    evaluateInPage("onFileUploadSuccess('" + ZVEscapeScriptString(photoId) + "')");
+void ZVWebViewController::pageFileUploadSuccess(const std::string& uploadedPhotoId) {
+    callPage("onFileUploadSuccess('" + ZVEscapeScriptString(uploadedPhotoId) + "')");
 }
 void ZVWebViewController::pageFileUploadFail(const std::string& message) {
-    evaluateInPage("onFileUploadFail(0, '" + ZVEscapeScriptString(message) + "')");
+    callPage("onFileUploadFail(0, '" + ZVEscapeScriptString(message) + "')");
+}
+
+void ZVWebViewController::runFeature(const std::string& command, const ZVUrlQuery& query,
+                                     const std::function<void()>& builtIn) {
+    if (ZVWebBridgeFeatures::hasHandler(command)) ZVWebBridgeFeatures::run(*this, command, query);
+    else builtIn();
 }
 
 // ---------------------------------------------------------------- the decision
@@ -651,7 +676,7 @@ bool ZVWebViewController::decidePage(const net::Request& request, const ZVUrlQue
         return false;
     }
     if (isInternalOpenUrl || bPayCb) {
-        if (isSurprise) ZVWebBridgeFeatures::run(*this, "praise", query);
+        if (isSurprise) runFeature("praise", query, [this] { showPraise(); });
         return webviewHleper->isLoadWebRequestWithDictionary(query, request, *myWebView);
     }
     if (!circle.empty() && baseUrlStr == circle + "coach/coachList" && stack >= 2)
@@ -678,7 +703,7 @@ void ZVWebViewController::runCommand(const net::Request& request, const ZVUrlQue
         isInternalOpenUrl = true;
         if (isLogin) {
             groupRunID = raw("arg0").value_or("");
-            ZVWebBridgeFeatures::run(*this, action, query);
+            runFeature(action, query, [this] { joinGroupRun(); });
         } else {
             gameLoginAlert->show();
         }
@@ -689,7 +714,7 @@ void ZVWebViewController::runCommand(const net::Request& request, const ZVUrlQue
         isInternalOpenUrl = true;
         if (auto id = raw("args0")) groupRunID = *id;
         MSLOG_INFO("drawreward");
-        ZVWebBridgeFeatures::run(*this, action, query);
+        runFeature(action, query, [this] { drawReward(); });
     } else if (action == "login") {
         isInternalOpenUrl = true;
         pushLoginScreen();
@@ -704,7 +729,7 @@ void ZVWebViewController::runCommand(const net::Request& request, const ZVUrlQue
         payReUrl = decoded("arg5");
         startLoadingAnimation();
         requestPay = true;
-        ZVWebBridgeFeatures::run(*this, action, query);
+        runFeature(action, query, [this, &query] { startPay(true, query); });
     } else if (action == "invite_friend_circle") {
         if (auto circle = raw("arg0")) {
             defaults.setString("invite_Type", "invite_circle");
@@ -731,7 +756,7 @@ void ZVWebViewController::runCommand(const net::Request& request, const ZVUrlQue
         shareBtn->setHidden(true);
     } else if (action == "select_upload_pic") {
         pictureSource = decoded("source");
-        ZVWebBridgeFeatures::run(*this, action, query);
+        runFeature(action, query, [this] { openGetPicFileMenu(); });
     } else if (action == "back_refresh") {
         isInternalOpenUrl = true;
     } else if (action == "chat") {
@@ -770,12 +795,12 @@ void ZVWebViewController::runCommand(const net::Request& request, const ZVUrlQue
     } else if (action == "alipay") {
         payReUrl = decoded("reUrl");
         startLoadingAnimation();
-        ZVWebBridgeFeatures::run(*this, action, query);
+        runFeature(action, query, [this, &query] { startPay(false, query); });
     } else if (action == "fitness_watermark") {
         sucCallback = decoded("suc_callback");
         pictureSource = decoded("pic_source");
         isWaterMark = true;
-        ZVWebBridgeFeatures::run(*this, action, query);
+        runFeature(action, query, [this] { openGetPicFileMenu(); });
     } else if (action == "wechat_rank") {
         openWechatRank();
     } else if (action == "qq_login") {
@@ -863,6 +888,8 @@ void ZVWebViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, in
         return;
     }
     if (savedAlert && &alert == savedAlert.get()) return;
+    if (payCheckFailAlert && &alert == payCheckFailAlert.get()) return;
+    if (rewardPromptTapped(alert, index)) return;
     ZVBaseViewController::alertViewClickedButtonAtIndex(alert, index);
 }
 

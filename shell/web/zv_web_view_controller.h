@@ -14,11 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/cloudupload/simple_uploader.h"
 #include "platform/ui/gesture.h"
 #include "platform/webview/web_view.h"
+#include "platform/widgets/image_picker.h"
 #include "shell/base/zv_base_view_controller.h"
+#include "shell/pay/zv_pay_tool.h"
 #include "shell/web/zv_down_load_file_tool.h"
 #include "shell/web/zv_web_view_helper.h"
+
+class QiniuSimpleUploaderWrapper;
 
 namespace platform {
 class Timer;
@@ -28,6 +33,27 @@ class Image;
 }
 
 class ZVWebViewController;
+
+// What a page share hands to the share sheet: the picture, title, text and
+// link (empty: none). `longPicture`: the whole page as one picture, shared
+// through the Chinese share sheet in every language.
+struct ZVWebShareContent {
+    std::shared_ptr<platform::gfx::Image> image;
+    std::string title;
+    std::string text;
+    std::string link;
+    bool longPicture = false;
+};
+
+// The watermark editor (a screen of the sharing layer, opened by its class
+// name "ZVFilterViewController" with the properties "delegate" (this, weak),
+// "watermarkImage", "watermarkType", "pictureSource" and "runnerModel")
+// reports the stored picture's id through this.
+class ZVFilterViewControllerDelegate {
+public:
+    virtual ~ZVFilterViewControllerDelegate() = default;
+    virtual void filterViewCompleteWithPhotoID(const std::string& photoId) = 0;
+};
 
 // Notifications that leave the bridge.
 inline constexpr const char* NTF_HTTP_QQ_WEB_LOGIN = "NTF_HTTP_QQ_WEB_LOGIN";
@@ -40,20 +66,16 @@ inline constexpr const char* NTF_CIRCLR_MAIN_REFRESH = "NTF_CIRCLR_MAIN_REFRESH"
 inline constexpr const char* kChooseIndexNotification = "ChooseIndex";
 inline constexpr const char* kHealthBack2TodayNotification = "healthBack2Today";
 
-// The follow-up work of bridge commands whose features live in the layers
-// above the shell (sharing, payments, group runs and rewards, page photos,
-// the WeChat rank). Those features install a handler per command; the screen
-// does its own share of the command first (the fields it keeps), then hands
-// the command and its query (values as written) to the handler. Commands:
-//   "share"             the page's share (also the share button)
-//   "attend"            join the group run in groupRunID (signed in only)
-//   "drawreward"        the share reward (isShareIn) or the group-run reward
-//   "pay", "alipay"     WeChat pay / Alipay with the whole query
-//   "select_upload_pic" the photo menu for pictureSource
-//   "fitness_watermark" the photo menu in watermark mode
-//   "wechat_rank"       the WeChat sport rank
-// The instant-messaging sign-in of the "chat" command goes through
-// imSignedIn and imSignIn.
+// The follow-up work of bridge commands. The screen does its own share of a
+// command first (the fields it keeps), then hands the command and its query
+// (values as written) to an installed handler, or, without one, does the
+// work itself (page sharing, page photos, group runs and rewards, payments).
+// Commands: "share" (also the share button), "attend", "drawreward",
+// "praise" (the surprise page loaded in place), "pay", "alipay",
+// "select_upload_pic", "fitness_watermark", and "wechat_rank" (a handler
+// only). The share sheet of the layer above is reached through the sharer;
+// the instant-messaging sign-in of the "chat" command through imSignedIn and
+// imSignIn.
 class ZVWebBridgeFeatures {
 public:
     using Handler = std::function<void(ZVWebViewController& screen, const std::string& command,
@@ -63,6 +85,11 @@ public:
     static bool hasHandler(const std::string& command);
     // False when no handler is installed (the command then does nothing more).
     static bool run(ZVWebViewController& screen, const std::string& command, const ZVUrlQuery& query);
+
+    using Sharer = std::function<void(ZVWebViewController& screen, const ZVWebShareContent& content)>;
+    static void setSharer(Sharer sharer);
+    // False when no sharer is installed.
+    static bool share(ZVWebViewController& screen, const ZVWebShareContent& content);
 
     static void setImHooks(std::function<bool()> imSignedIn, std::function<void(std::function<void(bool)>)> imSignIn);
     static bool imSignedIn();
@@ -78,7 +105,12 @@ std::string ZVEscapeScriptString(const std::string& value);
 
 class ZVWebViewController : public ZVBaseViewController,
                             public platform::webview::WebViewDelegate,
-                            public DownLoadFileToolDelegate {
+                            public DownLoadFileToolDelegate,
+                            public ZVPayToolDelegate,
+                            public platform::cloudupload::UploaderDelegate,
+                            public platform::widgets::ImagePickerDelegate,
+                            public platform::ui::ActionSheetDelegate,
+                            public ZVFilterViewControllerDelegate {
 public:
     // Settings: the circle web host and the help-page root (base addresses
     // ending with "/"), and the domain of QQ's web sign-in pages.
@@ -91,6 +123,11 @@ public:
     static constexpr double kShareRepeatSeconds = 5;
     static constexpr double kNavigationHeight = 64;
     static constexpr const char* kJumpKindKey = "jump_kind";
+    // The app's page in the app store when the online configuration names none.
+    static constexpr const char* kStoreUrlSetting = "web.app_store_url";
+    static constexpr std::int64_t kShareRewardOperation = 2;
+    static constexpr double kAttendFadeSeconds = 0.3;
+    static constexpr double kPayFailFadeSeconds = 0.2;
 
     ZVWebViewController();
     ~ZVWebViewController() override;
@@ -156,6 +193,34 @@ public:
     std::optional<std::string> payReUrl;
     std::shared_ptr<ZVDownLoadFileTool> downloadFileTool;
 
+    // ---- page sharing
+    std::string shareParameter;
+    std::string reWardRequestStr;
+
+    // ---- page photos
+    std::string filePath;
+    std::shared_ptr<QiniuSimpleUploaderWrapper> uploader;
+    std::string photoId;
+    std::shared_ptr<platform::ui::ActionSheet> photoSheet;
+
+    // ---- group runs and rewards
+    std::string joinGroupRunUUID, drawGroupRunRewardUUID, drawShareRewardUUID;
+    std::int64_t reWard = 0;
+    bool isShareReward = false;
+    std::shared_ptr<platform::ui::View> attendMessageView;
+    std::shared_ptr<platform::ui::Label> successJoinGameTipLabel, gameTipLabel;
+    std::shared_ptr<platform::ui::Button> joinGameOkBtn, attendCloseBtn;
+    std::shared_ptr<platform::ui::View> guideRewardView;
+    std::shared_ptr<platform::ui::Label> shareGetRewardTipLabel;
+    std::shared_ptr<platform::ui::AlertView> praiseAlert, rewardAlert;
+
+    // ---- payments
+    std::string checkPayInfoUUID;
+    std::shared_ptr<platform::ui::View> payFailBackView, payFailView;
+    std::shared_ptr<platform::ui::Label> payFailTitleLabel, payFailTipLabel;
+    std::shared_ptr<platform::ui::Button> payFailBtn;
+    std::shared_ptr<platform::ui::AlertView> payCheckFailAlert;
+
     // ---- life cycle
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -180,6 +245,44 @@ public:
     void headerRefresh();
     void openWechatRank();
 
+    // ---- page sharing
+    void shareWebLongImage();
+    // At scale 3 on a screen wider than 1000 points, else 2.
+    std::shared_ptr<platform::gfx::Image> getImageFromView(platform::ui::View& source);
+    static std::shared_ptr<platform::gfx::Image> mergerImage(const std::shared_ptr<platform::gfx::Image>& page,
+                                                             const std::shared_ptr<platform::gfx::Image>& qr,
+                                                             double screenWidth);
+    // The share text of the page: the rules' value, the default, or the built-in text.
+    std::string shareTextForPage(const std::string& address);
+    // The link shared for the page address.
+    std::string shareLinkForPage(const std::string& address);
+    void gameShareFinish();
+
+    // ---- page photos
+    void openGetPicFileMenu();
+    void takePhoto();
+    void LocalPhoto();
+    void imagePickerDidFinishPicking(platform::widgets::ImagePickerController& picker,
+                                     const platform::widgets::PickedMedia& media) override;
+    void imagePickerDidCancel(platform::widgets::ImagePickerController& picker) override;
+    void actionSheetClickedButtonAtIndex(platform::ui::ActionSheet& sheet, int index) override;
+    void uploadProgressUpdated(const std::string& path, float percent) override;
+    void uploadSucceeded(const std::string& path, const Json& ret) override;
+    void uploadFailed(const std::string& path, const platform::cloudupload::UploadError& error) override;
+    void filterViewCompleteWithPhotoID(const std::string& storedPhotoId) override;
+
+    // ---- group runs and rewards
+    std::string getClaimUrl(const std::string& pageName) const;
+    void attendMessageShow();
+    void attendMessageClose();
+    void attendMessageOK();
+
+    // ---- payments
+    void payToolPaySucceed() override;
+    void payToolPayFailed() override;
+    void payFailBtnClick();
+    void checkPayInfo();
+
     // ---- calls into the page (the features call these)
     std::string evaluateInPage(const std::string& script);
     void pageShareFinished();                        // onZvShare()
@@ -203,6 +306,28 @@ public:
     static std::string qqLoginDomain();
 
 private:
+    // The command's installed handler, or else the screen's own work.
+    void runFeature(const std::string& command, const ZVUrlQuery& query, const std::function<void()>& builtIn);
+    void makeFeatureViews(double width, double height);
+    void featureTexts();
+    void bindFeatureNotifications();
+    void joinGroupRun();
+    void drawReward();
+    void joinGroupRunFinished(const class MSBaseResult& result);
+    void drawGroupRunRewardFinished(const class MSBaseResult& result);
+    void drawShareRewardFinished(const class MSBaseResult& result);
+    void showPraise();
+    void makeRewardPrompts();
+    // True when the alert was one of the reward prompts.
+    bool rewardPromptTapped(platform::ui::AlertView& alert, int index);
+    void startPay(bool wechat, const ZVUrlQuery& query);
+    void checkPayInfoFinished(const class MSBaseResult& result);
+    void paySuccessCb();
+    void presentPicker(const std::shared_ptr<platform::widgets::ImagePickerController>& picker);
+    void startUpload(const std::shared_ptr<platform::gfx::Image>& image);
+    // Runs a script in the page now, or, while another screen covers this
+    // one, when the screen shows again.
+    void callPage(const std::string& script);
     void webViewFailLoad();
     void hybridPictures(const ZVUrlQuery& query);
     void runCommand(const platform::net::Request& request, const ZVUrlQuery& query);
@@ -217,6 +342,8 @@ private:
 
     std::shared_ptr<platform::Timer> refreshTimer_;
     char webObserver_ = 0;
+    bool pageShown_ = false;
+    std::vector<std::string> pendingPageCalls_;
 };
 
 // Makes the web screens known to the screen factory by their class names
