@@ -21,8 +21,8 @@ namespace {
 constexpr const char* kStoragePrefix = "/storage";
 
 const std::vector<std::string>& inspectableTables() {
-    for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(),
-                              &rewardRoutes()}) {
+    static const std::vector<std::string> t = {"users",         "records",          "photos",    "dynamics", "events",
+                                               "upload_tokens", "private_messages", "user_msgs", "orders",   "group_run_members"};
     return t;
 }
 
