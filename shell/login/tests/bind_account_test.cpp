@@ -223,7 +223,12 @@ protected:
 };
 
 TEST_F(BindAccountTest, TheFirstAppearanceShowsTheBoundKindsAndAsksOnce) {
+    // WeChat was bound when the screen opened; the server's answer says it
+    // no longer is.
+    UserModel::shareUserModel()->wxOpenID = "WX1";
+    ZVUserInstance::getAccount()->wxOpenID = "WX1";
     auto s = openBinding();
+    EXPECT_TRUE(ZVUserInstance::getAccount()->wxOpenID.get<std::string>().empty());
     EXPECT_TRUE(hidden(s->phoneBindBtn));
     EXPECT_TRUE(hidden(s->qqBindBtn));
     EXPECT_FALSE(hidden(s->wxBindBtn));
@@ -233,8 +238,7 @@ TEST_F(BindAccountTest, TheFirstAppearanceShowsTheBoundKindsAndAsksOnce) {
     EXPECT_EQ(UserDefaults::standard().stringForKey("isSetBind"), "YES");
     auto sent = server().lastRequestTo("/bind/get_bind");
     EXPECT_EQ(sent->field("user_id"), std::to_string(kA));
-    // A later appearance asks nothing; an answer clearing WeChat shows its
-    // bind button again and clears the stored account's open id.
+    // A later appearance asks nothing.
     nav->pushViewController(std::make_shared<ui::ViewController>(), false);
     nav->popViewController(false);
     driver().settle();
