@@ -116,16 +116,19 @@ bool ZVSignInSession::signIn(Road road, const Json& answer, const Known& known) 
         if (phone.is_string()) account = phone.get<std::string>();
     }
     if (account && (road == Road::Phone || road == Road::AutoLaunch)) model->phone = *account;
-    if (road == Road::Phone || road == Road::AutoLaunch || road == Road::Social || road == Road::Connect)
+    if (road == Road::Phone || road == Road::AutoLaunch || road == Road::Social || road == Road::Connect ||
+        road == Road::Merge)
         d.setDictionary("myusermodel", profileOnly(answer.is_object() ? answer : Json::object()));
     if (known.passwordDigest && account) ZVTools::saveLoginAccount(*account, *known.passwordDigest);
     else if (account && road != Road::AutoLaunch && road != Road::AutoPush)
         ZVTools::saveLoginAccount(*account, ZVTools::getLoginPassword().value_or(""));
-    if (road == Road::Phone || road == Road::Registration || road == Road::AutoLaunch || road == Road::AutoPush)
+    if (road == Road::Phone || road == Road::Registration || road == Road::AutoLaunch || road == Road::AutoPush ||
+        road == Road::Merge)
         d.setInteger("user_id", *userId);
     d.synchronize();
 
-    if (road == Road::Phone || road == Road::AutoLaunch || road == Road::AutoPush || road == Road::QQHealthKnown) {
+    if (road == Road::Phone || road == Road::AutoLaunch || road == Road::AutoPush || road == Road::QQHealthKnown ||
+        road == Road::Merge) {
         ZVTools::uploadBaiduChannelId();
         sendPushIndex(*userId);
     }

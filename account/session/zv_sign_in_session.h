@@ -34,6 +34,7 @@ public:
         QQHealthNew,    // QQ-health entry, the QQ user was registered
         AutoLaunch,     // automatic sign-in at launch
         AutoPush,       // automatic sign-in after a push that launched the app
+        Merge,          // two accounts merged: the surviving account takes over
     };
 
     // What the road knows besides the answer.

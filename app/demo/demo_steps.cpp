@@ -11,7 +11,7 @@ const std::vector<DemoStep>& demoSteps() {
         {"foundation", "writes the first log line and opens the database with its tables", &demoFoundation},
         {"server", "starts the stand-in of the app's server unless api.host names one", &demoServer},
         {"api", "calls the configured API server once, or shows the network-down result", &demoApi},
-        {"sign-in", "signs in with the demo account, registering it by SMS code on the first run", &demoSignIn},
+        {"sign-in", "signs in through the sign-in screen with the demo account, registering it by SMS code on the first run", &demoSignIn},
         {"record", "records the 5 km sample run through the recorder and shows the record", &demoRecord},
         {"record-screen", "records the sample run through the recording screen, then shows and uploads it on the record screen",
          &demoRecordScreen},

@@ -1,18 +1,22 @@
 #include <ostream>
 
-#include "account/session/zv_sign_in_session.h"
+#include <optional>
+#include <vector>
+
 #include "api/kit/ms_base_result.h"
-#include "api/managers/zv_sport_mgr.h"
-#include "api/solver/zv_data_solver.h"
 #include "app/demo/demo_frame.h"
 #include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
-#include "foundation/hubs/zv_user_instance.h"
+#include "app/device.h"
+#include "foundation/hubs/zv_app_instance.h"
 #include "foundation/tools/zv_tools.h"
-#include "platform/runtime/crypto.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/ui_test_driver.h"
+#include "platform/ui/window.h"
+#include "shell/login/zv_login_walk.h"
 
 namespace app {
 
@@ -31,63 +35,70 @@ std::string demoFailure(const std::shared_ptr<MSBaseResult>& result) {
     return "code " + std::to_string(result->error->httpError) + ": " + result->error->msg.value_or("(no message)");
 }
 
-// Signs in with the demo account as its user would: the number and password
-// again when the device remembers them, otherwise the registration by SMS
-// code (the code read where the server leaves its texts) on the first run.
+// Signs in with the demo account through the sign-in screen on the app's own
+// window, as its user would: the number and password typed; when the server
+// does not know the number (the first run) the walk registers it through the
+// phone number, code (read where the server leaves its texts), password and
+// profile screens. Each screen passed is written as a picture.
 bool demoSignIn(DemoContext& ctx) {
     auto& settings = platform::Settings::shared();
     const std::string phone = settings.text("demo.account_phone");
-    const std::string digest = platform::crypto::md5Hex(settings.text("demo.account_password"));
-    auto sport = ZVUserInstance::sportMgr();
-    if (phone.empty() || !sport) {
-        ctx.out << "  no demo account configured (demo.account_phone)\n";
+    const std::string password = settings.text("demo.account_password");
+    if (phone.empty() || password.empty()) {
+        ctx.out << "  no demo account configured (demo.account_phone, demo.account_password)\n";
+        return false;
+    }
+    auto window = ZVTools::getMainWindow();
+    if (!window) {
+        ctx.out << "  the app has no window: launch it first\n";
         return false;
     }
 
-    auto registered = demoAwait("NTF_HTTP_GET_PHONE_REGISTERD",
-                                [&] { sport->getPhoneRegisterdOfMid(1, ZVDataSolver::getPhoneRegisterd(phone)); });
-    if (!registered) {
-        ctx.out << "  the server did not answer\n";
-        return false;
-    }
-    const bool known = registered->success;
-    if (!known && registered->httpError() != 9999) {
-        ctx.out << "  asking whether " << phone << " is registered failed: " << demoFailure(registered) << "\n";
-        return false;
-    }
+    // The user looks at the app a moment first: messages still showing from
+    // the launch (its requests went out before the server ran) pass.
+    ctx.device.advance(3);
+    platform::ui::UiTestDriver driver(window);
+    // The sign-in screen alone on the window, as for a signed-out user: it
+    // leaves through the app's root tab bar.
+    auto nav = std::make_shared<platform::ui::NavigationController>();
+    driver.open(nav);
+    ZVLoginWalk::Options walk;
+    walk.phone = phone;
+    walk.password = password;
+    walk.nick = "Zelvo demo";
+    walk.readCode = [&]() -> std::optional<std::string> {
+        std::optional<std::string> code;
+        platform::RunLoop::main().runUntil(
+            [&] {
+                code = ctx.frame ? ctx.frame->smsCode(phone) : std::nullopt;
+                return code.has_value();
+            },
+            walk.timeout);
+        if (code) ctx.out << "  SMS to " << phone << ": verification code " << *code << "\n";
+        return code;
+    };
+    std::vector<std::string> passed;
+    walk.onScreen = [&](const std::string& step) {
+        passed.push_back(step);
+        if (ctx.frame) ctx.frame->writeScreen(step == "sign-in" ? step : "sign-in-" + step, driver.window());
+    };
+    const ZVLoginWalk::Outcome outcome = ZVLoginWalk::run(driver, *nav, walk);
 
-    if (known) {
-        auto in = demoAwait("NTF_HTTP_LOGIN", [&] { sport->loginOfMid(2, ZVDataSolver::login(phone, digest, nullptr, nullptr)); });
-        if (!in || !in->success) {
-            ctx.out << "  sign-in of " << phone << " failed: " << demoFailure(in) << "\n";
-            return false;
-        }
-        if (!ZVSignInSession::signIn(ZVSignInSession::Road::Phone, in->data, {phone, digest})) return false;
-        ctx.out << "  signed in as " << phone << ": user " << in->data["user_id"] << " (registered on an earlier run)\n";
-        return true;
-    }
-
-    auto sent = demoAwait("NTF_HTTP_SEND_PHONE_VERIFY_CODE",
-                          [&] { sport->sendPhoneVerifyCodeOfMid(1, ZVDataSolver::sendPhoneVerifyCode(phone)); });
-    auto code = ctx.frame ? ctx.frame->smsCode(phone) : std::nullopt;
-    if (!sent || !sent->success || !code) {
-        ctx.out << "  no verification code for " << phone << ": " << demoFailure(sent) << "\n";
+    std::string road;
+    for (const auto& step : passed) road += (road.empty() ? "" : " -> ") + step;
+    ctx.out << "  screens: " << road << "\n";
+    if (!outcome.signedIn) {
+        ctx.out << "  sign-in of " << phone << " failed: " << outcome.failure << "\n";
         return false;
     }
-    ctx.out << "  SMS to " << phone << ": verification code " << *code << "\n";
-    auto checked = demoAwait("NTF_HTTP_CHECK_PHONE_VERIFY_CODE",
-                             [&] { sport->checkPhoneVerifyCodeOfMid(1, ZVDataSolver::checkPhone(phone, *code, false)); });
-    if (!checked || !checked->success) {
-        ctx.out << "  the code was not accepted: " << demoFailure(checked) << "\n";
-        return false;
-    }
-    auto made = demoAwait("NTF_HTTP_REGISTER", [&] { sport->registerOfMid(1, ZVDataSolver::regist(phone, digest, nullptr)); });
-    if (!made || !made->success) {
-        ctx.out << "  registration failed: " << demoFailure(made) << "\n";
-        return false;
-    }
-    if (!ZVSignInSession::signIn(ZVSignInSession::Road::Registration, made->data, {phone, digest})) return false;
-    ctx.out << "  registered " << phone << " and signed in: user " << made->data["user_id"] << "\n";
+    const long long user = static_cast<long long>(ZVAppInstance::userId());
+    const auto root = window->rootViewController();
+    if (outcome.registered)
+        ctx.out << "  registered " << phone << " and signed in: user " << user << "\n";
+    else
+        ctx.out << "  signed in as " << phone << ": user " << user << " (registered on an earlier run)\n";
+    if (outcome.storedPassword) ctx.out << "  the sign-in screen used the number and password the app keeps\n";
+    ctx.out << "  the app shows " << (root ? root->className() : std::string("nothing")) << "\n";
     return true;
 }
 

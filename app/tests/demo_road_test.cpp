@@ -46,6 +46,16 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(first.has("stand-in server: http://127.0.0.1:")) << first.out;
     EXPECT_TRUE(first.has("SMS to 13800138000: verification code ")) << first.out;
     EXPECT_TRUE(first.has("registered 13800138000 and signed in: user 10001")) << first.out;
+    // Through the screens a user passes, each written as a picture.
+    EXPECT_TRUE(first.has("screens: sign-in -> phone-number -> code -> password -> profile -> signed-in")) << first.out;
+    EXPECT_TRUE(first.has("the app shows ZVRootTabBarController")) << first.out;
+    for (const char* step : {"sign-in", "sign-in-code", "sign-in-profile"}) {
+        const std::string mark = std::string("screen ") + step + ": ";
+        const auto at = first.out.find(mark);
+        ASSERT_NE(at, std::string::npos) << step;
+        const auto end = first.out.find('\n', at);
+        EXPECT_TRUE(platform::files::exists(first.out.substr(at + mark.size(), end - at - mark.size()))) << step;
+    }
     // The run through the recording screen is uploaded by the record screen;
     // the direct recording waits for the upload step.
     EXPECT_TRUE(first.has("uploaded as server record ")) << first.out;
@@ -59,6 +69,7 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     ASSERT_EQ(second.code, 0) << second.out;
     EXPECT_TRUE(second.has("it holds 1 accounts and 2 records")) << second.out;
     EXPECT_TRUE(second.has("signed in as 13800138000: user 10001 (registered on an earlier run)")) << second.out;
+    EXPECT_TRUE(second.has("screens: sign-in -> signed-in")) << second.out;
     EXPECT_TRUE(second.has("records waiting for the server: 1")) << second.out;  // only the new direct run
     EXPECT_TRUE(second.has("the server holds 4 runs of user 10001")) << second.out;
     EXPECT_FALSE(second.has("SMS to")) << second.out;

@@ -10,12 +10,16 @@ namespace platform::ui {
 
 UiTestDriver::UiTestDriver() : window_(std::make_shared<Window>()) { window_->makeKeyAndVisible(); }
 
+UiTestDriver::UiTestDriver(std::shared_ptr<Window> window) : window_(std::move(window)), borrowed_(true) {
+    window_->makeKeyAndVisible();
+}
+
 UiTestDriver::~UiTestDriver() {
     if (auto fr = Responder::currentFirstResponder()) fr->forceResign();
     AlertView::resetShown();
     ActionSheet::resetShown();
     MenuController::shared().reset();
-    window_->setRootViewController(nullptr);
+    if (!borrowed_) window_->setRootViewController(nullptr);
     window_.reset();
     Animator::shared().reset();
     Keyboard::shared().reset();

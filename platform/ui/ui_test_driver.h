@@ -25,6 +25,9 @@ class CollectionView;
 class UiTestDriver {
 public:
     UiTestDriver();
+    // Drives a window that someone else owns (the app's own, for the
+    // device's demo): it is made key, and the destructor leaves its root.
+    explicit UiTestDriver(std::shared_ptr<Window> window);
     ~UiTestDriver();
     UiTestDriver(const UiTestDriver&) = delete;
     UiTestDriver& operator=(const UiTestDriver&) = delete;
@@ -103,6 +106,7 @@ private:
         for (auto& s : v->subviews()) collect<T>(s.get(), out);
     }
     std::shared_ptr<Window> window_;
+    bool borrowed_ = false;
 };
 
 }  // namespace platform::ui

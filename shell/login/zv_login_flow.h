@@ -18,6 +18,7 @@ struct ZVLoginFlow {
     static constexpr const char* kBaseProfileClass = "ZVBaseProfileViewController";
     static constexpr const char* kAccountExistClass = "ZVAccountExistController";
     static constexpr const char* kBindAccountClass = "ZVBindAccountViewController";
+    static constexpr const char* kInternationalLoginClass = "ZVMLoginViewController";
     static constexpr const char* kRootTabBarClass = "ZVRootTabBarController";
 
     // The circle web host (QQ sign-in page "login").

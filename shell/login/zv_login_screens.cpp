@@ -5,11 +5,14 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_factory.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/text_input.h"
 #include "shell/login/zv_login_flow.h"
 #include "shell/login/zv_account_exist_controller.h"
 #include "shell/login/zv_base_profile_view_controller.h"
+#include "shell/login/zv_bind_account_view_controller.h"
 #include "shell/login/zv_login_view_controller.h"
+#include "shell/login/zv_m_login_view_controller.h"
 #include "shell/login/zv_password_set_view_controller.h"
 #include "shell/login/zv_register_view_controller.h"
 #include "shell/login/zv_verify_code_view_controller.h"
@@ -99,7 +102,7 @@ void buildLoginNib(ui::NibBuilder& b) {
 std::shared_ptr<ui::View> screensPage(ui::NibBuilder& b, const std::string& titleOutlet, const std::string& backgroundAction) {
     auto root = b.add<ui::View>(nullptr, "", Rect::make(0, 0, 320, 568));
     root->setBackgroundColor(kScreensBackground);
-    b.tapAction(*root, backgroundAction);
+    if (!backgroundAction.empty()) b.tapAction(*root, backgroundAction);
     screensButton(b, root.get(), "", Rect::make(10, 25, 50, 40), "goBack:", false)->setTitle("<");
     auto title = screensLabel(b, root.get(), titleOutlet, Rect::make(20, 90, 280, 36), 24);
     return root;
@@ -171,6 +174,80 @@ void buildBaseProfileNib(ui::NibBuilder& b) {
     screensButton(b, root.get(), "nextStepBtn", Rect::make(20, 396, 280, 44), "nextStepClick:", true);
 }
 
+
+// The binding screen: three rows (the bind button over the row's unbind
+// control or bound label), the account buttons, the unbind prompt and the
+// merge view above everything, hidden until a comparison shows.
+void buildBindAccountNib(ui::NibBuilder& b) {
+    auto root = screensPage(b, "mTitleLabel", "");
+    const char* rows[][4] = {{"phoneNoTitleLabel", "hasBindPhoneLabel", "phoneBindBtn", "phoneBind:"},
+                             {"wxNoTitleLabel", "unbindWxBtn", "wxBindBtn", "wxBind:"},
+                             {"qqNoTitleLabel", "unbindQQBtn", "qqBindBtn", "qqBind:"}};
+    const char* unbindActions[] = {"", "wxUnbind:", "qqUnbind:"};
+    for (int i = 0; i < 3; ++i) {
+        auto row = b.add<ui::View>(root.get(), "", Rect::make(20, 150 + i * 58, 280, 46));
+        row->setBackgroundColor(Color::white(1, 0.15));
+        screensLabel(b, row.get(), rows[i][0], Rect::make(10, 3, 150, 40), 16);
+        if (i == 0) screensLabel(b, row.get(), rows[i][1], Rect::make(180, 3, 90, 40), 14);
+        else screensButton(b, row.get(), rows[i][1], Rect::make(180, 6, 90, 34), unbindActions[i], false);
+        screensButton(b, row.get(), rows[i][2], Rect::make(180, 6, 90, 34), rows[i][3], true);
+    }
+    screensButton(b, root.get(), "compareBtn", Rect::make(20, 330, 280, 40), "compareClick:", false)
+        ->setTitle(MSLocalizedString("ZVBindAccountViewController.compareBtn.title"));
+    auto login = screensButton(b, root.get(), "loginBtn", Rect::make(20, 490, 280, 44), "loginClick:", true);
+    login->setTitle(MSLocalizedString("ZVBindAccountViewController.loginBtn.title"));
+    auto logout = screensButton(b, root.get(), "logoutBtn", Rect::make(20, 490, 280, 44), "logoutClick:", true);
+    logout->setTitle(MSLocalizedString("ZVBindAccountViewController.logoutBtn.title"));
+
+    auto shade = b.add<ui::View>(root.get(), "shadeView", Rect::make(0, 0, 320, 568));
+    shade->setBackgroundColor(Color::rgb(0, 0, 0, 1));
+    shade->setAlpha(0);
+    shade->userInteractionEnabled = false;
+    auto panel = b.add<ui::View>(root.get(), "unbindAlertView", Rect::make(35, 200, 250, 150));
+    panel->setBackgroundColor(Color::white());
+    panel->setAlpha(0);
+    auto dark = [](const std::shared_ptr<ui::Label>& l) {
+        l->textColor = Color::rgb(0.2, 0.2, 0.2, 1);
+        l->textAlignment = ui::TextAlignment::Center;
+    };
+    dark(screensLabel(b, panel.get(), "unbindRemindTitleLabel", Rect::make(10, 12, 230, 28), 17));
+    dark(screensLabel(b, panel.get(), "unbindRemindTipLabel", Rect::make(10, 44, 230, 50), 13));
+    screensButton(b, panel.get(), "unbindCancelBtn", Rect::make(0, 106, 125, 44), "unbindCancel:", false)
+        ->setTitleColor(Color::rgb(0.4, 0.4, 0.4, 1));
+    screensButton(b, panel.get(), "unbindConfirmBtn", Rect::make(125, 106, 125, 44), "unbindClick:", true);
+
+    auto sv = b.add<ui::ScrollView>(root.get(), "bindSV", Rect::make(0, 0, 320, 568));
+    sv->setBackgroundColor(kScreensBackground);
+    sv->setHidden(true);
+    auto merge = b.add<ui::View>(sv.get(), "bindABBackView", Rect::make(0, 0, 320, 760));
+    screensLabel(b, merge.get(), "findYourAccountDataNeedMergeTitleLabel", Rect::make(20, 30, 280, 30), 20);
+    for (int i = 0; i < 10; ++i)
+        screensLabel(b, merge.get(), "mergeTip" + std::to_string(i + 1) + "Label", Rect::make(20, 66 + i * 20, 280, 20), 12);
+    const char* captions[] = {"accountInfo1Label", "accountInfo2Label", "accountInfo3Label", "accountInfo4Label",
+                              "accountInfo5Label", "accountInfo6Label", "accountInfo7Label", "accountInfo8Label"};
+    for (int i = 0; i < 8; ++i)
+        screensLabel(b, merge.get(), captions[i], Rect::make(i < 4 ? 20 : 170, 400 + (i % 4) * 30, 60, 26), 12);
+    const char* columns[][8] = {{"accALabel", "accAHeadIV", "accANickName", "accASumDistanceLabel", "accADayRunCntLabel",
+                                 "accAYinHuaCntLabel", "accAMarathonCntLabel", "accAMasterBtn"},
+                                {"accBLabel", "accBHeadIV", "accBNickName", "accBSumDistanceLabel", "accBDayRunCntLabel",
+                                 "accBYinHuaCntLabel", "accBMarathonCntLabel", "accBMasterBtn"}};
+    const char* masterActions[] = {"accAMasterClick:", "accBMasterClick:"};
+    for (int c = 0; c < 2; ++c) {
+        const double x = 20 + c * 150;
+        screensLabel(b, merge.get(), columns[c][0], Rect::make(x, 280, 130, 24), 14)->setText(
+            MSLocalizedString(c == 0 ? "common.phoneNo" : "ZVBindAccountViewController.accBLabel.text"));
+        auto head = b.add<ui::ImageView>(merge.get(), columns[c][1], Rect::make(x + 35, 308, 60, 60));
+        head->setBackgroundColor(Color::white(1, 0.3));
+        head->layer().cornerRadius = 30;
+        screensLabel(b, merge.get(), columns[c][2], Rect::make(x, 372, 130, 24), 15);
+        for (int k = 0; k < 4; ++k)
+            screensLabel(b, merge.get(), columns[c][3 + k], Rect::make(x + 62, 400 + k * 30, 70, 26), 13);
+        screensButton(b, merge.get(), columns[c][7], Rect::make(x, 530, 130, 40), masterActions[c], true)
+            ->setTitle(MSLocalizedString("ZVBindAccountViewController.masterBtn.title"));
+    }
+    screensButton(b, merge.get(), "cancelUnionBtn", Rect::make(20, 590, 280, 40), "cancelUnion:", false);
+}
+
 }  // namespace
 
 void ZVRegisterLoginScreens() {
@@ -186,4 +263,7 @@ void ZVRegisterLoginScreens() {
     ui::ScreenFactory::registerClass<ZVPasswordSetViewController>(ZVLoginFlow::kPasswordSetClass);
     ui::Nib::registerNib(ZVLoginFlow::kBaseProfileClass, buildBaseProfileNib);
     ui::ScreenFactory::registerClass<ZVBaseProfileViewController>(ZVLoginFlow::kBaseProfileClass);
+    ui::Nib::registerNib(ZVLoginFlow::kBindAccountClass, buildBindAccountNib);
+    ui::ScreenFactory::registerClass<ZVBindAccountViewController>(ZVLoginFlow::kBindAccountClass);
+    ui::ScreenFactory::registerClass<ZVMLoginViewController>(ZVLoginFlow::kInternationalLoginClass);
 }

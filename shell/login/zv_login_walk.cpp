@@ -36,6 +36,10 @@ struct WalkSteps {
             },
             o.timeout);
     }
+    // A tap as soon as nothing covers the view (a passing message does).
+    bool tapSoon(const std::shared_ptr<ui::View>& v) {
+        return v && wait([&] { return driver.tap(v); });
+    }
     template <class T>
     T* top() {
         return dynamic_cast<T*>(nav.topViewController().get());
@@ -59,12 +63,24 @@ struct WalkSteps {
         return root && root->className() == ZVLoginFlow::kRootTabBarClass;
     }
 
+    bool signedInAndLeft(ZVLoginViewController& login) {
+        return ZVAppInstance::hasLogin() && (nav.topViewController().get() != &login || rootIsTabBar());
+    }
+
     bool signIn(ZVLoginViewController& login) {
+        // With a stored number and password digest the screen signs in by
+        // itself as it loads; otherwise the number field comes free.
+        wait([&] { return signedInAndLeft(login) || driver.tap(login.userPhone.lock()); });
+        if (signedInAndLeft(login)) {
+            out.storedPassword = true;
+            return true;
+        }
+        if (!driver.tap(login.userPhone.lock())) return fail("the number field stayed covered");
         login.userPhone.lock()->setText("");
         login.userPasswd.lock()->setText("");
         driver.type(login.userPhone.lock().get(), o.phone);
         driver.type(login.userPasswd.lock().get(), o.password);
-        if (!driver.tap(login.loginBtn.lock())) return fail("the sign-in button could not be tapped");
+        if (!tapSoon(login.loginBtn.lock())) return fail("the sign-in button could not be tapped");
         wait([&] {
             bool left = nav.topViewController().get() != &login;
             return (ZVAppInstance::hasLogin() && left) || rootIsTabBar() || ui::AlertView::topAlert() != nullptr;
@@ -73,7 +89,7 @@ struct WalkSteps {
     }
 
     bool registerNumber(ZVLoginViewController& login) {
-        if (!driver.tap(login.registerNoBtn.lock())) return fail("the register button could not be tapped");
+        if (!tapSoon(login.registerNoBtn.lock())) return fail("the register button could not be tapped");
         auto* reg = waitTop<ZVRegisterViewController>();
         if (!reg) return fail("no phone number screen");
         reg->userPhone.lock()->setText("");
@@ -87,7 +103,13 @@ struct WalkSteps {
         driver.answerAlert(1);
         auto* code = waitTop<ZVVerifyCodeViewController>();
         if (!code) return fail("no code screen");
-        driver.type(code->verifyCodeTF.lock().get(), o.code);
+        std::string typed = o.code;
+        if (o.readCode) {
+            auto texted = o.readCode();
+            if (!texted) return fail("no verification code was texted");
+            typed = *texted;
+        }
+        driver.type(code->verifyCodeTF.lock().get(), typed);
         shown("code");
         driver.tap(code->sendVerifyCodeBtn.lock());
         auto* pwd = waitTop<ZVPasswordSetViewController>();
@@ -132,22 +154,24 @@ ZVLoginWalk::Outcome ZVLoginWalk::run(ui::UiTestDriver& driver, ui::NavigationCo
         w.out.failure = "the sign-in screen is not registered";
         return w.out;
     }
-    nav.pushViewController(login, false);
+    if (nav.viewControllers().empty()) nav.setViewControllers({login}, false);
+    else nav.pushViewController(login, false);
     w.shown("sign-in");
     if (w.signIn(*login)) {
         w.out.signedIn = true;
         w.shown("signed-in");
         return w.out;
     }
-    if (!options.registerIfRefused) {
-        w.fail("the sign-in was refused");
-        return w.out;
-    }
+    if (w.out.failure.empty()) w.fail("the sign-in was refused");
+    if (!options.registerIfRefused) return w.out;
+    const std::string refused = w.out.failure;
     while (ui::AlertView::topAlert()) driver.answerAlert(0);
     if (w.registerNumber(*login)) {
         w.out.signedIn = true;
         w.out.failure.clear();
         w.shown("signed-in");
+    } else {
+        w.out.failure = refused + "; then " + w.out.failure;
     }
     return w.out;
 }

@@ -97,6 +97,23 @@ TEST_F(AppLaunchTest, TheLaunchRestoresTheSignInAndSendsTheStoredPushToken) {
     EXPECT_EQ(sent->field("user_id"), std::to_string(kUserId));
 }
 
+// A stored number and digest without a stored profile: the launch signs in
+// again once, and the answer leaves the app signed in on the tab bar.
+TEST_F(AppLaunchTest, AStoredAccountWithoutProfileSignsInOnceAtLaunch) {
+    auto& d = UserDefaults::standard();
+    d.setString("islogin", "yes");
+    ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
+    guideSeen();
+    server().answer("/sport/login", platform::testing::Answer::json({{"code", 0}, {"user_id", kUserId}, {"xyy", "T7"}}));
+    launch();
+    ASSERT_TRUE(waitForPath("/sport/login"));
+    ASSERT_TRUE(runUntilTrue([] { return ZVAppInstance::hasLogin(); }));
+    runUntil([] { return false; }, 0.3);  // room for a second sign-in to show
+    EXPECT_EQ(server().requestCount("/sport/login"), 1u);
+    EXPECT_EQ(ZVAppInstance::userId(), kUserId);
+    EXPECT_EQ(rootClass(), ZVAppDelegate::kRootTabBarClass);
+}
+
 TEST_F(AppLaunchTest, TheLaunchWiresTheSharedServices) {
     platform::net::UrlCache::setShared(nullptr);
     MSAFHttpKit::stopMonitoringNetwork();
