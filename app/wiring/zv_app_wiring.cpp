@@ -24,6 +24,7 @@
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/recorder/zv_location_holder.h"
 #include "records/yearrecord/zv_year_record.h"
+#include "records/home/zv_footprint_view_controller.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
 #include "sharing/share/zv_share_mgr.h"
@@ -123,6 +124,8 @@ void ZVWireHubs() {
     ZVRegisterLoginScreens();
     // So do the recording screens (home, web pages and quick actions open them).
     ZVRegisterRecordingScreens();
+    // The home tab, made by the tab bar by class name.
+    ZVRegisterHomeScreens();
     // The launch's first screen: the tab bar, or the guide on a first start.
     ZVRootTabBarController::registerScreen();
     ZVGuideViewController::registerScreen();
