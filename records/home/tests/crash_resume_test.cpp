@@ -1,14 +1,12 @@
 // The home tab's look for a recording a crash left unfinished: records left
 // in the database, and one whose `zelvo record` process was really killed.
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <string>
 
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
+#include "platform/testing/shell_run.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "recording/screens/zv_run_model_view_controller.h"
 #include "records/home/tests/home_test_support.h"
@@ -67,7 +65,6 @@ protected:
 };
 
 TEST_F(CrashResumeTest, AnUnfinishedRecordIsOfferedTodayAndClosedLater) {
-    const double day = 86400;
     struct Case {
         const char* name;
         double start, distance, kind;
@@ -184,41 +181,12 @@ TEST_F(CrashResumeTest, AQuickActionToRunOpensThePreRunScreenAndTheCheckWaits) {
 // Records the ride sample in a `zelvo` process on the test's device folder
 // and kills it with SIGKILL once it has taken `after` points.
 std::size_t recordRideAndKill(const std::string& device, const std::string& host, std::size_t after) {
-    int out[2];
-    if (::pipe(out) != 0) return 0;
-    const pid_t pid = ::fork();
-    if (pid < 0) return 0;
-    const std::string api = "api.host=" + host, upload = "cloudupload.host=" + host;
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl(ZELVO_BINARY, ZELVO_BINARY, "--device", device.c_str(), "--setting", api.c_str(), "--setting",
-                upload.c_str(), "record", "--track", "ride-20k.gpx", "--sport", "ride", "--speedup", "150", "--progress",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    std::size_t taken = 0;
-    bool killed = false;
-    std::array<char, 4096> buf;
-    for (;;) {
-        const ssize_t n = ::read(out[0], buf.data(), buf.size());
-        if (n <= 0) break;
-        text.append(buf.data(), static_cast<std::size_t>(n));
-        taken = 0;
-        for (auto at = text.find("point "); at != std::string::npos; at = text.find("point ", at + 1)) ++taken;
-        if (!killed && taken >= after) {
-            ::kill(pid, SIGKILL);
-            killed = true;
-        }
-    }
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << text;
-    return taken;
+    const auto run = platform::testing::runAndKillAfter(
+        {ZELVO_BINARY, "--device", device, "--setting", "api.host=" + host, "--setting", "cloudupload.host=" + host,
+         "record", "--track", "ride-20k.gpx", "--sport", "ride", "--speedup", "150", "--progress"},
+        "point ", after);
+    EXPECT_TRUE(run.killed && WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL) << run.out;
+    return run.marks;
 }
 
 TEST_F(CrashResumeTest, ARecordingWhoseProcessWasKilledIsContinuedOrGivenUp) {

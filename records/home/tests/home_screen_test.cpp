@@ -94,7 +94,9 @@ TEST_F(HomeScreenTest, TheAimRingShowsTodaysRidesAgainstTheAim) {
         EXPECT_EQ(text(home->runInfoLabel), c.todayText);
         EXPECT_EQ(text(home->changePercentLabel), c.change);
         EXPECT_EQ(home->medalBackView->isHidden(), std::string(c.medal).empty());
-        if (*c.medal) EXPECT_EQ(text(home->medalMileLabel), c.medal);
+        if (*c.medal) {
+            EXPECT_EQ(text(home->medalMileLabel), c.medal);
+        }
         EXPECT_EQ(home->progressSlider->filledColor(), ZVSportTool::getDistanceColorWithDistance(c.today));
     }
 
@@ -365,7 +367,9 @@ TEST_F(HomeScreenTest, TheNoticeCardShowsTheServersNotice) {
         EXPECT_EQ(home->notifyRightBtn->isHidden(), !c.two);
         EXPECT_EQ(home->notifyCenterBtn->isHidden(), c.two);
         EXPECT_EQ((c.two ? home->notifyRightBtn : home->notifyCenterBtn)->currentTitle(), c.right);
-        if (c.two) EXPECT_EQ(home->notityLeftBtn->currentTitle(), c.left);
+        if (c.two) {
+            EXPECT_EQ(home->notityLeftBtn->currentTitle(), c.left);
+        }
     }
     // The relogin notice's button opens the sign-in screen.
     const auto depth = nav->viewControllers().size();
