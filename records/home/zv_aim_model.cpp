@@ -8,15 +8,7 @@
 namespace {
 std::optional<double> aimNumber(const Json& dic, const char* key) {
     auto it = dic.find(key);
-    if (it == dic.end()) return std::nullopt;
-    if (it->is_number()) return it->get<double>();
-    if (it->is_string()) {
-        const std::string& s = it->get_ref<const std::string&>();
-        char* end = nullptr;
-        const double v = std::strtod(s.c_str(), &end);
-        if (end != s.c_str() && *end == '\0' && std::isfinite(v)) return v;
-    }
-    return std::nullopt;
+    return it == dic.end() ? std::nullopt : ZVHomeNumber(*it);
 }
 std::optional<std::string> aimText(const Json& dic, const char* key) {
     auto it = dic.find(key);
@@ -24,6 +16,22 @@ std::optional<std::string> aimText(const Json& dic, const char* key) {
     return it->get<std::string>();
 }
 }  // namespace
+
+std::optional<double> ZVHomeNumber(const Json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (!value.is_string()) return std::nullopt;
+    const std::string& s = value.get_ref<const std::string&>();
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<std::int64_t> ZVHomeInteger(const Json& value) {
+    auto v = ZVHomeNumber(value);
+    if (!v) return std::nullopt;
+    return static_cast<std::int64_t>(*v);
+}
 
 void ZVAimModel::getValueWithDictionary(const Json& dic) {
     const Json d = dic.is_object() ? dic : Json::object();

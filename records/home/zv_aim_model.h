@@ -3,6 +3,7 @@
 // figures the home screen's ring and labels take from it.
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,12 @@ public:
     // The aim shown before any answer: 2 km, nothing done.
     static std::shared_ptr<ZVAimModel> defaultAim();
 };
+
+// A number of an answer or a stored value: a JSON number, or a text that is
+// a whole number in decimal; none for anything else.
+std::optional<double> ZVHomeNumber(const Json& value);
+// The same, cut to its integer part.
+std::optional<std::int64_t> ZVHomeInteger(const Json& value);
 
 namespace ZVHomeAim {
 

@@ -48,17 +48,8 @@ ui::AttributedString aimSizedText(const std::string& text, double large, double 
 }
 
 std::optional<std::int64_t> aimInteger(const Json& dic, const char* key) {
-    if (!dic.is_object()) return std::nullopt;
-    auto it = dic.find(key);
-    if (it == dic.end()) return std::nullopt;
-    if (it->is_number()) return static_cast<std::int64_t>(it->get<double>());
-    if (it->is_string()) {
-        const std::string& s = it->get_ref<const std::string&>();
-        char* end = nullptr;
-        const long long n = std::strtoll(s.c_str(), &end, 10);
-        if (end != s.c_str() && *end == '\0') return n;
-    }
-    return std::nullopt;
+    if (!dic.is_object() || !dic.contains(key)) return std::nullopt;
+    return ZVHomeInteger(dic[key]);
 }
 
 std::optional<double> aimUserId() {

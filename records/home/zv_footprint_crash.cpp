@@ -18,6 +18,7 @@
 #include "platform/ui/navigation.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "recording/screens/zv_run_model_view_controller.h"
+#include "records/home/zv_aim_model.h"
 #include "records/home/zv_footprint_view_controller.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
@@ -31,16 +32,8 @@ bool crashKindResumable(const Json& kind) {
 }
 
 std::optional<double> crashNotedLocalId(const Json& note) {
-    if (!note.is_object()) return std::nullopt;
-    auto it = note.find(ZVSportTool::kLastLocalRunnerIdKey);
-    if (it == note.end()) return std::nullopt;
-    if (it->is_number()) return it->get<double>();
-    if (it->is_string()) {
-        char* end = nullptr;
-        const double v = std::strtod(it->get_ref<const std::string&>().c_str(), &end);
-        if (end && *end == '\0') return v;
-    }
-    return std::nullopt;
+    if (!note.is_object() || !note.contains(ZVSportTool::kLastLocalRunnerIdKey)) return std::nullopt;
+    return ZVHomeNumber(note[ZVSportTool::kLastLocalRunnerIdKey]);
 }
 
 bool crashStartedToday(const ZVRunModel& record) {

@@ -90,17 +90,6 @@ std::string homeOnlineText(const std::string& key) {
     return it != dic->end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-std::optional<std::int64_t> homeInteger(const Json& v) {
-    if (v.is_number()) return static_cast<std::int64_t>(v.get<double>());
-    if (v.is_string()) {
-        const std::string& s = v.get_ref<const std::string&>();
-        char* end = nullptr;
-        const long long n = std::strtoll(s.c_str(), &end, 10);
-        if (end != s.c_str() && *end == '\0') return n;
-    }
-    return std::nullopt;
-}
-
 std::string homeText(const Json& dic, const char* key) {
     auto it = dic.find(key);
     if (it == dic.end()) return "";
@@ -552,7 +541,7 @@ void ZVFootprintViewController::handleDeepLink(bool deferToDidAppear) {
     auto& tools = ZVTools::shareTool();
     const Json dic = tools.getOpenDic();
     if (!dic.is_object() || !dic.contains(kHomeOpenToTab)) return;
-    if (homeInteger(dic[kHomeOpenToTab]) != 0) return;
+    if (ZVHomeInteger(dic[kHomeOpenToTab]) != 0) return;
     const std::string param = homeText(dic, kHomeOpenToTabParam);
     const bool page = param.find('.') != std::string::npos;
     const bool store = param == "appstore";
@@ -635,7 +624,7 @@ void ZVFootprintViewController::handleNotifyInfoWithDic(const Json& dic) {
         const std::string right = homeText(info, "right_but_text");
         const std::string left = homeText(info, "left_but_text");
         const std::string rightTitle = right.empty() ? MSLocalizedString("common.ok") : right;
-        const bool two = homeInteger(info.value("button_cnt", Json())) == 2;
+        const bool two = ZVHomeInteger(info.value("button_cnt", Json())) == 2;
         notifyRightBtn->setHidden(!two);
         notityLeftBtn->setHidden(!two);
         notifyCenterBtn->setHidden(two);
