@@ -16,6 +16,7 @@
 #include "foundation/util/time_conversion.h"
 #include "platform/runtime/clock.h"
 #include "platform/ui/navigation.h"
+#include "recording/recorder/zv_run_mgr.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "recording/screens/zv_run_model_view_controller.h"
 #include "records/home/zv_aim_model.h"
@@ -27,7 +28,7 @@ namespace {
 
 // The kinds the recorder restores: outdoor run and ride.
 bool crashKindResumable(const Json& kind) {
-    const double k = kind.is_number() ? kind.get<double>() : 0;
+    const double k = ZVHomeNumber(kind).value_or(0);
     return k == 0 || k == 3;
 }
 
@@ -147,7 +148,7 @@ void ZVFootprintViewController::handleShortCutSolve() {
 
 void ZVFootprintViewController::closeEarlierDayRecord(std::shared_ptr<ZVRunModel> record) {
     // Too short to keep, as the recorder would have judged it at a stop.
-    const bool tooShort = record->distance.value_or(0) < kMinimumKeptDistance;
+    const bool tooShort = record->distance.value_or(0) < ZVRunMgr::kMinimumDistance;
     record->localStatus = 1;
     crashStoreClosed(*record, tooShort);
 }

@@ -52,9 +52,6 @@ public:
     static constexpr double kNotifyDelaySeconds = 5;
     static constexpr double kSliderTick = 0.01;
     static constexpr int kBannerTicks = 9;
-    // Unfinished records left on an earlier day below this are deleted, as
-    // the recorder deletes a stopped one (metres).
-    static constexpr double kMinimumKeptDistance = 20;
     // A given-up record below this is deleted (metres).
     static constexpr float kGiveUpKeepDistance = 200.0f;
 
