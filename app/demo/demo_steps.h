@@ -42,5 +42,8 @@ bool demoSignIn(DemoContext& ctx);
 bool demoUpload(DemoContext& ctx);
 bool demoRecordScreen(DemoContext& ctx);
 bool demoShare(DemoContext& ctx);
+bool demoHome(DemoContext& ctx);
+bool demoRide(DemoContext& ctx);
+bool demoHomeAfterRide(DemoContext& ctx);
 
 }  // namespace app

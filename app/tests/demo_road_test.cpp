@@ -59,18 +59,23 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     // The run through the recording screen is uploaded by the record screen;
     // the direct recording waits for the upload step.
     EXPECT_TRUE(first.has("uploaded as server record ")) << first.out;
-    EXPECT_TRUE(first.has("records waiting for the server: 1")) << first.out;
+    // The direct run and the ride wait for the upload step.
+    EXPECT_TRUE(first.has("records waiting for the server: 2")) << first.out;
     EXPECT_TRUE(first.has("uploaded record -2 with ")) << first.out;
     EXPECT_TRUE(first.has("the server holds 2 runs of user 10001")) << first.out;
+    // The home tab before the recordings and after the uploaded ride.
+    EXPECT_TRUE(first.has("aim ring: 0.0km of 2.0km")) << first.out;
+    EXPECT_TRUE(first.has("rides today (")) << first.out;
+    EXPECT_TRUE(first.has("aim ring: 19.9km of 2.0km")) << first.out;
     EXPECT_TRUE(first.has("demo done"));
     EXPECT_TRUE(platform::files::exists(root() + "/appserver/store.db"));
 
     DemoRoadRun second = demoRoadZelvo(device() + " demo");
     ASSERT_EQ(second.code, 0) << second.out;
-    EXPECT_TRUE(second.has("it holds 1 accounts and 2 records")) << second.out;
+    EXPECT_TRUE(second.has("it holds 1 accounts and 3 records")) << second.out;
     EXPECT_TRUE(second.has("signed in as 13800138000: user 10001 (registered on an earlier run)")) << second.out;
     EXPECT_TRUE(second.has("screens: sign-in -> signed-in")) << second.out;
-    EXPECT_TRUE(second.has("records waiting for the server: 1")) << second.out;  // only the new direct run
+    EXPECT_TRUE(second.has("records waiting for the server: 2")) << second.out;  // only the new direct run and ride
     EXPECT_TRUE(second.has("the server holds 4 runs of user 10001")) << second.out;
     EXPECT_FALSE(second.has("SMS to")) << second.out;
 }

@@ -19,6 +19,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/build_paths.h"
+#include "platform/testing/shell_run.h"
 
 namespace {
 
@@ -118,37 +119,12 @@ TEST_F(ZelvoRecordTest, VoiceOptionsChooseForOneRunAndLeaveTheUsersSwitch) {
 // Records run-5k.gpx in a child process and kills it with SIGKILL once it
 // has reported `after` points; the points it reported.
 size_t recordAndKill(const std::string& phone, size_t after, std::string& text) {
-    int out[2];
-    if (::pipe(out) != 0) return 0;
-    const pid_t pid = ::fork();
-    if (pid < 0) return 0;
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl(platform::testing::zelvoBinary(), platform::testing::zelvoBinary(), "--device", phone.c_str(), "record", "--track", "run-5k.gpx", "--speedup",
-                "150", "--progress", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    size_t taken = 0;
-    bool killed = false;
-    std::array<char, 4096> buf;
-    for (;;) {
-        const ssize_t n = ::read(out[0], buf.data(), buf.size());
-        if (n <= 0) break;
-        text.append(buf.data(), static_cast<size_t>(n));
-        taken = 0;
-        for (size_t at = text.find("point "); at != std::string::npos; at = text.find("point ", at + 1)) ++taken;
-        if (!killed && taken >= after) {
-            ::kill(pid, SIGKILL);
-            killed = true;
-        }
-    }
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << text;
+    const auto run = platform::testing::runAndKillAfter({platform::testing::zelvoBinary(), "--device", phone, "record", "--track", "run-5k.gpx",
+                                                         "--speedup", "150", "--progress"},
+                                                        "point ", after);
+    text = run.out;
+    const size_t taken = run.marks;
+    EXPECT_TRUE(run.killed && WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL) << text;
     // Each point was reported on a line of its own, numbered.
     size_t lastPoint = 0;
     for (size_t at = text.find("point "); at != std::string::npos; at = text.find("point ", at + 1))

@@ -29,6 +29,7 @@
 #include "records/yearrecord/zv_year_record.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "records/health/zv_health_entries.h"
+#include "records/home/zv_footprint_view_controller.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
 #include "sharing/share/zv_share_mgr.h"
@@ -136,6 +137,8 @@ void ZVWireHubs() {
     ZVRegisterRecordingScreens();
     // The settings screen opens the offline city lists and preview by class name.
     ZVRegisterOfflineMapScreens();
+    // The home tab, made by the tab bar by class name.
+    ZVRegisterHomeScreens();
     // The launch's first screen: the tab bar, or the guide on a first start.
     ZVRootTabBarController::registerScreen();
     ZVGuideViewController::registerScreen();

@@ -2,6 +2,8 @@
 // and deletion.
 #include "platform/appserver/app_core.h"
 
+#include <cmath>
+
 namespace platform::appserver {
 
 namespace {
@@ -193,6 +195,26 @@ ApiReply recordsModify(AppServer::Core& core, const ApiRequest& r) {
     return ApiReply::ok({{"runner_id", id}});
 }
 
+// The daily aim of each kind the home tab reads (outdoor run, ride, walk):
+// today's distance of the caller's records started since midnight of the
+// server's day (China time), against a fixed aim; no aim change, no reward.
+ApiReply recordsAim(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = r.actingUser();
+    constexpr double kAimZone = 8 * 3600, kAimDay = 86400, kAimMetres = 2000;
+    const double dayStart = std::floor((r.now + kAimZone) / kAimDay) * kAimDay - kAimZone;
+    Json days = Json::array();
+    for (std::int64_t kind : {std::int64_t{0}, kRecordsRideKind, std::int64_t{4}}) {
+        Json sum = core.db.queryOne("SELECT COALESCE(SUM(distance), 0) AS d FROM records WHERE user_id = ? AND "
+                                    "kind_id = ? AND time >= ? AND time < ?",
+                                    {user, kind, dayStart, dayStart + kAimDay});
+        const double today = sum.value("d", 0.0);
+        days.push_back({{"kind_id", kind},        {"today_distance", today}, {"aim_distance", kAimMetres},
+                        {"aim_add_percent", 0},   {"today_reward", 0},       {"reward", 0},
+                        {"status", today >= kAimMetres ? 3 : 0}});
+    }
+    return ApiReply::ok({{"day_infos", days}, {"new_rewards", Json::array()}});
+}
+
 }  // namespace
 
 const std::vector<ApiRoute>& recordRoutes() {
@@ -203,6 +225,7 @@ const std::vector<ApiRoute>& recordRoutes() {
         {"/sport/get_runner_path_data", true, &recordsPath},
         {"/sport/delete_runner_info", true, &recordsDelete},
         {"/sport/modify_runner_info", true, &recordsModify},
+        {"/sport/get_user_run_aim_v2", true, &recordsAim},
     };
     return routes;
 }

@@ -1,5 +1,9 @@
 // The server's roads over raw signed requests: accounts, sessions, records,
 // storage, limits and what survives a restart.
+#include <cmath>
+#include <ctime>
+#include <map>
+
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
 #include "server_support.h"
@@ -156,6 +160,32 @@ TEST_F(ServerRoadsTest, ARecordWithItsPointsIsListedFetchedAndDeletedByItsOwnerO
     EXPECT_EQ(post("/sport/delete_runner_info", del, me["xyy"])["code"], 0);
     EXPECT_EQ(records(), 0);
     EXPECT_EQ(post("/sport/get_runner_path_data", {{"runner_id", std::to_string(id)}}, me["xyy"])["code"], 1);
+}
+
+TEST_F(ServerRoadsTest, TheDailyAimCountsTodaysRecordsOfEachKind) {
+    Json me = registerPhone("13800000004", kDigest);
+    const std::string uid = me["user_id"].dump();
+    // Midnight of the server's day (China time) and an hour after it.
+    const double now = static_cast<double>(std::time(nullptr));
+    const auto midnight = static_cast<std::int64_t>(std::floor((now + 8 * 3600) / 86400) * 86400 - 8 * 3600);
+    Json ride = run(me["user_id"], -2, midnight + 60, points(2));
+    ride["kind_id"] = "3";
+    ASSERT_EQ(post("/sport/report_runner_info", ride, me["xyy"])["code"], 0);
+    Json earlier = run(me["user_id"], -3, midnight - 60, points(2));
+    earlier["kind_id"] = "3";
+    ASSERT_EQ(post("/sport/report_runner_info", earlier, me["xyy"])["code"], 0);
+    ASSERT_EQ(post("/sport/report_runner_info", run(me["user_id"], -4, midnight + 120, points(2)), me["xyy"])["code"], 0);
+
+    Json aim = post("/sport/get_user_run_aim_v2", {{"user_id", uid}}, me["xyy"]);
+    ASSERT_EQ(aim["code"], 0) << aim.dump();
+    ASSERT_EQ(aim["day_infos"].size(), 3u);
+    std::map<std::int64_t, double> today;
+    for (const Json& d : aim["day_infos"]) today[d["kind_id"].get<std::int64_t>()] = d["today_distance"].get<double>();
+    EXPECT_EQ(today[3], 5012.5);  // yesterday's ride is not today's
+    EXPECT_EQ(today[0], 5012.5);
+    EXPECT_EQ(today[4], 0);
+    EXPECT_EQ(aim["day_infos"][1]["status"], 3);  // the 2 km aim reached
+    EXPECT_EQ(post("/sport/get_user_run_aim_v2", {{"user_id", uid}}, "0123456789abcdef")["code"], 4004);
 }
 
 TEST_F(ServerRoadsTest, MalformedOrOversizedUploadsChangeNothing) {

@@ -44,6 +44,9 @@ protected:
     void SetUp() override {
         ApiServerTest::SetUp();
         ZVWireHubs();
+        // The bar with placeholder tabs: the home tab's own screen (which
+        // opens the sign-in while signed out) has tests of its own.
+        ui::ScreenFactory::unregisterClass("ZVFootprintViewController");
         platform::Settings::shared().set("api.host", baseUrl());
         ZVUserInstance::resetForTesting();
         ZVAppInstance::resetForTesting();

@@ -1,0 +1,199 @@
+// Crash resume and the quick actions of the home screen: a record the
+// recorder left unfinished (the process died mid-run) is reported, then
+// offered to continue when it started today, or closed when it started on an
+// earlier day.
+#include <nlohmann/json.hpp>
+
+#include "api/managers/zv_sport_mgr.h"
+#include "api/solver/zv_data_solver.h"
+#include "foundation/db/zv_db.h"
+#include "foundation/db/zv_db_table.h"
+#include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_user_instance.h"
+#include "foundation/lang/ms_localizable.h"
+#include "foundation/log/ms_log.h"
+#include "foundation/sporttool/zv_sport_tool.h"
+#include "foundation/util/time_conversion.h"
+#include "platform/runtime/clock.h"
+#include "platform/ui/navigation.h"
+#include "recording/recorder/zv_run_mgr.h"
+#include "recording/screens/zv_ride_recording_view_controller.h"
+#include "recording/screens/zv_run_model_view_controller.h"
+#include "records/home/zv_aim_model.h"
+#include "records/home/zv_footprint_view_controller.h"
+#include "shell/shortcut/zv_short_cut_mgr.h"
+#include "shell/statistics/zv_statistics_mgr.h"
+
+namespace {
+
+// The kinds the recorder restores: outdoor run and ride.
+bool crashKindResumable(const Json& kind) {
+    const double k = ZVHomeNumber(kind).value_or(0);
+    return k == 0 || k == 3;
+}
+
+std::optional<double> crashNotedLocalId(const Json& note) {
+    if (!note.is_object() || !note.contains(ZVSportTool::kLastLocalRunnerIdKey)) return std::nullopt;
+    return ZVHomeNumber(note[ZVSportTool::kLastLocalRunnerIdKey]);
+}
+
+bool crashStartedToday(const ZVRunModel& record) {
+    return TimeConversion::getDayNumWithSecond(record.time.value_or(0)) ==
+           TimeConversion::numberFromDate(platform::now());
+}
+
+// Writes a closed record's row, or deletes it with the note that points at
+// it. The job works on its own copy: the screen's record stays on the main
+// thread.
+void crashStoreClosed(const ZVRunModel& record, bool remove) {
+    ZVDB::sharedDb()->inAsyncMainDatabase(
+        [snapshot = record, remove](MSDatabase* db) {
+            if (remove) ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(db, snapshot.localRunnerID);
+            else ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, snapshot, snapshot.localRunnerID);
+        },
+        [remove] {
+            if (remove) ZVSportTool::deleteLastLocalSportRecord();
+        });
+}
+
+}  // namespace
+
+void ZVFootprintViewController::readLastRecord(std::function<void(std::shared_ptr<ZVRunModel>)> then) {
+    auto note = ZVSportTool::getLastLocalSport();
+    if (!note) {
+        then(nullptr);
+        return;
+    }
+    const auto localId = crashNotedLocalId(*note);
+    MSLOG_INFO("localrunnerid: %@", localId ? Json(*localId) : Json());
+    const Json kind = note->is_object() ? note->value(ZVSportTool::kLastSportKindIdKey, Json(0)) : Json(0);
+    if (!localId || !crashKindResumable(kind)) {
+        then(nullptr);
+        return;
+    }
+    auto found = std::make_shared<std::shared_ptr<ZVRunModel>>();
+    ZVDB::sharedDb()->inAsyncMainDatabase(
+        [found, localId](MSDatabase* db) {
+            *found = ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, localId);
+        },
+        [found, then = std::move(then)] {
+            auto record = *found;
+            then(record && record->localStatus.value_or(-1) == 0 ? record : nullptr);
+        });
+}
+
+void ZVFootprintViewController::sendCrashReport() {
+    mids.crashReport = ZVHomeRequestNumber();
+    ZVUserInstance::sportMgr()->reportOfMid(
+        mids.crashReport, ZVDataSolver::reportWithUserId(Json(ZVAppInstance::userId()), "runCrach", 0, "crach = true"));
+    ZVAppInstance::statisticsMgr()->event("runCrach", Json{{"crach", "true"}});
+}
+
+void ZVFootprintViewController::checkLastSportInfo() {
+    if (ZVAppInstance::shortCutMgr()->goWhere != 0) return;
+    std::weak_ptr<ZVFootprintViewController> weak = self();
+    readLastRecord([weak](std::shared_ptr<ZVRunModel> record) {
+        auto s = weak.lock();
+        if (!s || !record) return;
+        s->sendCrashReport();
+        if (crashStartedToday(*record)) {
+            s->lastRunModel = record;
+            s->showUnCompleteInfo();
+        } else {
+            s->closeEarlierDayRecord(record);
+        }
+    });
+}
+
+void ZVFootprintViewController::handleShortCut() {
+    if (ZVAppInstance::shortCutMgr()->goWhere == 0) return;
+    std::weak_ptr<ZVFootprintViewController> weak = self();
+    readLastRecord([weak](std::shared_ptr<ZVRunModel> record) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (!record) {
+            s->handleShortCutSolve();
+            return;
+        }
+        s->sendCrashReport();
+        if (crashStartedToday(*record)) {
+            s->lastRunModel = record;
+            s->pushRecordingScreen(record, std::nullopt);
+            ZVAppInstance::shortCutMgr()->resetGoWhere();
+            return;
+        }
+        s->closeEarlierDayRecord(record);
+        s->handleShortCutSolve();
+    });
+}
+
+void ZVFootprintViewController::handleShortCutSolve() {
+    auto mgr = ZVAppInstance::shortCutMgr();
+    switch (mgr->goWhere) {
+        case 2:
+        case 1: {
+            sportTool->sportType = mgr->goWhere == 2 ? 0 : 2;
+            auto preRun = std::make_shared<ZVRunModelViewController>();
+            if (auto nav = navigationController()) nav->pushViewController(preRun, true);
+            break;
+        }
+        case 3:
+            sportTool->sportType = 3;
+            pushRecordingScreen(nullptr, 3);
+            break;
+        default: break;
+    }
+    mgr->resetGoWhere();
+}
+
+void ZVFootprintViewController::closeEarlierDayRecord(std::shared_ptr<ZVRunModel> record) {
+    // Too short to keep, as the recorder would have judged it at a stop.
+    const bool tooShort = record->distance.value_or(0) < ZVRunMgr::kMinimumDistance;
+    record->localStatus = 1;
+    crashStoreClosed(*record, tooShort);
+}
+
+void ZVFootprintViewController::showUnCompleteInfo() {
+    if (isModeShow || !lastRunModel) return;
+    isModeShow = true;
+    const int kind = static_cast<int>(lastRunModel->kindID.value_or(-1));
+    std::string message;
+    if (kind == 0) message = MSLocalizedString("common.recode.shouldResumeRun");
+    else if (kind == 3) message = MSLocalizedString("common.recode.shouldResumeRide");
+    unCompleteAlert = platform::ui::AlertView::make(MSLocalizedString("common.kindPrompt"), message, self(),
+                                                    MSLocalizedString("common.giveUp"),
+                                                    {MSLocalizedString("common.continue")});
+    unCompleteAlert->show();
+}
+
+void ZVFootprintViewController::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) {
+    ZVBaseViewController::alertViewClickedButtonAtIndex(alert, index);
+    if (!unCompleteAlert || &alert != unCompleteAlert.get()) return;
+    unCompleteAlert.reset();
+    auto record = lastRunModel;
+    if (!record) return;
+    if (index != 0) {
+        // The lock stays until the next appearance or disappearance.
+        pushRecordingScreen(record, std::nullopt);
+        return;
+    }
+    isModeShow = false;
+    giveUpRecord(record);
+}
+
+void ZVFootprintViewController::giveUpRecord(std::shared_ptr<ZVRunModel> record) {
+    const bool tooShort = static_cast<float>(record->distance.value_or(0)) < kGiveUpKeepDistance;
+    if (!tooShort) {
+        record->localStatus = 1;
+        const std::string source = record->runSource.value_or("");
+        record->runSource = source.empty() ? std::string("crash") : source + "_crash";
+    }
+    crashStoreClosed(*record, tooShort);
+}
+
+void ZVFootprintViewController::pushRecordingScreen(std::shared_ptr<ZVRunModel> record, std::optional<int> runType) {
+    auto screen = std::make_shared<ZVRideRecordingViewController>();
+    if (record) screen->setRunnerModel(std::move(record));
+    if (runType) screen->setRunType(*runType);
+    if (auto nav = navigationController()) nav->pushViewController(screen, true);
+}
