@@ -49,8 +49,17 @@ void sendPushIndex(std::int64_t userId) {
     kit->postForm(ZVURL::PUSHER_INDEX_IOS(), ZVDataSolver::pusherIndexIos(userId, *token), nullptr, nullptr);
 }
 
+bool gAutoSignInPending = false;
+
+void endAutoSignIn(const std::function<void(bool)>& done, bool ok) {
+    gAutoSignInPending = false;
+    if (done) done(ok);
+    platform::NotificationCenter::defaultCenter().post(ZVSignInSession::kAutoSignInEndedNotification);
+}
+
 void postAutoSignIn(const std::string& account, const std::string& digest, std::function<void(bool)> done) {
     auto& d = UserDefaults::standard();
+    gAutoSignInPending = true;
     Json lon = d.contains("location_longitude") ? Json(d.doubleForKey("location_longitude")) : Json();
     Json lat = d.contains("location_latitude") ? Json(d.doubleForKey("location_latitude")) : Json();
     auto kit = std::make_shared<ZVInHttpKit>();
@@ -59,11 +68,11 @@ void postAutoSignIn(const std::string& account, const std::string& digest, std::
         [account, done](const MSHttpOperation&, const Json& answer) {
             bool ok = ZVSignInSession::signIn(ZVSignInSession::Road::AutoLaunch, answer, {account, std::nullopt});
             if (!ok) UserDefaults::standard().setString("islogin", "no");
-            if (done) done(ok);
+            endAutoSignIn(done, ok);
         },
         [done](const MSHttpOperation&, const std::shared_ptr<MSError>&) {
             UserDefaults::standard().setString("islogin", "no");
-            if (done) done(false);
+            endAutoSignIn(done, false);
         });
 }
 
@@ -198,6 +207,8 @@ void ZVSignInSession::migratePlainSecrets() {
     }
     d.synchronize();
 }
+
+bool ZVSignInSession::autoSignInPending() { return gAutoSignInPending; }
 
 ZVSignInSession::LaunchOutcome ZVSignInSession::restoreAtLaunch(std::function<void(bool)> autoSignInDone) {
     migratePlainSecrets();

@@ -71,4 +71,10 @@ public:
     // digest, or the device user.
     enum class LaunchOutcome { SignedIn, AutoSignInSent, DeviceUser };
     static LaunchOutcome restoreAtLaunch(std::function<void(bool signedIn)> autoSignInDone = {});
+
+    // From the launch's automatic sign-in request until its answer: screens
+    // that would ask the user to sign in wait for the end, posted as
+    // kAutoSignInEndedNotification, rather than sign in a second time.
+    static bool autoSignInPending();
+    static constexpr const char* kAutoSignInEndedNotification = "ZVAutoSignInEnded";
 };

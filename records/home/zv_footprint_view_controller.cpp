@@ -9,6 +9,7 @@
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "foundation/db/zv_db.h"
+#include "account/session/zv_sign_in_session.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
@@ -390,6 +391,11 @@ void ZVFootprintViewController::viewWillAppear(bool animated) {
 void ZVFootprintViewController::viewDidAppear(bool animated) {
     ZVBaseViewController::viewDidAppear(animated);
     if (!isLogin || !ZVAppInstance::hasUserId()) {
+        // The launch is still signing in with the stored account: its end decides.
+        if (ZVSignInSession::autoSignInPending()) {
+            endLoadingAnimation();
+            return;
+        }
         pushLoginScreen();
         endLoadingAnimation();
         return;
@@ -430,6 +436,16 @@ void ZVFootprintViewController::msBindHttpNotifycation() {
         if (!s) return;
         const auto* text = std::any_cast<std::string>(&n.object);
         s->showBackgroundStatus(text ? *text : "");
+    });
+    center.addObserver(owner, ZVSignInSession::kAutoSignInEndedNotification, [weak](const platform::Notification&) {
+        auto s = weak.lock();
+        if (!s || !s->isViewAppear) return;
+        if (ZVAppInstance::hasUserId()) {
+            s->isLogin = true;
+            s->handleSportInfo();
+        } else {
+            s->pushLoginScreen();
+        }
     });
     center.addObserver(owner, platform::kApplicationDidBecomeActiveNotification, [weak](const platform::Notification&) {
         auto s = weak.lock();
