@@ -104,6 +104,8 @@ std::string MSAppKit::appStoreURL(const std::string& storeId) {
     return page.replace(at, placeholder.size(), storeId);
 }
 
+std::string MSAppKit::ownAppStoreURL() { return appStoreURL(platform::Settings::shared().text("app_store.id")); }
+
 bool MSAppKit::openAppStore(const std::string& storeId) {
     return openURL(appStoreURL(storeId));
 }

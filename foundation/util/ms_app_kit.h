@@ -26,5 +26,7 @@ public:
     static bool isAllowedOutsideURL(const std::string& url);
     // The app's product page in the store, for a store id.
     static std::string appStoreURL(const std::string& storeId);
+    // This app's own page there (its store id is the setting app_store.id).
+    static std::string ownAppStoreURL();
     static bool openAppStore(const std::string& storeId);
 };

@@ -8,6 +8,7 @@
 #include "api/managers/zv_notify_mgr.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
+#include "foundation/util/ms_app_kit.h"
 #include "foundation/db/zv_db.h"
 #include "account/session/zv_sign_in_session.h"
 #include "foundation/hubs/zv_app_instance.h"
@@ -569,7 +570,7 @@ void ZVFootprintViewController::handleDeepLink(bool deferToDidAppear) {
         openPage(param);
     } else if (store) {
         std::string url = homeOnlineText("appstore_url");
-        if (url.empty()) url = platform::Settings::shared().text(kAppStoreUrlSetting, "");
+        if (url.empty()) url = MSAppKit::ownAppStoreURL();
         if (!url.empty()) platform::Application::shared().openURL(url);
     }
     if (deferToDidAppear) tools.setOpenDic(nullptr);

@@ -47,8 +47,6 @@ public:
     static constexpr const char* kClassName = "ZVFootprintViewController";
     static constexpr const char* kShowBackgroundRefreshStatus = "ShowBackgroundRefreshStatus";
     static constexpr const char* kRewardAfterNotification = "NTF_ZV_REWARD_AFTER";
-    // The store page when the online configuration names none.
-    static constexpr const char* kAppStoreUrlSetting = "home.appstore_url";
     static constexpr double kNotifyDelaySeconds = 5;
     static constexpr double kSliderTick = 0.01;
     static constexpr int kBannerTicks = 9;

@@ -8,6 +8,7 @@
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
+#include "foundation/util/ms_app_kit.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -238,7 +239,7 @@ bool ZVWebViewController::rewardPromptTapped(ui::AlertView& alert, int index) {
         const Json online = ZVTools::getUmOnlineDic().value_or(Json::object());
         auto it = online.find("appstore_url");
         std::string store = it != online.end() && it->is_string() ? it->get<std::string>() : "";
-        if (store.empty()) store = platform::Settings::shared().text(kStoreUrlSetting);
+        if (store.empty()) store = MSAppKit::ownAppStoreURL();
         if (!store.empty()) platform::Application::shared().openURL(store);
         return true;
     }

@@ -123,8 +123,6 @@ public:
     static constexpr double kShareRepeatSeconds = 5;
     static constexpr double kNavigationHeight = 64;
     static constexpr const char* kJumpKindKey = "jump_kind";
-    // The app's page in the app store when the online configuration names none.
-    static constexpr const char* kStoreUrlSetting = "web.app_store_url";
     static constexpr std::int64_t kShareRewardOperation = 2;
     static constexpr double kAttendFadeSeconds = 0.3;
     static constexpr double kPayFailFadeSeconds = 0.2;

@@ -19,6 +19,7 @@
 #include "shell/app/zv_app_delegate.h"
 #include "shell/pay/zv_pay_tool.h"
 #include "shell/pay/zv_wx_pay_client.h"
+#include "foundation/util/ms_app_kit.h"
 #include "foundation/sport/zv_run_model.h"
 
 #include <algorithm>
@@ -363,7 +364,7 @@ TEST_F(WebFeaturesTest, JoiningAGroupRunAndDrawingItsRewardLeadToTheClaimPage) {
             platform::Application::shared().clearOpenedURLs();
             praise->tapButton(1);
             EXPECT_EQ(platform::Application::shared().openedURLs(),
-                      std::vector<std::string>{platform::Settings::shared().text(ZVWebViewController::kStoreUrlSetting)});
+                      std::vector<std::string>{MSAppKit::ownAppStoreURL()});
         }
         while (auto a = ui::AlertView::topAlert()) a->dismissWithClickedButtonIndex(0, false);
         if (std::string(c.page) == "/gr/superise") {
