@@ -1,6 +1,8 @@
 #include "api/kit/ms_base_result.h"
 
 #include "platform/net/http_types.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/run_loop.h"
 
 std::shared_ptr<MSError> MSError::errorWithDomain(const std::string& domain, std::int64_t code, const Json& userInfo) {
     return std::make_shared<MSError>(domain, code, userInfo);
@@ -44,4 +46,13 @@ std::shared_ptr<MSBaseResult> MSBaseResult::instanceWith(bool success, std::shar
     r->data = std::move(data);
     r->uuid = uuid;
     return r;
+}
+
+std::shared_ptr<MSBaseResult> MSAwaitResult(const std::string& notification, const std::function<void()>& send,
+                                            double timeout) {
+    platform::NotificationRecorder rec({notification});
+    send();
+    platform::RunLoop::main().runUntil([&] { return rec.count(notification) > 0; }, timeout);
+    auto posted = rec.named(notification);
+    return posted.empty() ? nullptr : posted.back().objectAs<MSBaseResult>();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,3 +74,8 @@ public:
     // The kit result code: 0 on success, the error's code otherwise.
     std::int64_t httpError() const { return error ? error->httpError : 0; }
 };
+
+// Runs `send` and turns the main run loop until `notification` is posted (up
+// to `timeout` seconds of real time): the result it carried, or none.
+std::shared_ptr<MSBaseResult> MSAwaitResult(const std::string& notification, const std::function<void()>& send,
+                                            double timeout = 10);

@@ -22,11 +22,7 @@ namespace app {
 
 std::shared_ptr<MSBaseResult> demoAwait(const std::string& notification, const std::function<void()>& send,
                                         double timeout) {
-    platform::NotificationRecorder rec({notification});
-    send();
-    platform::RunLoop::main().runUntil([&] { return rec.count(notification) > 0; }, timeout);
-    auto posted = rec.named(notification);
-    return posted.empty() ? nullptr : posted.back().objectAs<MSBaseResult>();
+    return MSAwaitResult(notification, send, timeout);
 }
 
 std::string demoFailure(const std::shared_ptr<MSBaseResult>& result) {

@@ -45,11 +45,9 @@ protected:
         AppServerTest::TearDown();
     }
     std::shared_ptr<MSBaseResult> await(const std::string& notification, const std::function<void()>& call) {
-        platform::NotificationRecorder rec({notification});
-        call();
-        EXPECT_TRUE(runUntilTrue([&] { return rec.count(notification) > 0; })) << notification;
-        auto posted = rec.named(notification);
-        return posted.empty() ? nullptr : posted.back().objectAs<MSBaseResult>();
+        auto result = MSAwaitResult(notification, call);
+        EXPECT_TRUE(result) << notification;
+        return result;
     }
     // The server's judgement of a session token.
     int tokenCode(std::int64_t uid) {

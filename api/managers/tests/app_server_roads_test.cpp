@@ -59,11 +59,9 @@ protected:
 
     // Calls one manager operation and waits for its result notification.
     std::shared_ptr<MSBaseResult> await(const std::string& notification, const std::function<void()>& call) {
-        platform::NotificationRecorder rec({notification});
-        call();
-        EXPECT_TRUE(runUntilTrue([&] { return rec.count(notification) > 0; })) << notification;
-        auto posted = rec.named(notification);
-        return posted.empty() ? nullptr : posted.back().objectAs<MSBaseResult>();
+        auto result = MSAwaitResult(notification, call);
+        EXPECT_TRUE(result) << notification;
+        return result;
     }
 
     // Registration by phone as the registration screens do it, then the

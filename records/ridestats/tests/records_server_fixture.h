@@ -48,11 +48,9 @@ protected:
 
     // Runs the call and waits for its result notification.
     std::shared_ptr<MSBaseResult> await(const std::string& notification, const std::function<void()>& call) {
-        platform::NotificationRecorder rec({notification});
-        call();
-        EXPECT_TRUE(runUntilTrue([&] { return rec.count(notification) > 0; })) << notification;
-        auto posted = rec.named(notification);
-        return posted.empty() ? nullptr : posted.back().objectAs<MSBaseResult>();
+        auto result = MSAwaitResult(notification, call);
+        EXPECT_TRUE(result) << notification;
+        return result;
     }
 
     // Registers the number and signs in; the shared profile is that user's.
