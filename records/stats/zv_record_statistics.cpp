@@ -136,24 +136,22 @@ int ZVRecordStatistics::slopePointInterval() {
 
 void ZVRecordStatistics::customMapView(ZVRunModel& record, int slopeInterval) {
     static const ZVPathPointList kNoPoints;
-    const ZVPathPointList& pts = record.runPointArray ? *record.runPointArray : kNoPoints;
-    const size_t n = pts.size();
+    takePass(record, passOf(record.runPointArray ? *record.runPointArray : kNoPoints, slopeInterval));
+}
 
-    record.altitudeMin = record.altitudeMax = 0;
-    record.altitudeMinIndex = record.altitudeMaxIndex = 0;
+ZVRecordStatistics::Pass ZVRecordStatistics::passOf(const ZVPathPointList& pts, int slopeInterval) {
+    const size_t n = pts.size();
+    Pass pass;
     if (n >= 1) {
-        if (auto a0 = pts[0]->introAltitude()) record.altitudeMin = record.altitudeMax = *a0;
+        if (auto a0 = pts[0]->introAltitude()) pass.altitudeMin = pass.altitudeMax = *a0;
     }
-    if (!record.speedArray) record.speedArray = std::make_shared<std::vector<double>>();
-    auto& speeds = *record.speedArray;
-    speeds.clear();
+    auto& speeds = pass.speeds;
     speeds.reserve(n);
     speeds.push_back(0);
 
     size_t N = slopeInterval < 1 ? 1 : static_cast<size_t>(slopeInterval);
     if (N > n) N = n;
 
-    record.isAltitude = false;
     size_t s = 0;
     double v = 0, m = 0, H = 0, D = 0;
     for (size_t i = 0; i + 1 < n; ++i) {
@@ -161,13 +159,13 @@ void ZVRecordStatistics::customMapView(ZVRunModel& record, int slopeInterval) {
         ZVPathPointModel& p1 = *pts[i + 1];
         const double step = distance(p0, p1);
         if (auto a1 = p1.introAltitude()) {
-            record.isAltitude = true;
-            if (*a1 < record.altitudeMin) {
-                record.altitudeMin = *a1;
-                record.altitudeMinIndex = static_cast<std::int64_t>(i + 1);
-            } else if (*a1 > record.altitudeMax) {
-                record.altitudeMax = *a1;
-                record.altitudeMaxIndex = static_cast<std::int64_t>(i + 1);
+            pass.isAltitude = true;
+            if (*a1 < pass.altitudeMin) {
+                pass.altitudeMin = *a1;
+                pass.altitudeMinIndex = static_cast<std::int64_t>(i + 1);
+            } else if (*a1 > pass.altitudeMax) {
+                pass.altitudeMax = *a1;
+                pass.altitudeMaxIndex = static_cast<std::int64_t>(i + 1);
             }
             if ((i + 1) % N == 0) {
                 const ZVPathPointModel& start = *pts[s];
@@ -192,9 +190,24 @@ void ZVRecordStatistics::customMapView(ZVRunModel& record, int slopeInterval) {
         p1.pace = v > kStatsMinPaceSpeed ? std::trunc(1000 / v) : 0.0;
     }
 
-    record.maxSlope = static_cast<float>(m);
-    record.riseDistance = static_cast<float>(D);
-    record.riseHeight = static_cast<float>(H);
+    pass.maxSlope = static_cast<float>(m);
+    pass.riseDistance = static_cast<float>(D);
+    pass.riseHeight = static_cast<float>(H);
+    return pass;
+}
+
+void ZVRecordStatistics::takePass(ZVRunModel& record, Pass&& pass) {
+    record.altitudeMin = pass.altitudeMin;
+    record.altitudeMax = pass.altitudeMax;
+    record.altitudeMinIndex = pass.altitudeMinIndex;
+    record.altitudeMaxIndex = pass.altitudeMaxIndex;
+    // The list is refilled in place: whoever holds it sees the new speeds.
+    if (!record.speedArray) record.speedArray = std::make_shared<std::vector<double>>();
+    *record.speedArray = std::move(pass.speeds);
+    record.isAltitude = pass.isAltitude;
+    record.maxSlope = pass.maxSlope;
+    record.riseDistance = pass.riseDistance;
+    record.riseHeight = pass.riseHeight;
     const float cap = static_cast<float>(record.distance.value_or(0));
     if (static_cast<float>(*record.riseDistance) > cap) record.riseDistance = cap;
     if (static_cast<float>(*record.riseHeight) > cap) record.riseHeight = cap;

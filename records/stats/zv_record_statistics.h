@@ -13,8 +13,10 @@
 // screen's object).
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/sport/zv_run_point.h"
@@ -49,6 +51,19 @@ public:
     // indexes, isAltitude, maxSlope, riseDistance and riseHeight (both capped
     // at the record's distance). `slopeInterval` below 1 counts as 1.
     static void customMapView(ZVRunModel& record, int slopeInterval);
+    // customMapView in two halves: the figures from the points alone (each
+    // later point's pace is written as it goes; any thread may work them
+    // out before the points are the record's), then taken into the record,
+    // where the climb is capped at the record's distance.
+    struct Pass {
+        std::vector<double> speeds;
+        double altitudeMin = 0, altitudeMax = 0;
+        std::int64_t altitudeMinIndex = 0, altitudeMaxIndex = 0;
+        bool isAltitude = false;
+        double maxSlope = 0, riseDistance = 0, riseHeight = 0;  // single precision values
+    };
+    static Pass passOf(const ZVPathPointList& points, int slopeInterval);
+    static void takePass(ZVRunModel& record, Pass&& pass);
 
     // `slope_point_interval` of the cached online configuration; 1 when it is
     // missing, zero or negative.
