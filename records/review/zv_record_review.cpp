@@ -154,13 +154,17 @@ ZVRecordReview::MeasuredTrack ZVRecordReview::measureTrack(ZVRecordStatistics::T
     if (m.track.paths.size() <= 1) return m;
     const ZVPathPointList& paths = m.track.paths;
     const ZvRunPointList& mapPoints = m.track.mapPoints;
-    // The walks share no data they write (the pass sets each point's pace,
-    // the list its mile; the map only reads its own points). A thread that
-    // cannot be started leaves its walk to get().
+    // The walks share no data they write (the speeds set each point's pace,
+    // the list its mile, the climb only reads; the map reads its own
+    // points). A thread that cannot be started leaves its walk to get().
     constexpr auto policy = std::launch::async | std::launch::deferred;
+    ZVRecordStatistics::Pass pass;
+    auto climb = std::async(policy, [&] { ZVRecordStatistics::climbPassOf(paths, slopeInterval, pass); });
     auto paces = std::async(policy, [&] { return ZVPaceList::listOf(paths, distance, time); });
     auto steps = std::async(policy, [&] { return MapManager::stepsOf(mapPoints); });
-    m.pass = ZVRecordStatistics::passOf(paths, slopeInterval);
+    ZVRecordStatistics::speedPassOf(paths, pass);
+    climb.get();
+    m.pass = std::move(pass);
     m.paces = paces.get();
     m.mapSteps = steps.get();
     return m;

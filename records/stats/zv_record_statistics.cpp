@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <vector>
 
 #include "foundation/sport/sport_values.h"
 #include "foundation/sport/zv_path_point_model.h"
@@ -24,6 +26,17 @@ constexpr float kStatsPi = 3.1415927f;
 constexpr double kStatsMinSlopeDistance = 15;
 // At or below this smoothed speed (m/s) a point has no pace.
 constexpr double kStatsMinPaceSpeed = 0.1;
+// From this many points a track's lists are built in kStatsTrackParts parts
+// at once (a thread costs tens of microseconds; a point about half of one).
+constexpr size_t kStatsParallelPoints = 2000;
+constexpr size_t kStatsTrackParts = 3;
+
+// A value rounded to single precision. Through memory: g++ 12 at -O2 kept
+// the sums D and H as a vector pair and dropped their narrowing casts.
+double statsSingle(double v) {
+    volatile float f = static_cast<float>(v);
+    return static_cast<double>(f);
+}
 
 // Rebuilds the record's path points and returns the map's points, one per
 // dictionary that `dicAt(i)` gives for i < count.
@@ -101,14 +114,26 @@ ZvRunPointList ZVRecordStatistics::customPathArrayWithArrayNew(ZVRunModel& recor
 }
 
 ZVRecordStatistics::Track ZVRecordStatistics::trackOf(const ZvRunPointList& points) {
+    const size_t n = points.size();
     Track track;
-    track.paths.reserve(points.size());
-    track.mapPoints.reserve(points.size());
-    for (const auto& p : points) {
-        auto path = p ? pathPointOf(*p) : ZVPathPointModel::initWithDic(Json::object());
-        track.mapPoints.push_back(ZvRunPoint::constructFrom(*path));
-        track.paths.push_back(std::move(path));
-    }
+    track.paths.resize(n);
+    track.mapPoints.resize(n);
+    auto build = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            auto path = points[i] ? pathPointOf(*points[i]) : ZVPathPointModel::initWithDic(Json::object());
+            track.mapPoints[i] = ZvRunPoint::constructFrom(*path);
+            track.paths[i] = std::move(path);
+        }
+    };
+    // Each point is built on its own: a long track in parts on more threads
+    // (a part whose thread cannot start is built by get()).
+    const size_t parts = n >= kStatsParallelPoints ? kStatsTrackParts : 1;
+    std::vector<std::future<void>> others;
+    others.reserve(parts);
+    for (size_t k = 1; k < parts; ++k)
+        others.push_back(std::async(std::launch::async | std::launch::deferred, build, n * k / parts, n * (k + 1) / parts));
+    build(0, n / parts);
+    for (auto& f : others) f.get();
     return track;
 }
 
@@ -140,60 +165,75 @@ void ZVRecordStatistics::customMapView(ZVRunModel& record, int slopeInterval) {
 }
 
 ZVRecordStatistics::Pass ZVRecordStatistics::passOf(const ZVPathPointList& pts, int slopeInterval) {
-    const size_t n = pts.size();
     Pass pass;
+    climbPassOf(pts, slopeInterval, pass);
+    speedPassOf(pts, pass);
+    return pass;
+}
+
+void ZVRecordStatistics::climbPassOf(const ZVPathPointList& pts, int slopeInterval, Pass& pass) {
+    const size_t n = pts.size();
+    pass.altitudeMin = pass.altitudeMax = 0;
+    pass.altitudeMinIndex = pass.altitudeMaxIndex = 0;
+    pass.isAltitude = false;
     if (n >= 1) {
         if (auto a0 = pts[0]->introAltitude()) pass.altitudeMin = pass.altitudeMax = *a0;
     }
-    auto& speeds = pass.speeds;
-    speeds.reserve(n);
-    speeds.push_back(0);
-
     size_t N = slopeInterval < 1 ? 1 : static_cast<size_t>(slopeInterval);
     if (N > n) N = n;
 
     size_t s = 0;
-    double v = 0, m = 0, H = 0, D = 0;
+    double m = 0, H = 0, D = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const ZVPathPointModel& p1 = *pts[i + 1];
+        const auto a1 = p1.introAltitude();
+        if (!a1) continue;
+        pass.isAltitude = true;
+        if (*a1 < pass.altitudeMin) {
+            pass.altitudeMin = *a1;
+            pass.altitudeMinIndex = static_cast<std::int64_t>(i + 1);
+        } else if (*a1 > pass.altitudeMax) {
+            pass.altitudeMax = *a1;
+            pass.altitudeMaxIndex = static_cast<std::int64_t>(i + 1);
+        }
+        if ((i + 1) % N != 0) continue;
+        // From the last slope's end; right after it, the step itself.
+        const ZVPathPointModel& start = *pts[s];
+        const double d = distance(start, p1);
+        const auto as = start.introAltitude();
+        if (d >= kStatsMinSlopeDistance && as) {
+            const float fs = static_cast<float>(*as), f1 = static_cast<float>(*a1);
+            const double dh = std::fabs(f1 - fs);
+            m = std::max(m, std::atan(dh / d) * 180 / static_cast<double>(kStatsPi));
+            if (f1 > fs) {
+                H += dh;
+                D += d;
+            }
+            s = i + 1;
+        }
+    }
+    pass.maxSlope = statsSingle(m);
+    pass.riseDistance = statsSingle(D);
+    pass.riseHeight = statsSingle(H);
+}
+
+void ZVRecordStatistics::speedPassOf(const ZVPathPointList& pts, Pass& pass) {
+    const size_t n = pts.size();
+    auto& speeds = pass.speeds;
+    speeds.clear();
+    speeds.reserve(n);
+    speeds.push_back(0);
+    double v = 0;
     for (size_t i = 0; i + 1 < n; ++i) {
         const ZVPathPointModel& p0 = *pts[i];
         ZVPathPointModel& p1 = *pts[i + 1];
         const double step = distance(p0, p1);
-        if (auto a1 = p1.introAltitude()) {
-            pass.isAltitude = true;
-            if (*a1 < pass.altitudeMin) {
-                pass.altitudeMin = *a1;
-                pass.altitudeMinIndex = static_cast<std::int64_t>(i + 1);
-            } else if (*a1 > pass.altitudeMax) {
-                pass.altitudeMax = *a1;
-                pass.altitudeMaxIndex = static_cast<std::int64_t>(i + 1);
-            }
-            if ((i + 1) % N == 0) {
-                const ZVPathPointModel& start = *pts[s];
-                const double d = s == i ? step : distance(start, p1);
-                const auto as = start.introAltitude();
-                if (d >= kStatsMinSlopeDistance && as) {
-                    const float fs = static_cast<float>(*as), f1 = static_cast<float>(*a1);
-                    const double dh = std::fabs(f1 - fs);
-                    m = std::max(m, std::atan(dh / d) * 180 / static_cast<double>(kStatsPi));
-                    if (f1 > fs) {
-                        H += dh;
-                        D += d;
-                    }
-                    s = i + 1;
-                }
-            }
-        }
         const double dt = p1.time.value_or(0) - p0.time.value_or(0);
         // A step of under a second (also a repeated or backward time) counts as one.
         v = v * static_cast<double>(kStatsOldWeight) + (step / std::max(dt, 1.0)) * static_cast<double>(kStatsNewWeight);
         speeds.push_back(static_cast<float>(v));
         p1.pace = v > kStatsMinPaceSpeed ? std::trunc(1000 / v) : 0.0;
     }
-
-    pass.maxSlope = static_cast<float>(m);
-    pass.riseDistance = static_cast<float>(D);
-    pass.riseHeight = static_cast<float>(H);
-    return pass;
 }
 
 void ZVRecordStatistics::takePass(ZVRunModel& record, Pass&& pass) {

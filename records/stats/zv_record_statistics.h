@@ -63,6 +63,11 @@ public:
         double maxSlope = 0, riseDistance = 0, riseHeight = 0;  // single precision values
     };
     static Pass passOf(const ZVPathPointList& points, int slopeInterval);
+    // passOf's two independent halves (they fill different fields, so two
+    // threads may work them out on one Pass): the altitudes and the climb;
+    // the speeds and the points' paces.
+    static void climbPassOf(const ZVPathPointList& points, int slopeInterval, Pass& pass);
+    static void speedPassOf(const ZVPathPointList& points, Pass& pass);
     static void takePass(ZVRunModel& record, Pass&& pass);
 
     // `slope_point_interval` of the cached online configuration; 1 when it is
