@@ -92,6 +92,22 @@ protected:
         review->customPathArrayWithArray(detail);
         driver->settle();
     }
+    // A fresh review with that provider's map on a stand-in screen.
+    void openFresh(std::shared_ptr<ZVRunModel> record, int sdk) {
+        driver.reset();
+        review = std::make_shared<ZVRecordReview>();
+        review->mapMgr = MapManager::initWithMapType(sdk);
+        review->runnerModel = std::move(record);
+        driver = std::make_unique<ui::UiTestDriver>();
+        driver->open(std::make_shared<ReviewScreen>(review));
+    }
+    static double lengthOf(const ZvRunPointList& points) {
+        double length = 0;
+        for (size_t i = 1; i < points.size(); ++i)
+            length += platform::location::distanceBetween({*points[i - 1]->latitude, *points[i - 1]->longitude},
+                                                          {*points[i]->latitude, *points[i]->longitude});
+        return length;
+    }
     GoogleMapManager& google() { return dynamic_cast<GoogleMapManager&>(*review->mapMgr); }
     size_t shownMarkers() {
         size_t n = 0;
@@ -462,19 +478,11 @@ TEST_F(RecordReviewTest, RecordedTracksReplayAsPictures) {
         SCOPED_TRACE(c.file);
         auto points = recordedPoints(c.file, c.sdk);
         ASSERT_GT(points.size(), 200u);
-        double length = 0;
-        for (size_t i = 1; i < points.size(); ++i)
-            length += platform::location::distanceBetween({*points[i - 1]->latitude, *points[i - 1]->longitude},
-                                                          {*points[i]->latitude, *points[i]->longitude});
+        const double length = lengthOf(points);
         const double start = *points.front()->time;
         auto record = recordOf(std::floor(length), std::floor(start), std::floor(*points.back()->time - start) - c.paused, c.kind);
         record->locationSdk = c.sdk;
-        driver.reset();
-        review = std::make_shared<ZVRecordReview>();
-        review->mapMgr = MapManager::initWithMapType(c.sdk);
-        review->runnerModel = record;
-        driver = std::make_unique<ui::UiTestDriver>();
-        driver->open(std::make_shared<ReviewScreen>(review));
+        openFresh(record, c.sdk);
         review->customPathArrayWithArrayNew(points);
         driver->settle();
 
@@ -556,21 +564,13 @@ TEST_F(RecordReviewTest, MeasuredTrackHandsOverTheSame) {
         // The AMap cases show the track as Google recorded it.
         const auto points = recordedPoints(c.file, c.sdk == kLocationSdkAMap ? kLocationSdkGoogle : c.sdk);
         ASSERT_GT(points.size(), 200u);
-        double length = 0;
-        for (size_t i = 1; i < points.size(); ++i)
-            length += platform::location::distanceBetween({*points[i - 1]->latitude, *points[i - 1]->longitude},
-                                                          {*points[i]->latitude, *points[i]->longitude});
+        const double length = lengthOf(points);
         const double start = std::floor(*points.front()->time);
         ReviewOutcome outcomes[2];
         for (int measured = 0; measured < 2; ++measured) {
             auto record = recordOf(std::floor(length), start, std::floor(*points.back()->time - start), 3);
             record->locationSdk = c.sdk;
-            driver.reset();
-            review = std::make_shared<ZVRecordReview>();
-            review->mapMgr = MapManager::initWithMapType(c.sdk);
-            review->runnerModel = record;
-            driver = std::make_unique<ui::UiTestDriver>();
-            driver->open(std::make_shared<ReviewScreen>(review));
+            openFresh(record, c.sdk);
             if (measured) {
                 // Each stored point anew, as a read gives them.
                 ZvRunPointList copies;
