@@ -157,14 +157,21 @@ ZVRecordReview::MeasuredTrack ZVRecordReview::measureTrack(ZVRecordStatistics::T
     // The walks share no data they write (the speeds set each point's pace,
     // the list its mile, the climb only reads; the map reads its own
     // points). A thread that cannot be started leaves its walk to get().
-    constexpr auto policy = std::launch::async | std::launch::deferred;
-    ZVRecordStatistics::Pass pass;
-    auto climb = std::async(policy, [&] { ZVRecordStatistics::climbPassOf(paths, slopeInterval, pass); });
+    // On one processor the walks run in turn, the pass whole (its climb
+    // then reuses the speed's step where a slope starts).
+    const bool together = ZVRecordStatistics::concurrentWalks() > 1;
+    const auto policy = together ? std::launch::async | std::launch::deferred : std::launch::deferred;
     auto paces = std::async(policy, [&] { return ZVPaceList::listOf(paths, distance, time); });
     auto steps = std::async(policy, [&] { return MapManager::stepsOf(mapPoints); });
-    ZVRecordStatistics::speedPassOf(paths, pass);
-    climb.get();
-    m.pass = std::move(pass);
+    if (together) {
+        ZVRecordStatistics::Pass pass;
+        auto climb = std::async(policy, [&] { ZVRecordStatistics::climbPassOf(paths, slopeInterval, pass); });
+        ZVRecordStatistics::speedPassOf(paths, pass);
+        climb.get();
+        m.pass = std::move(pass);
+    } else {
+        m.pass = ZVRecordStatistics::passOf(paths, slopeInterval);
+    }
     m.paces = paces.get();
     m.mapSteps = steps.get();
     return m;

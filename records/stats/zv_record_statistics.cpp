@@ -1,5 +1,7 @@
 #include "records/stats/zv_record_statistics.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "foundation/sport/sport_values.h"
@@ -127,7 +130,7 @@ ZVRecordStatistics::Track ZVRecordStatistics::trackOf(const ZvRunPointList& poin
     };
     // Each point is built on its own: a long track in parts on more threads
     // (a part whose thread cannot start is built by get()).
-    const size_t parts = n >= kStatsParallelPoints ? kStatsTrackParts : 1;
+    const size_t parts = n >= kStatsParallelPoints ? std::min<size_t>(kStatsTrackParts, concurrentWalks()) : 1;
     std::vector<std::future<void>> others;
     others.reserve(parts);
     for (size_t k = 1; k < parts; ++k)
@@ -135,6 +138,13 @@ ZVRecordStatistics::Track ZVRecordStatistics::trackOf(const ZvRunPointList& poin
     build(0, n / parts);
     for (auto& f : others) f.get();
     return track;
+}
+
+unsigned ZVRecordStatistics::concurrentWalks() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 ZvRunPointList ZVRecordStatistics::takeTrack(ZVRunModel& record, Track&& track) {
@@ -166,12 +176,14 @@ void ZVRecordStatistics::customMapView(ZVRunModel& record, int slopeInterval) {
 
 ZVRecordStatistics::Pass ZVRecordStatistics::passOf(const ZVPathPointList& pts, int slopeInterval) {
     Pass pass;
-    climbPassOf(pts, slopeInterval, pass);
-    speedPassOf(pts, pass);
+    std::vector<double> steps;
+    speedPassOf(pts, pass, &steps);
+    climbPassOf(pts, slopeInterval, pass, &steps);
     return pass;
 }
 
-void ZVRecordStatistics::climbPassOf(const ZVPathPointList& pts, int slopeInterval, Pass& pass) {
+void ZVRecordStatistics::climbPassOf(const ZVPathPointList& pts, int slopeInterval, Pass& pass,
+                                     const std::vector<double>* steps) {
     const size_t n = pts.size();
     pass.altitudeMin = pass.altitudeMax = 0;
     pass.altitudeMinIndex = pass.altitudeMaxIndex = 0;
@@ -199,7 +211,7 @@ void ZVRecordStatistics::climbPassOf(const ZVPathPointList& pts, int slopeInterv
         if ((i + 1) % N != 0) continue;
         // From the last slope's end; right after it, the step itself.
         const ZVPathPointModel& start = *pts[s];
-        const double d = distance(start, p1);
+        const double d = s == i && steps ? (*steps)[i + 1] : distance(start, p1);
         const auto as = start.introAltitude();
         if (d >= kStatsMinSlopeDistance && as) {
             const float fs = static_cast<float>(*as), f1 = static_cast<float>(*a1);
@@ -217,8 +229,9 @@ void ZVRecordStatistics::climbPassOf(const ZVPathPointList& pts, int slopeInterv
     pass.riseHeight = statsSingle(H);
 }
 
-void ZVRecordStatistics::speedPassOf(const ZVPathPointList& pts, Pass& pass) {
+void ZVRecordStatistics::speedPassOf(const ZVPathPointList& pts, Pass& pass, std::vector<double>* steps) {
     const size_t n = pts.size();
+    if (steps) steps->assign(n, 0.0);
     auto& speeds = pass.speeds;
     speeds.clear();
     speeds.reserve(n);
@@ -228,6 +241,7 @@ void ZVRecordStatistics::speedPassOf(const ZVPathPointList& pts, Pass& pass) {
         const ZVPathPointModel& p0 = *pts[i];
         ZVPathPointModel& p1 = *pts[i + 1];
         const double step = distance(p0, p1);
+        if (steps) (*steps)[i + 1] = step;
         const double dt = p1.time.value_or(0) - p0.time.value_or(0);
         // A step of under a second (also a repeated or backward time) counts as one.
         v = v * static_cast<double>(kStatsOldWeight) + (step / std::max(dt, 1.0)) * static_cast<double>(kStatsNewWeight);

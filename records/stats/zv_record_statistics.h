@@ -44,6 +44,10 @@ public:
         ZvRunPointList mapPoints;  // one per path point
     };
     static Track trackOf(const ZvRunPointList& points);
+    // How many walks over a long track pay to run at once: the processors
+    // this process may run on (at least 1). On one, parts and walks only
+    // take turns, and splitting the pass would measure some steps twice.
+    static unsigned concurrentWalks();
     static ZvRunPointList takeTrack(ZVRunModel& record, Track&& track);
 
     // The pass over record.runPointArray: speedArray (one value per point,
@@ -63,11 +67,13 @@ public:
         double maxSlope = 0, riseDistance = 0, riseHeight = 0;  // single precision values
     };
     static Pass passOf(const ZVPathPointList& points, int slopeInterval);
-    // passOf's two independent halves (they fill different fields, so two
-    // threads may work them out on one Pass): the altitudes and the climb;
-    // the speeds and the points' paces.
-    static void climbPassOf(const ZVPathPointList& points, int slopeInterval, Pass& pass);
-    static void speedPassOf(const ZVPathPointList& points, Pass& pass);
+    // passOf's two halves (they fill different fields, so two threads may
+    // work them out on one Pass): the altitudes and the climb; the speeds and
+    // the points' paces. Given `steps` (steps[i] from point i - 1 to i), the
+    // speeds record theirs and the climb reuses them where a slope starts.
+    static void climbPassOf(const ZVPathPointList& points, int slopeInterval, Pass& pass,
+                            const std::vector<double>* steps = nullptr);
+    static void speedPassOf(const ZVPathPointList& points, Pass& pass, std::vector<double>* steps = nullptr);
     static void takePass(ZVRunModel& record, Pass&& pass);
 
     // `slope_point_interval` of the cached online configuration; 1 when it is

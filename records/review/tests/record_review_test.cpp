@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -552,15 +554,17 @@ TEST_F(RecordReviewTest, MeasuredTrackHandsOverTheSame) {
         int sdk;
         int measuredInterval;    // 0: the configured one
         double measuredDistance; // 0: the record's
-    } cases[] = {{"ride-20k.gpx", kLocationSdkAMap, 0, 0},
-                 {"ride-20k.gpx", kLocationSdkBaidu, 0, 0},
-                 {"run-5k.gpx", kLocationSdkGoogle, 0, 0},
-                 {"run-5k.gpx", kLocationSdkAMap, 5, 0},
-                 {"run-5k.gpx", kLocationSdkAMap, 0, 3000}};
+        bool oneProcessor;       // measured where the walks take turns
+    } cases[] = {{"ride-20k.gpx", kLocationSdkAMap, 0, 0, false},
+                 {"ride-20k.gpx", kLocationSdkAMap, 0, 0, true},
+                 {"ride-20k.gpx", kLocationSdkBaidu, 0, 0, false},
+                 {"run-5k.gpx", kLocationSdkGoogle, 0, 0, false},
+                 {"run-5k.gpx", kLocationSdkAMap, 5, 0, false},
+                 {"run-5k.gpx", kLocationSdkAMap, 0, 3000, false}};
     platform::UserDefaults::standard().setObject("um_online_dic", Json{{ZVRecordStatistics::kSlopePointIntervalKey, 3}});
     ASSERT_EQ(ZVRecordStatistics::slopePointInterval(), 3);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " sdk " + std::to_string(c.sdk));
+        SCOPED_TRACE(std::string(c.file) + " sdk " + std::to_string(c.sdk) + (c.oneProcessor ? " on one processor" : ""));
         // The AMap cases show the track as Google recorded it.
         const auto points = recordedPoints(c.file, c.sdk == kLocationSdkAMap ? kLocationSdkGoogle : c.sdk);
         ASSERT_GT(points.size(), 200u);
@@ -577,8 +581,23 @@ TEST_F(RecordReviewTest, MeasuredTrackHandsOverTheSame) {
                 for (const auto& p : points) copies.push_back(std::make_shared<ZvRunPoint>(*p));
                 const int interval = c.measuredInterval ? c.measuredInterval : ZVRecordStatistics::slopePointInterval();
                 const auto distance = c.measuredDistance ? std::optional<double>(c.measuredDistance) : record->distance;
-                review->customPathArrayWithTrack(
-                    ZVRecordReview::measureTrack(ZVRecordStatistics::trackOf(copies), distance, record->time, interval));
+                cpu_set_t all, one;
+                ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+                if (c.oneProcessor) {
+                    CPU_ZERO(&one);
+                    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                        if (!CPU_ISSET(cpu, &all)) continue;
+                        CPU_SET(cpu, &one);
+                        break;
+                    }
+                    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+                    ASSERT_EQ(ZVRecordStatistics::concurrentWalks(), 1u);
+                }
+                auto track = ZVRecordReview::measureTrack(ZVRecordStatistics::trackOf(copies), distance, record->time, interval);
+                if (c.oneProcessor) {
+                    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+                }
+                review->customPathArrayWithTrack(std::move(track));
             } else {
                 review->customPathArrayWithArrayNew(points);
             }
