@@ -1,6 +1,8 @@
 #include "recording/maps/map_manager.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 
@@ -159,6 +161,25 @@ void MapManager::drawLocations(const std::vector<Location>& points, bool shouldA
 }
 
 void MapManager::drawLocations(const ZvRunPointList& points, bool shouldAdd, double distance) {
+    static const std::vector<double> kUnmeasured;
+    drawLocations(points, shouldAdd, distance, kUnmeasured);
+}
+
+void MapManager::drawLocations(const ZvRunPointList& points, bool shouldAdd, const std::vector<double>& steps) {
+    drawLocations(points, shouldAdd, -1, steps);
+}
+
+std::vector<double> MapManager::stepsOf(const ZvRunPointList& points) {
+    std::vector<double> steps;
+    if (std::find(points.begin(), points.end(), nullptr) != points.end()) return steps;
+    steps.assign(points.size(), 0.0);
+    for (size_t i = 1; i < points.size(); ++i)
+        steps[i] = constructLoc(*points[i - 1]).distanceFrom(constructLoc(*points[i]));
+    return steps;
+}
+
+void MapManager::drawLocations(const ZvRunPointList& points, bool shouldAdd, double distance,
+                               const std::vector<double>& steps) {
     std::vector<Location> locs;
     locs.reserve(points.size());
     for (const auto& p : points) {
@@ -173,10 +194,11 @@ void MapManager::drawLocations(const ZvRunPointList& points, bool shouldAdd, dou
         drawTrack(locs, &present, shouldAdd, distance);
         return;
     }
-    drawTrack(locs, &points, shouldAdd, distance);
+    drawTrack(locs, &points, shouldAdd, distance, steps.size() == locs.size() ? &steps : nullptr);
 }
 
-void MapManager::drawTrack(const std::vector<Location>& pts, const ZvRunPointList* stored, bool keep, double D) {
+void MapManager::drawTrack(const std::vector<Location>& pts, const ZvRunPointList* stored, bool keep, double D,
+                           const std::vector<double>* measured) {
     if (pts.empty()) return;
     auto setMile = [&](size_t i, std::int64_t k) {
         if (stored) (*stored)[i]->mile = k;
@@ -203,9 +225,14 @@ void MapManager::drawTrack(const std::vector<Location>& pts, const ZvRunPointLis
     else milestoneArr_.emplace();
     // Each step is measured once (the geodesic is the same both ways round):
     // the track's length, the speeds and the kilometre walk reuse it.
-    std::vector<double> steps(pts.size(), 0.0);
+    std::vector<double> ownSteps;
+    if (!measured) {
+        ownSteps.assign(pts.size(), 0.0);
+        for (size_t i = 1; i < pts.size(); ++i) ownSteps[i] = pts[i - 1].distanceFrom(pts[i]);
+    }
+    const std::vector<double>& steps = measured ? *measured : ownSteps;
     double L = 0;
-    for (size_t i = 1; i < pts.size(); ++i) L += steps[i] = pts[i - 1].distanceFrom(pts[i]);
+    for (size_t i = 1; i < pts.size(); ++i) L += steps[i];
     reviewDrawn_ = true;
     if (D == -1) D = L + 1;
     const double C = (D - L - 1) / (D / 1000);
@@ -268,29 +295,44 @@ platform::maps::CoordinateRegion MapManager::regionForBounds(double south, doubl
     return r;
 }
 
+namespace {
+
+// South, west, north and east of the coordinates `at(item)` gives for the
+// items it takes (it skips one by giving nullopt); all 0 without any.
+template <class List, class At>
+std::array<double, 4> mapBoundsOf(const List& items, At&& at) {
+    std::array<double, 4> b{0, 0, 0, 0};
+    bool first = true;
+    for (const auto& item : items) {
+        const std::optional<MapManager::Coordinate> c = at(item);
+        if (!c) continue;
+        if (first) {
+            b = {c->latitude, c->longitude, c->latitude, c->longitude};
+            first = false;
+        }
+        b[0] = std::min(b[0], c->latitude);
+        b[1] = std::min(b[1], c->longitude);
+        b[2] = std::max(b[2], c->latitude);
+        b[3] = std::max(b[3], c->longitude);
+    }
+    return b;
+}
+
+}  // namespace
+
 void MapManager::fitCamera(const std::vector<Location>& points) {
     if (!hasMapView()) return;
-    double south = 0, west = 0, north = 0, east = 0;
-    if (!points.empty()) {
-        south = north = points.front().latitude();
-        west = east = points.front().longitude();
-        for (const auto& p : points) {
-            south = std::min(south, p.latitude());
-            north = std::max(north, p.latitude());
-            west = std::min(west, p.longitude());
-            east = std::max(east, p.longitude());
-        }
-    }
-    applyCameraBounds(south, west, north, east);
+    const auto b = mapBoundsOf(points, [](const Location& l) { return std::optional<Coordinate>(l.coordinate); });
+    applyCameraBounds(b[0], b[1], b[2], b[3]);
 }
 
 void MapManager::fitCamera(const ZvRunPointList& points) {
-    std::vector<Location> locs;
-    locs.reserve(points.size());
-    for (const auto& p : points) {
-        if (p) locs.push_back(constructLoc(*p));
-    }
-    fitCamera(locs);
+    // constructLoc's coordinates, read without building the locations.
+    if (!hasMapView()) return;
+    const auto b = mapBoundsOf(points, [](const std::shared_ptr<ZvRunPoint>& p) {
+        return p ? std::optional<Coordinate>(Coordinate{p->latitude.value_or(0), p->longitude.value_or(0)}) : std::nullopt;
+    });
+    applyCameraBounds(b[0], b[1], b[2], b[3]);
 }
 
 void MapManager::drawStartPoint() {

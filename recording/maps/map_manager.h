@@ -81,6 +81,12 @@ public:
     void drawLocations(const ZvRunPointList& points, bool shouldAdd) { drawLocations(points, shouldAdd, -1); }
     void drawLocations(const std::vector<Location>& points, bool shouldAdd, double distance);
     void drawLocations(const ZvRunPointList& points, bool shouldAdd, double distance);
+    // The same with the steps measured beforehand (stepsOf the same points,
+    // on any thread); steps that do not fit the points are measured anew.
+    void drawLocations(const ZvRunPointList& points, bool shouldAdd, const std::vector<double>& steps);
+    // The ground length of each step of a gapless stored track as a review
+    // draws it (the first 0); empty when the list has gaps.
+    static std::vector<double> stepsOf(const ZvRunPointList& points);
 
     void fitCamera(const std::vector<Location>& points);
     void fitCamera(const ZvRunPointList& points);
@@ -181,7 +187,9 @@ protected:
     std::shared_ptr<LocationManager> mLoc_;
 
 private:
-    void drawTrack(const std::vector<Location>& points, const ZvRunPointList* stored, bool shouldAdd, double distance);
+    void drawLocations(const ZvRunPointList& points, bool shouldAdd, double distance, const std::vector<double>& steps);
+    void drawTrack(const std::vector<Location>& points, const ZvRunPointList* stored, bool shouldAdd, double distance,
+                   const std::vector<double>* measured = nullptr);
 
     bool isLocating_ = false;
     bool isPause_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -126,43 +127,98 @@ void ZVRecordReview::loadPanel(double width) {
 void ZVRecordReview::customPathArrayWithArray(const Json& list) {
     if (!runnerModel) return;
     runPointArr = ZVRecordStatistics::customPathArrayWithArray(*runnerModel, list);
-    afterHandOver();
+    afterHandOver(nullptr);
 }
 
 void ZVRecordReview::customPathArrayWithArrayNew(const ZvRunPointList& points) {
     if (!runnerModel) return;
     runPointArr = ZVRecordStatistics::customPathArrayWithArrayNew(*runnerModel, points);
-    afterHandOver();
+    afterHandOver(nullptr);
 }
 
 void ZVRecordReview::customPathArrayWithTrack(ZVRecordStatistics::Track track) {
     if (!runnerModel) return;
     runPointArr = ZVRecordStatistics::takeTrack(*runnerModel, std::move(track));
-    afterHandOver();
+    afterHandOver(nullptr);
 }
 
-void ZVRecordReview::afterHandOver() {
+ZVRecordReview::MeasuredTrack ZVRecordReview::measureTrack(ZVRecordStatistics::Track track,
+                                                           const std::optional<double>& distance,
+                                                           const std::optional<double>& time, int slopeInterval) {
+    MeasuredTrack m;
+    m.track = std::move(track);
+    m.slopeInterval = slopeInterval;
+    m.distance = distance;
+    m.time = time;
+    // One point (or none) gets no statistics at the hand-over.
+    if (m.track.paths.size() <= 1) return m;
+    const ZVPathPointList& paths = m.track.paths;
+    const ZvRunPointList& mapPoints = m.track.mapPoints;
+    // The walks share no data they write (the speeds set each point's pace,
+    // the list its mile, the climb only reads; the map reads its own
+    // points). A thread that cannot be started leaves its walk to get().
+    // On one processor the walks run in turn, the pass whole (its climb
+    // then reuses the speed's step where a slope starts).
+    const bool together = ZVRecordStatistics::concurrentWalks() > 1;
+    const auto policy = together ? std::launch::async | std::launch::deferred : std::launch::deferred;
+    auto paces = std::async(policy, [&] { return ZVPaceList::listOf(paths, distance, time); });
+    auto steps = std::async(policy, [&] { return MapManager::stepsOf(mapPoints); });
+    if (together) {
+        ZVRecordStatistics::Pass pass;
+        auto climb = std::async(policy, [&] { ZVRecordStatistics::climbPassOf(paths, slopeInterval, pass); });
+        ZVRecordStatistics::speedPassOf(paths, pass);
+        climb.get();
+        m.pass = std::move(pass);
+    } else {
+        m.pass = ZVRecordStatistics::passOf(paths, slopeInterval);
+    }
+    m.paces = paces.get();
+    m.mapSteps = steps.get();
+    return m;
+}
+
+void ZVRecordReview::customPathArrayWithTrack(MeasuredTrack track) {
+    if (!runnerModel) return;
+    runPointArr = ZVRecordStatistics::takeTrack(*runnerModel, std::move(track.track));
+    afterHandOver(&track);
+}
+
+void ZVRecordReview::afterHandOver(MeasuredTrack* measured) {
     // One point (or none) is no track: no statistics, map, list or curve.
     if (!runnerModel->runPointArray || runnerModel->runPointArray->size() <= 1) return;
-    customMapView();
-    paceList();
+    customMapView(measured);
+    paceList(measured);
 }
 
-void ZVRecordReview::customMapView() {
+void ZVRecordReview::customMapView() { customMapView(nullptr); }
+
+void ZVRecordReview::customMapView(MeasuredTrack* measured) {
     if (!runnerModel) return;
     if (getPositionName && runnerModel->runPointArray && !runnerModel->runPointArray->empty()) getPositionName();
-    ZVRecordStatistics::customMapView(*runnerModel, ZVRecordStatistics::slopePointInterval());
+    const int interval = ZVRecordStatistics::slopePointInterval();
+    if (measured && measured->pass && measured->slopeInterval == interval) {
+        ZVRecordStatistics::takePass(*runnerModel, std::move(*measured->pass));
+    } else {
+        ZVRecordStatistics::customMapView(*runnerModel, interval);
+    }
     if (altitudeRegionLabel) altitudeRegionLabel->setText(ZVRecordStatistics::altitudeRegionText(*runnerModel));
     if (mapMgr) {
-        mapMgr->drawLocations(runPointArr, true);
+        static const std::vector<double> kReviewUnmeasured;
+        mapMgr->drawLocations(runPointArr, true, measured ? measured->mapSteps : kReviewUnmeasured);
         mapMgr->fitCamera(runPointArr);
         mapMgr->drawMilestonePoints();
     }
 }
 
-void ZVRecordReview::paceList() {
+void ZVRecordReview::paceList() { paceList(nullptr); }
+
+void ZVRecordReview::paceList(MeasuredTrack* measured) {
     if (!runnerModel) return;
-    ZVPaceList::paceList(*runnerModel);
+    if (measured && measured->paces && measured->distance == runnerModel->distance && measured->time == runnerModel->time) {
+        ZVPaceList::takeList(*runnerModel, std::move(*measured->paces));
+    } else {
+        ZVPaceList::paceList(*runnerModel);
+    }
     drawComplexInfoView();
     drawSpeedCurve();
     addSlidePan();

@@ -24,12 +24,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/sport/zv_run_point.h"
 #include "platform/graphics/geometry.h"
+#include "records/stats/zv_pace_list.h"
 #include "records/stats/zv_record_statistics.h"
 
 class MapManager;
@@ -97,6 +99,27 @@ public:
     // The same with the lists already built from the stored points (off the
     // main thread, by ZVRecordStatistics::trackOf).
     void customPathArrayWithTrack(ZVRecordStatistics::Track track);
+    // A track with the hand-over's heavy part worked out beforehand: the
+    // statistics pass, the per-kilometre list and the map's steps, each a
+    // walk over every point with its own ground distances.
+    struct MeasuredTrack {
+        ZVRecordStatistics::Track track;
+        // What the measures were worked out for.
+        int slopeInterval = 1;
+        std::optional<double> distance, time;
+        std::optional<ZVRecordStatistics::Pass> pass;
+        std::optional<ZVPaceList::List> paces;
+        std::vector<double> mapSteps;
+    };
+    // Any thread, the three walks concurrently; the points are not yet any
+    // record's. `distance` and `time` are the record's, `slopeInterval` is
+    // ZVRecordStatistics::slopePointInterval() (read on the main thread).
+    static MeasuredTrack measureTrack(ZVRecordStatistics::Track track, const std::optional<double>& distance,
+                                      const std::optional<double>& time, int slopeInterval);
+    // The hand-over with the measures that still fit the record and the
+    // configuration (the others are worked out here): the same result as
+    // customPathArrayWithTrack(track).
+    void customPathArrayWithTrack(MeasuredTrack track);
     void customMapView();
     void paceList();
 
@@ -128,7 +151,9 @@ public:
     const std::vector<long>& mileMarkIndexes() const { return mileMarkIndexes_; }
 
 private:
-    void afterHandOver();
+    void afterHandOver(MeasuredTrack* measured);
+    void customMapView(MeasuredTrack* measured);
+    void paceList(MeasuredTrack* measured);
     platform::Point locationIn(platform::ui::GestureRecognizer& recognizer) const;
     platform::ui::View* measureView() const;
     double curveWidth() const;

@@ -64,27 +64,31 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
         return;
     }
     // The read runs on the database's queue, and so does building the
-    // review's lists from the points; the screen goes on meanwhile.
+    // review's lists from the points and measuring them (statistics,
+    // kilometres, the map's steps); the screen goes on meanwhile.
     struct Loaded {
         bool read = false;                     // the read answered
         bool anyStored = false;                // with at least one point
         ZvRunPointList points;                 // the record's window of them
-        ZVRecordStatistics::Track track;
+        ZVRecordReview::MeasuredTrack track;
     };
     auto loaded = std::make_shared<Loaded>();
     const auto localId = r.localRunnerID;
     ZVRunModel window;
     window.time = r.time;
     window.costTime = r.costTime;
+    window.distance = r.distance;
+    const int slopeInterval = ZVRecordStatistics::slopePointInterval();
     std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
     ZVDB::sharedDb()->inAsyncMainDatabase(
-        [loaded, localId, window, paused = pausedTime](MSDatabase* db) {
+        [loaded, localId, window, slopeInterval, paused = pausedTime](MSDatabase* db) {
             auto stored = ZvRunPointTable::selectZvRunPointByRecordId(localId, db);
             loaded->read = stored.has_value();
             if (!stored || stored->empty()) return;
             loaded->anyStored = true;
             loaded->points = pointsInRecordWindow(std::move(*stored), window, paused);
-            loaded->track = ZVRecordStatistics::trackOf(loaded->points);
+            loaded->track = ZVRecordReview::measureTrack(ZVRecordStatistics::trackOf(loaded->points), window.distance,
+                                                         window.time, slopeInterval);
         },
         [weak, loaded] {
             auto self = weak.lock();

@@ -36,21 +36,29 @@ double ZVPaceList::distance(const ZVPathPointModel& a, const ZVPathPointModel& b
 }
 
 void ZVPaceList::paceList(ZVRunModel& record) {
-    if (!record.milePaceArray) record.milePaceArray = std::make_shared<ZVRunSpeedList>();
-    auto& list = *record.milePaceArray;
-    list.clear();
-    list.push_back(paceListEntry(0, 0, 0));
-    record.isAddPace = false;
-
     static const ZVPathPointList kNoPoints;
-    const ZVPathPointList& pts = record.runPointArray ? *record.runPointArray : kNoPoints;
-    const size_t n = pts.size();
-    if (n == 0) return;
+    takeList(record, listOf(record.runPointArray ? *record.runPointArray : kNoPoints, record.distance, record.time));
+}
 
-    const double recordDistance = record.distance.value_or(0);
+void ZVPaceList::takeList(ZVRunModel& record, List&& list) {
+    // Refilled in place: whoever holds the list sees the new kilometres.
+    if (!record.milePaceArray) record.milePaceArray = std::make_shared<ZVRunSpeedList>();
+    *record.milePaceArray = std::move(list.entries);
+    record.isAddPace = list.isAddPace;
+}
+
+ZVPaceList::List ZVPaceList::listOf(const ZVPathPointList& pts, const std::optional<double>& totalDistance,
+                                    const std::optional<double>& startTime) {
+    List out;
+    auto& list = out.entries;
+    list.push_back(paceListEntry(0, 0, 0));
+    const size_t n = pts.size();
+    if (n == 0) return out;
+
+    const double recordDistance = totalDistance.value_or(0);
     const float Lf = static_cast<float>(recordDistance);
     const double L = Lf;
-    const std::int64_t T = paceListSeconds(record.time);
+    const std::int64_t T = paceListSeconds(startTime);
     size_t W = 0;
     pts[0]->mile = 1;
 
@@ -100,9 +108,10 @@ void ZVPaceList::paceList(ZVRunModel& record) {
         if (dt != 0) pace = static_cast<std::int64_t>(std::trunc(1000.0 / (static_cast<double>(rest) / static_cast<double>(dt))));
         auto tail = std::make_shared<ZVRunSpeedModel>();
         tail->costTime = static_cast<double>(last - T);
-        tail->distance = record.distance;
+        tail->distance = totalDistance;
         tail->pace = static_cast<double>(pace);
         list.push_back(std::move(tail));
-        record.isAddPace = true;
+        out.isAddPace = true;
     }
+    return out;
 }

@@ -8,7 +8,7 @@
 //   last entry        when isAddPace: the partial last kilometre of 80 m or
 //                     more, its time scaled to 1000 m
 // and every path point's `mile` (kilometre number from 1; a point that ends
-// a kilometre already carries the next number). Main thread.
+// a kilometre already carries the next number).
 #include "foundation/sport/zv_run_model.h"
 
 class ZVPaceList {
@@ -16,6 +16,17 @@ public:
     // Rebuilds record.milePaceArray and isAddPace from record.runPointArray,
     // record.distance and record.time.
     static void paceList(ZVRunModel& record);
+    // paceList in two halves: the list from the points, the record's
+    // distance and start (each point's mile is written as it goes; any
+    // thread may cut it before the points are the record's), then taken
+    // into the record.
+    struct List {
+        ZVRunSpeedList entries;
+        bool isAddPace = false;
+    };
+    static List listOf(const ZVPathPointList& points, const std::optional<double>& distance,
+                       const std::optional<double>& time);
+    static void takeList(ZVRunModel& record, List&& list);
 
     // Ground distance between two path points as the list measures it: from
     // their micro-degree positions (missing reads 0).

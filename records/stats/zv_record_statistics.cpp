@@ -1,11 +1,16 @@
 #include "records/stats/zv_record_statistics.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "foundation/sport/sport_values.h"
 #include "foundation/sport/zv_path_point_model.h"
@@ -24,6 +29,17 @@ constexpr float kStatsPi = 3.1415927f;
 constexpr double kStatsMinSlopeDistance = 15;
 // At or below this smoothed speed (m/s) a point has no pace.
 constexpr double kStatsMinPaceSpeed = 0.1;
+// From this many points a track's lists are built in kStatsTrackParts parts
+// at once (a thread costs tens of microseconds; a point about half of one).
+constexpr size_t kStatsParallelPoints = 2000;
+constexpr size_t kStatsTrackParts = 3;
+
+// A value rounded to single precision. Through memory: g++ 12 at -O2 kept
+// the sums D and H as a vector pair and dropped their narrowing casts.
+double statsSingle(double v) {
+    volatile float f = static_cast<float>(v);
+    return static_cast<double>(f);
+}
 
 // Rebuilds the record's path points and returns the map's points, one per
 // dictionary that `dicAt(i)` gives for i < count.
@@ -101,15 +117,34 @@ ZvRunPointList ZVRecordStatistics::customPathArrayWithArrayNew(ZVRunModel& recor
 }
 
 ZVRecordStatistics::Track ZVRecordStatistics::trackOf(const ZvRunPointList& points) {
+    const size_t n = points.size();
     Track track;
-    track.paths.reserve(points.size());
-    track.mapPoints.reserve(points.size());
-    for (const auto& p : points) {
-        auto path = p ? pathPointOf(*p) : ZVPathPointModel::initWithDic(Json::object());
-        track.mapPoints.push_back(ZvRunPoint::constructFrom(*path));
-        track.paths.push_back(std::move(path));
-    }
+    track.paths.resize(n);
+    track.mapPoints.resize(n);
+    auto build = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            auto path = points[i] ? pathPointOf(*points[i]) : ZVPathPointModel::initWithDic(Json::object());
+            track.mapPoints[i] = ZvRunPoint::constructFrom(*path);
+            track.paths[i] = std::move(path);
+        }
+    };
+    // Each point is built on its own: a long track in parts on more threads
+    // (a part whose thread cannot start is built by get()).
+    const size_t parts = n >= kStatsParallelPoints ? std::min<size_t>(kStatsTrackParts, concurrentWalks()) : 1;
+    std::vector<std::future<void>> others;
+    others.reserve(parts);
+    for (size_t k = 1; k < parts; ++k)
+        others.push_back(std::async(std::launch::async | std::launch::deferred, build, n * k / parts, n * (k + 1) / parts));
+    build(0, n / parts);
+    for (auto& f : others) f.get();
     return track;
+}
+
+unsigned ZVRecordStatistics::concurrentWalks() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 ZvRunPointList ZVRecordStatistics::takeTrack(ZVRunModel& record, Track&& track) {
@@ -136,65 +171,97 @@ int ZVRecordStatistics::slopePointInterval() {
 
 void ZVRecordStatistics::customMapView(ZVRunModel& record, int slopeInterval) {
     static const ZVPathPointList kNoPoints;
-    const ZVPathPointList& pts = record.runPointArray ? *record.runPointArray : kNoPoints;
+    takePass(record, passOf(record.runPointArray ? *record.runPointArray : kNoPoints, slopeInterval));
+}
+
+ZVRecordStatistics::Pass ZVRecordStatistics::passOf(const ZVPathPointList& pts, int slopeInterval) {
+    Pass pass;
+    std::vector<double> steps;
+    speedPassOf(pts, pass, &steps);
+    climbPassOf(pts, slopeInterval, pass, &steps);
+    return pass;
+}
+
+void ZVRecordStatistics::climbPassOf(const ZVPathPointList& pts, int slopeInterval, Pass& pass,
+                                     const std::vector<double>* steps) {
     const size_t n = pts.size();
-
-    record.altitudeMin = record.altitudeMax = 0;
-    record.altitudeMinIndex = record.altitudeMaxIndex = 0;
+    pass.altitudeMin = pass.altitudeMax = 0;
+    pass.altitudeMinIndex = pass.altitudeMaxIndex = 0;
+    pass.isAltitude = false;
     if (n >= 1) {
-        if (auto a0 = pts[0]->introAltitude()) record.altitudeMin = record.altitudeMax = *a0;
+        if (auto a0 = pts[0]->introAltitude()) pass.altitudeMin = pass.altitudeMax = *a0;
     }
-    if (!record.speedArray) record.speedArray = std::make_shared<std::vector<double>>();
-    auto& speeds = *record.speedArray;
-    speeds.clear();
-    speeds.reserve(n);
-    speeds.push_back(0);
-
     size_t N = slopeInterval < 1 ? 1 : static_cast<size_t>(slopeInterval);
     if (N > n) N = n;
 
-    record.isAltitude = false;
     size_t s = 0;
-    double v = 0, m = 0, H = 0, D = 0;
+    double m = 0, H = 0, D = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const ZVPathPointModel& p1 = *pts[i + 1];
+        const auto a1 = p1.introAltitude();
+        if (!a1) continue;
+        pass.isAltitude = true;
+        if (*a1 < pass.altitudeMin) {
+            pass.altitudeMin = *a1;
+            pass.altitudeMinIndex = static_cast<std::int64_t>(i + 1);
+        } else if (*a1 > pass.altitudeMax) {
+            pass.altitudeMax = *a1;
+            pass.altitudeMaxIndex = static_cast<std::int64_t>(i + 1);
+        }
+        if ((i + 1) % N != 0) continue;
+        // From the last slope's end; right after it, the step itself.
+        const ZVPathPointModel& start = *pts[s];
+        const double d = s == i && steps ? (*steps)[i + 1] : distance(start, p1);
+        const auto as = start.introAltitude();
+        if (d >= kStatsMinSlopeDistance && as) {
+            const float fs = static_cast<float>(*as), f1 = static_cast<float>(*a1);
+            const double dh = std::fabs(f1 - fs);
+            m = std::max(m, std::atan(dh / d) * 180 / static_cast<double>(kStatsPi));
+            if (f1 > fs) {
+                H += dh;
+                D += d;
+            }
+            s = i + 1;
+        }
+    }
+    pass.maxSlope = statsSingle(m);
+    pass.riseDistance = statsSingle(D);
+    pass.riseHeight = statsSingle(H);
+}
+
+void ZVRecordStatistics::speedPassOf(const ZVPathPointList& pts, Pass& pass, std::vector<double>* steps) {
+    const size_t n = pts.size();
+    if (steps) steps->assign(n, 0.0);
+    auto& speeds = pass.speeds;
+    speeds.clear();
+    speeds.reserve(n);
+    speeds.push_back(0);
+    double v = 0;
     for (size_t i = 0; i + 1 < n; ++i) {
         const ZVPathPointModel& p0 = *pts[i];
         ZVPathPointModel& p1 = *pts[i + 1];
         const double step = distance(p0, p1);
-        if (auto a1 = p1.introAltitude()) {
-            record.isAltitude = true;
-            if (*a1 < record.altitudeMin) {
-                record.altitudeMin = *a1;
-                record.altitudeMinIndex = static_cast<std::int64_t>(i + 1);
-            } else if (*a1 > record.altitudeMax) {
-                record.altitudeMax = *a1;
-                record.altitudeMaxIndex = static_cast<std::int64_t>(i + 1);
-            }
-            if ((i + 1) % N == 0) {
-                const ZVPathPointModel& start = *pts[s];
-                const double d = s == i ? step : distance(start, p1);
-                const auto as = start.introAltitude();
-                if (d >= kStatsMinSlopeDistance && as) {
-                    const float fs = static_cast<float>(*as), f1 = static_cast<float>(*a1);
-                    const double dh = std::fabs(f1 - fs);
-                    m = std::max(m, std::atan(dh / d) * 180 / static_cast<double>(kStatsPi));
-                    if (f1 > fs) {
-                        H += dh;
-                        D += d;
-                    }
-                    s = i + 1;
-                }
-            }
-        }
+        if (steps) (*steps)[i + 1] = step;
         const double dt = p1.time.value_or(0) - p0.time.value_or(0);
         // A step of under a second (also a repeated or backward time) counts as one.
         v = v * static_cast<double>(kStatsOldWeight) + (step / std::max(dt, 1.0)) * static_cast<double>(kStatsNewWeight);
         speeds.push_back(static_cast<float>(v));
         p1.pace = v > kStatsMinPaceSpeed ? std::trunc(1000 / v) : 0.0;
     }
+}
 
-    record.maxSlope = static_cast<float>(m);
-    record.riseDistance = static_cast<float>(D);
-    record.riseHeight = static_cast<float>(H);
+void ZVRecordStatistics::takePass(ZVRunModel& record, Pass&& pass) {
+    record.altitudeMin = pass.altitudeMin;
+    record.altitudeMax = pass.altitudeMax;
+    record.altitudeMinIndex = pass.altitudeMinIndex;
+    record.altitudeMaxIndex = pass.altitudeMaxIndex;
+    // The list is refilled in place: whoever holds it sees the new speeds.
+    if (!record.speedArray) record.speedArray = std::make_shared<std::vector<double>>();
+    *record.speedArray = std::move(pass.speeds);
+    record.isAltitude = pass.isAltitude;
+    record.maxSlope = pass.maxSlope;
+    record.riseDistance = pass.riseDistance;
+    record.riseHeight = pass.riseHeight;
     const float cap = static_cast<float>(record.distance.value_or(0));
     if (static_cast<float>(*record.riseDistance) > cap) record.riseDistance = cap;
     if (static_cast<float>(*record.riseHeight) > cap) record.riseHeight = cap;

@@ -13,8 +13,10 @@
 // screen's object).
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/sport/zv_run_point.h"
@@ -42,6 +44,10 @@ public:
         ZvRunPointList mapPoints;  // one per path point
     };
     static Track trackOf(const ZvRunPointList& points);
+    // How many walks over a long track pay to run at once: the processors
+    // this process may run on (at least 1). On one, parts and walks only
+    // take turns, and splitting the pass would measure some steps twice.
+    static unsigned concurrentWalks();
     static ZvRunPointList takeTrack(ZVRunModel& record, Track&& track);
 
     // The pass over record.runPointArray: speedArray (one value per point,
@@ -49,6 +55,26 @@ public:
     // indexes, isAltitude, maxSlope, riseDistance and riseHeight (both capped
     // at the record's distance). `slopeInterval` below 1 counts as 1.
     static void customMapView(ZVRunModel& record, int slopeInterval);
+    // customMapView in two halves: the figures from the points alone (each
+    // later point's pace is written as it goes; any thread may work them
+    // out before the points are the record's), then taken into the record,
+    // where the climb is capped at the record's distance.
+    struct Pass {
+        std::vector<double> speeds;
+        double altitudeMin = 0, altitudeMax = 0;
+        std::int64_t altitudeMinIndex = 0, altitudeMaxIndex = 0;
+        bool isAltitude = false;
+        double maxSlope = 0, riseDistance = 0, riseHeight = 0;  // single precision values
+    };
+    static Pass passOf(const ZVPathPointList& points, int slopeInterval);
+    // passOf's two halves (they fill different fields, so two threads may
+    // work them out on one Pass): the altitudes and the climb; the speeds and
+    // the points' paces. Given `steps` (steps[i] from point i - 1 to i), the
+    // speeds record theirs and the climb reuses them where a slope starts.
+    static void climbPassOf(const ZVPathPointList& points, int slopeInterval, Pass& pass,
+                            const std::vector<double>* steps = nullptr);
+    static void speedPassOf(const ZVPathPointList& points, Pass& pass, std::vector<double>* steps = nullptr);
+    static void takePass(ZVRunModel& record, Pass&& pass);
 
     // `slope_point_interval` of the cached online configuration; 1 when it is
     // missing, zero or negative.

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <utility>
 
 #include "foundation/db/ms_database.h"
 #include "foundation/db/zv_db.h"
@@ -18,6 +23,7 @@
 #include "platform/maps/google_map.h"
 #include "platform/render/render.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/image_view.h"
@@ -87,6 +93,22 @@ protected:
         driver->open(std::make_shared<ReviewScreen>(review));
         review->customPathArrayWithArray(detail);
         driver->settle();
+    }
+    // A fresh review with that provider's map on a stand-in screen.
+    void openFresh(std::shared_ptr<ZVRunModel> record, int sdk) {
+        driver.reset();
+        review = std::make_shared<ZVRecordReview>();
+        review->mapMgr = MapManager::initWithMapType(sdk);
+        review->runnerModel = std::move(record);
+        driver = std::make_unique<ui::UiTestDriver>();
+        driver->open(std::make_shared<ReviewScreen>(review));
+    }
+    static double lengthOf(const ZvRunPointList& points) {
+        double length = 0;
+        for (size_t i = 1; i < points.size(); ++i)
+            length += platform::location::distanceBetween({*points[i - 1]->latitude, *points[i - 1]->longitude},
+                                                          {*points[i]->latitude, *points[i]->longitude});
+        return length;
     }
     GoogleMapManager& google() { return dynamic_cast<GoogleMapManager&>(*review->mapMgr); }
     size_t shownMarkers() {
@@ -458,19 +480,11 @@ TEST_F(RecordReviewTest, RecordedTracksReplayAsPictures) {
         SCOPED_TRACE(c.file);
         auto points = recordedPoints(c.file, c.sdk);
         ASSERT_GT(points.size(), 200u);
-        double length = 0;
-        for (size_t i = 1; i < points.size(); ++i)
-            length += platform::location::distanceBetween({*points[i - 1]->latitude, *points[i - 1]->longitude},
-                                                          {*points[i]->latitude, *points[i]->longitude});
+        const double length = lengthOf(points);
         const double start = *points.front()->time;
         auto record = recordOf(std::floor(length), std::floor(start), std::floor(*points.back()->time - start) - c.paused, c.kind);
         record->locationSdk = c.sdk;
-        driver.reset();
-        review = std::make_shared<ZVRecordReview>();
-        review->mapMgr = MapManager::initWithMapType(c.sdk);
-        review->runnerModel = record;
-        driver = std::make_unique<ui::UiTestDriver>();
-        driver->open(std::make_shared<ReviewScreen>(review));
+        openFresh(record, c.sdk);
         review->customPathArrayWithArrayNew(points);
         driver->settle();
 
@@ -493,6 +507,108 @@ TEST_F(RecordReviewTest, RecordedTracksReplayAsPictures) {
         const auto out = (std::filesystem::path(platform::testing::testOutputDir()) / c.picture).string();
         ASSERT_TRUE(platform::render::writeScreenPng(driver->window(), out, 2));
         ASSERT_TRUE(platform::gfx::Image::fromFile(out));
+    }
+}
+
+// What a hand-over leaves behind, for comparing two hand-overs.
+struct ReviewOutcome {
+    std::vector<double> speeds, paces, pathMiles, mapMiles;
+    std::vector<double> figures;  // altitudes, their indexes, slope and climb
+    std::vector<std::array<double, 3>> kilometres;
+    std::vector<std::array<double, 7>> milestones;
+    bool isAltitude = false, isAddPace = false;
+    std::vector<std::uint8_t> picture;
+    bool operator==(const ReviewOutcome&) const = default;
+};
+
+ReviewOutcome reviewOutcomeOf(const ZVRunModel& r, const ZVRecordReview& review, ui::Window& window) {
+    ReviewOutcome o;
+    o.speeds = *r.speedArray;
+    for (const auto& p : *r.runPointArray) {
+        o.paces.push_back(p->pace.value_or(-1));
+        o.pathMiles.push_back(p->mile.value_or(-1));
+    }
+    for (const auto& p : review.runPointArr) o.mapMiles.push_back(static_cast<double>(p->mile));
+    o.figures = {r.altitudeMin,     r.altitudeMax,           static_cast<double>(r.altitudeMinIndex),
+                 static_cast<double>(r.altitudeMaxIndex), r.maxSlope.value_or(-1), r.riseDistance.value_or(-1),
+                 r.riseHeight.value_or(-1)};
+    for (const auto& k : *r.milePaceArray)
+        o.kilometres.push_back({k->distance.value_or(-1), k->costTime.value_or(-1), k->pace.value_or(-1)});
+    for (const auto& m : *review.mapMgr->milestoneArr())
+        o.milestones.push_back({m->distance, m->costTime, m->latitude, m->longitude, m->time,
+                                m->totalDistance.value_or(-1), m->totalCostTime.value_or(-1)});
+    o.isAltitude = r.isAltitude;
+    o.isAddPace = r.isAddPace;
+    auto picture = platform::render::renderWindow(window, 1);
+    const auto* bytes = std::as_const(*picture).data();
+    o.picture.assign(bytes, bytes + static_cast<size_t>(picture->bytesPerRow()) * static_cast<size_t>(picture->pixelHeight()));
+    return o;
+}
+
+// Measured beforehand on other threads, the hand-over gives every figure,
+// list and pixel the plain one gives, with each provider; measures that no
+// longer fit (another slope interval, another distance) are worked out anew.
+TEST_F(RecordReviewTest, MeasuredTrackHandsOverTheSame) {
+    struct Case {
+        const char* file;
+        int sdk;
+        int measuredInterval;    // 0: the configured one
+        double measuredDistance; // 0: the record's
+        bool oneProcessor;       // measured where the walks take turns
+    } cases[] = {{"ride-20k.gpx", kLocationSdkAMap, 0, 0, false},
+                 {"ride-20k.gpx", kLocationSdkAMap, 0, 0, true},
+                 {"ride-20k.gpx", kLocationSdkBaidu, 0, 0, false},
+                 {"run-5k.gpx", kLocationSdkGoogle, 0, 0, false},
+                 {"run-5k.gpx", kLocationSdkAMap, 5, 0, false},
+                 {"run-5k.gpx", kLocationSdkAMap, 0, 3000, false}};
+    platform::UserDefaults::standard().setObject("um_online_dic", Json{{ZVRecordStatistics::kSlopePointIntervalKey, 3}});
+    ASSERT_EQ(ZVRecordStatistics::slopePointInterval(), 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " sdk " + std::to_string(c.sdk) + (c.oneProcessor ? " on one processor" : ""));
+        // The AMap cases show the track as Google recorded it.
+        const auto points = recordedPoints(c.file, c.sdk == kLocationSdkAMap ? kLocationSdkGoogle : c.sdk);
+        ASSERT_GT(points.size(), 200u);
+        const double length = lengthOf(points);
+        const double start = std::floor(*points.front()->time);
+        ReviewOutcome outcomes[2];
+        for (int measured = 0; measured < 2; ++measured) {
+            auto record = recordOf(std::floor(length), start, std::floor(*points.back()->time - start), 3);
+            record->locationSdk = c.sdk;
+            openFresh(record, c.sdk);
+            if (measured) {
+                // Each stored point anew, as a read gives them.
+                ZvRunPointList copies;
+                for (const auto& p : points) copies.push_back(std::make_shared<ZvRunPoint>(*p));
+                const int interval = c.measuredInterval ? c.measuredInterval : ZVRecordStatistics::slopePointInterval();
+                const auto distance = c.measuredDistance ? std::optional<double>(c.measuredDistance) : record->distance;
+                cpu_set_t all, one;
+                ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+                if (c.oneProcessor) {
+                    CPU_ZERO(&one);
+                    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                        if (!CPU_ISSET(cpu, &all)) continue;
+                        CPU_SET(cpu, &one);
+                        break;
+                    }
+                    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+                    ASSERT_EQ(ZVRecordStatistics::concurrentWalks(), 1u);
+                }
+                auto track = ZVRecordReview::measureTrack(ZVRecordStatistics::trackOf(copies), distance, record->time, interval);
+                if (c.oneProcessor) {
+                    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+                }
+                review->customPathArrayWithTrack(std::move(track));
+            } else {
+                review->customPathArrayWithArrayNew(points);
+            }
+            driver->settle();
+            ASSERT_GT(record->milePaceArray->size(), 2u);
+            outcomes[measured] = reviewOutcomeOf(*record, *review, driver->window());
+        }
+        EXPECT_TRUE(outcomes[0] == outcomes[1]);
+        EXPECT_EQ(outcomes[0].kilometres, outcomes[1].kilometres);
+        EXPECT_EQ(outcomes[0].figures, outcomes[1].figures);
+        EXPECT_EQ(outcomes[0].pathMiles, outcomes[1].pathMiles);
     }
 }
 
