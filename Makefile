@@ -5,6 +5,8 @@
 # fails the run.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Tests mostly wait (servers, child processes, timers): several run per core.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 4 )))
 DEVICE ?= $(BUILD)/demo-device
 
 ASAN_BUILD ?= build-asan
@@ -31,12 +33,12 @@ demo: build
 	@$(BUILD)/app/zelvo --device $(DEVICE) demo
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TESTS)
-	@cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) \
+	@cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(TEST_JOBS) \
 	  -R "^($(shell echo $(ASAN_TESTS) | tr ' ' '|'))$$"
 
 # Every benchmark declared with zelvo_benchmark, wherever its folder.

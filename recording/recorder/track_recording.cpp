@@ -112,7 +112,9 @@ TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options) {
     map->start();
     bool started = false;
     recorder->startRecord(kind, unfinished, [&] { started = true; });
-    if (!loop.runUntil([&] { return started; }, kDatabaseWait)) {
+    // A start the recorder gives up on (its record cannot be stored) ends the wait at once.
+    loop.runUntil([&] { return started || !recorder->isStarting(); }, kDatabaseWait);
+    if (!started) {
         result.error = recorder->isStarting() ? "the recording did not start in time"
                                               : "the recorder refused the start (kind " + std::to_string(kind) + ")";
         return result;
