@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/json.h"
+#include "platform/runtime/json_fwd.h"
 
 class ZVLangMgr;
 class ZVShortCutMgr;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/runtime/json.h"
+#include "platform/runtime/json_fwd.h"
 
 // The payment kits. Both hand a server-signed order to the payment app and
 // learn the outcome when that app opens the app again; neither decides on

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/runtime/json.h"
+#include "platform/runtime/json_fwd.h"
 
 class ZVAimModel {
 public:

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/sport/zv_run_model.h"
-#include "platform/runtime/json.h"
+#include "platform/runtime/json_fwd.h"
 
 class MSDatabase;
 namespace platform {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/json.h"
+#include "platform/runtime/json_fwd.h"
 #include "platform/ui/scroll_view.h"
 #include "shell/base/zv_base_view_controller.h"
 

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/json.h"
 #include "platform/ui/text_input.h"
 #include "shell/base/zv_base_view_controller.h"
 #include "shell/login/zv_request_tickets.h"

@@ -6,6 +6,7 @@
 #include "shell/web/tests/web_test_support.h"
 
 #include "api/url/zv_url.h"
+#include "platform/runtime/crypto.h"
 #include "platform/appserver/app_server.h"
 #include "platform/graphics/image.h"
 #include "platform/payment/payment_kits.h"
