@@ -26,6 +26,8 @@ namespace platform::appserver {
 struct Refusal {
     int code = 1;
     std::string msg;
+    // The request's changes are kept all the same (a failed attempt counted).
+    bool keepChanges = false;
 };
 
 struct UploadedFile {
@@ -55,6 +57,9 @@ struct ApiRequest {
     // Finite numbers in range.
     double requiredNumber(const std::string& key, double min, double max) const;
     std::optional<double> optionalNumber(const std::string& key, double min, double max) const;
+    // The time zone the request names ("timezone": whole hours from UTC,
+    // "+8", "0", "-5") as seconds east of UTC; China Standard Time when absent.
+    std::int64_t zoneOffset() const;
     // The acting user: "user_id" must name the signed-in user.
     std::int64_t actingUser(const char* key = "user_id") const;
 };
@@ -110,6 +115,8 @@ const std::vector<ApiRoute>& mediaRoutes();
 const std::vector<ApiRoute>& statsRoutes();
 const std::vector<ApiRoute>& messageRoutes();
 const std::vector<ApiRoute>& rewardRoutes();
+const std::vector<ApiRoute>& bindRoutes();
+const std::vector<ApiRoute>& homeRoutes();
 
 // Storage and pages (not signed API posts).
 // `target` and `host` are the request's, for a signature when one is sent.
@@ -119,11 +126,14 @@ ApiReply storageUpload(AppServer::Core& core, const FieldPairs& pairs, const std
                        double now);
 ApiReply storageFile(AppServer::Core& core, const std::string& key);
 ApiReply sharePage(AppServer::Core& core, const std::string& slug);
+ApiReply headPicture(AppServer::Core& core, const std::string& userId, const std::string& size);
 
 // Small texts.
 std::string htmlEscaped(const std::string& text);
 bool isDigits(const std::string& text);
 bool isHex(const std::string& text, std::size_t length);
+// Well-formed UTF-8 without NUL bytes.
+bool isCleanText(const std::string& text);
 std::string lowerAscii(std::string text);
 
 }  // namespace platform::appserver

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <tuple>
+
 namespace platform::appserver {
 
 namespace {
@@ -23,6 +25,7 @@ CREATE TABLE IF NOT EXISTS users (
   love_sports TEXT NOT NULL DEFAULT '',
   signature TEXT NOT NULL DEFAULT '',
   head_url TEXT NOT NULL DEFAULT '',
+  points INTEGER NOT NULL DEFAULT 0,
   created REAL NOT NULL
 );
 CREATE UNIQUE INDEX IF NOT EXISTS users_device ON users(device_id) WHERE device_user = 1;
@@ -36,7 +39,8 @@ CREATE TABLE IF NOT EXISTS sms_codes (
   phone TEXT PRIMARY KEY,
   code TEXT NOT NULL,
   sent REAL NOT NULL,
-  verified REAL
+  verified REAL,
+  tries INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS records (
   runner_id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -120,6 +124,34 @@ CREATE TABLE IF NOT EXISTS share_rewards (
   created REAL NOT NULL,
   PRIMARY KEY (user_id, day)
 );
+CREATE TABLE IF NOT EXISTS sms_sends (
+  phone TEXT NOT NULL,
+  sent REAL NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sms_sends_phone ON sms_sends(phone, sent);
+CREATE TABLE IF NOT EXISTS login_failures (
+  phone TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  last REAL NOT NULL
+);
+CREATE TABLE IF NOT EXISTS binds (
+  user_id INTEGER PRIMARY KEY,
+  qq_openid TEXT UNIQUE,
+  weixin_openid TEXT UNIQUE
+);
+CREATE TABLE IF NOT EXISTS merge_links (
+  user_id INTEGER NOT NULL,
+  other_id INTEGER NOT NULL,
+  time REAL NOT NULL,
+  PRIMARY KEY (user_id, other_id)
+);
+CREATE TABLE IF NOT EXISTS notices (
+  notice_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL,
+  info TEXT NOT NULL,
+  delivered INTEGER NOT NULL DEFAULT 0,
+  created REAL NOT NULL
+);
 CREATE TABLE IF NOT EXISTS events (
   event_id INTEGER PRIMARY KEY AUTOINCREMENT,
   kind TEXT NOT NULL,
@@ -202,6 +234,18 @@ bool AppDb::migrate(std::string& error) {
         error = std::string("cannot set up the store: ") + (msg ? msg : "");
         sqlite3_free(msg);
         return false;
+    }
+    // Columns a store of an earlier version lacks.
+    for (const auto& [table, column, type] : {std::tuple<const char*, const char*, const char*>{
+                                                  "sms_codes", "tries", "INTEGER NOT NULL DEFAULT 0"},
+                                              {"users", "points", "INTEGER NOT NULL DEFAULT 0"}}) {
+        bool present = false;
+        for (const Json& c : query(std::string("PRAGMA table_info(") + table + ")"))
+            if (c["name"] == column) present = true;
+        if (!present && !exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type)) {
+            error = "cannot add " + std::string(column) + " to " + table + ": " + lastError_;
+            return false;
+        }
     }
     // First ids of a new store.
     if (queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'users'").is_null())

@@ -2,12 +2,18 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
-#include <stdexcept>
 #include <cmath>
 #include <ostream>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "platform/appserver/app_core.h"
 #include "platform/net/url.h"
@@ -38,39 +44,73 @@ std::string targetOf(const httplib::Request& req) {
 }
 
 // A post's body, read through the content reader: the library's own reading
-// refuses form bodies over 8 KiB, far below a run's point list.
+// refuses form bodies over 8 KiB, far below a run's point list. The library
+// inflates a gzip-encoded body on the way; reading stops as soon as what
+// arrived passes `limit`, so a small body that inflates to gigabytes costs
+// no more than the limit.
 struct ReceivedBody {
     bool multipart = false;
     std::string body;
     std::vector<httplib::MultipartFormData> parts;
+    std::size_t size = 0;   // bytes received (decoded)
+    bool tooLarge = false;  // reading stopped at the limit
+    bool broken = false;    // the body could not be read (cut short, bad encoding)
 };
 
-ReceivedBody receiveBody(const httplib::Request& req, const httplib::ContentReader& reader) {
+ReceivedBody receiveBody(const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& reader, std::size_t limit) {
     ReceivedBody b;
     b.multipart = req.is_multipart_form_data();
+    auto take = [&](std::string& into, const char* data, size_t length) {
+        b.size += length;
+        if (b.size > limit) {
+            b.tooLarge = true;
+            return false;
+        }
+        into.append(data, length);
+        return true;
+    };
+    bool read = false;
     if (b.multipart) {
-        reader(
+        read = reader(
             [&](const httplib::MultipartFormData& part) {
                 b.parts.push_back(part);
                 return true;
             },
-            [&](const char* data, size_t length) {
-                if (!b.parts.empty()) b.parts.back().content.append(data, length);
-                return true;
-            });
+            [&](const char* data, size_t length) { return b.parts.empty() || take(b.parts.back().content, data, length); });
     } else {
-        reader([&](const char* data, size_t length) {
-            b.body.append(data, length);
-            return true;
-        });
+        read = reader([&](const char* data, size_t length) { return take(b.body, data, length); });
     }
+    // The library marks a body over its own bound 413 before refusing it.
+    if (!read && res.status == 413) b.tooLarge = true;
+    if (!read && !b.tooLarge) b.broken = true;
+    // What is left of the body would be taken for the next request on the
+    // connection: the connection ends with the answer.
+    if (!read) res.set_header("Connection", "close");
+    if (b.tooLarge && req.has_header("Content-Length"))
+        b.size = std::max<std::size_t>(b.size, std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10));
     return b;
 }
 
-std::size_t bodySize(const ReceivedBody& b) {
-    std::size_t n = b.body.size();
-    for (const auto& p : b.parts) n += p.content.size();
-    return n;
+std::string sizeRefusalText(const ReceivedBody& b, std::size_t limit) {
+    return "the request body of " + std::string(b.tooLarge ? "more than " : "") + std::to_string(b.size) +
+           " bytes is over the limit of " + std::to_string(limit) + " bytes";
+}
+
+// The bound of what a post may carry as received: the form, and a file
+// beside it in a multipart post.
+std::size_t bodyLimit(const AppServer::Core& core, const httplib::Request& req) {
+    return core.options.maxFormBytes + (req.is_multipart_form_data() ? core.options.maxFileBytes : 0);
+}
+
+// Store files hold accounts and sessions; the log holds what was asked.
+// Both are the server user's alone, as the app's own files are.
+bool privateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
 }
 
 // What a form post or a multipart post carried, in arrival order.
@@ -135,6 +175,35 @@ bool isDigits(const std::string& text) {
     if (text.empty()) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool isCleanText(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c == 0) return false;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra = 0;
+        std::uint32_t cp = 0;
+        if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;
+        else return false;
+        if (end - p <= extra) return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and values past U+10FFFF.
+        static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+        p += extra + 1;
+    }
     return true;
 }
 
@@ -211,14 +280,15 @@ std::int64_t ApiRequest::requiredInt(const std::string& key, std::int64_t min, s
 std::optional<double> ApiRequest::optionalNumber(const std::string& key, double min, double max) const {
     auto v = optional(key, 32);
     if (!v || v->empty()) return std::nullopt;
-    std::size_t used = 0;
+    // Decimal only, as the app writes numbers: no blanks, no sign "+", no
+    // hexadecimal, no "inf" or "nan".
+    const std::string& s = *v;
+    const bool plain = s.find_first_not_of("0123456789.-eE") == std::string::npos &&
+                       std::isdigit(static_cast<unsigned char>(s[s[0] == '-' ? 1 : 0]));
     double d = 0;
-    try {
-        d = std::stod(*v, &used);
-    } catch (...) {
-        used = 0;
-    }
-    if (used != v->size() || !std::isfinite(d)) throw Refusal{1, key + " must be a number, not '" + *v + "'"};
+    const auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), d, std::chars_format::general);
+    if (!plain || err != std::errc() || end != s.data() + s.size() || !std::isfinite(d))
+        throw Refusal{1, key + " must be a number, not '" + s + "'"};
     if (d < min || d > max)
         throw Refusal{1, key + " must lie between " + net::formText(min) + " and " + net::formText(max)};
     return d;
@@ -228,6 +298,18 @@ double ApiRequest::requiredNumber(const std::string& key, double min, double max
     auto d = optionalNumber(key, min, max);
     if (!d) throw Refusal{1, "the field " + key + " is required"};
     return *d;
+}
+
+std::int64_t ApiRequest::zoneOffset() const {
+    auto v = optional("timezone", 8);
+    if (!v || v->empty()) return 8 * 3600;
+    const std::string& s = *v;
+    const bool sign = s[0] == '+' || s[0] == '-';
+    const std::string digits = sign ? s.substr(1) : s;
+    if (!isDigits(digits) || digits.size() > 2) throw Refusal{1, "timezone must be whole hours from UTC, not '" + s + "'"};
+    const int hours = std::stoi(digits) * (s[0] == '-' ? -1 : 1);
+    if (hours < -12 || hours > 14) throw Refusal{1, "timezone must lie between -12 and +14"};
+    return static_cast<std::int64_t>(hours) * 3600;
 }
 
 std::int64_t ApiRequest::actingUser(const char* key) const {
@@ -338,13 +420,9 @@ namespace {
 // The signed API posts: size, fields, signature, session, then the road.
 ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const ReceivedBody& body, const ApiRoute* route) {
     if (!route) return ApiReply::json({{"code", 1}, {"msg", req.path + " is not served by this stand-in of the app's server"}});
-    const std::size_t size = bodySize(body);
-    if (size > core.options.maxFormBytes + (body.multipart ? core.options.maxFileBytes : 0)) {
-        return ApiReply::json({{"code", 1},
-                               {"msg", "the request body of " + std::to_string(size) +
-                                           " bytes is over the limit of " +
-                                           std::to_string(core.options.maxFormBytes) + " bytes"}});
-    }
+    if (body.tooLarge) return ApiReply::json({{"code", 1}, {"msg", sizeRefusalText(body, bodyLimit(core, req))}});
+    if (body.broken)
+        return ApiReply::json({{"code", 1}, {"msg", "the request body could not be read (cut short or badly encoded)"}});
     ApiRequest r;
     r.path = req.path;
     std::string error;
@@ -360,6 +438,11 @@ ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const Rece
         if (k.size() < 2 || k.compare(k.size() - 2, 2, "[]") != 0) {
             if (++seen[k] > 1) return ApiReply::json({{"code", 1}, {"msg", "the field " + k + " is given twice"}});
         }
+        // Texts are stored and served back as they came: only well-formed
+        // UTF-8 without NUL bytes is taken.
+        if (!isCleanText(k) || !isCleanText(v))
+            return ApiReply::json({{"code", 1}, {"msg", "the field " + (isCleanText(k) ? k : std::string("name")) +
+                                                            " holds a NUL byte or is not UTF-8 text"}});
     }
     auto sign = r.field("sign");
     if (!sign || sign->empty()) return ApiReply::json({{"code", 1}, {"msg", "the request is not signed (no sign)"}});
@@ -385,7 +468,7 @@ ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const Rece
         }
         return reply;
     } catch (const Refusal& refusal) {
-        core.db.rollback();
+        if (!refusal.keepChanges || !core.db.commit()) core.db.rollback();
         return ApiReply::json({{"code", refusal.code}, {"msg", refusal.msg}});
     } catch (const std::exception& e) {
         core.db.rollback();
@@ -394,12 +477,16 @@ ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const Rece
 }
 
 const ApiRoute* findRoute(const std::string& path) {
-    for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(),
-                              &rewardRoutes()}) {
-        for (const auto& r : *table)
-            if (path == r.path) return &r;
-    }
-    return nullptr;
+    static const auto byPath = [] {
+        std::unordered_map<std::string, const ApiRoute*> m;
+        for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(),
+                                  &rewardRoutes(), &bindRoutes(), &homeRoutes()}) {
+            for (const auto& r : *table) m.emplace(r.path, &r);
+        }
+        return m;
+    }();
+    auto it = byPath.find(path);
+    return it == byPath.end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -417,20 +504,31 @@ bool AppServer::start(std::string& error) {
         error = "cannot create the data folder " + core.options.dataDir;
         return false;
     }
-    if (!core.db.isOpen() && !core.db.open(core.options.dataDir + "/store.db", error)) return false;
-    if (!core.logFile.is_open()) core.logFile.open(core.options.dataDir + "/server.log", std::ios::app);
+    const std::string store = core.options.dataDir + "/store.db", logPath = core.options.dataDir + "/server.log";
+    if (!privateFile(store) || !privateFile(logPath)) {
+        error = "cannot keep the store or the log of " + core.options.dataDir + " private";
+        return false;
+    }
+    // The store's journal files take the store's mode.
+    for (const char* side : {"-wal", "-shm"})
+        if (files::exists(store + side)) ::chmod((store + side).c_str(), 0600);
+    if (!core.db.isOpen() && !core.db.open(store, error)) return false;
+    if (!core.logFile.is_open()) core.logFile.open(logPath, std::ios::app);
 
     core.http = std::make_unique<httplib::Server>();
     auto& http = *core.http;
-    // Bodies over the limits are refused by the roads with a message; this
-    // bound only stops a runaway body before it is read whole.
+    // Bodies over the limits are refused with the size refusal; this bound
+    // stops a runaway body on the wire before it is read whole.
     // An idle kept-alive connection holds a worker until this runs out, and
     // stop() waits for the workers.
     http.set_keep_alive_timeout(1);
     http.set_payload_max_length(core.options.maxFormBytes + core.options.maxFileBytes + (1u << 20));
     http.Post(std::string(kStoragePrefix) + "/", [&core](const httplib::Request& req, httplib::Response& res,
                                                          const httplib::ContentReader& reader) {
-        const ReceivedBody body = receiveBody(req, reader);
+        const std::size_t limit = core.options.maxFileBytes + (1u << 20);
+        const ReceivedBody body = receiveBody(req, res, reader, limit);
+        if (body.tooLarge) return sendReply(core, req, res, ApiReply::json({{"error", sizeRefusalText(body, limit)}}, 413));
+        if (body.broken) return sendReply(core, req, res, ApiReply::json({{"error", "the body could not be read"}}, 400));
         FieldPairs pairs;
         std::vector<UploadedFile> files;
         std::string error;
@@ -446,9 +544,15 @@ bool AppServer::start(std::string& error) {
         std::lock_guard<std::mutex> lock(core.mutex);
         sendReply(core, req, res, sharePage(core, req.get_param_value("s")));
     });
+    http.Get("/sport/get_head", [&core](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(core.mutex);
+        sendReply(core, req, res, headPicture(core, req.get_param_value("user_id"), req.get_param_value("size")));
+    });
     http.Post("/sport/qiniu_uptoken", [&core](const httplib::Request& req, httplib::Response& res,
                                               const httplib::ContentReader& reader) {
-        const ReceivedBody body = receiveBody(req, reader);
+        const ReceivedBody body = receiveBody(req, res, reader, 64 * 1024);
+        if (body.tooLarge || body.broken)
+            return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", body.broken ? "the body could not be read" : sizeRefusalText(body, 64 * 1024)}}));
         FieldPairs pairs;
         std::vector<UploadedFile> files;
         std::string error;
@@ -457,7 +561,7 @@ bool AppServer::start(std::string& error) {
         sendReply(core, req, res, uploadToken(core, targetOf(req), req.get_header_value("Host"), pairs, core.now()));
     });
     http.Post(".*", [&core](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-        const ReceivedBody body = receiveBody(req, reader);
+        const ReceivedBody body = receiveBody(req, res, reader, bodyLimit(core, req));
         sendReply(core, req, res, serveApi(core, req, body, findRoute(req.path)));
     });
     http.Get(".*", [&core](const httplib::Request& req, httplib::Response& res) {

@@ -21,8 +21,10 @@
 //
 // Answers: code 0 success; 1 a refusal with a message (bad or missing
 // field, bad signature, too large, not found, not yours); 2 a number already
-// registered; 9 a number not registered; -101 a code asked again too soon;
-// 4004 no session, or an unknown or expired session token.
+// registered (or a sign-in way bound to another account); 9 a number not
+// registered; -101 try again later (a code asked again too soon, too many
+// codes or wrong tries); 4004 no session, or an unknown or expired session
+// token.
 namespace platform::appserver {
 
 struct ServerOptions {
@@ -34,13 +36,25 @@ struct ServerOptions {
     // Log lines also go here (they always go to <data>/server.log).
     std::ostream* echo = nullptr;
 
-    std::size_t maxFormBytes = 8u << 20;   // a form post's body
+    // A form post's body, as decoded: a 24-hour ride at a point a second
+    // (about 21 MB as a form) fits. A body may come gzip-compressed
+    // ("Content-Encoding: gzip"); the limit holds for what it inflates to.
+    std::size_t maxFormBytes = 32u << 20;
     std::size_t maxFileBytes = 10u << 20;  // one uploaded file
     double sessionSeconds = 30 * 86400.0;
     double smsCodeSeconds = 600;        // a code is good this long
     double smsResendSeconds = 60;       // no new code for a number before this
     double smsVerifiedSeconds = 1800;   // a checked number may register this long
     double uploadTokenSeconds = 3600;
+    // Guessing: a code is void after this many wrong tries; a number gets
+    // this many codes a day; after this many wrong passwords in a row a
+    // number waits passwordWaitSeconds, doubled at each further failure up
+    // to passwordMaxWaitSeconds.
+    int smsCodeTries = 5;
+    int smsCodesPerDay = 10;
+    int passwordFreeFailures = 5;
+    double passwordWaitSeconds = 60;
+    double passwordMaxWaitSeconds = 3600;
 };
 
 class AppServer {
@@ -91,6 +105,10 @@ public:
     std::int64_t addInboxMessage(std::int64_t userId, const Json& message);
     // A file in the cloud storage (a notice's picture); its address, "" on failure.
     std::string addStoredFile(std::int64_t userId, const std::string& bytes, const std::string& mime);
+    // A notice card for the user's home screen (the keys the card reads:
+    // "title", "content", "type", "url", "button_cnt", ...), handed out once;
+    // its id, 0 for no such user.
+    std::int64_t addNotice(std::int64_t userId, const Json& info);
 
     struct Core;
 

@@ -65,14 +65,29 @@ std::string AppSignature::sign(const std::string& secret, const std::string& bas
 bool AppSignature::verify(const std::string& secret, const std::string& target, const std::string& hostHeader,
                           const FieldPairs& pairs, const std::string& given) {
     if (given.empty()) return false;
-    std::vector<std::string> paths = {target};
+    // The forms a sender may have signed, the app kit's first: the path with
+    // the Host header's ":port" in front, then the path alone; each without
+    // the free-text fields, then with them. The pairs part of the base
+    // string is the same for every path, so it is made once per form and
+    // only the path in front changes; the first match ends the check.
+    std::vector<std::string> paths;
     if (auto colon = hostHeader.rfind(':'); colon != std::string::npos && hostHeader.find(']', colon) == std::string::npos)
         paths.push_back(hostHeader.substr(colon) + target);
-    bool ok = false;
-    for (const auto& path : paths) {
-        for (bool freeText : {false, true}) ok |= sameBytes(sign(secret, baseString(path, pairs, freeText)), given);
+    paths.push_back(target);
+    bool hasFreeText = false;
+    for (const auto& p : pairs) hasFreeText |= isUnsignedField(p.first);
+    for (bool freeText : {false, true}) {
+        if (freeText && !hasFreeText) break;  // the same base string again
+        const std::string tail = baseString("", pairs, freeText);  // "POST&&..." with an empty path
+        for (const auto& path : paths) {
+            // A path holding "&" moves which separators stay plain: made whole.
+            const std::string base = path.find('&') != std::string::npos
+                                         ? baseString(path, pairs, freeText)
+                                         : "POST&" + crypto::percentEncode(path) + tail.substr(5);
+            if (sameBytes(sign(secret, base), given)) return true;
+        }
     }
-    return ok;
+    return false;
 }
 
 }  // namespace platform::appserver

@@ -1,4 +1,6 @@
 // Registration by phone, sign-in, the device user, sessions and profiles.
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "platform/appserver/app_core.h"
@@ -25,6 +27,14 @@ std::string accountDigest(const ApiRequest& r) {
     return lowerAscii(digest);
 }
 
+// Compared in a time that does not depend on where the texts differ.
+bool accountSameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
 std::string accountPasswordHash(const std::string& salt, const std::string& digest) {
     return crypto::sha256Hex(salt + ":" + digest);
 }
@@ -35,16 +45,24 @@ Json accountSignedIn(AppServer::Core& core, const Json& user, double now) {
     return answer;
 }
 
+constexpr double kAccountDay = 86400;
+
 ApiReply accountSendCode(AppServer::Core& core, const ApiRequest& r) {
     const std::string phone = accountPhone(r);
     Json last = core.db.queryOne("SELECT sent FROM sms_codes WHERE phone = ?", {phone});
     if (!last.is_null() && r.now - last["sent"].get<double>() < core.options.smsResendSeconds)
         throw Refusal{-101, "a code was sent to this number moments ago: try again later"};
+    // Codes a number got in the last day: a new code is a new set of guesses.
+    core.db.exec("DELETE FROM sms_sends WHERE sent <= ?", {r.now - kAccountDay});
+    Json sends = core.db.queryOne("SELECT COUNT(*) AS n FROM sms_sends WHERE phone = ?", {phone});
+    if (sends["n"].get<std::int64_t>() >= core.options.smsCodesPerDay)
+        throw Refusal{-101, "this number has had its codes for today: try again tomorrow", true};
+    core.db.exec("INSERT INTO sms_sends(phone, sent) VALUES (?, ?)", {phone, r.now});
     const std::string bytes = crypto::secureRandomBytes(4);
     std::uint32_t n = 0;
     for (unsigned char c : bytes) n = (n << 8) | c;
     const std::string code = std::to_string(100000 + n % 900000);
-    core.db.exec("INSERT OR REPLACE INTO sms_codes(phone, code, sent, verified) VALUES (?, ?, ?, NULL)",
+    core.db.exec("INSERT OR REPLACE INTO sms_codes(phone, code, sent, verified, tries) VALUES (?, ?, ?, NULL, 0)",
                  {phone, code, r.now});
     // The stand-in of the text message: the log and a file per number.
     if (!files::writeAtomic(AppServer::smsCodePath(core.options.dataDir, phone), code + "\n"))
@@ -53,19 +71,47 @@ ApiReply accountSendCode(AppServer::Core& core, const ApiRequest& r) {
     return ApiReply::ok();
 }
 
+// A code is checked once: a right one is used up (it signs a registered
+// number in, or lets the number register or be bound for a while); wrong
+// tries are counted and the code is void after the last one allowed.
 ApiReply accountCheckCode(AppServer::Core& core, const ApiRequest& r) {
     const std::string phone = accountPhone(r);
     const std::string given = r.required("verify_code", 16);
-    Json row = core.db.queryOne("SELECT code, sent FROM sms_codes WHERE phone = ?", {phone});
-    if (row.is_null()) throw Refusal{1, "no code was sent to this number"};
+    r.optional("bind", 4);
+    Json row = core.db.queryOne("SELECT code, sent, tries FROM sms_codes WHERE phone = ?", {phone});
+    if (row.is_null() || row["code"].get<std::string>().empty())
+        throw Refusal{1, "no code was sent to this number: ask for one"};
     if (r.now - row["sent"].get<double>() > core.options.smsCodeSeconds)
         throw Refusal{1, "the code has expired: ask for a new one"};
-    if (row["code"].get<std::string>() != given) throw Refusal{1, "the code is wrong"};
-    core.db.exec("UPDATE sms_codes SET verified = ? WHERE phone = ?", {r.now, phone});
+    const std::int64_t tries = row["tries"].is_number() ? row["tries"].get<std::int64_t>() : 0;
+    if (tries >= core.options.smsCodeTries)
+        throw Refusal{-101, "too many wrong tries of this code: ask for a new one later"};
+    if (!accountSameText(row["code"].get<std::string>(), given)) {
+        core.db.exec("UPDATE sms_codes SET tries = tries + 1 WHERE phone = ?", {phone});
+        throw Refusal{1, "the code is wrong", true};
+    }
+    core.db.exec("UPDATE sms_codes SET verified = ?, code = '' WHERE phone = ?", {r.now, phone});
     Json user = core.db.queryOne("SELECT * FROM users WHERE phone = ?", {phone});
     if (user.is_null()) return ApiReply::ok();
+    // A signed-in user who proved the number of another account may see that
+    // account's statistics for a merge (the bind roads).
+    if (auto xyy = r.field("xyy")) {
+        auto me = core.sessionUser(*xyy, r.now);
+        if (me && *me != user["id"].get<std::int64_t>())
+            core.db.exec("INSERT OR REPLACE INTO merge_links(user_id, other_id, time) VALUES (?, ?, ?)",
+                         {*me, user["id"], r.now});
+    }
     Json answer = accountSignedIn(core, user, r.now);
     return ApiReply::ok(answer);
+}
+
+// Failed passwords of a number in a row: from the last free failure on the
+// number waits, twice as long after each further failure.
+double accountPasswordWait(const AppServer::Core& core, std::int64_t failures) {
+    if (failures < core.options.passwordFreeFailures) return 0;
+    const double wait = core.options.passwordWaitSeconds *
+                        std::pow(2.0, static_cast<double>(failures - core.options.passwordFreeFailures));
+    return std::min(wait, core.options.passwordMaxWaitSeconds);
 }
 
 ApiReply accountPhoneRegistered(AppServer::Core& core, const ApiRequest& r) {
@@ -101,10 +147,24 @@ ApiReply accountLogin(AppServer::Core& core, const ApiRequest& r) {
     const std::string digest = accountDigest(r);
     r.optionalNumber("longitude", -180, 180);
     r.optionalNumber("latitude", -90, 90);
+    Json failed = core.db.queryOne("SELECT failures, last FROM login_failures WHERE phone = ?", {phone});
+    const std::int64_t failures = failed.is_null() ? 0 : failed["failures"].get<std::int64_t>();
+    if (!failed.is_null()) {
+        const double until = failed["last"].get<double>() + accountPasswordWait(core, failures);
+        if (r.now < until)
+            throw Refusal{-101, "too many wrong passwords for this number: try again in " +
+                                    std::to_string(static_cast<std::int64_t>(std::ceil(until - r.now))) + " s"};
+    }
+    // Numbers with and without an account are answered alike.
     Json user = core.db.queryOne("SELECT * FROM users WHERE phone = ?", {phone});
     if (user.is_null() || !user["password_salt"].is_string() ||
-        accountPasswordHash(user["password_salt"].get<std::string>(), digest) != user["password_hash"])
-        throw Refusal{1, "the number or the password is wrong"};
+        !accountSameText(accountPasswordHash(user["password_salt"].get<std::string>(), digest),
+                                    user["password_hash"].get<std::string>())) {
+        core.db.exec("INSERT OR REPLACE INTO login_failures(phone, failures, last) VALUES (?, ?, ?)",
+                     {phone, failures + 1, r.now});
+        throw Refusal{1, "the number or the password is wrong", true};
+    }
+    core.db.exec("DELETE FROM login_failures WHERE phone = ?", {phone});
     return ApiReply::ok(accountSignedIn(core, user, r.now));
 }
 

@@ -11,19 +11,39 @@ namespace {
 constexpr std::int64_t kRecordsRideKind = 3;
 constexpr std::size_t kRecordsMaxPoints = 200000;
 
-// The point list: the JSON text of a list of point dictionaries.
+constexpr double kRecordsLatestTime = 4102444800;  // 2100-01-01
+
+// One coordinate of a point: in degrees under `degrees`, or in millionths
+// of a degree under `micro` (the app sends both; either may be null).
+void recordsCoordinate(const std::string& field, std::size_t at, const Json& p, const char* degrees,
+                       const char* micro, double bound) {
+    bool given = false;
+    for (const auto& [key, scale] : {std::pair<const char*, double>{degrees, 1}, {micro, 1e6}}) {
+        auto it = p.find(key);
+        if (it == p.end() || it->is_null()) continue;
+        if (!it->is_number() || !(std::fabs(it->get<double>() / scale) <= bound))
+            throw Refusal{1, field + ": point " + std::to_string(at) + " has an impossible " + key};
+        given = true;
+    }
+    if (!given) throw Refusal{1, field + ": point " + std::to_string(at) + " has no " + degrees};
+}
+
+// The point list: the JSON text of a list of point dictionaries, each with
+// its place and its time.
 std::size_t recordsPointCount(const std::string& field, const std::string& text) {
     Json points = Json::parse(text, nullptr, false);
     if (!points.is_array()) throw Refusal{1, field + " must be the JSON text of a list of points"};
     if (points.size() > kRecordsMaxPoints)
         throw Refusal{1, field + " holds more than " + std::to_string(kRecordsMaxPoints) + " points"};
+    std::size_t at = 0;
     for (const Json& p : points) {
         if (!p.is_object()) throw Refusal{1, field + " must list point dictionaries"};
-        for (const char* key : {"a", "b", "latitude", "longitude", "time"}) {
-            auto it = p.find(key);
-            if (it != p.end() && !it->is_null() && !it->is_number())
-                throw Refusal{1, field + ": a point's " + key + " must be a number"};
-        }
+        recordsCoordinate(field, at, p, "latitude", "a", 90);
+        recordsCoordinate(field, at, p, "longitude", "b", 180);
+        auto time = p.find("time");
+        if (time == p.end() || !time->is_number() || !(time->get<double>() >= 0 && time->get<double>() <= kRecordsLatestTime))
+            throw Refusal{1, field + ": point " + std::to_string(at) + " has no time or an impossible one"};
+        ++at;
     }
     return points.size();
 }
@@ -126,14 +146,15 @@ ApiReply recordsReportPath(AppServer::Core& core, const ApiRequest& r) {
     return ApiReply::ok({{"runner_id", id}});
 }
 
+// A page of the user's own records, newest first, any stretch of them: the
+// rows carry no points, so even all of a long history is a small answer.
 ApiReply recordsList(AppServer::Core& core, const ApiRequest& r) {
-    const std::int64_t user = r.requiredInt("user_id", 1, INT64_MAX);
+    const std::int64_t user = r.actingUser();
     const auto one = r.optionalInt("runner_id", INT64_MIN + 1, INT64_MAX);
     const auto kind = r.optionalInt("kind_id", 0, 99);
-    const std::int64_t begin = r.optionalInt("begin_cnt", 0, 1000000).value_or(0);
-    const std::int64_t end = r.optionalInt("end_cnt", 0, 1000000).value_or(begin + 10);
+    const std::int64_t begin = r.optionalInt("begin_cnt", 0, INT32_MAX).value_or(0);
+    const std::int64_t end = r.optionalInt("end_cnt", 0, INT32_MAX).value_or(begin + 10);
     if (end < begin) throw Refusal{1, "end_cnt must not be below begin_cnt"};
-    if (end - begin > 1000) throw Refusal{1, "at most 1000 records at a time"};
     // Without a kind the list holds every kind but rides, which have a list
     // of their own (kind_id 3).
     std::string where = "user_id = ?";
@@ -165,9 +186,14 @@ ApiReply recordsList(AppServer::Core& core, const ApiRequest& r) {
                          {"infos", infos}});
 }
 
+// The points of one of the user's own records. Another user's record is
+// answered as one that does not exist: ids are sequential and tell nothing.
 ApiReply recordsPath(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t id = r.requiredInt("runner_id", 1, INT64_MAX);
-    Json row = core.db.queryOne("SELECT runner_id, user_id, detail, inner_detail FROM records WHERE runner_id = ?", {id});
+    if (auto user = r.field("user_id"); user && *user != std::to_string(*r.sessionUser)) r.actingUser();
+    Json row = core.db.queryOne(
+        "SELECT runner_id, user_id, detail, inner_detail FROM records WHERE runner_id = ? AND user_id = ?",
+        {id, *r.sessionUser});
     if (row.is_null()) throw Refusal{1, "there is no record " + std::to_string(id)};
     Json answer = {{"runner_id", id},
                    {"user_id", row["user_id"]},
@@ -197,11 +223,13 @@ ApiReply recordsModify(AppServer::Core& core, const ApiRequest& r) {
 
 // The daily aim of each kind the home tab reads (outdoor run, ride, walk):
 // today's distance of the caller's records started since midnight of the
-// server's day (China time), against a fixed aim; no aim change, no reward.
+// user's day (the request's time zone), against a fixed aim; no aim change,
+// no reward.
 ApiReply recordsAim(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
-    constexpr double kAimZone = 8 * 3600, kAimDay = 86400, kAimMetres = 2000;
-    const double dayStart = std::floor((r.now + kAimZone) / kAimDay) * kAimDay - kAimZone;
+    constexpr double kAimDay = 86400, kAimMetres = 2000;
+    const double zone = static_cast<double>(r.zoneOffset());
+    const double dayStart = std::floor((r.now + zone) / kAimDay) * kAimDay - zone;
     Json days = Json::array();
     for (std::int64_t kind : {std::int64_t{0}, kRecordsRideKind, std::int64_t{4}}) {
         Json sum = core.db.queryOne("SELECT COALESCE(SUM(distance), 0) AS d FROM records WHERE user_id = ? AND "

@@ -12,7 +12,9 @@ namespace {
 constexpr std::int64_t kStatsRideKind = 3;
 constexpr std::int64_t kStatsDay = 86400;
 constexpr std::int64_t kStatsWeek = 7 * kStatsDay;
-// Weeks and days follow the app's home market: China Standard Time.
+// The share red packet's day follows the app's home market, China Standard
+// Time, whatever zone a request names (a zone of one's choosing would draw
+// two packets in one day).
 constexpr std::int64_t kStatsZoneOffset = 8 * 3600;
 // 1970-01-01 was a Thursday; Monday 1970-01-05 starts week 0.
 constexpr std::int64_t kStatsMondayShift = 4 * kStatsDay;
@@ -21,11 +23,12 @@ constexpr std::int64_t kStatsMaxWeeks = 104;
 // distance run and walked with an average stride.
 constexpr double kStatsStrideMetres = 0.75;
 
-// The start (seconds since 1970) of the local week holding `t`.
-std::int64_t statsWeekStart(std::int64_t t) {
-    const std::int64_t local = t + kStatsZoneOffset - kStatsMondayShift;
+// The start (seconds since 1970) of the week holding `t` in the zone
+// `zone` seconds east of UTC.
+std::int64_t statsWeekStart(std::int64_t t, std::int64_t zone) {
+    const std::int64_t local = t + zone - kStatsMondayShift;
     const std::int64_t week = local >= 0 ? local / kStatsWeek : -((-local + kStatsWeek - 1) / kStatsWeek);
-    return week * kStatsWeek + kStatsMondayShift - kStatsZoneOffset;
+    return week * kStatsWeek + kStatsMondayShift - zone;
 }
 
 std::int64_t statsInt(const Json& v) {
@@ -83,18 +86,20 @@ std::int64_t statsRank(AppServer::Core& core, std::int64_t user, std::int64_t be
     return static_cast<std::int64_t>(farther * 100 / (others.size() + 1));
 }
 
-// One week's report: week_cnt 0 is the current week, 1 the one before, ...;
+// One week's report in the user's time zone (the request's "timezone"):
+// week_cnt 0 is the current week, 1 the one before, ...;
 // every answer carries the number of weeks reported (from the week of the
 // user's first record to this one).
 ApiReply statsUserWeek(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
     const std::int64_t back = r.optionalInt("week_cnt", 0, kStatsMaxWeeks - 1).value_or(0);
+    const std::int64_t zone = r.zoneOffset();
     const std::int64_t now = static_cast<std::int64_t>(r.now);
-    const std::int64_t current = statsWeekStart(now);
+    const std::int64_t current = statsWeekStart(now, zone);
     Json first = core.db.queryOne("SELECT MIN(time) AS t FROM records WHERE user_id = ?", {user});
     std::int64_t weeks = 0;
     if (first["t"].is_number()) {
-        const std::int64_t firstWeek = statsWeekStart(statsInt(first["t"]));
+        const std::int64_t firstWeek = statsWeekStart(statsInt(first["t"]), zone);
         weeks = firstWeek > current ? 1 : std::min(kStatsMaxWeeks, (current - firstWeek) / kStatsWeek + 1);
     }
     const std::int64_t begin = current - back * kStatsWeek;

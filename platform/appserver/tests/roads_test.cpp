@@ -204,7 +204,7 @@ TEST_F(ServerRoadsTest, MalformedOrOversizedUploadsChangeNothing) {
         {"time", "99999999999999999999", "time must be a whole number, not '99999999999999999999'"},
         {"detail", "{", "detail must be the JSON text of a list of points"},
         {"detail", "[1,2]", "detail must list point dictionaries"},
-        {"detail", "[{\"a\":\"x\"}]", "detail: a point's a must be a number"},
+        {"detail", "[{\"a\":\"x\"}]", "detail: point 0 has an impossible a"},
     };
     for (const auto& c : cases) {
         Json fields = run(me["user_id"], -2, 1700000000, points(5));

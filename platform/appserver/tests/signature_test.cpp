@@ -42,6 +42,18 @@ TEST(AppSignatureTest, VerifiesTheKitsAndTheOlderRoadsPaths) {
     EXPECT_FALSE(AppSignature::verify("other&", "/sport/login", "127.0.0.1:4711", pairs, kit));
     EXPECT_FALSE(AppSignature::verify(secret, "/sport/logout", "127.0.0.1:4711", pairs, kit));
     EXPECT_FALSE(AppSignature::verify(secret, "/sport/login", "127.0.0.1:4711", pairs, ""));
+    // Each of the four forms, and a target whose query holds "&".
+    for (const auto& [path, freeText] : {std::pair<std::string, bool>{":4711/sport/login", true}, {"/sport/login", false}}) {
+        const std::string form = AppSignature::sign(secret, AppSignature::baseString(path, pairs, freeText));
+        EXPECT_TRUE(AppSignature::verify(secret, "/sport/login", "127.0.0.1:4711", pairs, form)) << path;
+    }
+    const std::string query = AppSignature::sign(secret, AppSignature::baseString(":4711/sport/login?a=1&b=2", pairs));
+    EXPECT_TRUE(AppSignature::verify(secret, "/sport/login?a=1&b=2", "127.0.0.1:4711", pairs, query));
+    EXPECT_FALSE(AppSignature::verify(secret, "/sport/login?a=1&b=3", "127.0.0.1:4711", pairs, query));
+    // Without free-text fields the two forms of a path are one.
+    const FieldPairs plain = {{"phone", "13800000000"}};
+    const std::string bare = AppSignature::sign(secret, AppSignature::baseString("/sport/login", plain, true));
+    EXPECT_TRUE(AppSignature::verify(secret, "/sport/login", "127.0.0.1:4711", plain, bare));
     FieldPairs changed = pairs;
     changed[0].second = "13800000001";
     EXPECT_FALSE(AppSignature::verify(secret, "/sport/login", "127.0.0.1:4711", changed, kit));
