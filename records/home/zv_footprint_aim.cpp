@@ -291,10 +291,30 @@ void ZVFootprintViewController::msGetCircleInfoFinished(const MSBaseResult& r) {
         return;
     }
     std::weak_ptr<ZVFootprintViewController> weak = self();
-    ZVDB::sharedDb()->inAsyncMainDatabase([infos](MSDatabase* db) { ZVHomeWeek::mergeServerRides(db, infos); },
-                                          [weak] {
-                                              if (auto s = weak.lock()) s->finishCycleSync();
-                                          });
+    auto uid = aimUserId();
+    auto local = std::make_shared<std::int64_t>(0);
+    const auto received = static_cast<std::int64_t>(infos.is_array() ? infos.size() : 0);
+    ZVDB::sharedDb()->inAsyncMainDatabase(
+        [infos, uid, local](MSDatabase* db) {
+            ZVHomeWeek::mergeServerRides(db, infos);
+            *local = ZVHomeWeek::countRides(db, uid, std::nullopt).count;
+        },
+        [weak, local, received] {
+            auto s = weak.lock();
+            if (!s) return;
+            if (auto next = ZVFootRecords::nextFollowUpPage(s->mids.rideTotal, *local, s->mids.ridePage, received))
+                s->askMissingRides(*next);
+            else
+                s->finishCycleSync();
+        });
+}
+
+void ZVFootprintViewController::askMissingRides(ZVFootRecords::FollowUpPage page) {
+    mids.missingRides = ZVHomeRequestNumber();
+    mids.ridePage = page;
+    ZVUserInstance::sportMgr()->getCircleInfoOfMid(
+        mids.missingRides,
+        ZVDataSolver::getCycleInfoWithUserID(Json(ZVAppInstance::userId()), nullptr, page.begin, page.end));
 }
 
 void ZVFootprintViewController::getCycleInfoWithTotalCnt(std::int64_t totalCnt, double lastRunnerId) {
@@ -311,10 +331,8 @@ void ZVFootprintViewController::getCycleInfoWithTotalCnt(std::int64_t totalCnt, 
                 s->finishCycleSync();
                 return;
             }
-            s->mids.missingRides = ZVHomeRequestNumber();
-            ZVUserInstance::sportMgr()->getCircleInfoOfMid(
-                s->mids.missingRides,
-                ZVDataSolver::getCycleInfoWithUserID(Json(ZVAppInstance::userId()), nullptr, 0, *endCnt));
+            s->mids.rideTotal = totalCnt;
+            s->askMissingRides({0, *endCnt});
         });
 }
 

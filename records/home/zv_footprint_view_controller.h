@@ -23,6 +23,7 @@
 
 #include "foundation/sport/zv_run_model.h"
 #include "records/home/zv_home_week.h"
+#include "records/list/zv_foot_records.h"
 #include "shell/base/zv_base_view_controller.h"
 
 class MSBaseResult;
@@ -138,6 +139,8 @@ public:
     void showWeekCycleInfo();
     void getLastCycleInfo();
     void getCycleInfoWithTotalCnt(std::int64_t totalCnt, double lastRunnerId);
+    // Asks for one page of the rides the device lacks (mids.missingRides).
+    void askMissingRides(ZVFootRecords::FollowUpPage page);
 
     // ---- crash resume and quick actions
     void checkLastSportInfo();
@@ -154,6 +157,9 @@ public:
     // The request number of each kind of request last sent (0: none).
     struct Mids {
         std::int64_t weather = 0, aim = 0, notify = 0, newestRide = 0, missingRides = 0, crashReport = 0;
+        // The ride sync's follow-up: the server's count and the page asked last.
+        std::int64_t rideTotal = 0;
+        ZVFootRecords::FollowUpPage ridePage;
     } mids;
 
 private:

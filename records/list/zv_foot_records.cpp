@@ -71,6 +71,13 @@ std::optional<std::int64_t> followUpEndCount(std::int64_t totalCnt, std::int64_t
     return want < 10 ? 10 : want;
 }
 
+std::optional<FollowUpPage> nextFollowUpPage(std::int64_t totalCnt, std::int64_t localCount, FollowUpPage page,
+                                             std::int64_t received) {
+    if (received < page.end - page.begin || localCount >= totalCnt || page.end >= totalCnt) return std::nullopt;
+    const std::int64_t want = std::max<std::int64_t>(10, totalCnt - localCount);
+    return FollowUpPage{page.end, page.end + want};
+}
+
 MonthGroups initRunnerArrayWithArray(const ZVRunModelList& records) {
     MonthGroups out;
     const std::string* lastMonth = nullptr;

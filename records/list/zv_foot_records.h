@@ -37,6 +37,20 @@ int deleteRepeatRunData(MSDatabase* db, int showType, std::optional<double> user
 // stored and the device holds as many records as the server.
 std::optional<std::int64_t> followUpEndCount(std::int64_t totalCnt, std::int64_t localCount, bool newestStored);
 
+// A stretch [begin, end) of the server's list, newest first.
+struct FollowUpPage {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+};
+// The page after `page` (answered with `received` records, the device now
+// holding `localCount`): the follow-up asks for the newest records, but the
+// ones missing may lie further down the server's list (the device already
+// held some of the newest), so it goes on down the list, a page of the
+// missing count (at least 10) at a time, until the device holds as many as
+// the server or the server's list ends.
+std::optional<FollowUpPage> nextFollowUpPage(std::int64_t totalCnt, std::int64_t localCount, FollowUpPage page,
+                                             std::int64_t received);
+
 struct MonthGroups {
     std::vector<ZVRunModelList> runArray;
     std::vector<std::int64_t> monthRunMileArray;

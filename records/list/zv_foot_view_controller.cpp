@@ -179,12 +179,13 @@ void ZVFootViewController::sendNewest() {
         sport_->getRunnerInfoOfMid(kNewestMid, ZVDataSolver::getRunnerInfoWithUserID(uid, nullptr, 0, 1));
 }
 
-void ZVFootViewController::sendPage(std::int64_t endCnt) {
+void ZVFootViewController::sendPage(ZVFootRecords::FollowUpPage page) {
+    page_ = page;
     Json uid = userModel->userID;
     if (showType == 3)
-        sport_->getCircleInfoOfMid(kPageMid, ZVDataSolver::getCycleInfoWithUserID(uid, nullptr, 0, endCnt));
+        sport_->getCircleInfoOfMid(kPageMid, ZVDataSolver::getCycleInfoWithUserID(uid, nullptr, page.begin, page.end));
     else
-        sport_->getRunnerInfoOfMid(kPageMid, ZVDataSolver::getRunnerInfoWithUserID(uid, nullptr, 0, endCnt));
+        sport_->getRunnerInfoOfMid(kPageMid, ZVDataSolver::getRunnerInfoWithUserID(uid, nullptr, page.begin, page.end));
 }
 
 void ZVFootViewController::msGetRunnerInfoFinished(const Json& data, bool success, std::int64_t mid) {
@@ -221,9 +222,10 @@ void ZVFootViewController::msGetRunnerInfoFinished(const Json& data, bool succes
 }
 
 void ZVFootViewController::getRunInfoWithTotalCnt(std::int64_t totalCnt, double lastRunnerId) {
+    serverTotal_ = totalCnt;
     if (!isMyInfo) {
         // Nothing is stored for another user: the page asks for all the server has.
-        if (auto end = ZVFootRecords::followUpEndCount(totalCnt, 0, false)) sendPage(*end);
+        if (auto end = ZVFootRecords::followUpEndCount(totalCnt, 0, false)) sendPage({0, *end});
         return;
     }
     auto uid = std::optional<double>(footUserId(userModel->userID));
@@ -239,11 +241,11 @@ void ZVFootViewController::getRunInfoWithTotalCnt(std::int64_t totalCnt, double 
         [weak, count, stored, totalCnt] {
             auto self = weak.lock();
             if (!self) return;
-            if (auto end = ZVFootRecords::followUpEndCount(totalCnt, *count, *stored)) self->sendPage(*end);
+            if (auto end = ZVFootRecords::followUpEndCount(totalCnt, *count, *stored)) self->sendPage({0, *end});
         });
 }
 
-void ZVFootViewController::handleRunnerInfoWithDictionary(const Json& data, std::int64_t) {
+void ZVFootViewController::handleRunnerInfoWithDictionary(const Json& data, std::int64_t mid) {
     const double totalDistance = data.value("total_distance", Json(0)).is_number() ? data.value("total_distance", 0.0) : 0;
     const double totalTime = data.value("total_cost_time", Json(0)).is_number() ? data.value("total_cost_time", 0.0) : 0;
     userModel->outsideRunMileage = totalDistance;
@@ -280,9 +282,14 @@ void ZVFootViewController::handleRunnerInfoWithDictionary(const Json& data, std:
             }
             *groups = ZVFootRecords::initRunnerArrayWithArray(*shown);
         },
-        [weak, groups] {
+        [weak, groups, shown, mine, mid, received = static_cast<std::int64_t>(models->size())] {
             auto self = weak.lock();
             if (!self) return;
+            if (mine && mid == kPageMid) {
+                const auto local = static_cast<std::int64_t>(shown->size());
+                if (auto next = ZVFootRecords::nextFollowUpPage(self->serverTotal_, local, self->page_, received))
+                    self->sendPage(*next);
+            }
             self->runArray = std::move(groups->runArray);
             self->monthRunMileArray = std::move(groups->monthRunMileArray);
             if (self->myFootDataTV) self->myFootDataTV->reloadData();

@@ -11,6 +11,7 @@
 
 #include "foundation/sport/zv_run_model.h"
 #include "platform/ui/table_view.h"
+#include "records/list/zv_foot_records.h"
 #include "shell/base/zv_base_view_controller.h"
 
 class UserModel;
@@ -76,6 +77,9 @@ private:
     void sendNewest();
     void handleRunnerInfoWithDictionary(const Json& data, std::int64_t mid);
     void getRunInfoWithTotalCnt(std::int64_t totalCnt, double lastRunnerId);
-    void sendPage(std::int64_t endCnt);
+    void sendPage(ZVFootRecords::FollowUpPage page);
     std::shared_ptr<ZVSportMgr> sport_;
+    // The follow-up in progress: the server's count and the page asked last.
+    std::int64_t serverTotal_ = 0;
+    ZVFootRecords::FollowUpPage page_;
 };
