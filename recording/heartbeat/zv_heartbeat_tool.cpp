@@ -114,7 +114,7 @@ void ZVHeartbeatTool::heartbeatActivity() {
 void ZVHeartbeatTool::uploadRunnerData() {
     if (heartbeatRecording()) return;
     // One record in flight at a time: its answer continues the chain.
-    if (uploading_ || looking_) return;
+    if (uploading_ || looking_ || waiting_) return;
     looking_ = true;
     const auto userId = heartbeatUserId();
     auto found = std::make_shared<std::shared_ptr<ZVRunModel>>();
@@ -127,6 +127,19 @@ void ZVHeartbeatTool::uploadRunnerData() {
             if (alive.expired()) return;
             looking_ = false;
             if (!*found || heartbeatRecording()) return;
+            const double localId = (*found)->localRunnerID.value_or(0);
+            ticket_ = ZVRecordUploadFlight::take(localId);
+            if (!ticket_) {
+                // The record screen sends it now: once it is on the server
+                // the chain goes on with the next one.
+                waiting_ = true;
+                ZVRecordUploadFlight::whenLanded(localId, [this, alive](std::optional<double> runnerId) {
+                    if (alive.expired()) return;
+                    waiting_ = false;
+                    if (runnerId) uploadRunnerData();
+                });
+                return;
+            }
             record_ = *found;
             uploading_ = true;
             uploadRunnerModel();
@@ -178,6 +191,7 @@ void ZVHeartbeatTool::reportRunnerPathData() {
 void ZVHeartbeatTool::uploadEnded() {
     uploading_ = false;
     record_.reset();
+    ticket_.reset();
 }
 
 void ZVHeartbeatTool::markUploaded() {
@@ -188,6 +202,7 @@ void ZVHeartbeatTool::markUploaded() {
         ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *record_, record_->localRunnerID);
         back = ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, record_->localRunnerID);
     });
+    if (ticket_ && record_->runnerID) ticket_->landed(*record_->runnerID);
     uploadEnded();
     if (back && back->isUp) uploadRunnerData();
 }

@@ -6,10 +6,13 @@
 // on the main thread (only the database read is handed to the database's
 // queue), so the beat number, the record in flight and the flags are never
 // touched from two threads; one record is in flight at a time, and a beat
-// that comes while it is starts no second upload of it.
+// that comes while it is starts no second upload of it. A record the record
+// screen is sending is not sent again: the chain waits for it to land.
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+#include "recording/heartbeat/zv_record_upload_flight.h"
 
 namespace platform {
 class Timer;
@@ -57,6 +60,9 @@ public:
     std::int64_t uploadInterval() const { return uploadInterval_; }
     std::int64_t summaryInterval() const { return summaryInterval_; }
     bool isUploading() const { return uploading_; }
+    // Uploading, looking for the next record, or waiting for another's
+    // upload of it to land.
+    bool isBusy() const { return uploading_ || looking_ || waiting_; }
     bool hasNetwork() const { return network_; }
     const std::shared_ptr<ZVRunModel>& record() const { return record_; }
 
@@ -72,6 +78,9 @@ private:
     bool uploading_ = false;
     // A database read for the next record is under way.
     bool looking_ = false;
+    bool waiting_ = false;
+    // The record in flight, app-wide.
+    std::shared_ptr<ZVRecordUploadFlight::Ticket> ticket_;
     bool network_ = true;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };

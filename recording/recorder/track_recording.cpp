@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <thread>
 
@@ -53,6 +54,14 @@ std::string formatPace(double secondsPerKm) {
 
 }  // namespace
 
+std::string trackFilePath(const std::string& pathOrSample) {
+    if (pathOrSample.find('/') != std::string::npos) return pathOrSample;
+    const std::string sample = pl::sampleTrackPath(pathOrSample);
+    std::error_code ec;
+    if (pathOrSample.find('.') == std::string::npos && !std::filesystem::exists(sample, ec)) return sample + ".gpx";
+    return sample;
+}
+
 TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options) {
     TrackRecordingResult result;
     const auto realStart = std::chrono::steady_clock::now();
@@ -60,8 +69,7 @@ TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options) {
 
     std::unique_ptr<pl::TrackReplay> replay;
     if (!options.track.empty()) {
-        result.trackPath = options.track.find('/') == std::string::npos ? pl::sampleTrackPath(options.track)
-                                                                        : options.track;
+        result.trackPath = trackFilePath(options.track);
         replay = pl::TrackReplay::fromFile(result.trackPath, {}, &result.error);
         if (!replay) return result;
         if (replay->track().fixes.empty()) {
@@ -75,22 +83,14 @@ TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options) {
 
     auto db = ZVDB::sharedDb();
     std::shared_ptr<ZVRunModel> unfinished;
-    double lastStoredTime = 0;
     if (options.resume) {
-        db->inSyncMainDatabase([&](MSDatabase* c) {
-            unfinished = ZVRunMgr::findUnfinishedRecord(c, ZVSportTool::getLastLocalSport());
-            if (!unfinished) return;
-            if (auto points = ZvRunPointTable::selectZvRunPointByRecordId(unfinished->localRunnerID, c))
-                if (!points->empty()) lastStoredTime = points->back()->time.value_or(0);
-        });
+        // A clock behind the stored track is stepped past it by the recorder.
+        db->inSyncMainDatabase(
+            [&](MSDatabase* c) { unfinished = ZVRunMgr::findUnfinishedRecord(c, ZVSportTool::getLastLocalSport()); });
         if (!unfinished) {
             result.error = "no unfinished record to resume";
             return result;
         }
-        // A track recorded on a faster clock may end ahead of this one: the
-        // time the app was not running reaches at least its last point, so
-        // new fixes are never older than the stored ones.
-        if (lastStoredTime >= platform::now()) loop.advance(lastStoredTime - platform::now() + 1);
     }
 
     auto recorder = options.recorder ? options.recorder : std::make_shared<ZVRunMgr>();

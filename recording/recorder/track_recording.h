@@ -63,3 +63,8 @@ struct TrackRecordingResult {
 };
 
 TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options);
+
+// The file of a track named on the command line: a name with a '/' is a
+// path; a bare name is a sample of the bundle's tracks/, ".gpx" added when
+// the name has no extension and there is no such file ("run-5k").
+std::string trackFilePath(const std::string& pathOrSample);

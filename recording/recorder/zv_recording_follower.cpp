@@ -59,7 +59,8 @@ void ZVRecordingFollower::updateSharedValues() {
     const auto& record = *recorder_->runModel();
     auto& group = platform::UserDefaults::appGroup();
     group.setString(kRunDistanceKey, distanceText(record.distance.value_or(0)));
-    group.setString(kRunCostTimeKey, clockText(record.costTime.value_or(0), recorder_->secCount()));
+    const double seconds = recorder_->recordedSeconds();
+    group.setString(kRunCostTimeKey, clockText(seconds, static_cast<std::int64_t>(seconds)));
 }
 
 void ZVRecordingFollower::updateLocation() {

@@ -59,8 +59,8 @@ public:
 
     // "%.2f" kilometres.
     static std::string distanceText(double metres);
-    // "mm:ss" while the cost time is under an hour, "h:mm:ss" from then on;
-    // the figures are the recorder's clock.
+    // "mm:ss" while the cost time is under an hour, "h:mm:ss" from then on,
+    // of the seconds given (the record's own time, see recordedSeconds).
     static std::string clockText(double costTimeSeconds, std::int64_t secCount);
     // The localised prompt for the `count`-th kilometre closed by `milestone`.
     static std::string kilometrePrompt(std::int64_t count, const ZVMilestoneModel& milestone);

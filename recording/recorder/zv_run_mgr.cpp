@@ -196,6 +196,8 @@ void ZVRunMgr::startRestore(const std::shared_ptr<PendingStart>& pending) {
         [this, alive, pending] {
             if (alive.expired() || pending->cancelled) return;
             auto& record = *pending->record;
+            stepFastClockPast(pending->found->points);
+            pending->date = std::max(pending->date, platform::now());
             rebuildFromStoredPoints(pending->found->points);
             pending->found->points.clear();
 
@@ -209,6 +211,20 @@ void ZVRunMgr::startRestore(const std::shared_ptr<PendingStart>& pending) {
             secCount_ = static_cast<std::int64_t>(std::min(recorded, std::max(span, 0.0)));
             finishStart(pending);
         });
+}
+
+void ZVRunMgr::stepFastClockPast(const ZvRunPointList& points) {
+    // A process killed on the headless device's fast clock may not have
+    // written its clock's last moments down, so it boots behind its own
+    // stored track: the clock steps past the last point, and new fixes
+    // follow the stored ones. A real clock is never moved.
+    auto manual = std::dynamic_pointer_cast<platform::ManualClock>(platform::currentClock());
+    if (!manual || points.empty()) return;
+    const double last = points.back()->time.value_or(0);
+    if (last >= manual->now()) {
+        MSLOG_WARNING("the clock stood %.0f s behind the stored track; stepped past it", last - manual->now());
+        manual->set(std::floor(last) + 1);
+    }
 }
 
 void ZVRunMgr::rebuildFromStoredPoints(const ZvRunPointList& points) {
@@ -270,6 +286,13 @@ void ZVRunMgr::stopClock() {
 void ZVRunMgr::timeUpdate(platform::Timer&) {
     ++secCount_;
     platform::NotificationCenter::defaultCenter().post(NTF_MGR_RUN_TIME_UPDATE);
+}
+
+double ZVRunMgr::recordedSeconds() const {
+    if (!runModel_) return 0;
+    if (!isRunning_ || !runModel_->time) return runModel_->costTime.value_or(0);
+    const double until = isPause_ && lastPauseTime_ ? *lastPauseTime_ : platform::now();
+    return std::max(0.0, until - *runModel_->time - pauseDuration_);
 }
 
 void ZVRunMgr::pauseRecord() {

@@ -127,6 +127,10 @@ public:
     // True between an accepted start and its completion.
     bool isStarting() const { return pendingStart_ != nullptr; }
     std::int64_t secCount() const { return secCount_; }
+    // The cost time the record holds if it is stopped now: since its start,
+    // less the pauses (one under way included). A fix stores exactly this;
+    // unlike the count of clock ticks it loses nothing at a pause.
+    double recordedSeconds() const;
     const std::shared_ptr<platform::Timer>& timer() const { return timer_; }
     const std::optional<Location>& lastLoc() const { return lastLoc_; }
     const std::optional<double>& lastLocTime() const { return lastLocTime_; }
@@ -154,6 +158,7 @@ private:
     void startNew(const std::shared_ptr<PendingStart>& pending);
     void startRestore(const std::shared_ptr<PendingStart>& pending);
     void rebuildFromStoredPoints(const ZvRunPointList& points);
+    static void stepFastClockPast(const ZvRunPointList& points);
     void finishStart(const std::shared_ptr<PendingStart>& pending);
     void scheduleClock();
     void stopClock();

@@ -12,6 +12,7 @@
 #include "platform/speech/speech_synthesizer.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui_test_driver.h"
+#include "recording/recorder/track_recording.h"
 #include "recording/recorder/zv_recording_follower.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
@@ -51,8 +52,7 @@ private:
 ScreenRecordingResult recordTrackThroughScreen(const ScreenRecordingOptions& options) {
     ScreenRecordingResult result;
     auto& loop = platform::RunLoop::main();
-    const std::string path =
-        options.track.find('/') == std::string::npos ? pl::sampleTrackPath(options.track) : options.track;
+    const std::string path = trackFilePath(options.track);
     auto replay = pl::TrackReplay::fromFile(path, {}, &result.error);
     if (!replay) return result;
     const size_t fixes = replay->track().fixes.size();
@@ -88,7 +88,7 @@ ScreenRecordingResult recordTrackThroughScreen(const ScreenRecordingOptions& opt
         result.steps.push_back(std::string("swipe the strip to pause: ") + (recorder->isPause() ? "paused" : "not paused"));
     };
     auto readFigures = [&] {
-        result.distanceText = ui::UiTestDriver::textOf(screen->bigDataLabel.get());
+        result.distanceText = ui::UiTestDriver::textOf(screen->distanceLabel().get());
         result.timeText = ui::UiTestDriver::textOf(screen->costTimeLabel.get());
         result.speedText = ui::UiTestDriver::textOf(screen->bigSpeedLabel.get());
         result.calorieText = ui::UiTestDriver::textOf(screen->calorieLabel.get());

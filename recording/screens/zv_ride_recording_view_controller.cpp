@@ -140,8 +140,13 @@ void ZVRideRecordingViewController::viewDidLoad() {
         kindName_ = recLoc(runType_ == 3 ? "common.ride" : "common.run");
     }
 
+    // Each figure stays in its own label, over its own title: pace training
+    // shows the speed big and the distance in the dial.
+    distanceLabel_ = runType_ == 1 ? littleDataLabel : bigDataLabel;
+    speedLabel_ = runType_ == 1 ? bigDataLabel : littleDataLabel;
+    distanceLabel_->setText(ZVRecordingFollower::distanceText(0));
+    speedLabel_->setText("0.0");
     if (runType_ == 1) {
-        std::swap(bigDataLabel, littleDataLabel);
         bigDataTitleLabel->setText(kTrainSpeedTitle);
         littleDataTittleLabel->setText(kTrainDistanceTitle);
     }
@@ -554,23 +559,25 @@ double ZVRideRecordingViewController::caloriesFor(std::int64_t kind, double metr
 }
 
 std::string ZVRideRecordingViewController::clockText() const {
-    const auto& r = recorder_->runModel();
-    return ZVRecordingFollower::clockText(r ? r->costTime.value_or(0) : 0, recorder_->secCount());
+    // The time the record will store, not the count of clock ticks, which
+    // loses the part of a second before every pause.
+    const double seconds = recorder_->recordedSeconds();
+    return ZVRecordingFollower::clockText(seconds, static_cast<std::int64_t>(seconds));
 }
 
 void ZVRideRecordingViewController::updateLocationToView() {
     if (!recorder_ || !recorder_->runModel()) return;
     const auto& record = *recorder_->runModel();
     const double metres = record.distance.value_or(0);
-    bigDataLabel->setText(ZVRecordingFollower::distanceText(metres));
+    distanceLabel_->setText(ZVRecordingFollower::distanceText(metres));
     costTimeLabel->setText(clockText());
     const double speed = speedForDisplay();
     char buf[32];
     std::snprintf(buf, sizeof buf, "%0.1f", caloriesFor(recorder_->sportType(), static_cast<float>(metres)));
     calorieLabel->setText(buf);
-    auto& group = platform::UserDefaults::appGroup();
-    group.setString(ZVRecordingFollower::kRunDistanceKey, bigDataLabel->text());
-    group.setString(ZVRecordingFollower::kRunCostTimeKey, costTimeLabel->text());
+    // The widget's figures: at most once a real second, so a fast clock
+    // does not rewrite the group's file at every fix.
+    follower_->updateSharedValues();
     showGpsStatus();
     // The kilometre prompt: the follower announces the oldest kilometre not
     // yet announced, each with its own time. Not for the update that
@@ -583,6 +590,7 @@ void ZVRideRecordingViewController::updateLocationToView() {
 void ZVRideRecordingViewController::updateTimeToView() {
     if (!recorder_ || !recorder_->runModel()) return;
     costTimeLabel->setText(clockText());
+    follower_->updateSharedValues();
     showSpeedViewWithSpeed(speedForDisplay());
 }
 
@@ -601,11 +609,8 @@ int ZVRideRecordingViewController::litTicks() const {
 void ZVRideRecordingViewController::showSpeedViewWithSpeed(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%0.1f", v);
-    littleDataLabel->setText(buf);
+    speedLabel_->setText(buf);
     bigSpeedLabel->setText(buf);
-    if (runType_ == 1) bigDataLabel->setText(buf);
-    if (runType_ == 1 && recorder_ && recorder_->runModel())
-        littleDataLabel->setText(ZVRecordingFollower::distanceText(recorder_->runModel()->distance.value_or(0)));
     const int n = litTicksForSpeed(v);
     for (int i = 0; i < static_cast<int>(colourTicks_.size()); ++i) {
         colourTicks_[i]->setHidden(i >= n);
@@ -678,6 +683,8 @@ void ZVRideRecordingViewController::pauseRecord() {
         map_->drawEndPoint();
     }
     recorder_->pauseRecord();
+    // No speed while paused: no tick comes to clear the last one.
+    showSpeedViewWithSpeed(speedForDisplay());
     speak(recLoc("common.running.operate.pause.text") + kindName_);
 }
 

@@ -103,6 +103,12 @@ public:
     const std::vector<std::shared_ptr<platform::ui::View>>& darkTicks() const { return darkTicks_; }
     const std::vector<std::shared_ptr<platform::ui::View>>& colourTicks() const { return colourTicks_; }
     int litTicks() const;
+    // The labels of the two roles: the distance is the big figure and the
+    // speed the dial's, except in pace training, where they change places.
+    const std::shared_ptr<platform::ui::Label>& distanceLabel() const { return distanceLabel_; }
+    const std::shared_ptr<platform::ui::Label>& speedLabel() const { return speedLabel_; }
+    // What the screen hands the widget and the watch (tests set its real clock).
+    ZVRecordingFollower& follower() { return *follower_; }
 
     // Outlets (the screen's own layout stands in for its interface file).
     std::shared_ptr<platform::ui::View> mapBackView, waitView, sLine;
@@ -147,6 +153,7 @@ private:
     std::shared_ptr<StripDelegate> stripDelegate_;
     std::shared_ptr<platform::Timer> shortTimer_;
     std::vector<std::shared_ptr<platform::ui::View>> darkTicks_, colourTicks_;
+    std::shared_ptr<platform::ui::Label> distanceLabel_, speedLabel_;
 
     std::int32_t runType_ = 0;
     std::shared_ptr<ZVRunModel> runnerModel_;

@@ -88,8 +88,12 @@ void ZVRunModelViewController::buildViews() {
     lbCountdown->setText(std::to_string(kCountdownSeconds));
     lbCountdown->font = Font::boldSystemFont(64);
     secondToStartTipLabel = preRunLabel(Rect::make(0, 380, w, 20), 14, Color::white(0.7));
+    indoorNotRecordedLabel = preRunLabel(Rect::make(20, 270, w - 40, 44), 14, Color::white());
+    indoorNotRecordedLabel->numberOfLines = 2;
+    indoorNotRecordedLabel->setHidden(true);
     view()->addSubview(lbCountdown);
     view()->addSubview(secondToStartTipLabel);
+    view()->addSubview(indoorNotRecordedLabel);
     btnConnMDTreadmill = preRunButton(Rect::make(w / 2 - 70, 420, 140, 36), Color::rgb255(79, 194, 202));
     btnConnMDTreadmill->setHidden(true);
     btnConnMDTreadmill->addTarget(this, [this](ui::Control&) { onConnMDTreadmill(); }, ui::ControlEventTouchUpInside);
@@ -129,6 +133,7 @@ void ZVRunModelViewController::msLangInit() {
     cancelButton->setTitle(preRunLoc("ZVRunModelViewController.cancelButton.title"));
     startButton->setTitle(preRunLoc("ZVRunModelViewController.startButton.title"));
     btnConnMDTreadmill->setTitle(preRunLoc("ZVRunModelViewController.btnConnMDTreadmill.title"));
+    indoorNotRecordedLabel->setText(preRunLoc("ZVRunModelViewController.indoorNotRecorded.text"));
 }
 
 void ZVRunModelViewController::viewWillAppear(bool animated) {
@@ -145,12 +150,22 @@ void ZVRunModelViewController::viewDidAppear(bool animated) {
     const auto sf = startButton->frame();
     startButton->setFrame(Rect::make(cancelW, sf.y(), w - cancelW, sf.height()));
     startButton->setEnabled(true);
-    // An indoor kind left by the home screen's indoor action records
-    // outdoors: the outdoor card is the one Start uses.
-    if (sportTool_->sportType == 0 || sportTool_->sportType == 2) showOutDoorViewByAnimation();
+    // Asked for an indoor run: it is not recorded, and an outdoor run is
+    // not started behind the user's back; the outdoor card is the way on.
+    indoorRefused_ = sportTool_->sportType == kIndoorKind;
+    indoorNotRecordedLabel->setHidden(!indoorRefused_);
+    lbCountdown->setHidden(indoorRefused_);
+    secondToStartTipLabel->setHidden(indoorRefused_);
+    if (indoorRefused_) {
+        startButton->setEnabled(false);
+        setAnimAtrrib(*runOutdoorView, 0.5, 1);
+        lbRunOutCurModel->setHidden(true);
+    } else if (sportTool_->sportType == 0) {
+        showOutDoorViewByAnimation();
+    }
     curCountDownSec_ = kCountdownSeconds;
     if (isWaitViewShow_) {
-        startTimer();
+        if (!indoorRefused_) startTimer();
         return;
     }
     isWaitViewShow_ = true;
@@ -159,7 +174,7 @@ void ZVRunModelViewController::viewDidAppear(bool animated) {
     ui::animate(kPreRunFade, [this] { waitView->setAlpha(0); },
                 [weak](bool finished) {
                     auto self = std::static_pointer_cast<ZVRunModelViewController>(weak.lock());
-                    if (self && finished) self->startTimer();
+                    if (self && finished && !self->indoorRefused_) self->startTimer();
                 });
 }
 
@@ -203,6 +218,17 @@ void ZVRunModelViewController::setAnimAtrrib(ui::View& v, double alpha, double s
 }
 
 void ZVRunModelViewController::showOutDoorViewByAnimation() {
+    if (indoorRefused_) {
+        // The user picks the outdoor run in place of the indoor one.
+        indoorRefused_ = false;
+        sportTool_->sportType = 0;
+        indoorNotRecordedLabel->setHidden(true);
+        lbCountdown->setHidden(false);
+        secondToStartTipLabel->setHidden(false);
+        startButton->setEnabled(true);
+        lbCountdown->setText(std::to_string(kCountdownSeconds));
+        startTimer();
+    }
     setAnimAtrrib(*runOutdoorView, 1, kSelectedScale);
     lbRunOutCurModel->setHidden(false);
     setAnimAtrrib(*runIndoorView, 0.5, 1);
@@ -225,7 +251,8 @@ void ZVRunModelViewController::onCancelRunClick() {
 }
 
 void ZVRunModelViewController::onStartRunClick() {
-    if (!startButton->enabled()) return;  // the countdown and a tap may meet
+    // The countdown and a tap may meet; an indoor run is not recorded.
+    if (!startButton->enabled() || indoorRefused_) return;
     startButton->setEnabled(false);
     stopTimer();
     auto recording = std::make_shared<ZVRideRecordingViewController>();
@@ -297,8 +324,10 @@ void ZVChooseTrainSpeedViewController::viewDidLoad() {
     const double w = screen.width();
     view()->setBackgroundColor(kPreRunBackground);
     mTitleLabel = preRunLabel(Rect::make(0, 30, w, 24), 17, Color::white());
-    speedTitleLabel = preRunLabel(Rect::make(20, 64, 60, 20), 13, Color::white(0.7), ui::TextAlignment::Right);
-    paceTitleLabel = preRunLabel(Rect::make(120, 64, 150, 20), 13, Color::white(0.7), ui::TextAlignment::Right);
+    // The column heads end where their columns end; the speed's is wider
+    // than its column, so its "(Km/h)" is not cut.
+    speedTitleLabel = preRunLabel(Rect::make(0, 64, 80, 20), 12, Color::white(0.7), ui::TextAlignment::Right);
+    paceTitleLabel = preRunLabel(Rect::make(120, 64, 150, 20), 12, Color::white(0.7), ui::TextAlignment::Right);
     view()->addSubview(mTitleLabel);
     view()->addSubview(speedTitleLabel);
     view()->addSubview(paceTitleLabel);
@@ -344,9 +373,10 @@ std::shared_ptr<ui::TableViewCell> ZVChooseTrainSpeedViewController::cellForRow(
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kReuseId);
         cell->setBackgroundColor(Color::clear());
         const double h = cell->frame().height() > 0 ? cell->frame().height() : 44;
-        auto speed = preRunLabel(Rect::make(20, (h - 20) / 2, 60, 20), 15, Color::black(), ui::TextAlignment::Right);
+        // White: the rows stand on the screen's dark background.
+        auto speed = preRunLabel(Rect::make(20, (h - 20) / 2, 60, 20), 15, Color::white(), ui::TextAlignment::Right);
         speed->tag = 1;
-        auto pace = preRunLabel(Rect::make(120, (h - 20) / 2, 150, 20), 15, Color::black(), ui::TextAlignment::Right);
+        auto pace = preRunLabel(Rect::make(120, (h - 20) / 2, 150, 20), 15, Color::white(), ui::TextAlignment::Right);
         pace->tag = 2;
         cell->contentView()->addSubview(speed);
         cell->contentView()->addSubview(pace);

@@ -4,8 +4,9 @@
 // screen; the run setting screen offers a normal or a pace-training run; the
 // pace chooser lists target speeds with their paces. Their lasting output is
 // the sport state of the shared sport tool (kind, target speed). The indoor
-// card is not offered: the GPS recorder does not record indoor runs, so
-// Start would lead nowhere. Main thread only.
+// card is not offered: the GPS recorder does not record indoor runs. Opened
+// for an indoor run (the home screen's indoor action) the screen says so and
+// starts nothing until the user picks the outdoor run. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -40,8 +41,12 @@ public:
     void onStartRunClick();
     void onConnMDTreadmill();
 
+    static constexpr std::int32_t kIndoorKind = 2;
     // The kind Start records: 1 after a pace choice, else an outdoor run.
     static std::int32_t recordedKindFor(std::int32_t sportType) { return sportType == 1 ? 1 : 0; }
+    // Asked for an indoor run, which is not recorded: no countdown, no
+    // start, until the outdoor card is tapped.
+    bool isIndoorRefused() const { return indoorRefused_; }
 
     int curCountDownSec() const { return curCountDownSec_; }
     bool isCounting() const;
@@ -49,7 +54,7 @@ public:
 
     std::shared_ptr<platform::ui::View> runOutdoorView, runIndoorView, waitView;
     std::shared_ptr<platform::ui::Label> lbRunOutCurModel, lbRunInCurModel, outdoorRunTitleLabel, indoorRunTitleLabel;
-    std::shared_ptr<platform::ui::Label> lbCountdown, secondToStartTipLabel;
+    std::shared_ptr<platform::ui::Label> lbCountdown, secondToStartTipLabel, indoorNotRecordedLabel;
     std::shared_ptr<platform::ui::Button> btnConnMDTreadmill, cancelButton, startButton;
 
 private:
@@ -63,6 +68,7 @@ private:
     int curCountDownSec_ = kCountdownSeconds;
     bool isTreadmillShow_ = false;
     bool isWaitViewShow_ = false;
+    bool indoorRefused_ = false;
 };
 
 class ZVRunSettingViewController : public ZVBaseViewController {

@@ -72,8 +72,25 @@ void ZVRideRunRecordViewController::updateRunnerModel(const std::optional<ZvRunP
         runnerModel->detail = list.dump();
     }
     if (uploadRequest_) uploadRequest_->cancel();
-    uploadRequest_ = ZVUserInstance::sportMgr()->reportRunnerInfoOfMid(
-        kUploadMid, ZVDataSolver::reportRunnerInfoWithRunnerModel(*runnerModel));
+    uploadRequest_.reset();
+    uploadTicket_.reset();
+    // One upload of a record at a time, app-wide: while the heartbeat sends
+    // it, its outcome is this screen's (or, failed, the screen tries).
+    const double localId = runnerModel->localRunnerID.value_or(0);
+    uploadTicket_ = ZVRecordUploadFlight::take(localId);
+    if (uploadTicket_) {
+        uploadRequest_ = ZVUserInstance::sportMgr()->reportRunnerInfoOfMid(
+            kUploadMid, ZVDataSolver::reportRunnerInfoWithRunnerModel(*runnerModel));
+    } else {
+        std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
+        ZVRecordUploadFlight::whenLanded(localId, [weak](std::optional<double> runnerId) {
+            auto self = weak.lock();
+            if (!self || self->uploadState_ != UploadState::Uploading || self->uploadRequest_) return;
+            if (!runnerId) return self->updateRunnerModel(std::nullopt);
+            self->msReportRunnerInfoFinished(
+                MSBaseResult::instanceWith(true, nullptr, Json{{"runner_id", *runnerId}}, kUploadMid));
+        });
+    }
     runDataUploadLabel->setText(MSLocalizedString("common.data.uploading.text"));
     runDataUploadFailView->setAlpha(0);
     runDataUploadView->setAlpha(1);
@@ -102,6 +119,7 @@ void ZVRideRunRecordViewController::msReportRunnerInfoFinished(const std::shared
                 if (!ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, row, row.localRunnerID))
                     MSLOG_ERROR("the uploaded record's row was not rewritten");
             });
+            if (uploadTicket_ && r.runnerID) uploadTicket_->landed(*r.runnerID);
             endLoadingAnimation();
             if (isLogin) getUserGroupRunStatus();
         } else {
@@ -111,6 +129,7 @@ void ZVRideRunRecordViewController::msReportRunnerInfoFinished(const std::shared
             runDataUploadFailView->setAlpha(1);
             uploadState_ = UploadState::Failed;
         }
+        uploadTicket_.reset();
     }
     endLoadingAnimation();
 }
@@ -142,6 +161,7 @@ void ZVRideRunRecordViewController::deleteRunnerInfo() {
         runDataUploadView->setAlpha(0);
         uploadState_ = UploadState::Idle;
     }
+    uploadTicket_.reset();
     if (!runnerModel->isUp) {
         deleteLocalRunnerData();
         return;

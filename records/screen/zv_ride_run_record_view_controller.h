@@ -30,6 +30,7 @@
 #include "api/kit/ms_af_http_kit.h"
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/sport/zv_run_point.h"
+#include "recording/heartbeat/zv_record_upload_flight.h"
 #include "shell/base/zv_base_view_controller.h"
 
 class MapManager;
@@ -205,5 +206,7 @@ private:
     bool pathLoadingStarted_ = false;
     int trackHandOvers_ = 0;
     MSHttpOperation uploadRequest_;
+    // This record's upload in flight, app-wide (the heartbeat's may be).
+    std::shared_ptr<ZVRecordUploadFlight::Ticket> uploadTicket_;
     UploadState uploadState_ = UploadState::Idle;
 };

@@ -38,7 +38,7 @@ Coordinate toCoord(const Coordinate& origin, Xy p) {
     return destination(origin, std::atan2(p.x, p.y) * 180 / M_PI, d);
 }
 
-// Scales a local shape so that the route on the sphere is exactly `metres` long.
+// Scales a local shape so that the route on the ellipsoid is exactly `metres` long.
 std::vector<Coordinate> makeRoute(const Coordinate& origin, const std::vector<Xy>& shape, double metres) {
     double scale = 1;
     std::vector<Coordinate> r;

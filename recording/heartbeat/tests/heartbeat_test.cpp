@@ -37,6 +37,7 @@ protected:
         ZVAppInstance::resetForTesting();
         ZVSportTool::resetSharedForTesting();
         ZVHeartbeatTool::resetSharedForTesting();
+        ZVRecordUploadFlight::resetForTesting();
         UserModel::shareUserModel()->clear();
         UserModel::shareUserModel()->userID = kHeartbeatUser;
         // Each report gets a server id; answers can be turned to failures.
@@ -48,6 +49,7 @@ protected:
     }
     void TearDown() override {
         ZVHeartbeatTool::resetSharedForTesting();
+        ZVRecordUploadFlight::resetForTesting();
         ZVDB::resetShared();
         runUntilIdle();
         ZVSportTool::resetSharedForTesting();
@@ -103,11 +105,13 @@ protected:
         advance(ZVHeartbeatTool::kBeatSeconds);
         settleAnswers();
     }
+    // Until the heartbeat has nothing under way: no database read, no
+    // request out, no wait for another upload (the clock stands still).
     void settleAnswers() {
-        for (int i = 0; i < 5; ++i) {
-            runUntil([] { return false; }, 0.05);
-            ZVDB::sharedDb()->waitIdle();
-        }
+        auto tool = ZVHeartbeatTool::shareHeartbeatTool();
+        runUntilIdle();
+        EXPECT_TRUE(runUntil([&] { return !tool->isBusy(); }));
+        ZVDB::sharedDb()->waitIdle();
         runUntilIdle();
     }
 
@@ -184,7 +188,7 @@ TEST_F(HeartbeatTest, IntervalsFromTheOnlineConfiguration) {
 TEST_F(HeartbeatTest, ABeatWhileTheRecordIsInFlightDoesNotSendItAgain) {
     setOnline({{"um_upload_database_time_interval", 1}});
     const double id = addRecord(0);
-    infoDelay_ = 1.0;  // real seconds: several beats of the manual clock pass meanwhile
+    infoDelay_ = 0.3;  // real seconds: several beats of the manual clock pass meanwhile
     auto tool = ZVHeartbeatTool::shareHeartbeatTool();
     ASSERT_TRUE(runUntil([&] { return reports() >= 1; }));
     EXPECT_TRUE(tool->isUploading());
@@ -196,6 +200,53 @@ TEST_F(HeartbeatTest, ABeatWhileTheRecordIsInFlightDoesNotSendItAgain) {
     settleAnswers();
     EXPECT_EQ(reports(), 1u);
     EXPECT_TRUE(stored(id)->isUp);
+}
+
+TEST_F(HeartbeatTest, ARecordAnotherUploadHasInFlightIsNotSentTwice) {
+    setOnline({{"um_upload_database_time_interval", 1}});
+    const double screenSends = addRecord(0), next = addRecord(3);
+    // The record screen is sending the first record when the beat comes.
+    auto screenTicket = ZVRecordUploadFlight::take(screenSends);
+    ASSERT_TRUE(screenTicket);
+    auto tool = ZVHeartbeatTool::shareHeartbeatTool();
+    runUntilIdle();
+    ZVDB::sharedDb()->waitIdle();
+    runUntilIdle();
+    EXPECT_TRUE(tool->isBusy());
+    advance(ZVHeartbeatTool::kBeatSeconds);  // a later beat sends nothing either
+    runUntilIdle();
+    ZVDB::sharedDb()->waitIdle();
+    runUntilIdle();
+    EXPECT_EQ(reports(), 0u);
+    // The screen's upload lands (its row rewritten first): the chain goes on
+    // with the next record only.
+    auto row = stored(screenSends);
+    row->isUp = true;
+    row->runnerID = 777;
+    ZVDB::sharedDb()->inSyncMainDatabase(
+        [&](MSDatabase* db) { ASSERT_TRUE(ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *row, screenSends)); });
+    screenTicket->landed(777);
+    screenTicket.reset();
+    settleAnswers();
+    ASSERT_EQ(reports(), 1u);
+    EXPECT_EQ(server().requestsTo(kInfoPath)[0].field("kind_id").value_or(""), "3");
+    EXPECT_TRUE(stored(next)->isUp);
+    EXPECT_EQ(stored(screenSends)->runnerID, 777.0);
+
+    // The other way round: while the heartbeat sends a record, nobody else
+    // gets it, and whoever waits learns the server's id.
+    const double third = addRecord(0);
+    infoDelay_ = 0.3;
+    advance(ZVHeartbeatTool::kBeatSeconds);
+    ASSERT_TRUE(runUntil([&] { return reports() == 2; }));
+    EXPECT_TRUE(ZVRecordUploadFlight::isInFlight(third));
+    EXPECT_FALSE(ZVRecordUploadFlight::take(third));
+    std::optional<double> landedAs;
+    ZVRecordUploadFlight::whenLanded(third, [&](std::optional<double> id) { landedAs = id; });
+    ASSERT_TRUE(runUntil([&] { return landedAs.has_value(); }));
+    EXPECT_EQ(*landedAs, stored(third)->runnerID.value_or(0));
+    EXPECT_TRUE(stored(third)->isUp);
+    EXPECT_FALSE(ZVRecordUploadFlight::isInFlight(third));
 }
 
 TEST_F(HeartbeatTest, NoUploadWhileRecording) {

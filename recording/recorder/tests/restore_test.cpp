@@ -181,6 +181,30 @@ TEST_F(RestoreTest, AnUnfinishedRecordIsFoundWithAndWithoutItsNote) {
     EXPECT_EQ(find(Json("garbage")), -5.0);
 }
 
+TEST_F(RestoreTest, AFastClockBehindTheStoredTrackIsSteppedPastIt) {
+    auto stored = crashAfter(100);
+    ASSERT_TRUE(stored);
+    const double lastStored = *storedPoints(stored->localRunnerID).back()->time;
+    // The killed process never wrote its clock's last five minutes down.
+    auto manual = std::dynamic_pointer_cast<platform::ManualClock>(platform::currentClock());
+    ASSERT_TRUE(manual);
+    manual->set(lastStored - 300);
+    ZVRunMgr mgr;
+    start(mgr, 0, stored);
+    EXPECT_GT(platform::now(), lastStored);
+    const double recorded = *stored->costTime;
+    EXPECT_EQ(mgr.secCount(), static_cast<std::int64_t>(recorded));
+    EXPECT_NEAR(mgr.recordedSeconds(), recorded, 1e-9);
+    EXPECT_GE(mgr.pauseDuration(), 0);
+    // New fixes follow the stored ones and go on from the recorded time.
+    advance(5);
+    post(fixAt(100 * 15.0 + 15));
+    EXPECT_EQ(mgr.runPointArr().size(), 101u);
+    EXPECT_GT(*mgr.runPointArr().back()->time, lastStored);
+    EXPECT_NEAR(*mgr.runModel()->costTime, recorded + 5, 1e-6);
+    EXPECT_TRUE(stop(mgr));
+}
+
 TEST_F(RestoreTest, RestoreWithoutStoredPointsStartsTheTrackAfresh) {
     auto stored = crashAfter(0);
     ASSERT_TRUE(stored);

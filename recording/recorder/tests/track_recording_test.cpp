@@ -130,5 +130,23 @@ TEST_F(TrackRecordingTest, UnreadableTrackIsAnErrorAndRecordsNothing) {
     EXPECT_FALSE(storedRecord(-2.0));
 }
 
+TEST_F(TrackRecordingTest, ASampleIsFoundByItsBareName) {
+    struct Case {
+        std::string given, found;
+    } cases[] = {
+        {"run-5k", pl::sampleTrackPath("run-5k.gpx")},
+        {"ride-20k.gpx", pl::sampleTrackPath("ride-20k.gpx")},
+        {"tracks.json", pl::sampleTrackPath("tracks.json")},
+        {"./run-5k", "./run-5k"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trackFilePath(c.given), c.found) << c.given;
+    TrackRecordingOptions options;
+    options.track = "run-5k";
+    const auto result = recordTrackFile(options);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.trackPath, pl::sampleTrackPath("run-5k.gpx"));
+    EXPECT_TRUE(result.kept);
+}
+
 }  // namespace
 }  // namespace rectest

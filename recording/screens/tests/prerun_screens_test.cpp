@@ -1,4 +1,8 @@
 // The pre-run screens driven by taps on the manual clock.
+#include <filesystem>
+
+#include "platform/render/render.h"
+#include "platform/testing/build_paths.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/table_view.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
@@ -29,7 +33,7 @@ TEST_F(PreRunScreensTest, CountdownEndsInTheRecordingScreenOfTheChosenKind) {
     struct Case {
         std::int32_t sportType;
         std::int32_t recorded;
-    } cases[] = {{0, 0}, {1, 1}, {2, 0}};
+    } cases[] = {{0, 0}, {1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sportType);
         ZVSportTool::shareSportTool()->sportType = c.sportType;
@@ -60,6 +64,41 @@ TEST_F(PreRunScreensTest, CountdownEndsInTheRecordingScreenOfTheChosenKind) {
         ZVUserInstance::runMgr()->stopRecord();
         runUntilIdle();
     }
+}
+
+TEST_F(PreRunScreensTest, AnIndoorRunIsNotRecordedAsAnOutdoorOneBehindTheUsersBack) {
+    // The home screen's indoor action leaves kind 2.
+    ZVSportTool::shareSportTool()->sportType = 2;
+    ui::UiTestDriver driver;
+    auto s = openPreRun(driver);
+    advance(0.31);
+    EXPECT_TRUE(s->isIndoorRefused());
+    EXPECT_TRUE(ui::UiTestDriver::isVisible(s->indoorNotRecordedLabel.get()));
+    EXPECT_EQ(ui::UiTestDriver::textOf(s->indoorNotRecordedLabel.get()),
+              loc("ZVRunModelViewController.indoorNotRecorded.text"));
+    EXPECT_FALSE(ui::UiTestDriver::isVisible(s->lbCountdown.get()));
+    EXPECT_FALSE(s->isCounting());
+    EXPECT_FALSE(s->startButton->enabled());
+    // Nothing starts on its own, nor from Start.
+    advance(10);
+    s->onStartRunClick();
+    driver.settle();
+    EXPECT_EQ(driver.topScreen(), s.get());
+    EXPECT_FALSE(ZVUserInstance::runMgr()->isRunning() || ZVUserInstance::runMgr()->isStarting());
+    // The user picks the outdoor run: it counts down and records outdoors.
+    ASSERT_TRUE(driver.tap(s->runOutdoorView));
+    EXPECT_FALSE(s->isIndoorRefused());
+    EXPECT_EQ(ZVSportTool::shareSportTool()->sportType, 0);
+    EXPECT_FALSE(ui::UiTestDriver::isVisible(s->indoorNotRecordedLabel.get()));
+    EXPECT_TRUE(s->isCounting());
+    advance(3);
+    driver.settle();
+    auto* rec = recordingOnTop(driver);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->runType(), 0);
+    ASSERT_TRUE(runUntil([&] { return rec->mapManager() != nullptr; }));
+    ZVUserInstance::runMgr()->stopRecord();
+    runUntilIdle();
 }
 
 TEST_F(PreRunScreensTest, CardTapResetsTheCountdownAndTheTreadmillStopsIt) {
@@ -109,11 +148,27 @@ TEST_F(PreRunScreensTest, PaceChoiceStoresKindAndTargetAndReturnsToTheRoot) {
     } rows[] = {{0, "4", "15分"}, {3, "7", "8分34秒"}, {5, "9", "6分40秒"}, {14, "18", "3分20秒"}};
     auto& table = *chooser->speedTV;
     EXPECT_EQ(chooser->numberOfRows(table, 0), 15);
+    // Light text on the screen's dark background, readable.
+    auto brightness = [](const platform::Color& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; };
+    const double background = brightness(chooser->view()->backgroundColor());
     for (const auto& r : rows) {
         auto cell = chooser->cellForRow(table, ui::IndexPath::forRow(r.row, 0));
         EXPECT_EQ(ui::UiTestDriver::textOf(cell->viewWithTag(1)), r.speed);
         EXPECT_EQ(ui::UiTestDriver::textOf(cell->viewWithTag(2)), r.pace);
+        for (int tag : {1, 2}) {
+            auto* label = dynamic_cast<ui::Label*>(cell->viewWithTag(tag));
+            ASSERT_TRUE(label);
+            EXPECT_GT(brightness(label->textColor) - background, 0.6) << r.row << " tag " << tag;
+        }
     }
+    EXPECT_LT(background, 0.2);
+    // The column heads are read whole.
+    for (auto* head : {chooser->speedTitleLabel.get(), chooser->paceTitleLabel.get()})
+        EXPECT_LE(head->sizeThatFits({1000, 1000}).width, head->frame().width()) << head->text();
+    // The rows as the user sees them.
+    EXPECT_TRUE(ui::UiTestDriver::isVisible(driver.findViewByText("8分34秒")));
+    ASSERT_TRUE(platform::render::writeScreenPng(
+        driver.window(), std::filesystem::path(platform::testing::testOutputDir()) / "pace_chooser.png"));
     ASSERT_TRUE(driver.pickRow(&table, ui::IndexPath::forRow(3, 0)));
     driver.settle();
     auto tool = ZVSportTool::shareSportTool();

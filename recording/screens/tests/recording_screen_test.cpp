@@ -33,8 +33,23 @@ protected:
         nav_->pushViewController(screen, true);
         driver.settle();
         EXPECT_TRUE(runUntil([&] { return screen->mapManager() != nullptr; }));
+        // A phone: real time passes with the clock.
+        screen->follower().realClock = [] { return platform::now(); };
         advance(0.5);  // the waiting view fades
         return screen;
+    }
+    // The figure a user reads over a title: the label just above it in the
+    // same box.
+    static std::string figureOver(ui::UiTestDriver& driver, const std::string& title) {
+        auto* t = driver.findViewByText(title);
+        if (!t || !ui::UiTestDriver::isVisible(t) || !t->superview()) return "(no title " + title + ")";
+        const ui::View* best = nullptr;
+        for (const auto& v : t->superview()->subviews()) {
+            if (v.get() == t || !dynamic_cast<ui::Label*>(v.get()) || !ui::UiTestDriver::isVisible(v.get())) continue;
+            if (v->frame().maxY() > t->frame().y() + 1) continue;
+            if (!best || v->frame().maxY() > best->frame().maxY()) best = v.get();
+        }
+        return best ? ui::UiTestDriver::textOf(best) : "(nothing over " + title + ")";
     }
     // Swipes the control strip to its first page, as the user pauses.
     static void swipeToPause(ui::UiTestDriver& driver, Screen& s) {
@@ -82,18 +97,24 @@ TEST_F(RecordingScreenTest, StartPauseResumeStopHandsTheKeptRecordOn) {
     EXPECT_EQ(text(s->bigSpeedLabel), speedText(kmh));
     EXPECT_EQ(s->litTicks(), Screen::litTicksForSpeed(kmh));
     EXPECT_FALSE(s->speedSign->isHidden());
-    // The application group follows the labels.
+    // The application group follows the labels, a real second behind at most.
+    advance(1);
+    EXPECT_EQ(text(s->costTimeLabel), "00:41");
     EXPECT_EQ(platform::UserDefaults::appGroup().stringForKey("run_distance"), text(s->bigDataLabel));
-    EXPECT_EQ(platform::UserDefaults::appGroup().stringForKey("run_cost_time"), "00:40");
+    EXPECT_EQ(platform::UserDefaults::appGroup().stringForKey("run_cost_time"), "00:41");
     const double distanceBeforePause = mgr->runModel()->distance.value_or(0);
 
     swipeToPause(driver, *s);
     EXPECT_TRUE(mgr->isPause());
     EXPECT_FALSE(s->operateSV->scrollEnabled);
+    // Paused: no speed from before the pause stays on the screen.
+    EXPECT_EQ(text(s->littleDataLabel), "0.0");
+    EXPECT_EQ(text(s->bigSpeedLabel), "0.0");
+    EXPECT_EQ(s->litTicks(), 0);
     EXPECT_EQ(spoken().back(), loc("common.running.operate.pause.text") + loc("common.run"));
     // Paused: the clock and the distance stand still, fixes are dropped.
     runFor(60, 4);
-    EXPECT_EQ(text(s->costTimeLabel), "00:40");
+    EXPECT_EQ(text(s->costTimeLabel), "00:41");
     EXPECT_EQ(mgr->runModel()->distance.value_or(0), distanceBeforePause);
 
     ASSERT_TRUE(driver.tap(s->restartBtn));
@@ -104,7 +125,8 @@ TEST_F(RecordingScreenTest, StartPauseResumeStopHandsTheKeptRecordOn) {
     // The first tick after the pause: the last point is a minute old on the
     // wall clock, so no speed from before the pause is shown.
     advance(1);
-    EXPECT_EQ(text(s->costTimeLabel), "00:41");
+    // The record's own time: since its start (its second cut off), less the pause.
+    EXPECT_EQ(text(s->costTimeLabel), "00:43");
     EXPECT_EQ(text(s->littleDataLabel), "0.0");
     EXPECT_EQ(s->litTicks(), 0);
 
@@ -138,6 +160,89 @@ TEST_F(RecordingScreenTest, StartPauseResumeStopHandsTheKeptRecordOn) {
     EXPECT_EQ(group.stringForKey("run_distance"), "0.00");
     EXPECT_EQ(group.stringForKey("run_pace"), "0'00\"");
     EXPECT_FALSE(platform::Application::shared().idleTimerDisabled);
+}
+
+TEST_F(RecordingScreenTest, EachFigureStandsOverItsOwnTitle) {
+    struct Case {
+        std::int32_t kind;
+        std::string distanceTitle, speedTitle;
+        bool speedBig;
+    } cases[] = {
+        {1, "总里程(Km)", "当前速度(Km/h)", true},
+        {0, loc("ZVRunRecordingViewController.bigDataTitleLabel.text"),
+         loc("ZVRunRecordingViewController.littleDataTittleLabel.text"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ui::UiTestDriver driver;
+        auto s = openScreen(driver, [&](Screen& sc) { sc.setRunType(c.kind); });
+        auto mgr = ZVUserInstance::runMgr();
+        EXPECT_EQ(figureOver(driver, c.distanceTitle), "0.00");
+        EXPECT_EQ(figureOver(driver, c.speedTitle), "0.0");
+        runFor(120, 3);  // 10.8 km/h, 360 m
+        const std::string distance = ZVRecordingFollower::distanceText(mgr->runModel()->distance.value_or(0));
+        const std::string speed = speedText(mgr->currentSpeed() * static_cast<double>(3.6f));
+        ASSERT_NE(distance, speed);
+        EXPECT_EQ(figureOver(driver, c.distanceTitle), distance);
+        EXPECT_EQ(figureOver(driver, c.speedTitle), speed);
+        // The big figure is the one in the figures row.
+        EXPECT_EQ(text(s->bigDataLabel), c.speedBig ? speed : distance);
+        // The widget is handed the distance whatever its place on screen.
+        EXPECT_EQ(platform::UserDefaults::appGroup().stringForKey("run_distance"), distance);
+        if (c.kind == 1) {
+            const auto shot = std::filesystem::path(platform::testing::testOutputDir()) / "recording_screen_pace_training.png";
+            ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), shot));
+        }
+        mgr->stopRecord();
+        runUntilIdle();
+    }
+}
+
+TEST_F(RecordingScreenTest, TheClockShowsTheTimeTheRecordStoresAcrossPauses) {
+    ui::UiTestDriver driver;
+    auto s = openScreen(driver, [](Screen& sc) { sc.setRunType(0); });
+    auto mgr = ZVUserInstance::runMgr();
+    // Twenty pauses, each in the middle of a second of the recorder's clock.
+    for (int i = 0; i < 20; ++i) {
+        runFor(40, 4);
+        advance(0.5);
+        swipeToPause(driver, *s);
+        advance(9.7);
+        ASSERT_TRUE(driver.tap(s->restartBtn));
+        driver.settle();
+    }
+    runFor(40, 4);
+    // At a fix the record holds exactly the time since the start less the pauses.
+    const auto stored = static_cast<long>(mgr->runModel()->costTime.value_or(0));
+    ASSERT_GT(stored, 800);
+    char want[16];
+    std::snprintf(want, sizeof want, "%02ld:%02ld", stored / 60, stored % 60);
+    EXPECT_EQ(text(s->costTimeLabel), want);
+}
+
+TEST_F(RecordingScreenTest, TheWidgetsFiguresAreWrittenAtMostOnceARealSecond) {
+    ui::UiTestDriver driver;
+    auto s = openScreen(driver, [](Screen& sc) { sc.setRunType(3); });
+    // The fast clock: real time stands still while the ride goes on.
+    double real = platform::now();
+    s->follower().realClock = [&] { return real; };
+    runFor(4, 8, 5, 2);
+    auto& group = platform::UserDefaults::appGroup();
+    const auto distance = group.stringForKey("run_distance");
+    const auto time = group.stringForKey("run_cost_time");
+    ASSERT_TRUE(group.synchronize());
+    const auto file = std::filesystem::path(group.filePath());
+    const auto written = std::filesystem::last_write_time(file);
+    runFor(600, 8, 5, 2);  // 300 fixes, 4.8 km
+    EXPECT_EQ(group.stringForKey("run_distance"), distance);
+    EXPECT_EQ(group.stringForKey("run_cost_time"), time);
+    EXPECT_EQ(std::filesystem::last_write_time(file), written);
+    // A real second later the next update hands the figures on.
+    real += 1;
+    advance(0.5);
+    stepEast(8, 5, 8);
+    EXPECT_EQ(group.stringForKey("run_distance"), text(s->distanceLabel()));
+    EXPECT_EQ(group.stringForKey("run_cost_time"), text(s->costTimeLabel));
 }
 
 TEST_F(RecordingScreenTest, BackgroundCountingPausesWhileRecordingAndResumesWhenAllowed) {
@@ -251,10 +356,15 @@ TEST_F(RecordingScreenTest, CrashRestoreContinuesAPaceTrainingRecordOnItsOwnMap)
     ASSERT_EQ(unfinished->kindID, 1.0);
 
     platform::speech::SpeechSynthesizer::clearSpokenHistory();
-    advance(120);
+    // On the fast clock the killed process never wrote its last moments
+    // down: the clock boots behind the stored track.
+    const double lastStored = unfinished->time.value_or(0) + unfinished->costTime.value_or(0);
+    clock_->set(clock_->now() - 200);
     ui::UiTestDriver driver;
     auto s = openScreen(driver, [&](Screen& sc) { sc.setRunnerModel(unfinished); });
     auto mgr = ZVUserInstance::runMgr();
+    EXPECT_GT(platform::now(), lastStored);
+    EXPECT_EQ(mgr->secCount(), static_cast<std::int64_t>(unfinished->costTime.value_or(0)));
     // Still a pace-training record: its kind, texts and the run's name.
     EXPECT_EQ(s->runType(), 1);
     EXPECT_EQ(mgr->sportType(), 1);

@@ -37,6 +37,7 @@
 #include "records/review/zv_record_review.h"
 #include "records/screen/zv_record_screen_demo.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
+#include "recording/heartbeat/zv_heartbeat_tool.h"
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/track_recording.h"
 #include "recording/recorder/zv_run_mgr.h"
@@ -867,6 +868,29 @@ TEST_F(RecordScreenTest, DemoStepShowsUploadsAndPicturesTheRecord) {
     ASSERT_TRUE(sent && sent->field("detail"));
     EXPECT_EQ(Json::parse(*sent->field("detail")).size(), recorded.pointsStored);
     EXPECT_TRUE(rowOf(*recorded.record->localRunnerID)->isUp);
+}
+
+// One upload of a record at a time, app-wide: the heartbeat is sending the
+// record when the record screen opens on it.
+TEST_F(RecordScreenTest, ARecordTheHeartbeatIsSendingIsNotSentTwice) {
+    const double start = platform::now() - 3600;
+    auto record = storeRecord(start, 600, 1800);
+    UserModel::shareUserModel()->userID = kUserId;
+    server().answer("/sport/report_runner_info", Answer::json({{"code", 0}, {"runner_id", 7007}}).withDelay(0.4));
+    ZVHeartbeatTool::resetSharedForTesting();
+    auto heartbeat = ZVHeartbeatTool::shareHeartbeatTool();
+    ASSERT_TRUE(runUntil([&] { return server().requestsTo("/sport/report_runner_info").size() == 1; }));
+    ASSERT_TRUE(heartbeat->isUploading());
+    auto s = open(record);
+    EXPECT_EQ(s->uploadState(), State::Uploading);
+    ASSERT_TRUE(waitUpload(s));
+    // The heartbeat's upload was the screen's: one report, its server id.
+    EXPECT_EQ(s->uploadState(), State::Uploaded);
+    EXPECT_EQ(server().requestsTo("/sport/report_runner_info").size(), 1u);
+    EXPECT_EQ(s->runnerModel->runnerID, 7007.0);
+    EXPECT_TRUE(s->runnerModel->isUp);
+    EXPECT_EQ(rowOf(*record->localRunnerID)->runnerID, 7007.0);
+    ZVHeartbeatTool::resetSharedForTesting();
 }
 
 }  // namespace
