@@ -82,7 +82,18 @@ Coordinate bd09ToGcj02(const Coordinate& bd) {
 
 Coordinate wgs84ToBd09(const Coordinate& wgs) {
     if (outOfChina(wgs)) return wgs;
-    return gcj02ToBd09(wgs84ToGcj02(wgs));
+    // A Baidu recording converts each device fix twice in a row (the map
+    // provider and the kit's own location service): the last answer is
+    // kept per thread.
+    struct Last {
+        Coordinate wgs, bd;
+        bool set = false;
+    };
+    thread_local Last last;
+    if (last.set && last.wgs == wgs) return last.bd;
+    const Coordinate bd = gcj02ToBd09(wgs84ToGcj02(wgs));
+    last = {wgs, bd, true};
+    return bd;
 }
 
 Coordinate bd09ToWgs84(const Coordinate& bd) {

@@ -24,16 +24,22 @@ const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84()
 double distanceBetween(const Coordinate& a, const Coordinate& b) {
     // The fix path measures the same step several times in a row (the
     // plausibility gate, the filter, the provider's speed, the recorder's
-    // distance and speed): the last answer is kept per thread.
-    struct Last {
+    // distance and speed), between other measures of each fix (the location
+    // manager's still anchor, a map kit's own position dot): the last few
+    // answers are kept per thread.
+    struct Measured {
         Coordinate a, b;
         double s12 = -1;
     };
-    thread_local Last last;
-    if (last.s12 >= 0 && ((last.a == a && last.b == b) || (last.a == b && last.b == a))) return last.s12;
+    constexpr int kKept = 4;
+    thread_local Measured kept[kKept];
+    thread_local int next = 0;
+    for (const auto& m : kept)
+        if (m.s12 >= 0 && ((m.a == a && m.b == b) || (m.a == b && m.b == a))) return m.s12;
     double s12 = 0;
     wgs84().Inverse(a.latitude, a.longitude, b.latitude, b.longitude, s12);
-    last = {a, b, s12};
+    kept[next] = {a, b, s12};
+    next = (next + 1) % kKept;
     return s12;
 }
 

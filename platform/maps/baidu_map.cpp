@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,10 +39,24 @@ std::optional<std::string> unbase64(const std::string& s) {
 
 std::optional<double> parseDouble(const std::string& s) {
     if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size()) return std::nullopt;
+    // from_chars: strtod's correctly rounded value, without its locale work.
+    const char* first = s.data();
+    if (*first == '+') ++first;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(first, s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
     return v;
+}
+
+// "%.12f" of a degree value, as the kit writes it.
+std::string degreesText(double v) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 12);
+    if (ec != std::errc()) {
+        std::snprintf(buf, sizeof buf, "%.12f", v);
+        return buf;
+    }
+    return std::string(buf, end);
 }
 }  // namespace
 
@@ -158,10 +173,7 @@ void BaiduLocationService::simulateHeading(double degrees) {
 
 Json baiduConvertFrom(const Coordinate& c, BaiduCoordType from) {
     const Coordinate bd = from == BaiduCoordType::Gps ? location::wgs84ToBd09(c) : location::gcj02ToBd09(c);
-    char x[64], y[64];
-    std::snprintf(x, sizeof x, "%.12f", bd.longitude);
-    std::snprintf(y, sizeof y, "%.12f", bd.latitude);
-    return Json{{"x", base64(x)}, {"y", base64(y)}};
+    return Json{{"x", base64(degreesText(bd.longitude))}, {"y", base64(degreesText(bd.latitude))}};
 }
 
 std::optional<Coordinate> decodeBaiduCoordinate(const Json& encoded) {

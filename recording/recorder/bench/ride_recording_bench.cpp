@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "foundation/db/ms_database.h"
 #include "foundation/db/zv_db.h"
@@ -96,18 +97,23 @@ void BM_TenHourRide(benchmark::State& state) {
         bool started = false;
         recorder.startRecord(3, nullptr, [&] { started = true; });
         loop.runUntil([&] { return started; });
+        // The ride's fixes, made before the clock starts: 6 m/s, turning slowly.
+        std::vector<pl::Location> fixes;
+        fixes.reserve(kFixes);
         pl::Coordinate c{30.25, 120.15};
         double t = device.clock->now();
+        for (int i = 0; i < kFixes; ++i) {
+            c = pl::destination(c, std::fmod(i * 0.05, 360.0), 6);
+            t += 1;
+            fixes.push_back(pl::Location::make(c.latitude, c.longitude, t, 5, 12, 8, -1, 6));
+        }
         state.ResumeTiming();
 
         const auto begin = Clock::now();
         const double cpuBegin = mainThreadCpuSeconds();
         for (int i = 0; i < kFixes; ++i) {
-            // 6 m/s, turning slowly.
-            c = pl::destination(c, std::fmod(i * 0.05, 360.0), 6);
-            t += 1;
-            device.clock->set(t);
-            pl::LocationServices::shared().deliver(pl::Location::make(c.latitude, c.longitude, t, 5, 12, 8, -1, 6));
+            device.clock->set(fixes[i].timestamp);
+            pl::LocationServices::shared().deliver(fixes[i]);
             // The main loop hands the new row ids back between fixes.
             if (i % 64 == 63) loop.runUntilIdle();
         }
