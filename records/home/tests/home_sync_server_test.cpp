@@ -29,11 +29,6 @@ protected:
         uid_ = signUp("13800000301");
         ZVAppInstance::setLoginState(uid_);
         platform::UserDefaults::standard().setString(ZVTools::kIsLoginKey, "yes");
-        ZVRunMgrServices services;
-        const double uid = static_cast<double>(uid_);
-        services.userId = [uid] { return uid; };
-        services.hasUserId = [] { return true; };
-        ZVRunMgr::setServices(std::move(services));
     }
     void TearDown() override {
         driver_.reset();
