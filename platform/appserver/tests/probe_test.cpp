@@ -36,7 +36,8 @@ protected:
     // Everything a user's data is made of, to show that a refusal changed nothing.
     std::string stored() {
         std::string all;
-        for (const char* t : {"users", "records", "photos", "dynamics", "orders", "group_run_members"})
+        for (const char* t : {"users", "records", "photos", "dynamics", "orders", "group_run_members", "events",
+                              "private_messages", "user_msgs"})
             all += appServer().rows(t).dump();
         return all;
     }
@@ -78,6 +79,12 @@ TEST_F(ServerProbeTest, AnotherUserNeitherReadsNorChangesNorDeletesAUsersData) {
     ASSERT_EQ(post("/sport/join_group_run", {{"user_id", ownerId}, {"group_run_id", "7"}}, owner["xyy"])["code"], 1);
     appServer().addGroupRun(7, 300);
     ASSERT_EQ(post("/sport/join_group_run", {{"user_id", ownerId}, {"group_run_id", "7"}}, owner["xyy"])["code"], 0);
+    Json order = post("/pay/get_order", {{"user_id", ownerId}, {"money", "9.9"}, {"pay_type", "1"}, {"pay_source", "mall"},
+                                         {"pay_id", "p1"}},
+                      owner["xyy"]);
+    ASSERT_EQ(order["code"], 0) << order.dump();
+    ASSERT_GT(appServer().addPrivateMessage(other["user_id"], owner["user_id"], "hello", 1700000000), 0);
+    ASSERT_GT(appServer().addInboxMessage(owner["user_id"], {{"title", "t"}, {"time", 1700000000}}), 0);
     const std::string before = stored();
 
     // Every road that names a user or a record, asked with the other user's
@@ -112,6 +119,18 @@ TEST_F(ServerProbeTest, AnotherUserNeitherReadsNorChangesNorDeletesAUsersData) {
         {"/bind/union_bind", {{"user_id_master", otherId}, {"user_id_slave", ownerId}, {"xyy_master", other["xyy"]},
                               {"xyy_slave", "0123456789abcdef0123456789abcdef"}}},
         {"/sport/logout", {{"user_id", ownerId}}},
+        {"/sport/send_message", {{"from_user_id", ownerId}, {"to_user_id", otherId}, {"content", "as the owner"}}},
+        {"/sport/get_message", {{"user_id", ownerId}, {"friend_user_id", otherId}}},
+        {"/sport/read_message", {{"to_user_id", ownerId}, {"from_user_id", otherId}}},
+        {"/message/mark_msg_read", {{"user_id", ownerId}, {"ts", "1800000000"}, {"direct", "-1"}}},
+        {"/pay/get_order", {{"user_id", ownerId}, {"money", "1"}, {"pay_type", "1"}, {"pay_source", "m"}, {"pay_id", "x"}}},
+        {"/pay/check_pay_info", {{"user_id", otherId}, {"out_to_order", order["order_id"]}}},
+        {"/pay/check_pay_info", {{"user_id", ownerId}, {"out_to_order", order["order_id"]}}},
+        {"/circle/add_dynamic_topic", {{"user_id", ownerId}, {"title", "not mine"}}},
+        {"/sport/report_location", {{"user_id", ownerId}, {"longitude", "121.4"}, {"latitude", "31.2"}}},
+        {"/sport/report_running", {{"user_id", ownerId}, {"kind_id", "0"}}},
+        {"/sport/draw_share_reward", {{"user_id", ownerId}, {"operation", "2"}}},
+        {"/sport/join_group_run", {{"user_id", ownerId}, {"group_run_id", "7"}}},
     };
     for (const auto& c : cases) {
         Json answer = post(c.path, c.fields, other["xyy"]);
