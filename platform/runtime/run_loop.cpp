@@ -247,6 +247,9 @@ void Timer::fireScheduled(double now) {
             next = fireDate_ + std::ceil((now - fireDate_) / interval_ + 1e-9) * interval_;
             if (next <= now) next = now + interval_;
         }
+        // Far from 1970 one interval can be below the clock's resolution: the
+        // date still moves forward, or the loop would fire this timer for ever.
+        if (!(next > now)) next = std::nextafter(now, std::numeric_limits<double>::infinity());
         fireDate_ = next;
     } else {
         valid_ = false;

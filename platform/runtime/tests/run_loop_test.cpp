@@ -118,3 +118,19 @@ TEST_F(RunLoopTest, RunUntilWaitsForWorkFromAnotherThread) {
     worker.join();
     EXPECT_FALSE(runUntil([] { return false; }, 0.02));
 }
+
+TEST_F(RunLoopTest, RepeatingTimerMovesForwardWhereOneIntervalIsBelowTheClocksResolution) {
+    // At 1e17 s a double steps by 16 s: "now + 1 s" is now again.
+    useManualClock(1e17);
+    int ticks = 0;
+    auto t = Timer::scheduled(1.0, true, [&](Timer& self) {
+        if (++ticks > 1000) self.invalidate();  // the hang, as a failure
+    });
+    runUntilIdle();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_GT(t->fireDate(), now());
+    advance(64);
+    EXPECT_GE(ticks, 2);
+    EXPECT_LE(ticks, 1000);
+    EXPECT_TRUE(t->isValid());
+}
