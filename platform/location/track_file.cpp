@@ -28,6 +28,10 @@ bool trackCoordinateInRange(double lat, double lon) {
     return std::isfinite(lat) && std::isfinite(lon) && lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
 }
 
+// Elements a track point may nest below itself (<extensions><zv:accuracy>
+// and the like need two or three); deeper is a damaged or hostile file.
+constexpr int kMaxPointNesting = 8;
+
 void setError(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
@@ -94,6 +98,8 @@ struct GpxState {
     Track track;
     std::vector<char> hasSpeed, hasCourse;
     std::vector<std::string> path;  // local names of open elements
+    int extensionsOpen = 0;         // open <extensions> elements on that path
+    size_t pointDepth = 0;          // the path's length inside the open point
     std::string text;
     std::string error;
     bool sawRoot = false;
@@ -110,12 +116,6 @@ struct GpxState {
         XML_StopParser(parser, XML_FALSE);
     }
     int line() const { return static_cast<int>(XML_GetCurrentLineNumber(parser)); }
-    bool inside(const char* name) const {
-        for (const auto& p : path) {
-            if (p == name) return true;
-        }
-        return false;
-    }
 };
 
 std::string localName(const XML_Char* name) {
@@ -160,7 +160,13 @@ void XMLCALL gpxStart(void* user, const XML_Char* name, const XML_Char** attrs) 
             return;
         }
         st.point.coordinate = {*lat, *lon};
+        st.pointDepth = st.path.size() + 1;
+    } else if (st.inPoint && st.path.size() + 1 - st.pointDepth > kMaxPointNesting) {
+        st.fail("line " + std::to_string(st.line()) + ": elements nest more than " +
+                std::to_string(kMaxPointNesting) + " deep inside a track point");
+        return;
     }
+    if (local == "extensions") ++st.extensionsOpen;
     st.inTrackName = local == "name" && !st.path.empty() && st.path.back() == "trk";
     st.path.push_back(std::move(local));
 }
@@ -175,6 +181,7 @@ void XMLCALL gpxEnd(void* user, const XML_Char* /*name*/) {
     if (st.path.empty()) return;
     const std::string local = std::move(st.path.back());
     st.path.pop_back();
+    if (local == "extensions") --st.extensionsOpen;
     const std::string where = "line " + std::to_string(st.line());
     if (st.inTrackName && local == "name") {
         if (st.track.name.empty()) st.track.name = std::string(trim(st.text));
@@ -187,7 +194,7 @@ void XMLCALL gpxEnd(void* user, const XML_Char* /*name*/) {
         if (!v) st.fail(where + ": <" + what + "> is not a number");
         return v;
     };
-    const bool inExt = st.inside("extensions");
+    const bool inExt = st.extensionsOpen > 0;
     if (local == "ele") {
         if (auto v = number("ele")) {
             st.point.altitude = *v;
@@ -197,6 +204,10 @@ void XMLCALL gpxEnd(void* user, const XML_Char* /*name*/) {
         auto t = parseIsoTime(trim(st.text));
         if (!t) {
             st.fail(where + ": <time> \"" + std::string(trim(st.text)) + "\" is not an ISO 8601 time");
+            return;
+        }
+        if (!trackTimeInRange(*t)) {
+            st.fail(where + ": <time> \"" + std::string(trim(st.text)) + "\" is before 1970 or after 9999");
             return;
         }
         st.point.timestamp = *t;
@@ -300,7 +311,10 @@ std::optional<double> parseIsoTime(std::string_view s) {
     return static_cast<double>(t) + frac - offset;
 }
 
+bool trackTimeInRange(double t) { return t >= 0 && t < kTrackTimeEnd; }
+
 std::string formatIsoTime(double t) {
+    if (!trackTimeInRange(t)) return {};
     const double whole = std::floor(t);
     const time_t secs = static_cast<time_t>(whole);
     int ms = static_cast<int>(std::lround((t - whole) * 1000));
@@ -308,6 +322,10 @@ std::string formatIsoTime(double t) {
     if (ms >= 1000) {
         ms -= 1000;
         ++s2;
+        if (!trackTimeInRange(static_cast<double>(s2))) {  // 9999-12-31T23:59:59.9995 stays in its year
+            --s2;
+            ms = 999;
+        }
     }
     std::tm tm{};
     gmtime_r(&s2, &tm);
@@ -395,6 +413,10 @@ std::optional<Track> parseTrackCsv(std::string_view text, std::string* error) {
             setError(error, at + "time \"" + std::string(f[0]) + "\" is not a number");
             return std::nullopt;
         }
+        if (!trackTimeInRange(*t)) {
+            setError(error, at + "time \"" + std::string(f[0]) + "\" is before 1970 or after 9999");
+            return std::nullopt;
+        }
         if (!lat || !lon || !trackCoordinateInRange(*lat, *lon)) {
             setError(error, at + "latitude/longitude out of range or not numbers");
             return std::nullopt;
@@ -464,7 +486,41 @@ std::optional<Track> readTrackFile(const std::string& path, std::string* error) 
     return track;
 }
 
-std::string writeGpx(const Track& track, const std::string& creator) {
+namespace {
+
+// A finite number in fixed notation, never cut short (the widest double
+// needs 309 digits before the point).
+void appendFixed(std::string& out, double v, int precision) {
+    char buf[400];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+    out.append(buf, ec == std::errc() ? p : buf);
+}
+
+// The writers only write what the readers take back.
+bool fixWritable(const Location& f, bool csv, size_t index, std::string* error) {
+    const std::string at = "point " + std::to_string(index + 1) + ": ";
+    if (!trackTimeInRange(f.timestamp)) {
+        setError(error, at + "the time is not between 1970 and 9999");
+        return false;
+    }
+    if (!trackCoordinateInRange(f.coordinate.latitude, f.coordinate.longitude)) {
+        setError(error, at + "latitude/longitude out of range or not numbers");
+        return false;
+    }
+    if (!std::isfinite(f.horizontalAccuracy) || (csv && f.horizontalAccuracy < 0)) {
+        setError(error, at + "the accuracy is not a distance in metres");
+        return false;
+    }
+    if ((f.verticalAccuracy >= 0 && !std::isfinite(f.altitude)) || (f.speed >= 0 && !std::isfinite(f.speed))) {
+        setError(error, at + "the altitude or the speed is not a number");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> writeGpx(const Track& track, const std::string& creator, std::string* error) {
     std::string out;
     out.reserve(track.fixes.size() * 200 + 400);
     auto esc = [](const std::string& s) {
@@ -486,21 +542,27 @@ std::string writeGpx(const Track& track, const std::string& creator) {
     out += "  <trk>\n";
     if (!track.name.empty()) out += "    <name>" + esc(track.name) + "</name>\n";
     out += "    <trkseg>\n";
-    char buf[512];
-    for (const auto& f : track.fixes) {
-        std::snprintf(buf, sizeof buf, "      <trkpt lat=\"%.7f\" lon=\"%.7f\">", f.coordinate.latitude,
-                      f.coordinate.longitude);
-        out += buf;
+    for (size_t i = 0; i < track.fixes.size(); ++i) {
+        const auto& f = track.fixes[i];
+        if (!fixWritable(f, false, i, error)) return std::nullopt;
+        out += "      <trkpt lat=\"";
+        appendFixed(out, f.coordinate.latitude, 7);
+        out += "\" lon=\"";
+        appendFixed(out, f.coordinate.longitude, 7);
+        out += "\">";
         if (f.verticalAccuracy >= 0) {
-            std::snprintf(buf, sizeof buf, "<ele>%.1f</ele>", f.altitude);
-            out += buf;
+            out += "<ele>";
+            appendFixed(out, f.altitude, 1);
+            out += "</ele>";
         }
         out += "<time>" + formatIsoTime(f.timestamp) + "</time>";
-        std::snprintf(buf, sizeof buf, "<extensions><zv:accuracy>%.1f</zv:accuracy>", f.horizontalAccuracy);
-        out += buf;
+        out += "<extensions><zv:accuracy>";
+        appendFixed(out, f.horizontalAccuracy, 1);
+        out += "</zv:accuracy>";
         if (f.speed >= 0) {
-            std::snprintf(buf, sizeof buf, "<zv:speed>%.2f</zv:speed>", f.speed);
-            out += buf;
+            out += "<zv:speed>";
+            appendFixed(out, f.speed, 2);
+            out += "</zv:speed>";
         }
         out += "</extensions></trkpt>\n";
     }
@@ -508,17 +570,24 @@ std::string writeGpx(const Track& track, const std::string& creator) {
     return out;
 }
 
-std::string writeTrackCsv(const Track& track) {
+std::optional<std::string> writeTrackCsv(const Track& track, std::string* error) {
     std::string out(kCsvHeader);
     out += '\n';
-    char buf[256];
-    for (const auto& f : track.fixes) {
-        char alt[32] = "", spd[32] = "";
-        if (f.verticalAccuracy >= 0) std::snprintf(alt, sizeof alt, "%.1f", f.altitude);
-        if (f.speed >= 0) std::snprintf(spd, sizeof spd, "%.2f", f.speed);
-        std::snprintf(buf, sizeof buf, "%.3f,%.7f,%.7f,%s,%.1f,%s\n", f.timestamp, f.coordinate.latitude,
-                      f.coordinate.longitude, alt, f.horizontalAccuracy, spd);
-        out += buf;
+    for (size_t i = 0; i < track.fixes.size(); ++i) {
+        const auto& f = track.fixes[i];
+        if (!fixWritable(f, true, i, error)) return std::nullopt;
+        appendFixed(out, f.timestamp, 3);
+        out += ',';
+        appendFixed(out, f.coordinate.latitude, 7);
+        out += ',';
+        appendFixed(out, f.coordinate.longitude, 7);
+        out += ',';
+        if (f.verticalAccuracy >= 0) appendFixed(out, f.altitude, 1);
+        out += ',';
+        appendFixed(out, f.horizontalAccuracy, 1);
+        out += ',';
+        if (f.speed >= 0) appendFixed(out, f.speed, 2);
+        out += '\n';
     }
     return out;
 }

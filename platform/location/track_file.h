@@ -42,11 +42,21 @@ std::optional<Track> parseTrackCsv(std::string_view text, std::string* error = n
 // By content: GPX when it starts with XML, else CSV. Errors name the file.
 std::optional<Track> readTrackFile(const std::string& path, std::string* error = nullptr);
 
-std::string writeGpx(const Track& track, const std::string& creator = "Zelvo");
-std::string writeTrackCsv(const Track& track);
+// Track times run from 1970 to the end of 9999 (four year digits); readers
+// refuse a point outside, and a time there never reaches the clock.
+inline constexpr double kTrackTimeEnd = 253402300800.0;  // 10000-01-01T00:00:00Z
+bool trackTimeInRange(double secondsSince1970);
+
+// The whole track as a file, or nullopt (and why) for a fix the readers would
+// refuse: a time outside 1970-9999, a position out of range, a value that is
+// not a finite number (and, in CSV, a negative accuracy).
+std::optional<std::string> writeGpx(const Track& track, const std::string& creator = "Zelvo",
+                                    std::string* error = nullptr);
+std::optional<std::string> writeTrackCsv(const Track& track, std::string* error = nullptr);
 
 // "2026-01-01T08:00:00Z", with fractions and zone offsets; nullopt otherwise.
 std::optional<double> parseIsoTime(std::string_view text);
-std::string formatIsoTime(double secondsSince1970);  // UTC, milliseconds when not whole
+// UTC, milliseconds when not whole; empty for a time outside 1970-9999.
+std::string formatIsoTime(double secondsSince1970);
 
 }  // namespace platform::location

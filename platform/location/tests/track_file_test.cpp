@@ -6,6 +6,8 @@
 #include "platform/location/track_file.h"
 #include "platform/location/track_replay.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform::location {
 namespace {
@@ -90,7 +92,17 @@ TEST_F(TrackFileTest, MalformedFilesGiveClearErrors) {
          "<ele> is not a number"},
         {"backwards", gpx(pt + "<trkpt lat=\"22.5\" lon=\"113.9\"><time>2026-03-13T22:59:00Z</time></trkpt>"),
          "backwards"},
+        {"before 1970", gpx("<trkpt lat=\"22.5\" lon=\"113.9\"><time>1969-12-31T23:59:59Z</time></trkpt>"),
+         "before 1970 or after 9999"},
+        {"nested in a point", gpx("<trkpt lat=\"22.5\" lon=\"113.9\">" + [] {
+             std::string deep;
+             for (int i = 0; i < 100000; ++i) deep += "<x:e>";
+             return deep;
+         }()), "nest more than 8 deep inside a track point"},
         {"csv header", "t,lat,lon\n1,2,3\n", "header"},
+        {"csv far future", "time,latitude,longitude,altitude,accuracy,speed\n1e17,22.5,113.9,1,1,1\n",
+         "line 2: time \"1e17\" is before 1970 or after 9999"},
+        {"csv before 1970", "time,latitude,longitude,altitude,accuracy,speed\n-1,22.5,113.9,1,1,1\n", "before 1970"},
         {"csv fields", "time,latitude,longitude,altitude,accuracy,speed\n1773442800,22.5,113.9\n", "line 2: expected 6"},
         {"csv extra", "time,latitude,longitude,altitude,accuracy,speed\n1,22.5,113.9,1,1,1,1\n", "more"},
         {"csv number", "time,latitude,longitude,altitude,accuracy,speed\n1,22.5x,113.9,1,1,1\n", "line 2"},
@@ -121,7 +133,7 @@ TEST_F(TrackFileTest, WrittenFilesReadBackTheSameFixes) {
         t.fixes.push_back(l);
     }
     for (bool csv : {false, true}) {
-        const auto path = writeFile(csv ? "rt.csv" : "rt.gpx", csv ? writeTrackCsv(t) : writeGpx(t));
+        const auto path = writeFile(csv ? "rt.csv" : "rt.gpx", (csv ? writeTrackCsv(t) : writeGpx(t)).value());
         std::string error;
         auto back = readTrackFile(path, &error);
         ASSERT_TRUE(back) << error;
@@ -141,9 +153,64 @@ TEST_F(TrackFileTest, WrittenFilesReadBackTheSameFixes) {
     }
 }
 
+TEST_F(TrackFileTest, DeepNestingOutsidePointsParsesInOnePass) {
+    // 100,000 open elements around the track: each one is looked at once.
+    std::string open, close;
+    for (int i = 0; i < 100000; ++i) {
+        open += "<x:wrap>";
+        close += "</x:wrap>";
+    }
+    std::string text = gpx("<trkpt lat=\"22.5\" lon=\"113.9\"><time>2026-03-13T23:00:00Z</time>"
+                           "<extensions><x:a><x:b><x:accuracy>7</x:accuracy></x:b></x:a></extensions></trkpt>");
+    text.insert(text.find("<trk>"), open);
+    text.insert(text.find("</gpx>"), close);
+    std::string error;
+    auto t = parseGpx(text, &error);
+    ASSERT_TRUE(t) << error;
+    ASSERT_EQ(t->fixes.size(), 1u);
+    EXPECT_DOUBLE_EQ(t->fixes[0].horizontalAccuracy, 7);
+}
+
+TEST_F(TrackFileTest, WritersRefuseWhatTheReadersWouldRefuseAndCutNothing) {
+    Track t;
+    t.fixes.push_back(Location::make(30.25, 120.14, 1773534600.0, 4, 1e300, 6, -1, 2));
+    for (bool csv : {false, true}) {
+        auto text = csv ? writeTrackCsv(t) : writeGpx(t);
+        ASSERT_TRUE(text);
+        std::string error;
+        auto back = csv ? parseTrackCsv(*text, &error) : parseGpx(*text, &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_DOUBLE_EQ(back->fixes[0].altitude, 1e300);  // 300 digits, whole
+    }
+    struct Case {
+        const char* name;
+        void (*spoil)(Location&);
+        const char* expect;
+    } cases[] = {
+        {"far future", [](Location& l) { l.timestamp = 1e17; }, "between 1970 and 9999"},
+        {"nan time", [](Location& l) { l.timestamp = NAN; }, "between 1970 and 9999"},
+        {"nan altitude", [](Location& l) { l.altitude = NAN; }, "altitude or the speed"},
+        {"infinite speed", [](Location& l) { l.speed = INFINITY; }, "altitude or the speed"},
+        {"latitude", [](Location& l) { l.coordinate.latitude = 91; }, "latitude/longitude"},
+    };
+    for (const auto& c : cases) {
+        Track bad = t;
+        bad.fixes.push_back(bad.fixes[0]);
+        c.spoil(bad.fixes[1]);
+        for (bool csv : {false, true}) {
+            std::string error;
+            EXPECT_FALSE(csv ? writeTrackCsv(bad, &error) : writeGpx(bad, "t", &error)) << c.name;
+            EXPECT_NE(error.find("point 2: "), std::string::npos) << c.name << ": " << error;
+            EXPECT_NE(error.find(c.expect), std::string::npos) << c.name << ": " << error;
+        }
+    }
+    EXPECT_EQ(formatIsoTime(1e17), "");
+    EXPECT_EQ(formatIsoTime(kTrackTimeEnd - 0.0001), "9999-12-31T23:59:59.999Z");
+}
+
 // The shipped samples: readable, and near the clean route they were made from.
 TEST_F(TrackFileTest, SampleTracksMatchTheirRecordedRoutes) {
-    auto info = Json::parse(std::ifstream(sampleTrackPath("tracks.json")));
+    auto info = platform::parseJson(platform::files::read(sampleTrackPath("tracks.json")).value_or(""));
     for (const char* name : {"run-5k.gpx", "ride-20k.gpx"}) {
         std::string error;
         auto t = readTrackFile(sampleTrackPath(name), &error);

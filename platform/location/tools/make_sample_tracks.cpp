@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
     int runOut = 0, runMiss = 0, rideOut = 0, rideMiss = 0;
     const Track runTrack = sample("Shenzhen Bay 5 km run", runRoute, run, 20260314, runOut, runMiss);
     const Track rideTrack = sample("West Lake 20 km ride", rideRoute, ride, 20260315, rideOut, rideMiss);
-    writeFile(dir + "/run-5k.gpx", platform::location::writeGpx(runTrack, "Zelvo sample track maker"));
-    writeFile(dir + "/ride-20k.gpx", platform::location::writeGpx(rideTrack, "Zelvo sample track maker"));
+    writeFile(dir + "/run-5k.gpx", platform::location::writeGpx(runTrack, "Zelvo sample track maker").value());
+    writeFile(dir + "/ride-20k.gpx", platform::location::writeGpx(rideTrack, "Zelvo sample track maker").value());
 
     char buf[2048];
     std::snprintf(buf, sizeof buf,
