@@ -1,6 +1,9 @@
 #include "platform/net/http_client.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -47,6 +50,43 @@ std::optional<Origin> originOf(const std::string& url) {
     Origin o{p->scheme, p->host, p->port};
     if (o.port == 0) o.port = o.scheme == "https" ? 443 : o.scheme == "http" ? 80 : 0;
     return o;
+}
+
+std::atomic<bool> loopbackOnly{false};
+
+bool loopbackHost(std::string host) {
+    host = asciiLower(host);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    // curl answers "localhost" and its subdomains itself, without a lookup.
+    if (host == "localhost" || (host.size() > 10 && host.compare(host.size() - 10, 10, ".localhost") == 0))
+        return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// The refusal of a request that would leave the machine while confined.
+std::optional<NetError> leavesLoopback(const Request& r) {
+    if (!loopbackOnly.load()) return std::nullopt;
+    auto p = parseUrl(r.url);
+    if (p && loopbackHost(p->host)) return std::nullopt;
+    return NetError::make(NetErrorCode::CannotConnectToHost,
+                          "refused: only loopback addresses may be reached, not " + (p ? p->host : r.url), r.url);
+}
+
+// While confined, a socket to any other address (a proxy, a name that
+// resolved elsewhere) is never opened.
+curl_socket_t openLoopbackSocket(void*, curlsocktype, curl_sockaddr* a) {
+    bool ok = false;
+    if (a->family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&a->addr);
+        ok = (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    } else if (a->family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&a->addr);
+        ok = IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
+    }
+    return ok ? socket(a->family, a->socktype, a->protocol) : CURL_SOCKET_BAD;
 }
 
 void globalInit() {
@@ -170,6 +210,10 @@ bool prepare(Transfer& t, const std::string& userAgent) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    if (loopbackOnly.load()) {
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, openLoopbackSocket);
+    }
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     const long timeoutMs = r.timeout > 0 ? static_cast<long>(r.timeout * 1000) : 0L;
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
@@ -346,11 +390,13 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         t->request = std::move(request);
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!prepare(*t, userAgent)) {
+            auto refused = leavesLoopback(t->request);
+            if (refused || !prepare(*t, userAgent)) {
                 auto task2 = t->task;
-                RunLoop::main().post([task2] {
+                NetError error = refused ? *refused : NetError::make(NetErrorCode::Unknown, "cannot make a transfer");
+                RunLoop::main().post([task2, error] {
                     Result r;
-                    r.error = NetError::make(NetErrorCode::Unknown, "cannot make a transfer");
+                    r.error = error;
                     task2->deliver(std::move(r));
                 });
                 return;
@@ -601,6 +647,10 @@ size_t HttpClient::runningCount() const {
     return n;
 }
 
+void HttpClient::confineToLoopback(bool on) { loopbackOnly.store(on); }
+
+bool HttpClient::confinedToLoopback() { return loopbackOnly.load(); }
+
 void HttpClient::setDefaultUserAgent(std::string agent) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->userAgent = std::move(agent);
@@ -618,6 +668,10 @@ Result HttpClient::sendSynchronous(Request request) {
     for (int hop = 0;; ++hop) {
         Transfer t;
         t.request = request;
+        if (auto refused = leavesLoopback(t.request)) {
+            result.error = *refused;
+            return result;
+        }
         if (!prepare(t, agent)) {
             result.error = NetError::make(NetErrorCode::Unknown, "cannot make a transfer", request.url);
             return result;

@@ -99,6 +99,12 @@ public:
     void setDefaultUserAgent(std::string agent);
     std::string defaultUserAgent() const;
 
+    // Tests keep every request on the machine: while confined, a request to a
+    // host that is not a loopback address fails at once (CannotConnectToHost),
+    // before any name is looked up, and no socket opens to another address.
+    static void confineToLoopback(bool on);
+    static bool confinedToLoopback();
+
     struct Impl;
 
 private:

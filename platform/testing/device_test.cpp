@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/analytics/analytics.h"
+#include "platform/net/http_client.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/crypto.h"
@@ -49,6 +50,8 @@ void DeviceTest::SetUp() {
     Bundle::resetMain();
     Settings::shared().reset();
     analytics::resetAll();
+    // No test reaches past the machine: a request to any other host fails.
+    net::HttpClient::confineToLoopback(true);
 }
 
 void DeviceTest::TearDown() {

@@ -7,6 +7,7 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform::net::testing {
 namespace {
@@ -221,7 +222,28 @@ TEST_F(HttpClientTest, RedirectsAreFollowedUnlessTheHandlerStopsThem) {
         return r;
     });
     ASSERT_TRUE(runUntil([&] { return moved.has_value(); }));
-    EXPECT_EQ(Json::parse(moved->response.body)["at"], "elsewhere");
+    EXPECT_EQ(platform::parseJson(moved->response.body)["at"], "elsewhere");
+}
+
+TEST_F(HttpClientTest, TestsReachLoopbackOnlyAndARedirectOutIsRefused) {
+    ASSERT_TRUE(HttpClient::confinedToLoopback());  // the fixture confines every test
+    server().answer("/here", Answer::json({{"code", 0}}));
+    auto port = [&] { return url("/here").substr(url("/here").rfind(':')); }();  // ":<port>/here"
+    for (const std::string& ok : {url("/here"), "http://localhost" + port, "http://127.0.0.1" + port}) {
+        EXPECT_TRUE(sendAndWait(Request::form(Method::Get, ok)).ok()) << ok;
+    }
+    for (const std::string& out : {std::string("https://h5.zelvo.cn/activity"), std::string("http://10.1.2.3/x"),
+                                   std::string("http://localhost.zelvo.cn/x"), std::string("http://[2001:db8::1]/x")}) {
+        SCOPED_TRACE(out);
+        Result r = sendAndWait(Request::form(Method::Get, out));
+        EXPECT_TRUE(r.error.is(NetErrorCode::CannotConnectToHost)) << r.error.description;
+        EXPECT_NE(r.error.description.find("only loopback addresses"), std::string::npos) << r.error.description;
+        Result s = HttpClient::sendSynchronous(Request::form(Method::Get, out));
+        EXPECT_TRUE(s.error.is(NetErrorCode::CannotConnectToHost));
+    }
+    server().answer("/out", Answer::redirect("https://www.zelvo.cn/landing"));
+    Result r = sendAndWait(Request::form(Method::Get, url("/out")));
+    EXPECT_TRUE(r.error.is(NetErrorCode::CannotConnectToHost)) << r.error.description;
 }
 
 TEST_F(HttpClientTest, CredentialsAndBodiesNeverFollowToAnotherOrigin) {
@@ -327,7 +349,7 @@ TEST_F(HttpClientTest, SynchronousPostBlocksUntilTheAnswerOrTheTimeout) {
     r.timeout = 10;
     Result res = HttpClient::sendSynchronous(r);
     ASSERT_TRUE(res.ok());
-    EXPECT_EQ(Json::parse(res.response.body)["photo_id"], "p1");
+    EXPECT_EQ(platform::parseJson(res.response.body)["photo_id"], "p1");
     EXPECT_EQ(server().lastRequest()->body, "user_id=3&activity_id=0&md5=ab&source=shuiyin");
 
     server().answer("/sport/qiniu_uptoken", Answer::json({{"up_token", "t"}}).withDelay(2));

@@ -13,6 +13,7 @@
 #include "records/home/zv_run_slider.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/web/zv_web_view_controller.h"
+#include "shell/web/zv_web_view_helper.h"
 #include "platform/testing/build_paths.h"
 
 namespace {
@@ -299,14 +300,19 @@ TEST_F(HomeScreenTest, LinksOpenInsideOnlyOnTheAppsDomains) {
     auto& app = platform::Application::shared();
     auto& tools = ZVTools::shareTool();
     auto webOnTop = [&] { return std::dynamic_pointer_cast<ZVWebViewController>(nav->topViewController()); };
+    // The app's domains here are loopback names, so the pages that open load
+    // from the stand-in server's machine, never from outside.
+    platform::Settings::shared().set("web.safe_domains", "127.0.0.1,localhost");
+    ZVWebViewHelper::resetSharedInstanceForTesting();
+    const std::string port = baseUrl().substr(baseUrl().rfind(':'));
     struct Case {
         const char* name;
         std::string url;
         bool inside;
     } cases[] = {
-        {"the app's circle pages", "https://h5.zelvo.cn/activity?id=3", true},
-        {"a subdomain", "https://m.zelvo.com/p", true},
-        {"another site", "https://zelvo.cn.evil.example/login", false},
+        {"the app's circle pages", baseUrl() + "/activity?id=3", true},
+        {"a subdomain", "http://m.localhost" + port + "/p", true},
+        {"another site", "https://localhost.evil.example/login", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,7 +31,7 @@ TEST_F(AppLaunchTest, EveryNotifyTypeAtAColdStart) {
         {baidu({{"notify_type", "friend_verify"}, {"user_id", 12}}), true, "ZVFriendContactsViewController"},
         {baidu({{"notify_type", "new_message"}, {"from_user_id", 44}}), true, "ZVSendMessageViewController"},
         {baidu({{"notify_type", "new_message"}}), false, ""},
-        {baidu({{"notify_type", "system_notify"}, {"url", "https://www.zelvo.cn/n/1"}}), true, "ZVWebViewController"},
+        {baidu({{"notify_type", "system_notify"}, {"url", "http://localhost/n/1"}}), true, "ZVWebViewController"},
         {baidu({{"notify_type", "system_notify"}, {"url", "not a url"}}), false, ""},
         {baidu({{"notify_type", "activity_invite"}, {"activity_id", 3}}), false, ""},
         {baidu({{"notify_type", "new_discussion"}}), false, ""},
