@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "platform/runtime/json_depth.h"
 
 namespace {
 std::shared_ptr<ZVAccountManager>& instance() {
@@ -231,7 +232,7 @@ void ZVAccountManager::qqUserInfo() {
 }
 
 void ZVAccountManager::qqInfoFinished(bool, const std::string& body) {
-    const Json answer = Json::parse(body, nullptr, false);
+    const Json answer = platform::parseJson(body);
     if (!answer.is_object()) {
         MSLOG_INFO("the QQ profile answer is no JSON object");
         return;

@@ -16,6 +16,7 @@
 #include "platform/runtime/object_model.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
+#include "platform/runtime/json_depth.h"
 
 namespace net = platform::net;
 
@@ -43,14 +44,8 @@ std::optional<Json> acceptedAnswer(const net::Response& response, std::string& w
     }
     // Parsing is iterative, but copies and walks of the answer are not: a
     // hostile nesting is refused like any answer that is no JSON.
-    bool tooDeep = false;
-    Json answer = Json::parse(
-        response.body,
-        [&tooDeep](int depth, Json::parse_event_t, Json&) {
-            if (depth > kMaxAnswerDepth) tooDeep = true;
-            return !tooDeep;
-        },
-        false);
+    const bool tooDeep = !platform::jsonTextWithinDepth(response.body, kMaxAnswerDepth);
+    Json answer = tooDeep ? Json(Json::value_t::discarded) : platform::parseJson(response.body, false, kMaxAnswerDepth);
     if (tooDeep) {
         why = "the answer is nested deeper than " + std::to_string(kMaxAnswerDepth) + " levels";
         return std::nullopt;
@@ -387,7 +382,7 @@ std::optional<Json> MSAFHttpKit::cachedResponseFromLocal(const std::string& url,
     }
     auto entry = MSURLCache::sharedCachedResponse(localCacheKey(url, prepared));
     if (!entry) return std::nullopt;
-    Json answer = Json::parse(entry->response.body, nullptr, false);
+    Json answer = platform::parseJson(entry->response.body);
     if (answer.is_discarded()) {
         MSLOG_ERROR("localCacheError: %@", "the cached answer is not JSON");
         return std::nullopt;

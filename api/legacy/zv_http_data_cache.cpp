@@ -6,6 +6,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool ZVHttpDataCache::saveToCache(const ZVFormDataRequest& request) {
     const std::string name = entryName(request);
     if (name.empty()) return false;
     std::string bytes = request.responseData();
-    Json answer = Json::parse(bytes, nullptr, false);
+    Json answer = platform::parseJson(bytes);
     if (!answer.is_discarded() && stripSecrets(answer)) bytes = answer.dump();
     auto& defaults = platform::UserDefaults::standard();
     defaults.setData(name, bytes);

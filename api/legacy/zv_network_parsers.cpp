@@ -4,6 +4,7 @@
 #include "platform/net/url.h"
 #include "platform/runtime/object_model.h"
 #include "api/models/zv_message.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ using Req = platform::net::FormRequest;
 // The answer as one JSON object; null for anything else.
 Json answerObject(const std::string& body) {
     if (body.empty()) return Json();
-    Json doc = Json::parse(body, nullptr, false);
+    Json doc = platform::parseJson(body);
     return doc.is_object() ? doc : Json();
 }
 

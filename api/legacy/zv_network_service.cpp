@@ -12,6 +12,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/settings.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ std::string ZVNetworkService::getUUID() {
 }
 
 Json ZVNetworkService::getAdsInfoDataOnResp(const std::string& answer) {
-    Json doc = Json::parse(answer, nullptr, false);
+    Json doc = platform::parseJson(answer);
     if (doc.is_object() && doc.contains("code") && platform::net::formText(doc["code"]) == "0") {
         return doc.contains("list") ? doc["list"] : Json();
     }

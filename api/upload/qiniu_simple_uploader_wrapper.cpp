@@ -9,6 +9,7 @@
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/object_model.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ std::optional<TokenAnswer> tokenAnswerOf(const platform::net::Result& result) {
         MSLOG_WARNING("upload token: refused with status %@", result.response.status);
         return std::nullopt;
     }
-    Json answer = Json::parse(result.response.body, nullptr, false);
+    Json answer = platform::parseJson(result.response.body);
     if (!answer.is_object()) {
         MSLOG_WARNING("upload token: the answer is no JSON object (status %@)", result.response.status);
         return std::nullopt;

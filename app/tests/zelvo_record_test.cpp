@@ -20,6 +20,7 @@
 #include "platform/testing/device_test.h"
 #include "platform/testing/build_paths.h"
 #include "platform/testing/shell_run.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ RecordRun zelvoRecord(const std::string& device, const std::string& args) {
     const auto end = r.out.find_last_not_of('\n');
     const auto start = end == std::string::npos ? std::string::npos : r.out.rfind('\n', end);
     const std::string last = end == std::string::npos ? "" : r.out.substr(start == std::string::npos ? 0 : start + 1);
-    r.json = Json::parse(last, nullptr, false);
+    r.json = platform::parseJson(last);
     return r;
 }
 

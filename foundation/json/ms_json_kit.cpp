@@ -488,7 +488,7 @@ Json MSValue::toJson() const {
         case Kind::Object: {
             std::string text;
             writeObject(*object_, text);
-            return Json::parse(text, nullptr, false);
+            return platform::parseJson(text);
         }
         case Kind::List: {
             Json out = Json::array();

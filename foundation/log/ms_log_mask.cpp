@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "foundation/log/ms_log.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -176,16 +177,9 @@ std::optional<std::string> maskJsonText(const std::string& s, int depth) {
     auto first = s.find_first_not_of(" \t\r\n");
     if (first == std::string::npos || (s[first] != '{' && s[first] != '[')) return std::nullopt;
     // Parsing is iterative; only the walk below is bounded.
-    bool tooDeep = false;
     const int budget = MSLog::kMaxMaskDepth - depth;
-    Json inner = Json::parse(
-        s,
-        [&](int level, Json::parse_event_t, Json&) {
-            if (level > budget) tooDeep = true;
-            return !tooDeep;
-        },
-        false);
-    if (tooDeep) return MSLog::elidedText();
+    if (!platform::jsonTextWithinDepth(s, budget)) return MSLog::elidedText();
+    Json inner = platform::parseJson(s, false, budget);
     if (inner.is_discarded() || !(inner.is_object() || inner.is_array())) return std::nullopt;
     return maskJsonAt(inner, depth + 1).dump(-1, ' ', false, Json::error_handler_t::replace);
 }

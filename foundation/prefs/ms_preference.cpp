@@ -8,7 +8,24 @@
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/locale.h"
+
+namespace {
+
+// A value sits one level down in the file, inside its dictionary.
+constexpr int kMaxPreferenceValueDepth = platform::kMaxJsonDepth - 1;
+
+// True when the value reads back as it is once saved; a value that would
+// not is refused here, where the caller still hears of it, and the file keeps
+// every other key.
+bool preferenceStorable(const Json& value, const std::string& key) {
+    auto why = platform::jsonUnstorable(value, kMaxPreferenceValueDepth);
+    if (why) MSLOG_ERROR("not storing the preference %@: %@", key, *why);
+    return !why;
+}
+
+}  // namespace
 
 std::shared_ptr<MSPreference> MSPreference::initWithPath(const std::string& path) {
     if (path.empty()) return nullptr;
@@ -37,7 +54,21 @@ void MSPreference::load() {
         return;
     }
     const std::optional<std::string>& bytes = file.bytes;
-    if (std::optional<Json> dict = MSJsonKit::jsonToDictionary(*bytes)) {
+    std::optional<Json> dict = MSJsonKit::jsonToDictionary(*bytes);
+    if (!dict) {
+        // Value by value: one nested too deep is dropped, the others kept.
+        std::vector<std::string> tooDeep;
+        Json members = platform::parseJsonDroppingDeepMembers(*bytes, 1, &tooDeep);
+        if (!tooDeep.empty() && (dict = MSJsonKit::jsonToDictionary(members.dump()))) {
+            // The whole file goes aside at the next save.
+            damaged_ = true;
+            MSLOG_WARNING("%@ value(s) of the preference file %@ nest too deep and are dropped (first: %@)",
+                          std::to_string(tooDeep.size()), path_, tooDeep.front());
+            preference_ = std::move(*dict);
+            return;
+        }
+    }
+    if (dict) {
         preference_ = std::move(*dict);
         return;
     }
@@ -72,7 +103,7 @@ platform::ObjectPtr MSPreference::modelForKey(std::string_view key) {
 }
 
 void MSPreference::setObject(const std::optional<Json>& value, const std::string& forKey) {
-    if (!value) return;
+    if (!value || !preferenceStorable(*value, forKey)) return;
     load();
     objects_.erase(forKey);
     preference_[forKey] = *value;
@@ -81,13 +112,16 @@ void MSPreference::setObject(const std::optional<Json>& value, const std::string
 
 void MSPreference::setModel(const platform::ObjectPtr& value, const std::string& forKey) {
     if (!value) return;
+    Json mapped = MSValue(value).toJson();
+    if (!preferenceStorable(mapped, forKey)) return;
     load();
     objects_[forKey] = value;
-    preference_[forKey] = MSValue(value).toJson();
+    preference_[forKey] = std::move(mapped);
     save();
 }
 
 void MSPreference::setValue(const std::optional<Json>& value, const std::string& forKey) {
+    if (value && !preferenceStorable(*value, forKey)) return;
     load();
     objects_.erase(forKey);
     if (value) preference_[forKey] = *value;

@@ -19,6 +19,7 @@
 #include "platform/net/url.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform::appserver {
 
@@ -137,7 +138,7 @@ bool readFields(const httplib::Request& req, const ReceivedBody& body, FieldPair
 
 std::string codeOf(const ApiReply& reply) {
     if (reply.contentType != "application/json") return "-";
-    Json j = Json::parse(reply.body, nullptr, false);
+    Json j = platform::parseJson(reply.body);
     if (j.is_object() && j.contains("code")) return j["code"].dump();
     return std::to_string(reply.status);
 }

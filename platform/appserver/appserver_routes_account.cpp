@@ -6,6 +6,7 @@
 #include "platform/appserver/app_core.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform::appserver {
 
@@ -235,7 +236,7 @@ ApiReply accountChangePassword(AppServer::Core& core, const ApiRequest& r) {
 ApiReply accountOnlineConfig(AppServer::Core& core, const ApiRequest&) {
     Json config = Json::object();
     if (auto text = files::read(core.options.dataDir + "/online-config.json")) {
-        Json j = Json::parse(*text, nullptr, false);
+        Json j = platform::parseJson(*text);
         if (j.is_object()) config = j;
     }
     config.erase("hmac_sha1");  // the signing key is never handed out

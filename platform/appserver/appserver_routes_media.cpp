@@ -3,6 +3,7 @@
 #include "platform/appserver/app_core.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform::appserver {
 
@@ -203,7 +204,7 @@ ApiReply sharePage(AppServer::Core& core, const std::string& slug) {
                        htmlEscaped(post["title"].get<std::string>()) + "</title></head><body><h1>" +
                        htmlEscaped(post["title"].get<std::string>()) + "</h1><p class=\"by\">" + htmlEscaped(nick) +
                        "</p><p class=\"content\">" + htmlEscaped(post["content"].get<std::string>()) + "</p>";
-    Json ids = Json::parse(post["photo_ids"].get<std::string>(), nullptr, false);
+    Json ids = platform::parseJson(post["photo_ids"].get<std::string>());
     if (ids.is_array()) {
         for (const Json& id : ids) {
             Json photo = core.db.queryOne("SELECT file_key FROM photos WHERE photo_id = ?", {id});

@@ -3,6 +3,7 @@
 #include "platform/appserver/app_core.h"
 
 #include <cmath>
+#include "platform/runtime/json_depth.h"
 
 namespace platform::appserver {
 
@@ -31,7 +32,7 @@ void recordsCoordinate(const std::string& field, std::size_t at, const Json& p, 
 // The point list: the JSON text of a list of point dictionaries, each with
 // its place and its time.
 std::size_t recordsPointCount(const std::string& field, const std::string& text) {
-    Json points = Json::parse(text, nullptr, false);
+    Json points = platform::parseJson(text);
     if (!points.is_array()) throw Refusal{1, field + " must be the JSON text of a list of points"};
     if (points.size() > kRecordsMaxPoints)
         throw Refusal{1, field + " holds more than " + std::to_string(kRecordsMaxPoints) + " points"};

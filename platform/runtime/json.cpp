@@ -1,5 +1,6 @@
 #include "platform/runtime/json_depth.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,54 @@ bool jsonWithinDepth(const Json& value, int maxDepth) {
 Json parseJson(std::string_view text, bool allowComments, int maxDepth) {
     if (!jsonTextWithinDepth(text, maxDepth, allowComments)) return Json(Json::value_t::discarded);
     return Json::parse(text.begin(), text.end(), nullptr, false, allowComments);
+}
+
+Json parseJsonDroppingDeepMembers(std::string_view text, int level, std::vector<std::string>* dropped,
+                                  int maxDepth) {
+    // The keys leading to the member being read, by depth (1..level).
+    std::vector<std::string> keys(static_cast<std::size_t>(level) + 1);
+    std::vector<std::vector<std::string>> deep;
+    auto judge = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::key && depth >= 1 && depth <= level) {
+            keys[static_cast<std::size_t>(depth)] = parsed.get<std::string>();
+            for (std::size_t d = static_cast<std::size_t>(depth) + 1; d < keys.size(); ++d) keys[d].clear();
+            return true;
+        }
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= maxDepth) {
+            std::vector<std::string> path(keys.begin() + 1, keys.end());
+            if (deep.empty() || deep.back() != path) deep.push_back(std::move(path));
+            return false;  // never built
+        }
+        return true;
+    };
+    Json doc = Json::parse(text.begin(), text.end(), judge, false);
+    if (doc.is_discarded()) return doc;
+    for (const auto& path : deep) {
+        Json* at = &doc;
+        for (std::size_t i = 0; at && i + 1 < path.size(); ++i) {
+            auto it = at->is_object() ? at->find(path[i]) : at->end();
+            at = at->is_object() && it != at->end() ? &*it : nullptr;
+        }
+        if (!at || !at->is_object() || !at->contains(path.back())) continue;
+        at->erase(path.back());
+        if (dropped) dropped->push_back(path.back());
+    }
+    return doc;
+}
+
+std::optional<std::string> jsonUnstorable(const Json& value, int maxDepth) {
+    std::vector<std::pair<const Json*, int>> open{{&value, 0}};  // with the depth of their parent
+    while (!open.empty()) {
+        auto [v, parent] = open.back();
+        open.pop_back();
+        if (v->is_number_float() && !std::isfinite(v->get<double>())) return "it holds a number that is not finite";
+        if (!v->is_structured() && !v->is_binary()) continue;
+        if (parent + 1 > maxDepth) return "it nests deeper than " + std::to_string(maxDepth) + " levels";
+        if (v->is_structured())
+            for (const auto& child : *v) open.emplace_back(&child, parent + 1);
+    }
+    return std::nullopt;
 }
 
 }  // namespace platform

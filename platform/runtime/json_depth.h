@@ -1,7 +1,10 @@
 #pragma once
 #include "platform/runtime/json.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,5 +21,19 @@ bool jsonWithinDepth(const Json& value, int maxDepth = kMaxJsonDepth);
 // Json::parse without exceptions that also refuses (gives a discarded value
 // for) input nested deeper than maxDepth.
 Json parseJson(std::string_view text, bool allowComments = false, int maxDepth = kMaxJsonDepth);
+
+// A JSON object read member by member, so one hostile value costs only
+// itself: a member of the objects at `level` (1: the top-level object's own
+// members, 2: the members of the objects inside it) that holds anything
+// nested deeper than maxDepth is left out, and its key added to `dropped`.
+// Nothing that deep is ever built. Discarded for a text that is no JSON.
+Json parseJsonDroppingDeepMembers(std::string_view text, int level, std::vector<std::string>* dropped,
+                                  int maxDepth = kMaxJsonDepth);
+
+// Why a value would not read back as it is once written as JSON: nested
+// deeper than maxDepth (a binary value counts as one level: writers wrap it),
+// or holding a number that is not finite (JSON has no such number and writes
+// null). Nothing when it would. Checked without recursion.
+std::optional<std::string> jsonUnstorable(const Json& value, int maxDepth = kMaxJsonDepth);
 
 }  // namespace platform

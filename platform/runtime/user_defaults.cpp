@@ -17,6 +17,8 @@ namespace platform {
 namespace {
 
 constexpr const char* kFormat = "zelvo-defaults-1";
+// A value sits three levels down in the file (document, "values", its entry).
+constexpr int kMaxValueDepth = kMaxJsonDepth - 3;
 
 struct Shared {
     std::mutex mutex;
@@ -220,6 +222,12 @@ void UserDefaults::set(const std::string& key, const DefaultsValue& given) {
     auto fitting = valueOfKind(given.type, given.value);
     if (!fitting) {
         diagnostic("defaults: not setting " + key + ": the value is not a " + typeName(given.type));
+        return;
+    }
+    // Refused here, where the caller still hears of it, rather than written
+    // into a file the next start could not read.
+    if (auto why = jsonUnstorable(*fitting, kMaxValueDepth)) {
+        diagnostic("defaults: not setting " + key + ": " + *why);
         return;
     }
     DefaultsValue value{given.type, std::move(*fitting)};
@@ -495,6 +503,9 @@ bool UserDefaults::reload() {
         return false;
     }
     Json doc = parseJson(*file.bytes);
+    // Value by value: one nested too deep is dropped, the others kept.
+    std::vector<std::string> tooDeep;
+    if (doc.is_discarded()) doc = parseJsonDroppingDeepMembers(*file.bytes, 2, &tooDeep);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) {
         // Keep the damaged file for inspection rather than overwrite it silently.
         auto aside = files::moveAside(path_, ".damaged");
@@ -517,6 +528,22 @@ bool UserDefaults::reload() {
             continue;
         }
         values_[it.key()] = DefaultsValue{*t, std::move(*v)};
+    }
+    if (!tooDeep.empty()) {
+        // The whole file is kept aside and the rest written back at once, so
+        // the next start reads it without that value and nothing is lost.
+        std::string kept = "; the file could not be kept aside";
+        if (auto aside = files::moveAside(path_, ".damaged")) {
+            dirty_ = true;
+            if (writeLocked()) {
+                kept = "; the whole file is kept as " + *aside;
+            } else {
+                files::rename(*aside, path_);
+                kept = "; the file stays as it was";
+            }
+        }
+        diagnostic("defaults: " + std::to_string(tooDeep.size()) + " value(s) in " + path_ + " nest deeper than " +
+                   std::to_string(kMaxValueDepth) + " levels and are dropped (first: " + tooDeep.front() + ")" + kept);
     }
     if (wrongKind)
         diagnostic("defaults: " + std::to_string(wrongKind) + " value(s) in " + path_ +

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/net/url.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform::testing {
 
@@ -61,7 +62,7 @@ Json RecordedRequest::formJson() const {
     return j;
 }
 
-Json RecordedRequest::json() const { return Json::parse(body, nullptr, false); }
+Json RecordedRequest::json() const { return platform::parseJson(body); }
 
 const RecordedPart* RecordedRequest::part(const std::string& name) const {
     for (const auto& p : parts) {

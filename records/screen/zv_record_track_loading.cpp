@@ -13,12 +13,13 @@
 #include "records/review/zv_record_review.h"
 #include "records/stats/zv_record_statistics.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
 // A JSON array from a detail text; empty for anything else.
 Json trackLoadingArray(const std::string& text) {
-    Json list = Json::parse(text, nullptr, false);
+    Json list = platform::parseJson(text);
     return list.is_array() ? list : Json::array();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
+#include "platform/runtime/json_depth.h"
 
 using platform::Color;
 using platform::Rect;
@@ -238,7 +239,7 @@ void ZVGuideViewController::requestFinished(platform::net::FormRequest& request)
     endLoadingAnimation();
     std::string body = request.responseString();
     if (body.empty() && request.cachedData) body = *request.cachedData;
-    Json answer = Json::parse(body, nullptr, false);
+    Json answer = platform::parseJson(body);
     if (!answer.is_object()) return;
     auto code = answer.find("code");
     if (code == answer.end() || platform::stringValue(*code) != "0") return;

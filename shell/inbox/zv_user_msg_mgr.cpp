@@ -13,6 +13,7 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/prefs/ms_preference.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ void ZVUserMsgMgr::merge(const Items& items) {
 Json ZVUserMsgMgr::listJson() const {
     std::optional<std::string> text = MSJsonKit::objToJson(msgs_);
     if (!text) return Json::array();
-    return Json::parse(*text, nullptr, false);
+    return platform::parseJson(*text);
 }
 
 void ZVUserMsgMgr::saveRecent() {
@@ -143,7 +144,7 @@ void ZVUserMsgMgr::saveRecent() {
     }
     std::optional<std::string> text = MSJsonKit::objToJson(kept);
     if (!text) return;
-    sharedUserMsgPreference()->setObject(Json::parse(*text, nullptr, false), kRecentKey);
+    sharedUserMsgPreference()->setObject(platform::parseJson(*text), kRecentKey);
 }
 
 void ZVUserMsgMgr::updateUnreadCount() {

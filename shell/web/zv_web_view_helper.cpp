@@ -17,6 +17,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/webview/web_view.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ ZVWebViewHelper::ZVWebViewHelper() {
     shareRuleString = platform::UserDefaults::standard().stringForKey(kShareRuleDefaultsKey);
     shareRuleArray = nullptr;
     if (shareRuleString) {
-        Json parsed = Json::parse(*shareRuleString, nullptr, false);
+        Json parsed = platform::parseJson(*shareRuleString);
         if (!parsed.is_discarded() && parsed.is_array()) shareRuleArray = parsed;
     }
 }

@@ -34,6 +34,7 @@
 #include "platform/signin/twitter_kit.h"
 #include "platform/signin/wechat_kit.h"
 #include "platform/testserver/api_server_test.h"
+#include "platform/runtime/json_depth.h"
 
 using platform::testing::Answer;
 using platform::UserDefaults;
@@ -421,7 +422,7 @@ TEST_F(SessionRoadsTest, TwitterRoads) {
     EXPECT_EQ(form.field("secret"), "SEC");
     EXPECT_EQ(form.field("twitter_id"), "77");
     EXPECT_EQ(form.field("user_id"), "5001");
-    Json auth = Json::parse(form.field("auth").value_or(""), nullptr, false);
+    Json auth = platform::parseJson(form.field("auth").value_or(""));
     ASSERT_TRUE(auth.is_object());
     EXPECT_TRUE(auth.contains("X-Verify-Credentials-Authorization"));
 

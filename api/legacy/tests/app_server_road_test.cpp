@@ -11,12 +11,13 @@
 #include "platform/appserver/app_server_test.h"
 #include "platform/net/form_request.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
 class OlderRoadListener : public platform::net::FormRequestDelegate {
 public:
-    void requestFinished(platform::net::FormRequest& r) override { answers.push_back(Json::parse(r.responseData(), nullptr, false)); }
+    void requestFinished(platform::net::FormRequest& r) override { answers.push_back(platform::parseJson(r.responseData())); }
     void requestFailed(platform::net::FormRequest&) override { answers.push_back(nullptr); }
     std::vector<Json> answers;
 };
@@ -67,7 +68,7 @@ TEST_F(OlderRoadOnTheServer, SignedRequestsWithTheSessionAreServed) {
     EXPECT_EQ(launch["code"], 0) << launch.dump();
     Json events = appServer().rows("events");
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(Json::parse(events[0]["fields"].get<std::string>())["bd_channelid"], "channel-7");
+    EXPECT_EQ(platform::parseJson(events[0]["fields"].get<std::string>())["bd_channelid"], "channel-7");
 
     ZVRunModel run;
     run.userID = static_cast<double>(uid);

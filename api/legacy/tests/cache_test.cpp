@@ -6,6 +6,7 @@
 #include "legacy_test.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/runtime/json_depth.h"
 
 using namespace legacytest;
 using platform::testing::Answer;
@@ -68,7 +69,7 @@ TEST_F(CacheTest, StoredAnswerIsOfferedAndTheRequestStillSentWithCacheTimeZero) 
     advance(1);
     auto second = ZVNetworkService::getUserInfo({12, 34}, delegate);
     ASSERT_TRUE(second->cacheData);
-    EXPECT_EQ(Json::parse(*second->cacheData)["info"], "first");
+    EXPECT_EQ(platform::parseJson(*second->cacheData)["info"], "first");
     EXPECT_TRUE(second->isGetCache);
     EXPECT_EQ(second->cacheTimeLength, 0);
     auto shown = ZVCachedAnswer::storedAnswer(*second);
@@ -78,7 +79,7 @@ TEST_F(CacheTest, StoredAnswerIsOfferedAndTheRequestStillSentWithCacheTimeZero) 
     ASSERT_TRUE(waitForCallback(second));
     EXPECT_EQ(server().requestCount("/sport/get_user_info"), 2u);
     ASSERT_EQ(delegate->answers.size(), 2u);
-    EXPECT_EQ(Json::parse(delegate->answers[1].bytes)["info"], "second");
+    EXPECT_EQ(platform::parseJson(delegate->answers[1].bytes)["info"], "second");
     EXPECT_FALSE(delegate->answers[1].isCached());
 }
 
@@ -92,7 +93,7 @@ TEST_F(CacheTest, FreshStoredAnswerSendsNothingAndAStaleOneIsFetchedAgain) {
     EXPECT_TRUE(fresh->answeredFromCache);
     EXPECT_EQ(fresh->cacheTimeLength, 10800);
     ASSERT_TRUE(fresh->cacheData);
-    EXPECT_EQ(Json::parse(*fresh->cacheData)["weather"], "sunny");
+    EXPECT_EQ(platform::parseJson(*fresh->cacheData)["weather"], "sunny");
     barrier();
     runUntilIdle();
     EXPECT_EQ(server().requestCount("/sport/get_weather"), 1u);
@@ -106,10 +107,10 @@ TEST_F(CacheTest, FreshStoredAnswerSendsNothingAndAStaleOneIsFetchedAgain) {
     ASSERT_TRUE(waitForCallback(stale));
     EXPECT_EQ(server().requestCount("/sport/get_weather"), 2u);
     ASSERT_EQ(delegate->answers.size(), 2u);
-    EXPECT_EQ(Json::parse(delegate->answers[1].bytes)["weather"], "rain");
+    EXPECT_EQ(platform::parseJson(delegate->answers[1].bytes)["weather"], "rain");
     // The new answer replaced the stored one.
     auto after = ZVNetworkService::getWeatherWithUserID(kUser, delegate);
-    EXPECT_EQ(Json::parse(*after->cacheData)["weather"], "rain");
+    EXPECT_EQ(platform::parseJson(*after->cacheData)["weather"], "rain");
     EXPECT_TRUE(after->answeredFromCache);
 }
 
@@ -149,7 +150,7 @@ TEST_F(CacheTest, FailureFallsBackToTheStoredAnswerMarkedAsCached) {
     EXPECT_EQ(fallback.source, ZVCachedAnswer::Source::StoredAfterFailure);
     EXPECT_TRUE(fallback.isCached());
     EXPECT_EQ(fallback.storedAt, storedAt);
-    EXPECT_EQ(Json::parse(fallback.bytes)["weather"], "sunny");
+    EXPECT_EQ(platform::parseJson(fallback.bytes)["weather"], "sunny");
     EXPECT_FALSE(r->error().ok());  // the failure stays visible
     EXPECT_TRUE(r->answeredFromCache);
 
@@ -169,7 +170,7 @@ TEST_F(CacheTest, StoredAnswersBelongToTheUserTheyWereFetchedFor) {
     signIn(kUser, kToken);
     auto again = ZVNetworkService::getWeatherWithUserID(kUser, delegate);
     ASSERT_TRUE(again->cacheData);
-    EXPECT_EQ(Json::parse(*again->cacheData)["weather"], "for 42");
+    EXPECT_EQ(platform::parseJson(*again->cacheData)["weather"], "for 42");
 
     ZVHttpDataCache::removeCacheOfUser("42");
     auto afterSignOut = ZVNetworkService::getWeatherWithUserID(kUser, delegate);
@@ -198,7 +199,7 @@ TEST_F(CacheTest, EntriesHoldNoSecretsAndNoFieldValuesInTheirNames) {
     EXPECT_EQ(entries, 2);  // the answer and its date
     auto stored = ZVHttpDataCache::getFromCache(*r);
     ASSERT_TRUE(stored);
-    Json answer = Json::parse(*stored);
+    Json answer = platform::parseJson(*stored);
     EXPECT_EQ(answer["registerd"], 1);
     EXPECT_EQ(answer["info"]["nick"], "n");
     EXPECT_FALSE(answer["info"].contains("hx_pwd"));

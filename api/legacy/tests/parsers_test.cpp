@@ -5,6 +5,7 @@
 #include "foundation/user/user_model.h"
 #include "legacy_test.h"
 #include "api/models/zv_message.h"
+#include "platform/runtime/json_depth.h"
 
 using namespace legacytest;
 using platform::testing::Answer;
@@ -110,12 +111,16 @@ TEST_F(ParsersTest, CodeAndWholeAnswerParsers) {
         ZVNetworkService::parseGetDiscussionData,      ZVNetworkService::parseGetFeedPraiseData,
     };
     struct Case {
-        const char* body;
+        std::string body;
         Code code;
         std::int64_t activityId;
         bool successful;
     };
+    // Nested past what a copy or a walk of the answer may recurse: no answer at all.
+    const std::string deep = R"({"code":0,"activity_id":"58","x":)" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}";
     const std::vector<Case> cases = {
+        {deep, std::nullopt, 0, false},
         {R"({"code":0,"activity_id":"55"})", 0, 55, true},
         {R"({"code":"0","activity_id":56})", 0, 56, true},
         {R"({"code":"4004","msg":"expired","activity_id":57})", 4004, 0, false},
@@ -124,9 +129,9 @@ TEST_F(ParsersTest, CodeAndWholeAnswerParsers) {
         {"[1,2]", std::nullopt, 0, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
+        SCOPED_TRACE(c.body.substr(0, 60));
         auto r = answered(c.body);
-        const Json doc = Json::parse(c.body, nullptr, false);
+        const Json doc = platform::parseJson(c.body);
         const Json whole = doc.is_object() ? doc : Json();
         for (auto p : codeParsers) EXPECT_EQ(p(*r), c.code);
         EXPECT_EQ(ZVNetworkService::parseModifyUserActivityStatusData(c.body), c.code);

@@ -24,6 +24,7 @@
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/settings.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST_F(AppServerRoads, RegisterSignInUploadListFetchAndDeleteARun) {
         sport_.getRunnerPathDataOfMid(4, ZVDataSolver::getRunnerPathDataWithRunnerID(Json(runnerId)));
     });
     ASSERT_TRUE(path && path->success);
-    Json points = Json::parse(path->data["detail"].get<std::string>());
+    Json points = platform::parseJson(path->data["detail"].get<std::string>());
     ASSERT_EQ(points.size(), 40u);
     ZvRunPoint last;
     last.initWithDic(points.back());

@@ -14,6 +14,7 @@
 #include "platform/net/http_client.h"
 #include "platform/runtime/device.h"
 #include "platform/testserver/api_server_test.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(SolverWire, AnAnswerFromTheServerParsesIntoProfiles) {
         platform::net::Request::form(platform::net::Method::Post, url("/sport/get_user_info"),
                                      ZVDataSolver::getUserInfo({12, 34})),
         [&](const platform::net::Result& r) {
-            answer = Json::parse(r.response.body, nullptr, false);
+            answer = platform::parseJson(r.response.body);
             done = true;
         });
     ASSERT_TRUE(runUntilTrue([&] { return done; }));

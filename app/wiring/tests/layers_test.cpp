@@ -201,3 +201,24 @@ TEST(Layers, LibrariesLinkDownwardAndWithoutACycle) {
 }
 
 }  // namespace
+
+// Text from outside (answers, files, JSON inside their strings) may nest
+// deeper than any copy or walk of the parsed value can recurse: it goes
+// through the depth-limited parser, platform::parseJson. Only the runtime,
+// which holds that parser, calls the library's own parse.
+TEST(Layers, JsonTextIsParsedOnlyThroughTheDepthLimitedParser) {
+    const std::regex plainParse(R"((\bJson|\bjson|nlohmann::json|nlohmann::ordered_json)::parse\s*\()");
+    std::vector<std::string> faults;
+    for (const auto& file : layeredSources()) {
+        if (file.rfind("platform/runtime/", 0) == 0) continue;
+        std::istringstream lines(readWhole(sourceRoot() / file));
+        std::string line;
+        for (int n = 1; std::getline(lines, line); ++n) {
+            const auto code = line.substr(0, line.find("//"));
+            if (std::regex_search(code, plainParse)) faults.push_back(file + ":" + std::to_string(n));
+        }
+    }
+    std::string all;
+    for (const auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << "plain Json::parse calls, use platform::parseJson:" << all;
+}

@@ -11,6 +11,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "foundation/models/zv_user_setting.h"
 #include "foundation/models/zv_fb_config.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST_F(AppHubTest, InternationalSettingsFollowDefaultsUntilReset) {
     auto model = ZVAppInstance::meSettingsModel();
     EXPECT_FALSE(model->isLogin);
     EXPECT_EQ(model->sectionNames, Json::array({"Run Settings"}));
-    EXPECT_EQ(model->settingItems, Json::parse(R"([[{"cellType":1,"name":"Voice Broadcast","value":1},
+    EXPECT_EQ(model->settingItems, platform::parseJson(R"([[{"cellType":1,"name":"Voice Broadcast","value":1},
         {"cellType":1,"name":"Auto-Counting","value":1},{"cellType":0,"name":"Voice","value":"中文"}]])"));
 
     auto& defaults = platform::UserDefaults::standard();

@@ -11,6 +11,7 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/json.h"
 #include "platform/testing/device_test.h"
+#include "platform/runtime/json_depth.h"
 
 // A fresh device with both hubs forgotten, wired as the app wires them at
 // launch, and the interface language zh-Hans.
@@ -39,6 +40,6 @@ protected:
     Json fileJson(const std::string& name) const {
         auto text = platform::files::read(documentsFile(name));
         if (!text) return nullptr;
-        return Json::parse(*text, nullptr, false);
+        return platform::parseJson(*text);
     }
 };

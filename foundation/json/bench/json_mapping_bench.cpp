@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "foundation/json/ms_json_kit.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ const std::string& recordListText() {
 }
 
 void bareParseDump() {
-    Json parsed = Json::parse(recordListText());
+    Json parsed = platform::parseJson(recordListText());
     std::string out = parsed.dump();
     benchmark::DoNotOptimize(out);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include "platform/runtime/json_depth.h"
 
 using platform::ClassInfo;
 
@@ -269,7 +270,7 @@ TEST(MSJsonKitReadTest, NestingDeeperThanTheLimitIsMalformedNotACrash) {
     }
     // A value already parsed (a server answer) is refused the same way, and
     // the writer never recurses into it.
-    Json parsed = Json::parse(objects);
+    Json parsed = platform::parseJson(objects, false, 1 << 20);  // built deep on purpose
     EXPECT_TRUE(MSJsonKit::jsonObjToObj(parsed, ClassInfo::dictionary()).isNothing());
     EXPECT_EQ(MSJsonKit::jsonObjToObj<JkInbox>(parsed), nullptr);
     std::optional<std::string> written = MSJsonKit::objToJson(parsed);
@@ -280,7 +281,7 @@ TEST(MSJsonKitReadTest, NestingDeeperThanTheLimitIsMalformedNotACrash) {
     auto inbox = MSJsonKit::jsonToObj<JkInbox>(fits);
     ASSERT_NE(inbox, nullptr);
     EXPECT_TRUE(inbox->extra.is_array());
-    EXPECT_EQ(MSJsonKit::objToJson(Json::parse(fits)), fits);
+    EXPECT_EQ(MSJsonKit::objToJson(platform::parseJson(fits)), fits);
 }
 
 TEST(MSJsonKitReadTest, RootKeyNamesTheElementsOfNestedLists) {

@@ -11,6 +11,7 @@
 #include "platform/runtime/locale.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/testing/device_test.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -371,7 +372,7 @@ TEST(MSLogMaskTest, HostileNestingIsElidedNotFollowed) {
     const std::string elided = MSLog::elidedText();
     // 100,000 levels, 200 KB: the masker's walks must not exhaust the stack.
     const std::string deepText = std::string(100000, '[') + std::string(100000, ']');
-    const Json deep = Json::parse(deepText);
+    const Json deep = platform::parseJson(deepText, false, 1 << 20);  // built deep on purpose
     const std::string logged = MSLog::maskSecrets(deep).dump();
     EXPECT_NE(logged.find(elided), std::string::npos);
     EXPECT_LT(logged.size(), 2000u);

@@ -10,6 +10,7 @@
 #include "foundation/kit/ms_file_kit.h"
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/file_access.h"
 
@@ -183,6 +184,40 @@ TEST_F(MSPreferenceTest, ADeeplyNestedFileIsDamagedNotACrash) {
     EXPECT_EQ(files::read(pref->movedAsidePath())->size(), deep.size());
 }
 
+Json nestedArray(int depth) {
+    Json v = 1;
+    for (int i = 0; i < depth; ++i) v = Json::array({v});
+    return v;
+}
+
+TEST_F(MSPreferenceTest, AValueTooDeepForTheFileIsRefusedAndAFileHoldingOneKeepsTheRest) {
+    auto pref = MSPreference::initWithPath(path_);
+    pref->setObject("YES", "app_is_login_key");
+    pref->setObject(nestedArray(platform::kMaxJsonDepth - 1), "fits");  // the file's dictionary makes 256
+    pref->setObject(nestedArray(platform::kMaxJsonDepth), "answer");    // as a hostile sign-in answer could
+    pref->setValue(nestedArray(platform::kMaxJsonDepth), "other");
+    EXPECT_TRUE(pref->hasKey("fits"));
+    EXPECT_FALSE(pref->hasKey("answer"));
+    EXPECT_FALSE(pref->hasKey("other"));
+    auto again = MSPreference::initWithPath(path_);
+    EXPECT_EQ(again->objectForKey("app_is_login_key"), Json("YES"));
+    EXPECT_TRUE(again->hasKey("fits"));
+    EXPECT_TRUE(again->movedAsidePath().empty());
+
+    // A file written elsewhere with one value too deep: only that value is lost to the reader.
+    const std::string text = R"({"APP_USER_ID_KEY":731,"hostile":)" + std::string(300, '[') +
+                             std::string(300, ']') + R"(,"app_is_login_key":"YES"})";
+    files::write(path_, text);
+    auto read = MSPreference::initWithPath(path_);
+    EXPECT_EQ(read->objectForKey("APP_USER_ID_KEY"), Json(731));
+    EXPECT_EQ(read->objectForKey("app_is_login_key"), Json("YES"));
+    EXPECT_FALSE(read->hasKey("hostile"));
+    read->setInteger(2, "n");
+    ASSERT_FALSE(read->movedAsidePath().empty());  // the original, whole
+    EXPECT_EQ(files::read(read->movedAsidePath()), text);
+    EXPECT_EQ(file(), R"({"APP_USER_ID_KEY":731,"app_is_login_key":"YES","n":2})");
+}
+
 TEST_F(MSPreferenceTest, AFileThatCannotBeReadIsNeverWrittenOver) {
     files::write(path_, R"({"APP_USER_ID_KEY":731})");
     {
@@ -211,8 +246,9 @@ TEST_F(MSPreferenceTest, NonFiniteNumbersNeverDamageTheFile) {
     pref->commitTransaction();
     auto again = MSPreference::initWithPath(path_);
     EXPECT_EQ(again->objectForKey("app_is_login_key"), Json("YES"));
+    // Refused when set: JSON would write them as null.
     EXPECT_FALSE(again->hasKey("pace"));
-    EXPECT_EQ(again->objectForKey("list"), Json::array({2}));
+    EXPECT_FALSE(again->hasKey("list"));
     again->setObject(1, "x");
     EXPECT_TRUE(again->movedAsidePath().empty());
 }

@@ -8,6 +8,7 @@
 #include "platform/location/location.h"
 #include "platform/runtime/locale.h"
 #include "platform/testing/device_test.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(MSUtilTest, TimestampsConvertAndNoneMeansNowOrZero) {
 }
 
 TEST_F(MSUtilTest, SortsByFieldWithoutTouchingTheInput) {
-    const Json messages = Json::parse(R"([{"id":"a","time":3},{"id":"b","time":1},{"id":"c","time":2},
+    const Json messages = platform::parseJson(R"([{"id":"a","time":3},{"id":"b","time":1},{"id":"c","time":2},
                                           {"id":"d"},{"id":"e","time":2}])");
     auto ids = [](const Json& list) {
         std::string s;
@@ -137,7 +138,7 @@ TEST_F(MSUtilTest, SortsByFieldWithoutTouchingTheInput) {
     EXPECT_EQ(MSUtil::sortArray(Json::object(), "time", true), Json::array());
 
     // Large ids keep their order exactly; floats and integers compare by value.
-    const Json mixed = Json::parse(R"([{"v":9007199254740993},{"v":9007199254740992},{"v":1.5},{"v":1}])");
+    const Json mixed = platform::parseJson(R"([{"v":9007199254740993},{"v":9007199254740992},{"v":1.5},{"v":1}])");
     auto sorted = MSUtil::sortArray(mixed, "v", true);
     EXPECT_EQ(sorted[0]["v"], 1);
     EXPECT_EQ(sorted[1]["v"], 1.5);

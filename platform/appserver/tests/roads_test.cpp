@@ -7,6 +7,7 @@
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
 #include "server_support.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(ServerRoadsTest, ARecordWithItsPointsIsListedFetchedAndDeletedByItsOwnerO
 
     Json path = post("/sport/get_runner_path_data", {{"runner_id", std::to_string(id)}}, me["xyy"]);
     ASSERT_EQ(path["code"], 0);
-    EXPECT_EQ(Json::parse(path["detail"].get<std::string>()).size(), 4u);
+    EXPECT_EQ(platform::parseJson(path["detail"].get<std::string>()).size(), 4u);
 
     // Another user may neither overwrite nor delete it.
     Json foreign = run(me["user_id"], id, 1700000000, points(1));
@@ -231,13 +232,13 @@ TEST_F(ServerRoadsTest, FilesNeedAFreshTokenForTheirDigestAndAreServedBack) {
         auto r = platform::net::HttpClient::sendSynchronous(platform::net::Request::raw(
             serverUrl("/sport/qiniu_uptoken"), "user_id=" + me["user_id"].dump() + "&activity_id=0&md5=" + md5 + "&source=shuiyin",
             "application/x-www-form-urlencoded"));
-        return Json::parse(r.response.body);
+        return platform::parseJson(r.response.body);
     };
     auto upload = [&](const std::string& t, const std::string& bytes) {
         auto r = platform::net::HttpClient::sendSynchronous(platform::net::Request::multipartPost(
             appServer().storageUrl() + "/", {{"token", t}, {"x:md5", md5}},
             platform::net::FilePart::fromBytes("file", "share.png", bytes, "image/png")));
-        return std::make_pair(r.response.status, Json::parse(r.response.body, nullptr, false));
+        return std::make_pair(r.response.status, platform::parseJson(r.response.body));
     };
     Json grant = token();
     ASSERT_EQ(grant["code"], 0);
@@ -264,7 +265,7 @@ TEST_F(ServerRoadsTest, FilesNeedAFreshTokenForTheirDigestAndAreServedBack) {
     auto tokenWith = [&](const std::string& extra) {
         auto r = platform::net::HttpClient::sendSynchronous(platform::net::Request::raw(
             serverUrl("/sport/qiniu_uptoken"), body + extra, "application/x-www-form-urlencoded"));
-        return Json::parse(r.response.body);
+        return platform::parseJson(r.response.body);
     };
     EXPECT_EQ(tokenWith("&xyy=" + me["xyy"].get<std::string>())["code"], 0);
     EXPECT_EQ(tokenWith("&xyy=0123456789abcdef")["code"], 4004);
@@ -283,7 +284,7 @@ TEST_F(ServerRoadsTest, AHeadPictureWithAnEmptyFileNameIsTheUsersPicture) {
     fields["xyy"] = me["xyy"];
     auto r = platform::net::HttpClient::sendSynchronous(platform::net::Request::multipartPost(
         serverUrl("/sport/upload_head_web"), fields, platform::net::FilePart::fromBytes("logo_file", "", png, "image/png")));
-    Json answer = Json::parse(r.response.body);
+    Json answer = platform::parseJson(r.response.body);
     ASSERT_EQ(answer["code"], 0) << answer.dump();
     const std::string url = answer["headImageUrl"];
     EXPECT_EQ(get(url.substr(serverUrl().size())).response.body, png);
@@ -296,11 +297,11 @@ TEST_F(ServerRoadsTest, ASharedPostIsAPageWithItsPicture) {
     auto tokenAnswer = platform::net::HttpClient::sendSynchronous(platform::net::Request::raw(
         serverUrl("/sport/qiniu_uptoken"), "user_id=" + me["user_id"].dump() + "&activity_id=0&md5=" + md5 + "&source=shuiyin",
         "application/x-www-form-urlencoded"));
-    Json grant = Json::parse(tokenAnswer.response.body);
+    Json grant = platform::parseJson(tokenAnswer.response.body);
     auto up = platform::net::HttpClient::sendSynchronous(platform::net::Request::multipartPost(
         appServer().storageUrl() + "/", {{"token", grant["up_token"]}},
         platform::net::FilePart::fromBytes("file", "a.jpg", jpeg, "image/jpeg")));
-    Json stored = Json::parse(up.response.body);
+    Json stored = platform::parseJson(up.response.body);
     EXPECT_EQ(post("/circle/add_dynamic_topic",
                    {{"user_id", me["user_id"].dump()}, {"title", "5 km"}, {"photo_ids", "12345678"}}, me["xyy"])["code"],
               1);
@@ -333,7 +334,7 @@ TEST_F(ServerRoadsTest, AccountsRecordsAndReportsOutliveARestart) {
     Json events = appServer().rows("events");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0]["kind"], "launch");
-    EXPECT_EQ(Json::parse(events[0]["fields"].get<std::string>())["bd_channelid"], "c1");
+    EXPECT_EQ(platform::parseJson(events[0]["fields"].get<std::string>())["bd_channelid"], "c1");
     EXPECT_EQ(events[1]["kind"], "running");
 }
 
@@ -359,7 +360,7 @@ TEST_F(ServerRoadsTest, TheDeviceUserTheProfileAndTheOnlineConfiguration) {
 
     auto getApi = get("/sport/get_user_info");
     EXPECT_EQ(getApi.response.status, 404);
-    EXPECT_EQ(Json::parse(getApi.response.body)["code"], 1);
+    EXPECT_EQ(platform::parseJson(getApi.response.body)["code"], 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
 #include "platform/runtime/settings.h"
+#include "platform/runtime/json_depth.h"
 
 namespace appservertest {
 
@@ -33,7 +34,7 @@ protected:
         auto result = platform::net::HttpClient::sendSynchronous(
             platform::net::Request::form(platform::net::Method::Post, serverUrl(path), fields));
         lastStatus_ = result.response.status;
-        Json j = Json::parse(result.response.body, nullptr, false);
+        Json j = platform::parseJson(result.response.body);
         return j.is_discarded() ? Json() : j;
     }
     platform::net::Result get(const std::string& path) {

@@ -5,6 +5,7 @@
 #include "platform/net/url.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform::net::testing {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(FormRequestTest, PostValuesTravelInOrderWithDuplicates) {
 
     EXPECT_EQ(delegate->events, std::vector<std::string>{"finished 200"});
     EXPECT_TRUE(delegate->onMain);
-    EXPECT_EQ(Json::parse(req->responseData())["num"], 3);
+    EXPECT_EQ(platform::parseJson(req->responseData())["num"], 3);
     EXPECT_EQ(req->responseHeaders().value("Content-Type"), "application/json");
     EXPECT_TRUE(req->isFinished());
     auto got = server().lastRequest();

@@ -109,13 +109,15 @@ TEST_F(StorageDamageTest, MoveAsideNeverReplacesAnEarlierCopy) {
     EXPECT_FALSE(files::moveAside(f, ".old"));  // nothing there any more
 }
 
-TEST_F(StorageDamageTest, DeeplyNestedDefaultsAreMalformedNotACrash) {
+TEST_F(StorageDamageTest, ADeeplyNestedDefaultsValueIsDroppedNotACrash) {
     const int depth = 100000;
     std::string deep = std::string(depth, '[') + std::string(depth, ']');
-    ASSERT_TRUE(files::writeAtomic(defaultsFile(), defaultsFileWith(R"("deep":{"type":"array","value":)" + deep + "}")));
+    const std::string text = defaultsFileWith(R"("deep":{"type":"array","value":)" + deep + "}");
+    ASSERT_TRUE(files::writeAtomic(defaultsFile(), text));
     auto d = UserDefaults::open(defaultsFile());
-    EXPECT_EQ(d->size(), 0u);
-    EXPECT_TRUE(files::exists(defaultsFile() + ".damaged"));
+    EXPECT_EQ(d->keys(), std::vector<std::string>{"kept"});  // only that value is lost to the reader
+    EXPECT_EQ(d->integerForKey("kept"), 7);
+    EXPECT_EQ(files::read(defaultsFile() + ".damaged"), text);
     // Just inside the limit still reads.
     std::string fits = std::string(200, '[') + std::string(200, ']');
     ASSERT_TRUE(files::writeAtomic(defaultsFile(), defaultsFileWith(R"("deep":{"type":"array","value":)" + fits + "}")));

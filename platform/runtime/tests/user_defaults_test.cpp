@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"
@@ -157,6 +160,50 @@ TEST_F(UserDefaultsTest, InvalidUtf8TextDoesNotLoseTheFile) {
     d.setString("bad", std::string("\xff\xfe", 2));
     EXPECT_TRUE(d.synchronize());
     EXPECT_EQ(UserDefaults::open(standardFile())->stringForKey("good"), "ok");
+}
+
+Json nestedArray(int depth) {
+    Json v = 1;
+    for (int i = 0; i < depth; ++i) v = Json::array({v});
+    return v;
+}
+
+TEST_F(UserDefaultsTest, AValueTheFileCouldNotHoldIsRefusedWhenSet) {
+    auto& d = UserDefaults::standard();
+    d.setString("session", "signed-in");
+    d.setDouble("weight", 61.5);
+    d.setArray("fits", nestedArray(kMaxJsonDepth - 3));  // with the file's three levels: 256
+    d.setArray("deep", nestedArray(kMaxJsonDepth - 2));
+    d.setDictionary("deeper", Json{{"a", nestedArray(kMaxJsonDepth)}});
+    d.setDouble("weight", std::nan(""));  // the old value stays
+    d.setDate("when", INFINITY);
+    d.setArray("speeds", Json::array({1.5, -INFINITY}));
+    EXPECT_TRUE(d.contains("fits"));
+    for (const char* refused : {"deep", "deeper", "when", "speeds"}) EXPECT_FALSE(d.contains(refused)) << refused;
+    EXPECT_DOUBLE_EQ(d.doubleForKey("weight"), 61.5);
+    ASSERT_TRUE(d.synchronize());
+    auto again = UserDefaults::open(standardFile());
+    EXPECT_EQ(again->dump(), d.dump());
+    EXPECT_EQ(again->stringForKey("session"), "signed-in");
+    EXPECT_FALSE(files::exists(standardFile() + ".damaged"));
+}
+
+TEST_F(UserDefaultsTest, AFileIsReadValueByValueDroppingOnlyTheTooDeepOnes) {
+    const std::string deep(300, '['), deepEnd(300, ']');
+    const std::string deepest(100000, '['), deepestEnd(100000, ']');
+    const std::string text = R"({"format":"zelvo-defaults-1","values":{)"
+                             R"("session":{"type":"text","value":"signed-in"},)"
+                             R"("hostile":{"type":"array","value":)" + deep + deepEnd + R"(},)"
+                             R"("worse":{"type":"dictionary","value":{"a":)" + deepest + deepestEnd + R"(}},)"
+                             R"("count":{"type":"integer","value":3}}})";
+    ASSERT_TRUE(files::write(standardFile(), text));
+    auto d = UserDefaults::open(standardFile());
+    EXPECT_EQ(d->keys(), (std::vector<std::string>{"count", "session"}));
+    EXPECT_EQ(d->stringForKey("session"), "signed-in");
+    EXPECT_EQ(d->integerForKey("count"), 3);
+    // The whole file is kept aside; what was read is in the file again.
+    EXPECT_EQ(files::read(standardFile() + ".damaged"), text);
+    EXPECT_EQ(UserDefaults::open(standardFile())->dump(), d->dump());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/audio/audio_session.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/testing/device_test.h"
 #include "recording/audio/zv_audio_utilities.h"
@@ -108,7 +109,7 @@ TEST_F(AudioUtilitiesTest, EffectPlaysOnceBackgroundSoundLoops) {
 }
 
 TEST_F(AudioUtilitiesTest, OlderRecordModelFromAServerDictionary) {
-    const auto dic = nlohmann::json::parse(R"({"avg_pace": "345.5", "avg_speed": 2.9, "cost_time": 1725,
+    const auto dic = platform::parseJson(R"({"avg_pace": "345.5", "avg_speed": 2.9, "cost_time": 1725,
         "distance": "5000", "feeling": ":smile:good", "kind_id": 3, "runner_id": "55012", "time": 1765000000,
         "user_id": 9001, "status": 1, "caloric": "312.4", "audio_id": 7, "audio_url": "http://127.0.0.1/a.aac",
         "location_sdk": "-1", "weather": "sunny", "is_up": 1})");

@@ -17,6 +17,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/testserver/api_server_test.h"
 #include "recording/heartbeat/zv_heartbeat_tool.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ TEST_F(HeartbeatTest, PaceTrainingWaitsForItsPathAndPointsTravelInDetail) {
     settleAnswers();
     ASSERT_EQ(reports(), 3u);
     const auto sent = server().requestsTo(kInfoPath);
-    const Json points = Json::parse(sent[0].field("detail").value_or("null"));
+    const Json points = platform::parseJson(sent[0].field("detail").value_or("null"));
     ASSERT_TRUE(points.is_array());
     EXPECT_EQ(points.size(), 3u);
     EXPECT_EQ(sent[1].field("detail").value_or(""), "kept as it was");

@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/db/ms_database.h"
@@ -36,6 +38,7 @@
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "platform/testing/build_paths.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -200,7 +203,8 @@ void BM_ZelvoRecordRide(benchmark::State& state) {
         posix_spawn_file_actions_destroy(&actions);
         seconds += std::chrono::duration<double>(end - begin).count();
         std::ifstream in(root / "out.json");
-        const Json result = Json::parse(in, nullptr, false);
+        const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const Json result = platform::parseJson(out);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !result.is_object() ||
             result.value("points", 0) != kFixes)
             ++failures;

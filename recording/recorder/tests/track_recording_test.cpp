@@ -9,6 +9,7 @@
 #include "recorder_test_support.h"
 #include "recording/recorder/track_recording.h"
 #include "recording/recorder/zv_recording_follower.h"
+#include "platform/runtime/json_depth.h"
 
 namespace rectest {
 namespace {
@@ -18,7 +19,7 @@ using TrackRecordingTest = RecorderTest;
 double cleanRouteMetres(const std::string& track) {
     const auto text = platform::files::read(pl::sampleTrackPath("tracks.json"));
     EXPECT_TRUE(text);
-    return Json::parse(text.value_or("{}"))[track].value("cleanRouteMetres", 0.0);
+    return platform::parseJson(text.value_or("{}"))[track].value("cleanRouteMetres", 0.0);
 }
 
 TEST_F(TrackRecordingTest, SampleTracksComeOutAtTheLengthOfTheirRoutes) {

@@ -43,6 +43,7 @@
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/screens/recording_screen_run.h"
 #include "platform/testing/build_paths.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -317,7 +318,7 @@ TEST_F(RecordScreenTest, FreshRecordingIsShownUploadedAndStored) {
     EXPECT_EQ(sent->field("kind_id"), "0");
     EXPECT_EQ(sent->field("runner_id"), std::to_string(static_cast<long long>(localId)));
     ASSERT_TRUE(sent->field("detail"));
-    const Json detail = Json::parse(*sent->field("detail"));
+    const Json detail = platform::parseJson(*sent->field("detail"));
     ASSERT_TRUE(detail.is_array());
     EXPECT_EQ(detail.size(), recorded.pointsStored);
     // The record and its row: server id, uploaded, no detail kept.
@@ -373,7 +374,7 @@ TEST_F(RecordScreenTest, EndOfARecordingOpensTheRecordScreen) {
     EXPECT_EQ(shown.trackPoints, stored);
     const auto sent = server().lastRequestTo("/sport/report_runner_info");
     ASSERT_TRUE(sent && sent->field("detail"));
-    EXPECT_EQ(Json::parse(*sent->field("detail")).size(), stored);
+    EXPECT_EQ(platform::parseJson(*sent->field("detail")).size(), stored);
     EXPECT_EQ(server().requestsTo("/sport/report_runner_info").size(), 1u);
     EXPECT_TRUE(rowOf(localId)->isUp);
     ASSERT_TRUE(platform::gfx::Image::fromFile(shown.screenshotPath));
@@ -448,7 +449,7 @@ TEST_F(RecordScreenTest, FailedUploadIsRetriedWithTheSameDetail) {
     EXPECT_FALSE(rowOf(*record->localRunnerID)->isUp);
     const auto first = server().lastRequestTo("/sport/report_runner_info");
     ASSERT_TRUE(first && first->field("detail"));
-    EXPECT_EQ(Json::parse(*first->field("detail")).size(), 121u);
+    EXPECT_EQ(platform::parseJson(*first->field("detail")).size(), 121u);
 
     ASSERT_TRUE(driver->tap(s->retryBtn));
     ASSERT_TRUE(waitUpload(s));
@@ -725,7 +726,7 @@ TEST_F(RecordScreenTest, PausedRecordKeepsTheEndOfItsTrack) {
         EXPECT_EQ(record->runPointArray->size(), 79u);
         const auto sent = server().lastRequestTo("/sport/report_runner_info");
         ASSERT_TRUE(sent && sent->field("detail"));
-        const Json detail = Json::parse(*sent->field("detail"));
+        const Json detail = platform::parseJson(*sent->field("detail"));
         ASSERT_EQ(detail.size(), 79u);
         EXPECT_EQ(detail.back()["time"], start + 780);
     }
@@ -866,7 +867,7 @@ TEST_F(RecordScreenTest, DemoStepShowsUploadsAndPicturesTheRecord) {
     ASSERT_TRUE(platform::gfx::Image::fromFile(shown.screenshotPath));
     const auto sent = server().lastRequestTo("/sport/report_runner_info");
     ASSERT_TRUE(sent && sent->field("detail"));
-    EXPECT_EQ(Json::parse(*sent->field("detail")).size(), recorded.pointsStored);
+    EXPECT_EQ(platform::parseJson(*sent->field("detail")).size(), recorded.pointsStored);
     EXPECT_TRUE(rowOf(*recorded.record->localRunnerID)->isUp);
 }
 

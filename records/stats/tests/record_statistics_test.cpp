@@ -8,6 +8,7 @@
 #include "platform/testing/device_test.h"
 #include "records/stats/tests/record_track_fixture.h"
 #include "records/stats/zv_record_statistics.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ TEST_F(RecordStatisticsTest, StoredPointsGiveTheSameLists) {
     for (const auto& d : detail) {
         auto p = std::make_shared<ZvRunPoint>();
         p->initWithDic(d);
-        p->altitude = Json::parse(d["intro"].get<std::string>())["altitude"].get<double>();
+        p->altitude = platform::parseJson(d["intro"].get<std::string>())["altitude"].get<double>();
         stored.push_back(p);
     }
     auto a = recordOf(5000, 1'700'000'000, 120);

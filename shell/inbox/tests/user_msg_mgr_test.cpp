@@ -15,6 +15,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/testserver/api_server_test.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ protected:
     std::string inboxFile(const std::string& suffix) const { return documentsPath() + "zelvo_user_msg_international" + suffix; }
     Json fileJson(const std::string& suffix) {
         auto text = platform::files::read(inboxFile(suffix));
-        return text ? Json::parse(*text, nullptr, false) : Json();
+        return text ? platform::parseJson(*text) : Json();
     }
     // One request to the inbox path, answered.
     void syncAndWait(bool older = false) {
@@ -165,8 +166,8 @@ TEST_F(UserMsgMgrTest, OlderMessagesAskFromTheOldestAndAreNotSaved) {
     EXPECT_EQ(ids(inbox()->data()), (std::vector<long long>{10, 9, 5, 4}));
     EXPECT_FALSE(inbox()->hasMore()) << "the latest answer decides";
     EXPECT_EQ(inbox()->lastLoadTs(), (long long)kT0 + 100) << "never moved back by older messages";
-    EXPECT_EQ(Json::parse(*platform::files::read(inboxFile("_731")))["MSG_RECENT_KEY"],
-              Json::parse(savedAfterSync)["MSG_RECENT_KEY"]);
+    EXPECT_EQ(platform::parseJson(*platform::files::read(inboxFile("_731")))["MSG_RECENT_KEY"],
+              platform::parseJson(savedAfterSync)["MSG_RECENT_KEY"]);
 }
 
 TEST_F(UserMsgMgrTest, AFailedRequestChangesNothingAndSaysSo) {
@@ -237,7 +238,8 @@ TEST_F(UserMsgMgrTest, MarkReadSendsOnceOnlyWhenSomethingIsUnread) {
     EXPECT_EQ(sent.field("direct"), "1");
     EXPECT_EQ(sent.field("user_id"), "731");
     EXPECT_EQ(inbox()->lastReadTs(), (long long)kT0 + 20);
-    for (const Json& m : fileJson("_731")["MSG_RECENT_KEY"]) EXPECT_EQ(m["status"], 1);
+    Json saved = fileJson("_731");  // a named value: the loop walks inside it
+    for (const Json& m : saved["MSG_RECENT_KEY"]) EXPECT_EQ(m["status"], 1);
 
     inbox()->markRead();
     runUntilIdle();
@@ -334,7 +336,7 @@ TEST_F(UserMsgMgrTest, MessageItemReadsAndWritesTheInboxForm) {
     EXPECT_TRUE(item->isRun);
     item->markRead();
     EXPECT_TRUE(item->hasRead());
-    Json written = Json::parse(*MSJsonKit::objToJson(item));
+    Json written = platform::parseJson(*MSJsonKit::objToJson(item));
     EXPECT_EQ(written["time"], 1767225600);
     EXPECT_EQ(written["msg"], "M");
     EXPECT_EQ(written["image"], "");

@@ -196,9 +196,13 @@ TEST_F(WebPolicyTest, ShareRulesAreReadFromTheirJsonText) {
     auto helper = ZVWebViewHelper::sharedInstance();
     ASSERT_TRUE(helper->shareRuleArray.is_array());
     EXPECT_EQ(helper->shareRuleArray[0]["content"], "share_rank_text");
-    platform::UserDefaults::standard().setString("zv_share_rule", "[{not json");
-    ZVWebViewHelper::resetSharedInstanceForTesting();
-    EXPECT_TRUE(ZVWebViewHelper::sharedInstance()->shareRuleArray.is_null());
+    // A rule nested past what a copy may recurse, as an online configuration could send it:
+    // read as no rule, so every web screen still opens.
+    for (const std::string& bad : {std::string("[{not json"), "[" + std::string(100000, '[') + std::string(100001, ']')}) {
+        platform::UserDefaults::standard().setString("zv_share_rule", bad);
+        ZVWebViewHelper::resetSharedInstanceForTesting();
+        EXPECT_TRUE(ZVWebViewHelper::sharedInstance()->shareRuleArray.is_null());
+    }
 }
 
 }  // namespace
