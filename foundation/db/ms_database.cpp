@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "foundation/db/db_log.h"
@@ -81,7 +82,7 @@ std::unique_ptr<MSDatabase> MSDatabase::openWithPath(const std::string& path, in
     sqlite3_extended_result_codes(db, 0);
     // A busy file is retried for up to two seconds before a statement fails.
     sqlite3_busy_timeout(db, 2000);
-    return std::unique_ptr<MSDatabase>(new MSDatabase(db, path));
+    return std::unique_ptr<MSDatabase>(new MSDatabase(db, path, flags));
 }
 
 MSDatabase::~MSDatabase() {
@@ -90,7 +91,39 @@ MSDatabase::~MSDatabase() {
     if (db_) sqlite3_close_v2(db_);
 }
 
-void MSDatabase::logError(std::string_view sql) const {
+namespace {
+std::atomic<int> g_lastFailure{0};
+}  // namespace
+
+std::string storageErrorName(int code) {
+    switch (code & 0xff) {
+        case SQLITE_OK: return "";
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN: return "the database is read-only or cannot be opened";
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: return "the database file is damaged";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return "the database is busy (another process holds it)";
+        case SQLITE_FULL: return "the disk is full";
+        case SQLITE_IOERR: return "a disk I/O error (the disk may be full)";
+        default: return "a storage error (SQLite code " + std::to_string(code & 0xff) + ")";
+    }
+}
+
+int MSDatabase::lastFailureCode() { return g_lastFailure.load(); }
+void MSDatabase::clearLastFailureCode() { g_lastFailure.store(0); }
+
+void MSDatabase::noteError() {
+    const int code = sqlite3_errcode(db_) & 0xff;
+    // Probes (logging off) look for trouble on purpose and handle what they find.
+    if (!logsErrors_ || code == SQLITE_OK) return;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) sawCorruption_ = true;
+    g_lastFailure.store(code);
+}
+
+void MSDatabase::logError(std::string_view sql) {
+    noteError();
     if (!logsErrors_) return;
     ZV_DB_LOG_ERROR("DB Error: " + std::to_string(sqlite3_errcode(db_)) + " \"" + sqlite3_errmsg(db_) +
                     "\" executing \"" + std::string(sql) + "\" in " + path_);
@@ -195,6 +228,7 @@ bool MSDatabase::executeStatements(const char* sql) {
     char* err = nullptr;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
+        noteError();
         if (logsErrors_) {
             ++failedWrites_;
             ZV_DB_LOG_ERROR("DB Error: " + std::to_string(rc) + " \"" + (err ? err : "") + "\" executing \"" +

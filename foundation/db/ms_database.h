@@ -40,6 +40,13 @@ struct MSSqlValue {
 
 class MSDatabase;
 
+// What a failing SQLite result code means for the person at the device:
+// "the database is read-only", "the database file is damaged", "the
+// database is busy (another process holds it)", "the disk is full", "a disk
+// I/O error (the disk may be full)", or "a storage error (SQLite code N)";
+// "" for success.
+std::string storageErrorName(int sqliteCode);
+
 // The rows of one query. Closing (or destroying) it hands the statement
 // back to the connection's cache.
 class MSResultSet {
@@ -101,6 +108,10 @@ public:
     int changes() const;
     int lastErrorCode() const;
     std::string lastErrorMessage() const;
+    // The primary result code of the last statement that failed (and was
+    // logged) on any connection of the process; 0 while none has.
+    static int lastFailureCode();
+    static void clearLastFailureCode();  // a run that names its own failures starts here
 
     bool tableExists(const std::string& table);
     bool columnExists(const std::string& column, const std::string& table);
@@ -118,15 +129,21 @@ public:
     // switched off: the queue compares it around a job to tell whether the
     // job's writes took effect.
     std::uint64_t failedWrites() const { return failedWrites_; }
+    // Whether a statement found the file damaged (SQLITE_CORRUPT or
+    // SQLITE_NOTADB; probes run with logging off do not count): its queue
+    // then repairs the file.
+    bool sawCorruption() const { return sawCorruption_; }
+    int openFlags() const { return flags_; }
 
 private:
-    MSDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    MSDatabase(sqlite3* db, std::string path, int flags) : db_(db), path_(std::move(path)), flags_(flags) {}
+    void noteError();
     friend class MSResultSet;
     struct Cached;
     sqlite3_stmt* statementFor(std::string_view sql, Cached** slot);
     bool bindAll(sqlite3_stmt* stmt, std::initializer_list<MSSqlValue> args, std::string_view sql);
     void release(sqlite3_stmt* stmt, Cached* slot);
-    void logError(std::string_view sql) const;
+    void logError(std::string_view sql);  // also notes damage
 
     struct Hash {
         using is_transparent = void;
@@ -139,6 +156,8 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     std::unordered_map<std::string, Cached, Hash, std::equal_to<>> cache_;
+    int flags_ = 0;
     bool logsErrors_ = true;
+    bool sawCorruption_ = false;
     std::uint64_t failedWrites_ = 0;
 };

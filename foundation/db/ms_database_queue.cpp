@@ -1,8 +1,11 @@
 #include "foundation/db/ms_database_queue.h"
 
+#include <sqlite3.h>
+
 #include <exception>
 
 #include "foundation/db/db_log.h"
+#include "foundation/db/db_salvage.h"
 #include "foundation/db/ms_database.h"
 #include "platform/runtime/run_loop.h"
 
@@ -60,6 +63,7 @@ struct MSDatabaseQueue::State {
 
     std::unique_ptr<MSDatabase> db;
     std::string path;
+    std::function<void(MSDatabase*)> afterRepair;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
@@ -91,6 +95,38 @@ struct MSDatabaseQueue::State {
         return false;
     }
 
+    void reopen() {
+        if (!db) return;
+        const int flags = db->openFlags();
+        db.reset();
+        std::string error;
+        db = MSDatabase::openWithPath(path, flags, &error);
+        if (!db) ZV_DB_LOG_ERROR("can not open database " + path + " again: " + error);
+    }
+
+    // After a job that found the file damaged (worker thread).
+    void repairIfDamaged() {
+        if (!db || !db->sawCorruption()) return;
+        if (db->openFlags() & SQLITE_OPEN_READWRITE) {
+            const int flags = db->openFlags();
+            db.reset();  // nothing may hold the file while it is replaced
+            const MSDbSalvage salvage = salvageDamagedDatabase(path);
+            ZV_DB_LOG_ERROR(salvage.describe(path));
+            std::string error;
+            db = MSDatabase::openWithPath(path, flags, &error);
+            if (!db) {
+                ZV_DB_LOG_ERROR("can not open database " + path + " after the repair: " + error);
+                return;
+            }
+            if (afterRepair) run([this](MSDatabase* c) {
+                afterRepair(c);
+                return true;
+            });
+        } else {
+            reopen();
+        }
+    }
+
     // The worker holds its own reference, so the state outlives a queue
     // destroyed from one of its jobs until the loop has ended.
     static void loop(std::shared_ptr<State> self) {
@@ -111,6 +147,7 @@ struct MSDatabaseQueue::State {
             self->running = true;
             lock.unlock();
             const bool ok = entry.work ? self->run(entry.work) : true;
+            self->repairIfDamaged();
             if (entry.done) entry.done(ok);
             if (entry.completion) {
                 platform::RunLoop::main().post([completion = std::move(entry.completion), ok] { completion(ok); });
@@ -152,6 +189,20 @@ MSDatabaseQueue::~MSDatabaseQueue() {
     } else {
         thread_.join();
     }
+}
+
+void MSDatabaseQueue::setAfterRepair(std::function<void(MSDatabase*)> afterRepair) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->afterRepair = std::move(afterRepair);
+}
+
+void MSDatabaseQueue::reopenConnection() {
+    State* st = state_.get();
+    state_->push(State::Entry{[st](MSDatabase*) {
+                                  st->reopen();
+                                  return true;
+                              },
+                              nullptr, nullptr});
 }
 
 bool MSDatabaseQueue::isCurrent() const { return t_currentQueue == state_.get(); }

@@ -90,6 +90,17 @@ public:
     bool isCurrent() const;
     const std::string& path() const;
 
+    // A job whose statement finds the file damaged is followed, before the
+    // next job and before its caller hears back, by the repair: on a writing
+    // connection the file is set aside and its readable rows copied into a
+    // new one (logged at ERROR), then the connection opens again and
+    // `afterRepair` (set before any job) prepares it. A read-only connection
+    // only opens again.
+    void setAfterRepair(std::function<void(MSDatabase*)> afterRepair);
+    // Opens the connection afresh after the jobs handed in so far (another
+    // connection replaced the file).
+    void reopenConnection();
+
     struct State;  // what the worker shares with the queue
 
 private:

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/db/db_log.h"
+#include "foundation/db/db_salvage.h"
 #include "foundation/db/ms_database.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/files.h"
@@ -107,7 +108,31 @@ bool MSMTSDB::open() {
                 return false;
             }
         }
+        // Readable, but its table pages may still be damaged: checked once
+        // here, and repaired while nothing else holds the file.
+        std::string problem;
+        bool sound = true;
+        q->inDatabase([&](MSDatabase* db) { sound = databasePassesQuickCheck(db, &problem); });
+        if (!sound) {
+            q.reset();
+            ZV_DB_LOG_ERROR("database " + dbPath_ + " fails its check: " + problem);
+            ZV_DB_LOG_ERROR(salvageDamagedDatabase(dbPath_).describe(dbPath_));
+            createPrivateFile(dbPath_);
+            q = MSDatabaseQueue::databaseQueueWithPath(
+                dbPath_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &error);
+            if (!q) {
+                ZV_DB_LOG_ERROR("can not open database " + dbPath_ + ": " + error);
+                return false;
+            }
+        }
         q->inDatabase([](MSDatabase* db) { configureWriteConnection(db); });
+        // Damage found by a later statement: the queue copies what it can
+        // into a new file, which is then set up as at this start.
+        q->setAfterRepair([this](MSDatabase* db) {
+            configureWriteConnection(db);
+            if (inited_.load()) initDb(db);
+            if (MSDatabaseQueue* r = dbqRead()) r->reopenConnection();
+        });
         mainOwner_ = std::move(q);
         main_.store(mainOwner_.get(), std::memory_order_release);
         closedReported_.store(false);

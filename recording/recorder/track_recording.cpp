@@ -111,12 +111,16 @@ TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options) {
     map->initMapViewWithFrame(platform::Rect::make(0, 0, 320, 400), MapManager::kUseRecording);
     map->start();
     bool started = false;
+    MSDatabase::clearLastFailureCode();
     recorder->startRecord(kind, unfinished, [&] { started = true; });
     // A start the recorder gives up on (its record cannot be stored) ends the wait at once.
     loop.runUntil([&] { return started || !recorder->isStarting(); }, kDatabaseWait);
     if (!started) {
+        // The storage's own reason when it gave one, not only that it failed.
+        const std::string why = storageErrorName(MSDatabase::lastFailureCode());
         result.error = recorder->isStarting() ? "the recording did not start in time"
-                                              : "the recorder refused the start (kind " + std::to_string(kind) + ")";
+                       : why.empty()          ? "the recorder refused the start (kind " + std::to_string(kind) + ")"
+                                              : "the new record could not be stored: " + why;
         return result;
     }
     result.pointsRestored = recorder->runPointArr().size();
@@ -198,8 +202,10 @@ TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options) {
     result.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
     // Nothing counts as recorded that is not in the database.
     if (result.pointsUnwritten > 0 || (result.kept && recordRowFailed)) {
+        const std::string why = storageErrorName(MSDatabase::lastFailureCode());
         result.error = std::to_string(result.pointsUnwritten) + " track points" +
-                       (recordRowFailed ? " and the finished record" : "") + " could not be stored";
+                       (recordRowFailed ? " and the finished record" : "") + " could not be stored" +
+                       (why.empty() ? "" : ": " + why);
         return result;
     }
     result.ok = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -183,6 +184,99 @@ TEST_F(DbFailureTest, AGarbageFileIsKeptAsideAndANewDatabaseStarts) {
     auto errors = errorLines();
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.front().find("damaged"), std::string::npos) << errors.front();
+}
+
+// Overwrites one leaf page of the table in the middle of its pages: the
+// header and the schema stay readable, that page's rows do not.
+void damageTablePage(const std::string& path, const std::string& table) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::vector<long long> leaves;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) leaves.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    ASSERT_GT(leaves.size(), 8u);
+    auto bytes = platform::files::read(path);
+    ASSERT_TRUE(bytes);
+    const size_t page = 4096, at = static_cast<size_t>(leaves[leaves.size() / 2] - 1) * page;
+    ASSERT_LE(at + page, bytes->size());
+    for (size_t i = 0; i < page; ++i) (*bytes)[at + i] = static_cast<char>(0xA5 ^ (i * 7));
+    ASSERT_TRUE(platform::files::write(path, *bytes));
+}
+
+std::vector<std::string> damagedCopies(const std::string& dir, const std::string& name) {
+    std::vector<std::string> kept;
+    for (const auto& entry : platform::files::list(dir))
+        if (entry.rfind(name + ".damaged-", 0) == 0 && entry.find("-wal") == std::string::npos &&
+            entry.find("-shm") == std::string::npos)
+            kept.push_back(entry);
+    return kept;
+}
+
+long long countRows(MSDatabase* c, const char* sql) {
+    MSResultSet rs = c->executeQuery(sql);
+    return rs.next() ? rs.int64ForColumnIndex(0) : -1;
+}
+
+TEST_F(DbFailureTest, DamagedTablePagesAreFoundAtOpenAndTheReadableRowsCopiedIntoANewFile) {
+    sync([](MSDatabase* c) {
+        ASSERT_TRUE(c->beginTransaction());
+        for (int i = 0; i < 3000; ++i) ASSERT_TRUE(insertPoint(c, -2, 1000 + i));
+        ASSERT_TRUE(c->commit());
+    });
+    ZVDB::resetShared();  // the last connection folds the log into the file
+    damageTablePage(dbFile(), "zv_run_point");
+
+    auto db = ZVDB::sharedDb();
+    ASSERT_TRUE(db->isOpen());
+    long long kept = 0;
+    sync([&](MSDatabase* c) {
+        kept = countRows(c, "SELECT count(*) FROM zv_run_point");
+        EXPECT_TRUE(insertPoint(c, -2, 9000));  // the new file takes writes, and ids go on
+        EXPECT_GT(c->lastInsertRowId(), 3000);
+        MSResultSet check = c->executeQuery("PRAGMA integrity_check");
+        ASSERT_TRUE(check.next());
+        EXPECT_EQ(check.stringForColumnIndex(0), "ok");
+    });
+    EXPECT_GT(kept, 2000);  // one page of about 40 points is lost, not the table
+    EXPECT_LT(kept, 3000);
+    EXPECT_EQ(damagedCopies((deviceRoot_ / "Documents").string(), "ZVDB22.db").size(), 1u);
+    auto errors = errorLines();
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& l) {
+        return l.find("was damaged: kept as") != std::string::npos && l.find("readable row(s)") != std::string::npos &&
+               l.find("lost rows at the damage") != std::string::npos;
+    })) << (errors.empty() ? "" : errors.back());
+}
+
+TEST_F(DbFailureTest, DamageAStatementMeetsIsRepairedBeforeTheNextJob) {
+    const std::string path = (deviceRoot_ / "plain.db").string();
+    {
+        auto q = MSDatabaseQueue::databaseQueueWithPath(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        ASSERT_TRUE(q);
+        ASSERT_TRUE(q->inDatabase([](MSDatabase* c) {
+            c->executeStatements("CREATE TABLE t (id integer PRIMARY KEY, v text)");
+            c->beginTransaction();
+            for (int i = 1; i <= 2000; ++i) c->executeUpdate("INSERT INTO t (id, v) VALUES (?, ?)", {i, std::string(200, 'v')});
+            c->commit();
+        }));
+    }
+    damageTablePage(path, "t");
+    auto q = MSDatabaseQueue::databaseQueueWithPath(path, SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(q);
+    bool prepared = false;
+    q->setAfterRepair([&](MSDatabase*) { prepared = true; });
+    q->inDatabase([](MSDatabase* c) { countRows(c, "SELECT sum(length(v)) FROM t"); });  // meets the damage
+    EXPECT_TRUE(prepared);
+    long long rows = 0;
+    EXPECT_TRUE(q->inDatabase([&](MSDatabase* c) { rows = countRows(c, "SELECT count(*) FROM t"); }));
+    EXPECT_GT(rows, 1900);
+    EXPECT_LT(rows, 2000);
+    EXPECT_EQ(damagedCopies(deviceRoot_.string(), "plain.db").size(), 1u);
 }
 
 TEST_F(DbFailureTest, WithoutAConnectionTheCompletionRunsWithAFailure) {
