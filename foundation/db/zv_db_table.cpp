@@ -93,12 +93,12 @@ constexpr const char* kWhereLocalRunnerID = ZV_SELECT_RUNNER "WHERE LocalRunnerI
 constexpr const char* kWhereCycleRunnerID = ZV_SELECT_RUNNER "WHERE RunnerID=? AND KindID=3";
 constexpr const char* kWhereCycleLocalRunnerID = ZV_SELECT_RUNNER "WHERE LocalRunnerID=? AND KindID=3";
 constexpr const char* kWhereFirstNoUpload =
-    ZV_SELECT_RUNNER "WHERE IsUp=0 AND UserID=? and local_status != 0 limit 0,1";
+    ZV_SELECT_RUNNER "WHERE IsUp=0 AND UserID=? and local_status = 1 limit 0,1";
 constexpr const char* kWhereAllRuns = ZV_SELECT_RUNNER "WHERE UserID=? AND KindID!=3";
 constexpr const char* kWhereAllRunsDesc = ZV_SELECT_RUNNER "WHERE UserID=? AND KindID!=3 order by Time desc";
 constexpr const char* kWhereAllCycles = ZV_SELECT_RUNNER "WHERE UserID=? AND KindID=3";
 constexpr const char* kWhereAllCyclesDesc = ZV_SELECT_RUNNER "WHERE UserID=? AND KindID=3 order by Time desc";
-constexpr const char* kWhereAllNoUpload = ZV_SELECT_RUNNER "WHERE IsUp=0 AND UserID=?";
+constexpr const char* kWhereAllNoUpload = ZV_SELECT_RUNNER "WHERE IsUp=0 AND UserID=? AND local_status = 1";
 
 std::optional<std::int64_t> minTime(MSDatabase* db, const char* statement, std::optional<double> userID) {
     if (!db) return std::nullopt;

@@ -57,8 +57,10 @@ public:
                                                                           std::optional<double> runnerID);
     static std::shared_ptr<ZVRunModel> selectCycleFromDataBaseForLocalRunnerID(MSDatabase* db,
                                                                                std::optional<double> localRunnerID);
-    // The first finished (local_status not 0) record of the user not yet
-    // uploaded, by ascending local id.
+    // The upload lookups: finished and whole records (local_status 1) of the
+    // user not yet uploaded; an unfinished one, or one that lacks points the
+    // database refused (2), is never sent as a whole ride. The first by
+    // ascending local id, and all of them.
     static std::shared_ptr<ZVRunModel> selectFirstDistanceRecordNoUploadFromAccountForUserID(
         MSDatabase* db, std::optional<double> userID);
 

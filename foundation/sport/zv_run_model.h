@@ -67,7 +67,13 @@ public:
     std::optional<double> innerKind;
     std::optional<std::string> expand;
     std::optional<std::string> runSource; // "normal", "crash", "<source>_crash"
-    std::optional<double> localStatus;    // 0 unfinished, 1 finished, 3 from the server
+    // 0 unfinished, 1 finished, 2 finished without every point (the
+    // database refused some: uploaded only at the user's choice), 3 from the server.
+    std::optional<double> localStatus;
+    static constexpr double kLocalStatusFinished = 1;
+    static constexpr double kLocalStatusLacksPoints = 2;
+    // Whole and finished: what an upload may send without asking.
+    bool isCompleteRecord() const { return localStatus && *localStatus == kLocalStatusFinished; }
 
     // Statistics of the record screen; never stored, never copied. Lists are
     // shared with whoever set them.

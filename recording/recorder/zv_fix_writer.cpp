@@ -137,4 +137,9 @@ std::size_t ZVFixWriter::unwrittenPoints() const {
     return state_->unwritten;
 }
 
+std::size_t ZVFixWriter::keptPoints() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->pending.points.size();
+}
+
 bool ZVFixWriter::failing() const { return state_->failing; }

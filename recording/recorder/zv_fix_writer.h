@@ -42,6 +42,9 @@ public:
     // Point rows handed in and not yet stored (queued, being written, or
     // kept after a failed write).
     std::size_t unwrittenPoints() const;
+    // Point rows kept after a failed write, as a job queued after the last
+    // retry sees them (database queue); on main, unwrittenPoints().
+    std::size_t keptPoints() const;
     // True from a failed write until one succeeds.
     bool failing() const;
 

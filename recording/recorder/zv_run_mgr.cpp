@@ -384,14 +384,21 @@ bool ZVRunMgr::stopRecord(std::function<void(bool)> block) {
     }
     auto stored = std::make_shared<bool>(false);
     std::weak_ptr<ZVFixWriter> writer = writer_;
+    auto lacksPoints = std::make_shared<bool>(false);
     db->inAsyncMainDatabase(
-        [snapshot = *record, stored](MSDatabase* c) {
+        [snapshot = *record, stored, writer, lacksPoints](MSDatabase* c) mutable {
+            // Points the database refused die with the process: the row says
+            // so, and no upload takes the record for a whole ride.
+            const auto w = writer.lock();
+            *lacksPoints = w && w->keptPoints() > 0;
+            if (*lacksPoints) snapshot.localStatus = ZVRunModel::kLocalStatusLacksPoints;
             *stored = ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(c, snapshot, snapshot.localRunnerID);
         },
-        [record, stored, writer, block = std::move(block)] {
+        [record, stored, writer, lacksPoints, block = std::move(block)] {
             // The writer's last try ran before this job; its outcome is in.
             const auto w = writer.lock();
             const std::size_t unwritten = w ? w->unwrittenPoints() : 0;
+            if (*lacksPoints) record->localStatus = ZVRunModel::kLocalStatusLacksPoints;
             const Json id(static_cast<std::int64_t>(record->localRunnerID.value_or(0)));
             if (!*stored) MSLOG_ERROR("the finished record %@ could not be stored", id);
             if (unwritten > 0)

@@ -64,6 +64,13 @@ std::string uploadRewardKey() { return "last_share_reward_time_" + std::to_strin
 
 void ZVRideRunRecordViewController::updateRunnerModel(const std::optional<ZvRunPointList>& points) {
     if (!runnerModel) return;
+    // A record that lacks points the database refused is no whole ride: it
+    // is not sent as one on the screen's own account.
+    if (runnerModel->localStatus == ZVRunModel::kLocalStatusLacksPoints) {
+        MSLOG_WARNING("record %@ lacks track points and is not uploaded as a whole ride",
+                      Json(static_cast<std::int64_t>(runnerModel->localRunnerID.value_or(0))));
+        return;
+    }
     MSLOG_INFO("上报跑步数据");
     if (points) {
         Json list = Json::array();

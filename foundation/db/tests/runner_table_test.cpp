@@ -186,12 +186,17 @@ TEST_F(DbTest, FirstNotUploadedFinishedRecord) {
         ZVRunModel old = record(-9, 1, 0, 0);
         old.localStatus.reset();
         ASSERT_TRUE(ZVDBTable::insertDistanceRecordToDataBase(db, old));
+        // Finished, but the database refused some of its points: no whole ride.
+        ZVRunModel partial = record(-6, 1, 0, 0);
+        partial.localStatus = ZVRunModel::kLocalStatusLacksPoints;
+        ASSERT_TRUE(ZVDBTable::insertDistanceRecordToDataBase(db, partial));
 
         auto first = ZVDBTable::selectFirstDistanceRecordNoUploadFromAccountForUserID(db, 1);
         ASSERT_TRUE(first);
         EXPECT_EQ(first->localRunnerID, -5);
+        // Both lookups take finished, whole records only.
         EXPECT_EQ(localIds(ZVDBTable::selectAllDistanceRecordNoUploadFromAccountForUserID(db, 1)),
-                  (std::vector<double>{-9, -5, -3, -2}));
+                  (std::vector<double>{-5, -3}));
         EXPECT_FALSE(ZVDBTable::selectFirstDistanceRecordNoUploadFromAccountForUserID(db, 2));
     });
 }
