@@ -1,6 +1,12 @@
 #include "app/device.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/push/cloud_push.h"
@@ -15,6 +21,7 @@
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/runtime/json_depth.h"
 
 namespace app {
 
@@ -58,6 +65,47 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     return true;
 }
 
+// Two processes on one folder would write over each other's database,
+// defaults and clock: the second is refused while the first runs. The lock
+// goes with the process, however it ends.
+bool HeadlessDevice::lockFolder(std::string& error) {
+    if (lockFd_ >= 0) return true;
+    if (!platform::files::makeDirectories(root_)) {
+        error = "cannot create the device folder " + root_;
+        return false;
+    }
+    const std::string path = root_ + "/" + kLockFileName;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        char pid[32] = {0};
+        const ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
+        ::close(fd);
+        if (why == EWOULDBLOCK) {
+            error = "the device folder " + root_ + " is in use by another zelvo process" +
+                    (n > 0 ? " (pid " + std::string(pid, static_cast<size_t>(n)) + ")" : std::string()) +
+                    "; wait for it to end or use another --device";
+        } else {
+            error = "cannot lock " + path + ": " + std::strerror(why);
+        }
+        return false;
+    }
+    const std::string me = std::to_string(::getpid());
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, me.data(), me.size(), 0) != static_cast<ssize_t>(me.size())) {
+        // The lock holds without its note.
+    }
+    lockFd_ = fd;
+    return true;
+}
+
+HeadlessDevice::~HeadlessDevice() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
 bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
     using namespace platform;
     std::error_code ec;
@@ -68,6 +116,7 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
         error = "the device folder " + root_ + " is a file";
         return false;
     }
+    if (!lockFolder(error)) return false;
 
     // Settings first: built-in < the device's file < the command line.
     auto& settings = Settings::shared();
@@ -78,7 +127,7 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
     // The device's own record of its runs, and the clock it last showed.
     std::string statePath = root_ + "/" + kStateFileName;
     if (auto text = files::read(statePath)) {
-        Json j = Json::parse(*text, nullptr, false);
+        Json j = platform::parseJson(*text);
         if (j.is_object()) state_ = j;
     }
 

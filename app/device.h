@@ -40,6 +40,10 @@ public:
     bool boot(const CommandLine& cmd, std::string& error);
     // Flushes defaults and records the run; safe to call twice.
     void shutdown();
+    ~HeadlessDevice();
+
+    // The lock one process holds on its device folder for its whole run.
+    static constexpr const char* kLockFileName = "device.lock";
 
     const std::string& root() const { return root_; }
     // The device's own record: {"boots": n, "firstBoot": t, "lastBoot": t, "clock": t}.
@@ -50,6 +54,7 @@ public:
     bool manualClock() const { return manual_ != nullptr; }
 
 private:
+    bool lockFolder(std::string& error);
     void applyDeviceSettings();
     void keepClock();
     void saveClock();
@@ -59,6 +64,7 @@ private:
     Json state_ = Json::object();
     std::shared_ptr<platform::ManualClock> manual_;
     bool booted_ = false;
+    int lockFd_ = -1;
 };
 
 }  // namespace app

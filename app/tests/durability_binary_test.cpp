@@ -1,7 +1,9 @@
 // The device given one damage at a time: each run prints a clear message and
 // ends without a crash, the next start is normal, and nothing stored before
 // the damage is lost.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "platform/testing/shell_run.h"
 #include "platform/testing/file_access.h"
 #include "platform/testing/build_paths.h"
+#include "platform/runtime/json_depth.h"
 
 namespace durability_binary_test {
 
@@ -123,7 +126,7 @@ TEST_F(DurabilityBinaryTest, AWrongKindValueAndANullInTheDefaults) {
     storeSomething();
     auto text = files::read(defaultsFile());
     ASSERT_TRUE(text);
-    Json doc = Json::parse(*text);
+    Json doc = platform::parseJson(*text);
     doc["values"]["zelvo_demo_runs"] = {{"type", "integer"}, {"value", "three"}};
     doc["values"]["person_weight"] = {{"type", "double"}, {"value", nullptr}};
     ASSERT_TRUE(files::writeAtomic(defaultsFile(), doc.dump()));
@@ -146,7 +149,8 @@ TEST_F(DurabilityBinaryTest, JsonNestedAHundredThousandDeepInAPreferenceFile) {
     ZelvoRun damaged = zelvo("demo");
     EXPECT_FALSE(damaged.signalled) << damaged.out;
     EXPECT_EQ(damaged.code, 0) << damaged.out;
-    EXPECT_NE((damaged.out + logText()).find("unreadable preference file"), std::string::npos) << damaged.out;
+    // Value by value: that one value is dropped, the rest of the file is read.
+    EXPECT_NE((damaged.out + logText()).find("nest too deep and are dropped"), std::string::npos) << damaged.out;
     nextStartIsNormalAndNothingIsLost(recordsBefore_ + 1);
     // The damaged file is kept, whole, if it was replaced.
     if (files::read(pref) != deep) {
@@ -182,6 +186,8 @@ TEST_F(DurabilityBinaryTest, AReadOnlyDatabase) {
     EXPECT_FALSE(damaged.signalled) << damaged.out;
     EXPECT_NE(damaged.out.find("recording failed"), std::string::npos) << damaged.out;
     EXPECT_NE((damaged.out + logText()).find("readonly database"), std::string::npos) << damaged.out;
+    // The console names the storage's failure.
+    EXPECT_NE(damaged.out.find("could not be stored: the database is read-only"), std::string::npos) << damaged.out;
     EXPECT_EQ(records(), recordsBefore_);
     ASSERT_EQ(::chmod(dbFile().c_str(), 0600), 0);
     nextStartIsNormalAndNothingIsLost();
@@ -218,6 +224,32 @@ TEST_F(DurabilityBinaryTest, TheDiskFillsDuringARecording) {
         << full.out;
     EXPECT_EQ(integrity(), "ok");
     EXPECT_GE(records(), recordsBefore_);
+    // The run says it failed, and the record's row says what it lacks.
+    EXPECT_EQ(full.code, 1) << full.out;
+    EXPECT_TRUE(full.out.find("could not be stored: the disk is full") != std::string::npos ||
+                full.out.find("could not be stored: a disk I/O error") != std::string::npos)
+        << full.out;
+    EXPECT_EQ(query("SELECT COUNT(*) FROM RunnerTable WHERE local_status = 2", "-1"), "1") << full.out;
+    nextStartIsNormalAndNothingIsLost();
+    // The next start's upload passes it by: it is no whole ride.
+    EXPECT_EQ(query("SELECT IsUp FROM RunnerTable WHERE local_status = 2", "-1"), "0");
+}
+
+TEST_F(DurabilityBinaryTest, ASecondProcessOnTheDeviceFolderIsRefused) {
+    storeSomething();
+    // Another process holds the folder (as a running zelvo does, for its whole run).
+    const int fd = ::open((root() + "/device.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
+    ASSERT_EQ(::pwrite(fd, "4242", 4, 0), 4);
+    const std::string defaults = files::read(defaultsFile()).value_or("");
+    ZelvoRun second = zelvo("record --track run-5k.gpx");
+    EXPECT_EQ(second.code, 1) << second.out;
+    EXPECT_NE(second.out.find("is in use by another zelvo process (pid 4242)"), std::string::npos) << second.out;
+    EXPECT_EQ(records(), recordsBefore_);  // it touched nothing
+    EXPECT_EQ(files::read(defaultsFile()).value_or(""), defaults);
+    ::close(fd);
     nextStartIsNormalAndNothingIsLost();
 }
 
