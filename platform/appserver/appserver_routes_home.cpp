@@ -3,6 +3,7 @@
 // screen loads by user id.
 #include "platform/appserver/app_core.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform::appserver {
 
@@ -16,7 +17,7 @@ ApiReply homeWeather(AppServer::Core& core, const ApiRequest& r) {
     r.optionalInt("user_id", 1, INT64_MAX);
     Json weather = {{"temp", "22"}, {"pm25", "35"}, {"weather", "sunny"}, {"weather_icon", ""}, {"weather_bg", ""}};
     if (auto text = files::read(core.options.dataDir + "/weather.json")) {
-        Json j = Json::parse(*text, nullptr, false);
+        Json j = platform::parseJson(*text);
         if (j.is_object())
             for (auto it = j.begin(); it != j.end(); ++it) weather[it.key()] = it.value();
     }
@@ -32,7 +33,7 @@ ApiReply homeNotify(AppServer::Core& core, const ApiRequest& r) {
                               "ORDER BY notice_id LIMIT ?",
                               {user, kHomeNoticeMax});
     for (const Json& row : rows) {
-        Json info = Json::parse(row["info"].get<std::string>(), nullptr, false);
+        Json info = platform::parseJson(row["info"].get<std::string>());
         if (info.is_object()) infos.push_back(info);
         core.db.exec("UPDATE notices SET delivered = 1 WHERE notice_id = ?", {row["notice_id"]});
     }

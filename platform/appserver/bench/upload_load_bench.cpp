@@ -23,6 +23,7 @@
 #include "platform/appserver/app_server.h"
 #include "platform/appserver/app_signature.h"
 #include "platform/net/url.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ Json loadPost(httplib::Client& client, int port, const std::string& path, const 
     pairs.emplace_back("xyy", xyy);
     auto res = client.Post(path.c_str(), platform::net::encodePairs(pairs), "application/x-www-form-urlencoded");
     if (!res || res->status != 200) return Json();
-    Json j = Json::parse(res->body, nullptr, false);
+    Json j = platform::parseJson(res->body);
     return j.is_discarded() ? Json() : j;
 }
 

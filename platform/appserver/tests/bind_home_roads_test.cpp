@@ -2,6 +2,7 @@
 // records (weather, notices, red packets not drawn, head pictures).
 #include "platform/runtime/files.h"
 #include "server_support.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_F(BindHomeRoadsTest, HeadPicturesAreServedByUserId) {
     fields["xyy"] = me["xyy"];
     auto up = platform::net::HttpClient::sendSynchronous(platform::net::Request::multipartPost(
         serverUrl("/sport/upload_head_web"), fields, platform::net::FilePart::fromBytes("logo_file", "", png, "image/png")));
-    ASSERT_EQ(Json::parse(up.response.body)["code"], 0);
+    ASSERT_EQ(platform::parseJson(up.response.body)["code"], 0);
     for (const char* size : {"80", "120", "160"}) {
         auto head = get("/sport/get_head?user_id=" + me["user_id"].dump() + "&size=" + size);
         EXPECT_EQ(head.response.status, 200) << size;

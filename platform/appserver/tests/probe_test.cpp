@@ -8,6 +8,7 @@
 
 #include "platform/runtime/files.h"
 #include "server_support.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ protected:
                                                    "application/x-www-form-urlencoded");
         if (compressed) request.headers.set("Content-Encoding", "gzip");
         auto result = platform::net::HttpClient::sendSynchronous(request);
-        Json j = Json::parse(result.response.body, nullptr, false);
+        Json j = platform::parseJson(result.response.body);
         return j.is_discarded() ? Json() : j;
     }
 };
@@ -151,7 +152,7 @@ TEST_F(ServerProbeTest, AnotherUserNeitherReadsNorChangesNorDeletesAUsersData) {
     // The owner still reads all of it.
     Json mine = post("/sport/get_runner_path_data", {{"runner_id", id}}, owner["xyy"]);
     ASSERT_EQ(mine["code"], 0);
-    EXPECT_EQ(Json::parse(mine["detail"].get<std::string>()).size(), 3u);
+    EXPECT_EQ(platform::parseJson(mine["detail"].get<std::string>()).size(), 3u);
     EXPECT_EQ(post("/sport/get_runner_info", {{"user_id", ownerId}}, owner["xyy"])["total_cnt"], 1);
 }
 
@@ -235,7 +236,7 @@ TEST_F(ServerProbeTest, ValuesTheServerMustNotStoreAreRefused) {
     Json me = registerPhone("13800000105", kDigest);
     const std::string uid = me["user_id"].dump();
     auto withPoints = [](const Json& points) { return points.dump(); };
-    const Json good = Json::parse(track(2));
+    const Json good = platform::parseJson(track(2));
     auto bad = [&](const char* key, const Json& value) {
         Json points = good;
         if (value.is_null() && std::string(key) != "null") points[0].erase(key);
@@ -328,7 +329,7 @@ TEST_F(ServerProbeTest, ABodyOverTheLimitGetsTheSizeRefusalAndACompressedOneIsRe
     auto request = platform::net::Request::raw(serverUrl("/sport/report_runner_info"), "user_id=1&sign=x",
                                                "application/x-www-form-urlencoded");
     request.headers.set("Content-Encoding", "gzip");
-    Json broken = Json::parse(platform::net::HttpClient::sendSynchronous(request).response.body, nullptr, false);
+    Json broken = platform::parseJson(platform::net::HttpClient::sendSynchronous(request).response.body);
     EXPECT_EQ(broken.value("code", 0), 1) << broken.dump();
     EXPECT_EQ(records(), 1);
 }

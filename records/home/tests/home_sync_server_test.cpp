@@ -16,6 +16,7 @@
 #include "records/list/zv_foot_view_controller.h"
 #include "records/ridestats/tests/records_server_fixture.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
             fields["xyy"] = xyy;
             auto r = platform::net::HttpClient::sendSynchronous(
                 platform::net::Request::form(platform::net::Method::Post, serverUrl(path), fields));
-            ASSERT_EQ(Json::parse(r.response.body, nullptr, false).value("code", -1), 0) << i;
+            ASSERT_EQ(platform::parseJson(r.response.body).value("code", -1), 0) << i;
         }
     }
     std::size_t refusedLists() {
