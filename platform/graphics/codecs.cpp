@@ -58,7 +58,8 @@ bool pngDecodeCore(const unsigned char* d, size_t n, Allocation& alloc, bool* op
         return false;
     }
     PngSource src{d, n, 0};
-    png_bytep* rows = nullptr;
+    // Set after setjmp, read after longjmp: only a volatile keeps its value.
+    png_bytep* volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         std::free(rows);
         png_destroy_read_struct(&png, &info, nullptr);

@@ -306,9 +306,13 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
         if (auto d = vc->transitioningDelegate.lock()) animator = d->animationControllerForPresented(*vc, *ctx, *this);
 
     std::weak_ptr<Responder> weakCtx = ctx->weak_from_this();
-    auto finish = [weakCtx, vc, covers, completion](bool ok) {
+    // The presenter keeps vc while it is presented; the step that ends the
+    // transition holds it weakly, as vc holds that transition.
+    std::weak_ptr<ViewController> weakVc = vc;
+    auto finish = [weakCtx, weakVc, covers, completion](bool ok) {
         auto c = std::static_pointer_cast<ViewController>(weakCtx.lock());
-        if (!c) return;
+        auto vc = weakVc.lock();
+        if (!c || !vc) return;
         if (!ok) {
             // The animator gave up: back to where we were.
             vc->beginAppearanceTransition(false, false);
@@ -389,8 +393,11 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         if (target->view_) target->view_->layoutIfNeeded();
     }
     std::weak_ptr<Responder> weakTarget = target->weak_from_this();
-    auto finish = [weakTarget, vc, covers, completion] {
+    std::weak_ptr<ViewController> weakVc = vc;  // as when presenting: vc holds the transition
+    auto finish = [weakTarget, weakVc, covers, completion] {
         auto t = std::static_pointer_cast<ViewController>(weakTarget.lock());
+        auto vc = weakVc.lock();
+        if (!vc) return;
         if (vc->transitionContainer_) vc->transitionContainer_->removeFromSuperview();
         else if (vc->view_) vc->view_->removeFromSuperview();
         vc->transitionContainer_.reset();
@@ -401,10 +408,10 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         if (auto d = vc->transitioningDelegate.lock()) animator = d->animationControllerForDismissed(*vc);
     if (animator && vc->transitionContainer_) {
         auto tc = std::make_shared<TransitionContext>(vc->transitionContainer_, vc.get(), target, animated, false,
-                                                      [finish, animator, vc, weakTarget, covers](bool ok) {
+                                                      [finish, animator, weakVc](bool ok) {
                                                           if (ok) {
                                                               finish();
-                                                          } else {
+                                                          } else if (auto vc = weakVc.lock()) {
                                                               vc->beingDismissed_ = false;
                                                               vc->beginAppearanceTransition(true, false);
                                                               vc->endAppearanceTransition();
