@@ -11,17 +11,22 @@ constexpr double kXPi = kDatumPi * 3000.0 / 180.0;
 constexpr double kA = 6378245.0;
 constexpr double kEe = 0.00669342162296594323;
 
-double transformLat(double x, double y) {
+// The term both transforms share, of x alone.
+double transformShared(double x) {
+    return (20.0 * std::sin(6.0 * x * kDatumPi) + 20.0 * std::sin(2.0 * x * kDatumPi)) * 2.0 / 3.0;
+}
+
+double transformLat(double x, double y, double shared) {
     double r = -100.0 + 2.0 * x + 3.0 * y + 0.2 * y * y + 0.1 * x * y + 0.2 * std::sqrt(std::fabs(x));
-    r += (20.0 * std::sin(6.0 * x * kDatumPi) + 20.0 * std::sin(2.0 * x * kDatumPi)) * 2.0 / 3.0;
+    r += shared;
     r += (20.0 * std::sin(y * kDatumPi) + 40.0 * std::sin(y / 3.0 * kDatumPi)) * 2.0 / 3.0;
     r += (160.0 * std::sin(y / 12.0 * kDatumPi) + 320.0 * std::sin(y * kDatumPi / 30.0)) * 2.0 / 3.0;
     return r;
 }
 
-double transformLon(double x, double y) {
+double transformLon(double x, double y, double shared) {
     double r = 300.0 + x + 2.0 * y + 0.1 * x * x + 0.1 * x * y + 0.1 * std::sqrt(std::fabs(x));
-    r += (20.0 * std::sin(6.0 * x * kDatumPi) + 20.0 * std::sin(2.0 * x * kDatumPi)) * 2.0 / 3.0;
+    r += shared;
     r += (20.0 * std::sin(x * kDatumPi) + 40.0 * std::sin(x / 3.0 * kDatumPi)) * 2.0 / 3.0;
     r += (150.0 * std::sin(x / 12.0 * kDatumPi) + 300.0 * std::sin(x / 30.0 * kDatumPi)) * 2.0 / 3.0;
     return r;
@@ -30,8 +35,9 @@ double transformLon(double x, double y) {
 // The GCJ-02 offset at a WGS-84 point, in degrees.
 Coordinate gcjDelta(const Coordinate& c) {
     const double lat = c.latitude, lon = c.longitude;
-    double dLat = transformLat(lon - 105.0, lat - 35.0);
-    double dLon = transformLon(lon - 105.0, lat - 35.0);
+    const double shared = transformShared(lon - 105.0);
+    double dLat = transformLat(lon - 105.0, lat - 35.0, shared);
+    double dLon = transformLon(lon - 105.0, lat - 35.0, shared);
     const double radLat = lat / 180.0 * kDatumPi;
     double magic = std::sin(radLat);
     magic = 1 - kEe * magic * magic;

@@ -1,10 +1,33 @@
 #include "platform/location/location_manager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/runtime/run_loop.h"
 
 namespace platform::location {
+
+namespace {
+
+// The sign of a's distance from b against `metres` (-1 closer, 1 farther,
+// 0 exactly there), as the geodesic says. A spherical estimate (within
+// about 0.6 % of the ellipsoid's geodesic) decides the clear cases; the
+// geodesic is measured only near the threshold.
+int distanceVersus(const Location& a, const Location& b, double metres) {
+    constexpr double kRadians = 3.14159265358979323846 / 180;
+    constexpr double kMeanRadius = 6371008.8;
+    const double lat1 = a.coordinate.latitude * kRadians, lat2 = b.coordinate.latitude * kRadians;
+    const double sLat = std::sin((lat2 - lat1) / 2);
+    const double sLon = std::sin((b.coordinate.longitude - a.coordinate.longitude) * kRadians / 2);
+    const double h = std::min(1.0, sLat * sLat + std::cos(lat1) * std::cos(lat2) * sLon * sLon);
+    const double estimate = 2 * kMeanRadius * std::asin(std::sqrt(h));
+    if (estimate < metres * 0.98) return -1;
+    if (estimate > metres * 1.02) return 1;
+    const double d = a.distanceFrom(b);
+    return d < metres ? -1 : (d > metres ? 1 : 0);
+}
+
+}  // namespace
 
 bool isAuthorized(AuthorizationStatus s) {
     return s == AuthorizationStatus::AuthorizedAlways || s == AuthorizationStatus::AuthorizedWhenInUse;
@@ -76,25 +99,25 @@ bool LocationManager::admit(const Location& fix, bool background, bool& pauseAft
     const bool full = updating_ && (!background || allowsBackgroundLocationUpdates);
     if (!full) {
         if (!significant_) return false;
-        if (lastSignificant_ && fix.distanceFrom(*lastSignificant_) < kSignificantChangeMetres) return false;
+        if (lastSignificant_ && distanceVersus(fix, *lastSignificant_, kSignificantChangeMetres) < 0) return false;
         lastSignificant_ = fix;
         return true;
     }
     if (paused_) {
-        if (fix.distanceFrom(stillAnchor_) < kAutoResumeMetres) return false;
+        if (distanceVersus(fix, stillAnchor_, kAutoResumeMetres) < 0) return false;
         paused_ = false;
         hasAnchor_ = false;
         if (auto d = delegate.lock()) d->didResumeLocationUpdates(*this);
     }
     if (pausesLocationUpdatesAutomatically) {
-        if (!hasAnchor_ || fix.distanceFrom(stillAnchor_) > kAutoPauseRadiusMetres) {
+        if (!hasAnchor_ || distanceVersus(fix, stillAnchor_, kAutoPauseRadiusMetres) > 0) {
             stillAnchor_ = fix;
             hasAnchor_ = true;
         } else if (fix.timestamp - stillAnchor_.timestamp >= kAutoPauseAfterSeconds) {
             pauseAfter = true;
         }
     }
-    if (distanceFilter > 0 && lastPassed_ && fix.distanceFrom(*lastPassed_) < distanceFilter) {
+    if (distanceFilter > 0 && lastPassed_ && distanceVersus(fix, *lastPassed_, distanceFilter) < 0) {
         if (pauseAfter) {
             paused_ = true;
             if (auto d = delegate.lock()) d->didPauseLocationUpdates(*this);

@@ -2,9 +2,12 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/location/datum.h"
 #include "platform/location/location_manager.h"
@@ -15,7 +18,11 @@ namespace {
 bool gBackground = false;
 constexpr double kBaiduMinZoom = 3, kBaiduMaxZoom = 21;
 
-std::string base64(const std::string& s) {
+// A coordinate text is short: its Base64 form fits these.
+constexpr size_t kCoordTextMax = 64;
+constexpr size_t kCoordBase64Max = 4 * ((kCoordTextMax + 2) / 3);
+
+std::string base64(std::string_view s) {
     std::string out(4 * ((s.size() + 2) / 3) + 1, '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                   reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
@@ -23,9 +30,10 @@ std::string base64(const std::string& s) {
     return out;
 }
 
-std::optional<std::string> unbase64(const std::string& s) {
-    if (s.empty() || s.size() % 4 != 0) return std::nullopt;
-    std::string out(s.size() / 4 * 3 + 1, '\0');
+// The bytes a coordinate's Base64 text stands for, in `out`; none for a text
+// that is not Base64 or too long to be a coordinate.
+std::optional<std::string_view> unbase64(const std::string& s, std::array<char, kCoordBase64Max>& out) {
+    if (s.empty() || s.size() % 4 != 0 || s.size() > kCoordBase64Max) return std::nullopt;
     const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                   reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
     if (n < 0) return std::nullopt;
@@ -33,30 +41,27 @@ std::optional<std::string> unbase64(const std::string& s) {
     // EVP_DecodeBlock counts the padding as zero bytes.
     if (s.size() >= 1 && s[s.size() - 1] == '=') --len;
     if (s.size() >= 2 && s[s.size() - 2] == '=') --len;
-    out.resize(len);
-    return out;
+    return std::string_view(out.data(), len);
 }
 
-std::optional<double> parseDouble(const std::string& s) {
+std::optional<double> parseDouble(std::string_view s) {
     if (s.empty()) return std::nullopt;
     // from_chars: strtod's correctly rounded value, without its locale work.
     const char* first = s.data();
+    const char* last = s.data() + s.size();
     if (*first == '+') ++first;
     double v = 0;
-    const auto [end, ec] = std::from_chars(first, s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last) return std::nullopt;
     return v;
 }
 
-// "%.12f" of a degree value, as the kit writes it.
-std::string degreesText(double v) {
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 12);
-    if (ec != std::errc()) {
-        std::snprintf(buf, sizeof buf, "%.12f", v);
-        return buf;
-    }
-    return std::string(buf, end);
+// "%.12f" of a degree value, as the kit writes it, in `buf`.
+std::string_view degreesText(double v, std::array<char, kCoordTextMax>& buf) {
+    const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 12);
+    if (ec == std::errc()) return std::string_view(buf.data(), static_cast<size_t>(end - buf.data()));
+    const int n = std::snprintf(buf.data(), buf.size(), "%.12f", v);
+    return std::string_view(buf.data(), n > 0 ? std::min(static_cast<size_t>(n), buf.size() - 1) : 0);
 }
 }  // namespace
 
@@ -171,20 +176,31 @@ void BaiduLocationService::simulateHeading(double degrees) {
 
 // ---------------------------------------------------------------- conversion
 
-Json baiduConvertFrom(const Coordinate& c, BaiduCoordType from) {
+BaiduEncodedCoordinate baiduConvertFrom(const Coordinate& c, BaiduCoordType from) {
     const Coordinate bd = from == BaiduCoordType::Gps ? location::wgs84ToBd09(c) : location::gcj02ToBd09(c);
-    return Json{{"x", base64(degreesText(bd.longitude))}, {"y", base64(degreesText(bd.latitude))}};
+    std::array<char, kCoordTextMax> text;
+    BaiduEncodedCoordinate encoded;
+    encoded.x = base64(degreesText(bd.longitude, text));
+    encoded.y = base64(degreesText(bd.latitude, text));
+    return encoded;
+}
+
+Json BaiduEncodedCoordinate::toJson() const { return Json{{"x", x}, {"y", y}}; }
+
+std::optional<Coordinate> decodeBaiduCoordinate(const BaiduEncodedCoordinate& encoded) {
+    std::array<char, kCoordBase64Max> xb, yb;
+    auto xs = unbase64(encoded.x, xb), ys = unbase64(encoded.y, yb);
+    if (!xs || !ys) return std::nullopt;
+    auto lon = parseDouble(*xs), lat = parseDouble(*ys);
+    if (!lon || !lat || !location::isValidCoordinate({*lat, *lon})) return std::nullopt;
+    return Coordinate{*lat, *lon};
 }
 
 std::optional<Coordinate> decodeBaiduCoordinate(const Json& encoded) {
     if (!encoded.is_object()) return std::nullopt;
     auto x = encoded.find("x"), y = encoded.find("y");
     if (x == encoded.end() || y == encoded.end() || !x->is_string() || !y->is_string()) return std::nullopt;
-    auto xs = unbase64(x->get<std::string>()), ys = unbase64(y->get<std::string>());
-    if (!xs || !ys) return std::nullopt;
-    auto lon = parseDouble(*xs), lat = parseDouble(*ys);
-    if (!lon || !lat || !location::isValidCoordinate({*lat, *lon})) return std::nullopt;
-    return Coordinate{*lat, *lon};
+    return decodeBaiduCoordinate(BaiduEncodedCoordinate{x->get<std::string>(), y->get<std::string>()});
 }
 
 }  // namespace platform::maps

@@ -163,7 +163,14 @@ private:
 // answer is the kit's encoded dictionary {"x": ..., "y": ...} (Base64 of the
 // longitude and latitude texts), which decodeBaiduCoordinate turns back.
 enum class BaiduCoordType { Gps = 0, Common = 1 };  // Gps: WGS-84; Common: GCJ-02
-Json baiduConvertFrom(const Coordinate& c, BaiduCoordType from);
+struct BaiduEncodedCoordinate {
+    std::string x, y;
+    // The dictionary as JSON, as it travels.
+    Json toJson() const;
+};
+BaiduEncodedCoordinate baiduConvertFrom(const Coordinate& c, BaiduCoordType from);
+std::optional<Coordinate> decodeBaiduCoordinate(const BaiduEncodedCoordinate& encoded);
+// The dictionary as JSON: none unless it holds the two texts.
 std::optional<Coordinate> decodeBaiduCoordinate(const Json& encoded);
 
 }  // namespace platform::maps

@@ -29,7 +29,7 @@ BaiduMapManager::~BaiduMapManager() {
 }
 
 MapManager::Location BaiduMapManager::toBaidu(const Location& wgs) {
-    const Json encoded = pm::baiduConvertFrom(wgs.coordinate, pm::BaiduCoordType::Gps);
+    const auto encoded = pm::baiduConvertFrom(wgs.coordinate, pm::BaiduCoordType::Gps);
     Location out;
     out.coordinate = pm::decodeBaiduCoordinate(encoded).value_or(wgs.coordinate);
     out.altitude = wgs.altitude;

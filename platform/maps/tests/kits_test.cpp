@@ -221,7 +221,7 @@ TEST_F(KitsTest, KitLocationsCarryTheKitsDatum) {
 
 TEST_F(KitsTest, BaiduEncodedCoordinateRoundTrip) {
     const Coordinate wgs{22.5105, 113.9370};
-    const Json encoded = baiduConvertFrom(wgs, BaiduCoordType::Gps);
+    const Json encoded = baiduConvertFrom(wgs, BaiduCoordType::Gps).toJson();
     ASSERT_TRUE(encoded.contains("x") && encoded.contains("y"));
     EXPECT_NE(encoded["x"].get<std::string>().find('='), std::string::npos);  // Base64 text, not numbers
     const auto bd = decodeBaiduCoordinate(encoded);

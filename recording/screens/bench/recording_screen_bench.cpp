@@ -4,7 +4,7 @@
 // provider, fix filter, recorder and database behind it, the screen
 // following every fix and tick, ended with the control strip. Reports the
 // wall time of the whole ride and how often the application group's file
-// (read by the widget and the watch) was written meanwhile.
+// (read by the widget and the watch) was seen changed meanwhile.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -62,13 +62,15 @@ std::string writeScreenRideTrack(const std::filesystem::path& dir) {
     return path;
 }
 
-// Changes of the group file, by its modification time, sampled at every
-// fix the recorder takes.
+// Changes of the group file, by its modification time, looked at after
+// every tenth fix the recorder takes (a lower bound of its writes).
 struct GroupFileWatch {
     std::string path;
     timespec last{};
     long changes = 0;
+    long points = 0;
     void look() {
+        if (++points % 10 != 0) return;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return;
         if (st.st_mtim.tv_sec != last.tv_sec || st.st_mtim.tv_nsec != last.tv_nsec) {
@@ -152,7 +154,7 @@ void BM_TenHourRideThroughTheScreen(benchmark::State& state) {
     if (failures) state.SkipWithError("the ride through the screen did not end kept");
     const double n = static_cast<double>(state.iterations());
     state.counters["wall_s"] = wall / n;
-    state.counters["group_file_writes"] = static_cast<double>(groupWrites) / n;
+    state.counters["group_file_changes_seen"] = static_cast<double>(groupWrites) / n;
     state.counters["km"] = kilometres;
 }
 BENCHMARK(BM_TenHourRideThroughTheScreen)->Iterations(2)->Unit(benchmark::kMillisecond);
