@@ -877,13 +877,17 @@ TEST_F(RecordScreenTest, ARecordTheHeartbeatIsSendingIsNotSentTwice) {
     const double start = platform::now() - 3600;
     auto record = storeRecord(start, 600, 1800);
     UserModel::shareUserModel()->userID = kUserId;
-    server().answer("/sport/report_runner_info", Answer::json({{"code", 0}, {"runner_id", 7007}}).withDelay(0.4));
+    server().answer("/sport/report_runner_info", Answer::json({{"code", 0}, {"runner_id", 7007}}).withDelay(1.0));
     ZVHeartbeatTool::resetSharedForTesting();
     auto heartbeat = ZVHeartbeatTool::shareHeartbeatTool();
     ASSERT_TRUE(runUntil([&] { return server().requestsTo("/sport/report_runner_info").size() == 1; }));
     ASSERT_TRUE(heartbeat->isUploading());
     auto s = open(record);
+    // The screen's upload starts once its track is read; it waits for the heartbeat's.
+    ASSERT_TRUE(runUntil([&] { return s->uploadState() != State::Idle; }));
     EXPECT_EQ(s->uploadState(), State::Uploading);
+    EXPECT_TRUE(heartbeat->isUploading());
+    EXPECT_EQ(server().requestsTo("/sport/report_runner_info").size(), 1u);
     ASSERT_TRUE(waitUpload(s));
     // The heartbeat's upload was the screen's: one report, its server id.
     EXPECT_EQ(s->uploadState(), State::Uploaded);
