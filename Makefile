@@ -18,7 +18,7 @@ ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_re
            LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: deps configure build demo test test-asan bench clean
+.PHONY: deps configure build demo test test-asan bench check-standalone clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -44,6 +44,13 @@ test-asan: deps
 # Every benchmark declared with zelvo_benchmark, wherever its folder.
 bench: build
 	@cmake --build $(BUILD) --target run_benchmarks
+
+# Compiles sources on their own with -fsyntax-only and their build flags, as
+# a build without unity batches would: `make check-standalone
+# SOURCES="shell/app/zv_app_delegate.cpp ..."`; every source when none given.
+check-standalone: configure
+	@python3 scripts/compile-commands.py $(BUILD)
+	@JOBS=$(JOBS) python3 scripts/check-standalone.py $(BUILD) $(SOURCES)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

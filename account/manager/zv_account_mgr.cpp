@@ -10,6 +10,7 @@
 #include "api/kit/zv_in_http_kit.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_id.h"
 #include "foundation/hubs/zv_user_instance.h"
@@ -32,10 +33,8 @@ ZVAccountMgr::UserInfoRequest& installedRequest() {
     return request;
 }
 
-std::function<bool()>& imLogoff() {
-    static std::function<bool()> logoff;
-    return logoff;
-}
+ZVHook<bool()> gImLogoffHook{"ZVAccountMgr.imLogoff"};
+ZVHook<bool()>& imLogoff() { return gImLogoffHook; }
 
 Json valueOr(const Json& dic, const char* key) {
     if (!dic.is_object()) return Json();
@@ -421,7 +420,6 @@ void ZVAccountMgr::facebookLogin() {
 }
 
 // ---------------------------------------------------------------- sign-out and the rest
-
 
 void ZVAccountMgr::reportOldUserID(const Json& oldUserId, Block block, std::int64_t mid) {
     Json params = {{"combine_user_id", ZVAppInstance::userId()}, {"devide_user_id", oldUserId}};

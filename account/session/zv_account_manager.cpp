@@ -8,6 +8,7 @@
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_id.h"
 #include "foundation/lang/ms_localizable.h"
@@ -37,18 +38,12 @@ std::shared_ptr<ZVAccountManager>& instance() {
     static std::shared_ptr<ZVAccountManager> shared;
     return shared;
 }
-std::function<void()>& gotoMain() {
-    static std::function<void()> fn;
-    return fn;
-}
-std::function<void()>& syncQQHealth() {
-    static std::function<void()> fn;
-    return fn;
-}
-std::function<void()>& syncInbox() {
-    static std::function<void()> fn;
-    return fn;
-}
+ZVHook<void()> gGotoMainHook{"ZVAccountManager.gotoMainView"};
+ZVHook<void()>& gotoMain() { return gGotoMainHook; }
+ZVHook<void()> gSyncQQHealthHook{"ZVAccountManager.showSyncQQHealth"};
+ZVHook<void()>& syncQQHealth() { return gSyncQQHealthHook; }
+ZVHook<void()> gSyncInboxHook{"ZVAccountManager.syncInbox"};
+ZVHook<void()>& syncInbox() { return gSyncInboxHook; }
 void post(const std::string& url, const Json& params, std::function<void(bool, const Json&, std::int64_t)> done) {
     auto kit = std::make_shared<ZVInHttpKit>();
     kit->postForm(

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "account/manager/zv_account_mgr.h"
+#include "account/session/zv_sign_out.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "api/solver/zv_data_solver.h"
@@ -57,6 +58,24 @@ void endAutoSignIn(const std::function<void(bool)>& done, bool ok) {
     platform::NotificationCenter::defaultCenter().post(ZVSignInSession::kAutoSignInEndedNotification);
 }
 
+// The launch's sign-in could not reach the server: the user stays signed in
+// with the token already stored, requests go on as that user, and the next
+// launch tries again.
+void keepSignedInIdentity(const std::string& account) {
+    auto model = UserModel::shareUserModel();
+    auto& d = UserDefaults::standard();
+    if (ZVAppInstance::hasLogin() && ZVAppInstance::userId() > 0) model->userID = ZVAppInstance::userId();
+    else if (d.contains("user_id") && d.integerForKey("user_id") > 0) model->userID = d.integerForKey("user_id");
+    model->phone = account;
+}
+
+// The server refused the stored account: signed out the one way every
+// sign-out goes, which also makes the guest.
+void signOutRefused(const std::function<void(bool)>& done) {
+    ZVSignOut::signOut(ZVSignOut::Road::SessionExpired,
+                       [done](bool, std::optional<std::int64_t>) { endAutoSignIn(done, false); });
+}
+
 void postAutoSignIn(const std::string& account, const std::string& digest, std::function<void(bool)> done) {
     auto& d = UserDefaults::standard();
     gAutoSignInPending = true;
@@ -66,13 +85,24 @@ void postAutoSignIn(const std::string& account, const std::string& digest, std::
     kit->postForm(
         ZVURL::LOGIN(), ZVDataSolver::login(account, digest, lon, lat),
         [account, done](const MSHttpOperation&, const Json& answer) {
-            bool ok = ZVSignInSession::signIn(ZVSignInSession::Road::AutoLaunch, answer, {account, std::nullopt});
-            if (!ok) UserDefaults::standard().setString("islogin", "no");
-            endAutoSignIn(done, ok);
+            if (ZVSignInSession::signIn(ZVSignInSession::Road::AutoLaunch, answer, {account, std::nullopt})) {
+                endAutoSignIn(done, true);
+                return;
+            }
+            MSLOG_WARNING("the launch's sign-in answer carried no user; signing out");
+            signOutRefused(done);
         },
-        [done](const MSHttpOperation&, const std::shared_ptr<MSError>&) {
-            UserDefaults::standard().setString("islogin", "no");
-            endAutoSignIn(done, false);
+        [account, done](const MSHttpOperation&, const std::shared_ptr<MSError>& error) {
+            if (error && error->isTransportFailure()) {
+                MSLOG_INFO("the launch's sign-in did not reach the server (%lld); staying signed in",
+                           static_cast<long long>(error->httpError));
+                keepSignedInIdentity(account);
+                endAutoSignIn(done, true);
+                return;
+            }
+            MSLOG_INFO("the server refused the launch's sign-in (%lld); signing out",
+                       static_cast<long long>(error ? error->httpError : 0));
+            signOutRefused(done);
         });
 }
 
@@ -239,6 +269,7 @@ ZVSignInSession::LaunchOutcome ZVSignInSession::restoreAtLaunch(std::function<vo
     if (!device) {
         if (auto v = UserDefaults::appGroup().jsonForKey("device_userid")) device = realUserId(*v);
     }
-    if (device) model->userID = *device;
+    // Only the phone models keep a device user between launches.
+    if (device && ZVTools::getDeviceModel().rfind("iP", 0) == 0) model->userID = *device;
     return LaunchOutcome::DeviceUser;
 }

@@ -68,7 +68,9 @@ public:
 
     // The launch: migration, the older login state, then the signed-in user
     // from "myusermodel", an automatic sign-in with the stored account and
-    // digest, or the device user.
+    // digest, or the device user (phones only). The automatic sign-in keeps
+    // the user signed in when it cannot reach the server; only a server
+    // refusal signs out (ZVSignOut, the session-expired road).
     enum class LaunchOutcome { SignedIn, AutoSignInSent, DeviceUser };
     static LaunchOutcome restoreAtLaunch(std::function<void(bool signedIn)> autoSignInDone = {});
 

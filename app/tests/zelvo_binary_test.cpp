@@ -68,10 +68,21 @@ TEST_F(ZelvoBinaryTest, SettingsFromTheCommandLineShowButSecretsAreMasked) {
     EXPECT_EQ(r.out.find("hunter2"), std::string::npos) << r.out;
 }
 
-TEST_F(ZelvoBinaryTest, ScreenshotBeforeTheShellLaunchesShowsTheCard) {
-    const std::string out = tmp_.path().string() + "/card.png";
+// `launch` names the first screen; `screenshot` launches the app the same
+// way and draws that screen.
+TEST_F(ZelvoBinaryTest, AScreenshotShowsTheScreenTheLaunchShows) {
+    RunResult launched = zelvo(device() + " launch");
+    ASSERT_EQ(launched.code, 0) << launched.out;
+    const std::string marker = "first screen: ";
+    const auto at = launched.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << launched.out;
+    const std::string first = launched.out.substr(at + marker.size(), launched.out.find('\n', at) - at - marker.size());
+    EXPECT_EQ(first, "ZVGuideViewController");  // a fresh device starts with the guide
+
+    const std::string out = tmp_.path().string() + "/first.png";
     RunResult r = zelvo(device() + " screenshot '" + out + "'");
     ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("(" + first + ")"), std::string::npos) << r.out;
     auto png = platform::files::read(out);
     ASSERT_TRUE(png);
     ASSERT_GT(png->size(), 24u);

@@ -1,6 +1,8 @@
-// The one place that knows every manager class: it fills the hubs' slots.
-// The device calls ZVWireHubs() at launch; test fixtures that need managers
-// call the same function.
+// The one place that knows every manager class and every hook: it fills the
+// hubs' slots (ZVWireHubs) and the hooks the lower layers call (ZVWireApp),
+// registers every screen opened by class name, and checks that nothing is
+// left empty. The launch calls ZVWireApp(); test fixtures call the same.
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/hubs/zv_hub_wiring.h"
@@ -24,6 +26,7 @@
 #include "recording/config/zv_um_config.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/recorder/zv_location_holder.h"
+#include "recording/heartbeat/zv_heartbeat_tool.h"
 #include "records/ridestats/zv_user_ride_info_view_controller.h"
 #include "records/weekreport/zv_health_week.h"
 #include "records/yearrecord/zv_year_record.h"
@@ -32,6 +35,7 @@
 #include "records/home/zv_footprint_view_controller.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
+#include "records/pace/zv_pace_view_controller.h"
 #include "sharing/share/zv_share_mgr.h"
 #include "api/legacy/zv_network_service.h"
 #include "api/solver/zv_data_solver.h"
@@ -40,6 +44,9 @@
 #include "sharing/share/zv_umeng_helper.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/guide/zv_guide_view_controller.h"
+#include "shell/app/zv_push_service_handler.h"
+#include "shell/base/zv_screen_services.h"
+#include "account/session/zv_account_manager.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/lang/zv_lang_mgr.h"
 #include "shell/messages/zv_message_screens.h"
@@ -142,6 +149,10 @@ void ZVWireHubs() {
     // The launch's first screen: the tab bar, or the guide on a first start.
     ZVRootTabBarController::registerScreen();
     ZVGuideViewController::registerScreen();
+    // The home tab's background-mode guide, and the map page an interface
+    // description of the guide reaches.
+    ZVOperateGuideViewController::registerScreen();
+    ZVGuidMapAuthenticationViewController::registerScreen();
     // Screens of every layer open the web screens by class name.
     ZVRegisterWebScreens();
     // The share kit knows the app and its targets from launch on; the record
@@ -158,6 +169,8 @@ void ZVWireHubs() {
     // A finished recording, the sport calendar and the developer screen open
     // the record screen by class name.
     ZVRideRunRecordViewController::registerScreen();
+    // Its "运动数据" row opens the record data page by class name.
+    ZVPaceViewController::registerScreen();
     // Health export of finished records, the QQ-health landing and the WeChat rank.
     ZVRegisterHealthEntries();
     // The Me and home screens open the ride statistics and the weekly report
@@ -189,13 +202,41 @@ void ZVWireHubs() {
                                                                     content.text, content.link, 0, -1);
         }
     });
-    ZVUmengHelper::sharedInstance().webShareFinished = [](platform::ui::ViewController& screen) {
+    ZVUmengHelper::webShareFinished() = [](platform::ui::ViewController& screen) {
         if (auto* web = dynamic_cast<ZVWebViewController*>(&screen)) web->gameShareFinish();
     };
 }
 
+// The messaging client is not part of the app yet: nobody is signed in to
+// it, a sign-in it is asked for fails, there is nothing to log off, and the
+// launch only makes the messaging manager.
+void wireMessaging() {
+    ZVWebBridgeFeatures::setImHooks([] { return false; }, [](std::function<void(bool)> done) { done(false); });
+    ZVAccountMgr::setImLogoff([] { return false; });
+}
+
 void ZVWireApp() {
     ZVWireHubs();
+    // Base screens: the push router takes a visible screen's pushes, the
+    // analytics front their events.
+    ZVScreenHooks::pushServiceDelegateHook() = [](std::weak_ptr<ZVPushServiceDelegate> delegate) {
+        ZVPushServiceHandler::sharedInstance().setPushServiceDelegate(std::move(delegate));
+    };
+    ZVScreenHooks::eventHook() = [](const std::string& eventId) { ZVAppInstance::statisticsMgr()->event(eventId); };
+    // A language switch and a QQ sign-in put a fresh root tab bar on the
+    // main window; the QQ sign-in also refreshes the inbox.
+    ZVLangMgr::setRootRebuild(&ZVPushServiceHandler::gotoNewTab);
+    ZVAccountManager::setGotoMainView(&ZVPushServiceHandler::gotoNewTab);
+    ZVAccountManager::setSyncInbox([] {
+        if (ZVAppInstance::hasUserId()) ZVUserInstance::userMsgMgr()->syncUserMsg();
+    });
+    // The year record shares its calendar picture through the share helper.
+    ZVYearRecordViewController::setShareSink([](ZVYearRecordViewController& screen,
+                                                std::shared_ptr<platform::gfx::Image> image, const std::string& text) {
+        auto presenting = std::static_pointer_cast<platform::ui::ViewController>(screen.shared_from_this());
+        ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(presenting, std::move(image), text, "");
+    });
+    wireMessaging();
     // The quick actions follow the recorder from the start, not only once
     // the quick-action manager has been asked for.
     ZVSportTool::setQuickActionSwitch(wiringSwitchQuickActions);
@@ -215,11 +256,17 @@ void ZVWireApp() {
             r->startAsynchronous();
     };
     ZVTools::setServices(std::move(tools));
+    // Nothing the app calls is left empty.
+    ZVHooks::check();
 }
 
 ZVAppLaunchServices ZVAppLaunchWiring() {
     ZVAppLaunchServices s;
     s.wireApp = &ZVWireApp;
+    // 30 s after launch: the heartbeat that reports and uploads the records
+    // not yet on the server.
+    s.startHeartbeat = [] { ZVHeartbeatTool::shareHeartbeatTool(); };
+    s.startMessaging = [](const Json&) { ZVUserInstance::huanxinMgr(); };
     // The launch fix's offline-map check of the current city.
     s.checkOfflineMaps = &ZVOfflineMapLaunchCheck;
     return s;

@@ -97,3 +97,10 @@ struct ZVUserHubWiring {
 // knows every manager class); the device calls it at launch, and test
 // fixtures that need managers call the same function. Safe to call again.
 void ZVWireHubs();
+
+// The app's whole wiring: ZVWireHubs, every hook the lower layers call
+// (foundation/hooks) and every screen opened by class name; then checks
+// that no hook is empty (ZVHooks::check stops the program naming them).
+// The launch runs it first; test fixtures start from it and replace only
+// the outside world. Safe to call again.
+void ZVWireApp();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "platform/audio/audio_session.h"
@@ -18,6 +19,12 @@ using platform::audio::Category;
 std::mutex sharedMutex;
 std::shared_ptr<ZVSportTool> sharedTool;
 ZVSportTool::QuickActionSwitch quickActionSwitch;
+ZVHookProbe gQuickActionSwitchHook{"ZVSportTool.quickActionSwitch",
+                                   [] {
+                                       std::lock_guard<std::mutex> lock(sharedMutex);
+                                       return static_cast<bool>(quickActionSwitch);
+                                   },
+                                   [] { ZVSportTool::setQuickActionSwitch(nullptr); }};
 
 // 5 km bands, lower bounds inclusive.
 platform::Color bandColor(int band) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
 #include "platform/graphics/context.h"
@@ -36,6 +37,19 @@ namespace {
 
 std::mutex servicesMutex;
 ZVToolsServices services;
+template <class Member>
+ZVHookProbe toolsServiceHook(const char* name, Member member) {
+    return ZVHookProbe(
+        name,
+        [member] {
+            std::lock_guard<std::mutex> lock(servicesMutex);
+            return static_cast<bool>(services.*member);
+        },
+        [member] {
+            std::lock_guard<std::mutex> lock(servicesMutex);
+            services.*member = nullptr;
+        });
+}
 std::shared_ptr<platform::ui::Window> mainWindow;
 
 constexpr const char* kRootTabBarClass = "ZVRootTabBarController";
@@ -107,6 +121,9 @@ std::shared_ptr<platform::widgets::ImagePickerController> makePicker(platform::w
     picker->allowsEditing = allowsEditing;
     return picker;
 }
+
+ZVHookProbe gToolsPushTokenHook = toolsServiceHook("ZVTools.uploadPushToken", &ZVToolsServices::uploadPushToken);
+ZVHookProbe gToolsReportLaunchHook = toolsServiceHook("ZVTools.reportLaunch", &ZVToolsServices::reportLaunch);
 
 }  // namespace
 

@@ -83,6 +83,9 @@ bool WechatPayKit::sendPayRequest(const WechatPayRequest& request) {
 bool WechatPayKit::handleOpenURL(const std::string& url,
                                  const std::function<void(const WechatPayResponse&)>& onResponse) {
     if (requestAppId_.empty() || url.rfind(requestAppId_ + "://pay", 0) != 0) return false;
+    // WeChat's answer to a request already answered (delivered again): taken,
+    // and nothing more happens.
+    if (!pending_) return true;
     WechatPayResponse response;
     if (auto ret = paymentQueryValue(url, "ret")) {
         try {

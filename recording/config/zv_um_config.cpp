@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/json/ms_json_kit.h"
 #include "foundation/log/ms_log.h"
 
@@ -109,6 +110,8 @@ std::shared_ptr<ZVUMConfig> ZVUMConfig::instanceByDic(const Json& dic) { return 
 
 namespace {
 std::atomic<ZVUMConfig::Source> gInUseSource{nullptr};
+ZVHookProbe gInUseSourceHook{"ZVUMConfig.inUseSource", [] { return gInUseSource.load() != nullptr; },
+                             [] { gInUseSource.store(nullptr); }};
 }  // namespace
 
 void ZVUMConfig::setInUseSource(Source source) { gInUseSource.store(source); }

@@ -4,10 +4,12 @@
 
 #include "api/dao/zv_run_nwdao.h"
 #include "api/solver/zv_data_solver.h"
+#include "foundation/db/ms_database.h"
 #include "foundation/db/ms_mts_db.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/db/zv_db_table.h"
 #include "foundation/db/zv_run_point_table.h"
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/user/user_model.h"
@@ -29,6 +31,16 @@ ZVRunMgrServices& servicesSlot() {
     static ZVRunMgrServices s;
     return s;
 }
+template <class Member>
+ZVHookProbe runMgrServiceHook(const char* name, Member member) {
+    return ZVHookProbe(name, [member] { return static_cast<bool>(servicesSlot().*member); },
+                       [member] { servicesSlot().*member = nullptr; });
+}
+// postReport stays optional: without it the recorder posts through its own
+// data-access object.
+ZVHookProbe gRunMgrUserIdHook = runMgrServiceHook("ZVRunMgr.userId", &ZVRunMgrServices::userId);
+ZVHookProbe gRunMgrHasUserIdHook = runMgrServiceHook("ZVRunMgr.hasUserId", &ZVRunMgrServices::hasUserId);
+ZVHookProbe gRunMgrHealthHook = runMgrServiceHook("ZVRunMgr.saveHealthData", &ZVRunMgrServices::saveHealthData);
 
 bool isRecordedKind(std::int64_t kind) { return kind == 0 || kind == 1 || kind == 3; }
 
@@ -97,7 +109,6 @@ double ZVRunMgr::currentUserId() const {
 }
 
 // ---- start
-
 
 void ZVRunMgr::resetForStart(std::int64_t kind, std::shared_ptr<ZVRunModel> record) {
     stopClock();

@@ -17,6 +17,7 @@
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/gesture.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"

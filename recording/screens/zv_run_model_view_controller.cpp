@@ -10,6 +10,7 @@
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/gesture.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/window.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"

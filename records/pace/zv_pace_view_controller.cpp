@@ -10,6 +10,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
 #include "records/pace/zv_share_text.h"
 #include "records/share/zv_record_share.h"
@@ -62,9 +63,26 @@ ZVRideRecordDetailCell::ZVRideRecordDetailCell(const std::string& reuseId)
 }
 
 ZVPaceViewController::ZVPaceViewController() {
-    setClassName("ZVPaceViewController");
+    setClassName(kClassName);
     showModel = kShowNone;
+    bindProperty("runnerModel", runnerModel);
+    bindProperty<std::shared_ptr<ZVRunSpeedList>>(
+        "paceArray",
+        [this](const std::shared_ptr<ZVRunSpeedList>& list) {
+            paceArray.clear();
+            if (!list) return;
+            for (const auto& speed : *list)
+                if (speed) paceArray.push_back(*speed);
+        },
+        [this] {
+            auto list = std::make_shared<ZVRunSpeedList>();
+            for (const auto& speed : paceArray) list->push_back(std::make_shared<ZVRunSpeedModel>(speed));
+            return list;
+        });
+    bindProperty("detailDic", detailDic);
 }
+
+void ZVPaceViewController::registerScreen() { ui::ScreenFactory::registerClass<ZVPaceViewController>(kClassName); }
 
 std::string ZVPaceViewController::getAvgSpeedWithDistance(double distance, double costTime) {
     const float d = static_cast<float>(distance);

@@ -38,7 +38,12 @@ class ZVPaceViewController : public ZVBaseViewController,
                              public platform::ui::TableViewDataSource,
                              public platform::ui::TableViewDelegate {
 public:
+    static constexpr const char* kClassName = "ZVPaceViewController";
+    // The record screen opens the page by class name with `runnerModel`,
+    // `paceArray` (the record's kilometre list) and `detailDic` (the figure
+    // texts) as its properties by name.
     ZVPaceViewController();
+    static void registerScreen();
 
     // ---- entry fields
     void setRunnerModel(std::shared_ptr<ZVRunModel> m) { runnerModel = std::move(m); }

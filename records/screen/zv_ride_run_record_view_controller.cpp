@@ -25,6 +25,7 @@
 #include "platform/ui/window.h"
 #include "records/review/zv_record_review.h"
 #include "recording/maps/map_manager.h"
+#include "records/share/zv_record_share.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -148,8 +149,7 @@ void ZVRideRunRecordViewController::buildInterface() {
     header->addSubview(costTimeLabel);
     shareBtn = recordScreenButton(Rect::make(W - 100, 64, 88, 28), kRecordScreenAccent);
     shareBtn->addTarget([weak = weakSelf()](ui::Control&) {
-        auto self = weak.lock();
-        if (self && self->onShareClick) self->onShareClick(*self);
+        if (auto self = weak.lock()) self->openShare();
     }, ui::ControlEventTouchUpInside);
     header->addSubview(shareBtn);
 
@@ -248,37 +248,14 @@ void ZVRideRunRecordViewController::buildInterface() {
     });
     root->addSubview(moreOptionView);
 
-    // Share panel (its content is the share side's).
-    shareShadeView = std::make_shared<ui::View>(Rect::make(0, 0, W, H));
-    shareShadeView->setBackgroundColor(Color::black().withAlpha(0.4));
-    shareShadeView->setHidden(true);
-    auto shareTap = std::make_shared<ui::TapGestureRecognizer>();
-    shareTap->addTarget([weak = weakSelf()](ui::GestureRecognizer&) {
-        if (auto self = weak.lock()) self->shareBackViewTapOn();
-    });
-    shareShadeView->addGestureRecognizer(shareTap);
-    root->addSubview(shareShadeView);
-    shareBackView = std::make_shared<ui::View>(Rect::make(0, H - 220, W, 220));
-    shareBackView->setBackgroundColor(Color::white());
-    shareBackView->setAlpha(0);
-    auto shareCell = [&](ViewPtr& v, double y, LabelPtr* title) {
-        v = std::make_shared<ui::View>(Rect::make(0, y, 72, 64));
-        if (title) {
-            *title = recordScreenLabel(Rect::make(0, 44, 72, 20), 12, Color::rgb255(60, 60, 60));
-            v->addSubview(*title);
-        }
-        shareBackView->addSubview(v);
-    };
-    shareCell(shareSportPathView, 12, &sportLineTitleLabel);
-    shareCell(shareWatermarkView, 12, &shuiyinTitleLabel);
-    shareCell(shareToWechatView, 96, nullptr);
-    shareCell(shareToWechatFriendView, 96, nullptr);
-    shareCell(shareToSinaView, 96, nullptr);
-    puzzleTitleLabel = recordScreenLabel(Rect::make(0, 164, W, 16), 12, Color::rgb255(60, 60, 60));
-    addPicTipLabel = recordScreenLabel(Rect::make(0, 180, W, 14), 10, Color::rgb255(120, 120, 120));
-    startMakeGrouoImageBtn = recordScreenButton(Rect::make(W / 2 - 60, 194, 120, 22), kRecordScreenAccent);
-    for (const ViewPtr& v : {ViewPtr(puzzleTitleLabel), ViewPtr(addPicTipLabel), ViewPtr(startMakeGrouoImageBtn)})
-        shareBackView->addSubview(v);
+    // Share panel: the share side's overlay (its ways, the direct targets
+    // and the collage) over the whole screen, hidden until opened.
+    share = std::make_shared<ZVRecordShare>();
+    share->screenWidth = W;
+    share->basicRunInfoBackView = header;
+    share->complexInfoBackView = review->complexInfoBackView;
+    share->loadShareOverlay(H);
+    shareBackView = share->shareBackView;
     root->addSubview(shareBackView);
 
     // Group-run panel.
@@ -390,9 +367,18 @@ void ZVRideRunRecordViewController::viewDidLoad() {
     review->runnerModel = runnerModel;
     review->screenView = view();
     std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
+    share->runnerModel = runnerModel;
+    share->screen = weak;
+    // A share that went out while today's reward waits opens its drawing.
+    share->startShareReward = [weak] {
+        if (auto self = weak.lock()) self->drawShareRewardShow();
+    };
+    // The place name of the record's start, for the collage.
     review->getPositionName = [weak] {
         auto self = weak.lock();
-        if (self && self->onGetPositionName) self->onGetPositionName(*self);
+        if (!self || !self->runnerModel || !self->runnerModel->runPointArray) return;
+        self->share->pathPoints = *self->runnerModel->runPointArray;
+        self->share->getPositionName();
     };
     initMapView();
 }
@@ -410,6 +396,7 @@ void ZVRideRunRecordViewController::initMapView() {
     mapMgr->initMapViewWithFrame(mapBackView->bounds(), MapManager::kUseReview);
     runMapView = mapMgr->getMapView();
     if (runMapView) mapBackView->addSubview(runMapView);
+    share->runMapView = runMapView;
     mapMgr->start();
     review->mapMgr = mapMgr;
 }
@@ -441,7 +428,6 @@ void ZVRideRunRecordViewController::viewWillAppear(bool animated) {
     if (isPushViewController) {
         isPushViewController = false;
         shareBackView->setAlpha(0);
-        shareShadeView->setHidden(true);
     }
     if (isTodayRecord) drawShareReward();
     if (isFirstAppear) {
@@ -522,11 +508,6 @@ void ZVRideRunRecordViewController::msLangInit() {
     button(sendToFriendBtn, "sendToFriendBtn");
     button(showPaceListBtn, "showPaceListBtn");
     button(moreCancelBtn, "moreCancelBtn");
-    label(sportLineTitleLabel, "sportLineTitleLabel");
-    label(shuiyinTitleLabel, "shuiyinTitleLabel");
-    label(puzzleTitleLabel, "puzzleTitleLabel");
-    label(addPicTipLabel, "addPicTipLabel");
-    button(startMakeGrouoImageBtn, "startMakeGrouoImageBtn");
     // The delete confirmation's own texts.
     label(deleteAlertTipLabel, "deleteAlertTipLabel");
     button(deleteEnsureBtn, "deleteEnsureBtn");
@@ -544,12 +525,6 @@ void ZVRideRunRecordViewController::adaptView() {
     moreOptionView->setFrame(Rect::make(0, H, W, moreOptionView->height()));
     for (const auto& v : moreOptionView->subviews())
         if (std::dynamic_pointer_cast<ui::Button>(v)) v->layer().cornerRadius = 4;
-    auto centreX = [](const ViewPtr& v, double x) { v->setCenter({x, v->center().y}); };
-    centreX(shareSportPathView, W / 3);
-    centreX(shareWatermarkView, 2 * W / 3);
-    centreX(shareToWechatView, W / 6);
-    centreX(shareToWechatFriendView, W / 2);
-    centreX(shareToSinaView, 5 * W / 6);
     drawRunInfoView();
 }
 
@@ -653,14 +628,17 @@ void ZVRideRunRecordViewController::hiddenMoreOptionView() {
     ui::animate(0.3, [panel] { panel->setAlpha(0); }, [panel, H](bool) { panel->setOrigin({0, H}); });
 }
 
-void ZVRideRunRecordViewController::shareBackViewTapOn() {
-    shareShadeView->setHidden(true);
-    shareBackView->setAlpha(0);
+void ZVRideRunRecordViewController::shareBackViewTapOn() { share->shareBackViewTapOn(); }
+
+void ZVRideRunRecordViewController::openShare() {
+    share->isTodayRecord = isTodayRecord;
+    share->isShareReward = isShareReward;
+    share->shareOpen();
 }
 
 void ZVRideRunRecordViewController::shareToFriend() {
     hiddenMoreOptionView();
-    if (onShareClick) onShareClick(*this);
+    openShare();
 }
 
 Json ZVRideRunRecordViewController::paceDetailDic() const {

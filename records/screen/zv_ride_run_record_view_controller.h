@@ -37,6 +37,7 @@ class MapManager;
 class MSBaseResult;
 class UserModel;
 class ZVRecordReview;
+class ZVRecordShare;
 namespace platform::ui {
 class ImageView;
 }
@@ -74,10 +75,9 @@ public:
     // recording screen does); the stored points' window ends at start + cost
     // time + this. Unknown: the window ends at the record's last point.
     std::optional<double> pausedTime;
-    // The share entry of the share panel and the place-name lookup of the
-    // record's first point; set by the sharing side when it is there.
-    std::function<void(ZVRideRunRecordViewController&)> onShareClick;
-    std::function<void(ZVRideRunRecordViewController&)> onGetPositionName;
+    // The share side: its overlay is the share panel; it looks up the place
+    // name of the record's start once the track is drawn.
+    std::shared_ptr<ZVRecordShare> share;
 
     // ---- fields
     std::shared_ptr<ZVRunModel> runnerModel;
@@ -106,23 +106,20 @@ public:
     ViewPtr paceDataBackView, costTimeBackView, altitudeRegionBackView, calorieBackView;
     ViewPtr currentPaceView, milePaceView, currentTimeView, currentAltitudeView;
     ViewPtr mapBackView;
-    ViewPtr moreOptionView, moreOptionShadeView, shareShadeView, shareBackView;
+    ViewPtr moreOptionView, moreOptionShadeView, shareBackView;
     ViewPtr recordAlertBackView;
     std::shared_ptr<platform::ui::ImageView> alertIV;
     ViewPtr groupRunBackView, groupRunView;
     ViewPtr deleteAlertView, deleteAlertSubView;
     ViewPtr runDataUploadView, runDataUploadFinishView, runDataUploadFailView;
     LabelPtr runDataUploadLabel;
-    ViewPtr shareSportPathView, shareWatermarkView, shareToWechatView, shareToWechatFriendView, shareToSinaView;
     ButtonPtr shareBtn, backBtn, completeBtn, moreBtn, retryBtn, closeGroupRunBtn;
     ButtonPtr deleteEnsureBtn, deleteCancelBtn;
     // Controls named by the language keys.
     LabelPtr uploadSuccessTipLabel, uploadFailTipLabel, recordNotNormalTipLabel, chartStartTimaLabel,
         avgPaceTitleLabel, durationTitleLabel, altitudeChangeTitleLabel, calorieTitleLabel, currentPaceTitleLabel,
-        currentTimeTitleLabel, currentAltitudeTitleLabel, congratulationCmpltChallengeTipLabel, sportLineTitleLabel,
-        shuiyinTitleLabel, puzzleTitleLabel, addPicTipLabel, deleteAlertTipLabel;
-    ButtonPtr getRewardNowBtn, deleteRecordBtn, sendToFriendBtn, showPaceListBtn, moreCancelBtn,
-        startMakeGrouoImageBtn;
+        currentTimeTitleLabel, currentAltitudeTitleLabel, congratulationCmpltChallengeTipLabel, deleteAlertTipLabel;
+    ButtonPtr getRewardNowBtn, deleteRecordBtn, sendToFriendBtn, showPaceListBtn, moreCancelBtn;
 
     // ---- life cycle
     void loadView() override;
@@ -160,6 +157,8 @@ public:
     void hiddenMoreOptionView();
     void shadeViewTapOn() { hiddenMoreOptionView(); }
     void shareBackViewTapOn();
+    // The share button and "发送给好友": the share side's overlay.
+    void openShare();
     void shareToFriend();
     void showPaceList();
     void alertClick();

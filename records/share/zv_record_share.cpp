@@ -37,10 +37,11 @@ using platform::Rect;
 ZVRecordShare::ZVRecordShare() = default;
 ZVRecordShare::~ZVRecordShare() = default;
 
-ZVRecordShareEntry::Share& ZVRecordShareEntry::socialShare() {
-    static Share entry;
-    return entry;
-}
+namespace {
+ZVHookFor<ZVRecordShareEntry::Share> gRecordShareEntryHook{"ZVRecordShareEntry.socialShare"};
+}  // namespace
+
+ZVHookFor<ZVRecordShareEntry::Share>& ZVRecordShareEntry::socialShare() { return gRecordShareEntryHook; }
 
 namespace {
 

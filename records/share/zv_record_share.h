@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/sport/zv_path_point_model.h"
 #include "foundation/sport/zv_run_model.h"
 #include "platform/maps/amap_search.h"
@@ -145,5 +146,5 @@ struct ZVRecordShareEntry {
     using Share = std::function<void(const std::shared_ptr<platform::ui::ViewController>& screen,
                                       std::shared_ptr<platform::gfx::Image> image, const std::string& text,
                                       const std::string& url)>;
-    static Share& socialShare();
+    static ZVHookFor<Share>& socialShare();
 };

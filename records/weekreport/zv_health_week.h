@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/hooks/zv_hook.h"
 #include "platform/cloudupload/simple_uploader.h"
 #include "platform/runtime/json.h"
 #include "platform/ui/image_view.h"
@@ -130,7 +131,7 @@ public:
     using Share = std::function<void(const std::shared_ptr<platform::ui::ViewController>&,
                                      std::shared_ptr<platform::gfx::Image>, const std::string& title,
                                      const std::string& text, const std::string& url, int shareType)>;
-    static Share& socialShare();
+    static ZVHookFor<Share>& socialShare();
     static void registerScreens();
 
     // ---- pages

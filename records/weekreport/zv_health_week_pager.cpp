@@ -48,9 +48,12 @@ std::optional<double> weekPagerCount(const Json& answer) {
 
 }  // namespace
 
-ZVHealthWeekPagerController::Share& ZVHealthWeekPagerController::socialShare() {
-    static Share share;
-    return share;
+namespace {
+ZVHookFor<ZVHealthWeekPagerController::Share> gHealthWeekShareHook{"ZVHealthWeekPagerController.socialShare"};
+}  // namespace
+
+ZVHookFor<ZVHealthWeekPagerController::Share>& ZVHealthWeekPagerController::socialShare() {
+    return gHealthWeekShareHook;
 }
 
 void ZVHealthWeekPagerController::registerScreens() {

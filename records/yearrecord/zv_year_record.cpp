@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "platform/render/render.h"
@@ -19,10 +20,8 @@ using platform::Rect;
 
 namespace {
 const Color kYearGrey = Color::rgb255(153, 153, 153);
-ZVYearRecordViewController::ShareSink& yearShareSink() {
-    static ZVYearRecordViewController::ShareSink sink;
-    return sink;
-}
+ZVHookFor<ZVYearRecordViewController::ShareSink> gYearShareSinkHook{"ZVYearRecordViewController.shareSink"};
+ZVHookFor<ZVYearRecordViewController::ShareSink>& yearShareSink() { return gYearShareSinkHook; }
 std::shared_ptr<ui::Label> yearLabel(const Rect& r, const Font& f, Color c) {
     auto l = ui::make<ui::Label>(r);
     l->font = f;

@@ -25,7 +25,11 @@ namespace {
 sh::SocialShareKit& umengKit() { return sh::SocialShareKit::shared(); }
 std::string umengSetting(const char* key) { return platform::Settings::shared().text(key); }
 
+ZVHook<void(platform::ui::ViewController&)> gWebShareFinishedHook{"ZVUmengHelper.webShareFinished"};
+
 }  // namespace
+
+ZVHook<void(platform::ui::ViewController&)>& ZVUmengHelper::webShareFinished() { return gWebShareFinishedHook; }
 
 ZVUmengHelper& ZVUmengHelper::sharedInstance() {
     // One instance, made once under a lock (the static's guard).
@@ -191,7 +195,7 @@ void ZVUmengHelper::didFinishGetUMSocialDataInViewController(const sh::ShareResp
     if (response.responseCode == sh::kResponseSuccess) {
         if (auto screen = presentSnsIconSheetView.lock()) {
             MSLOG_INFO("share to sns name is %@", response.targetName());
-            if (screen->className() == "ZVWebViewController" && webShareFinished) webShareFinished(*screen);
+            if (screen->className() == "ZVWebViewController" && webShareFinished()) webShareFinished()(*screen);
         }
     }
     platform::NotificationCenter::defaultCenter().post(NTF_UM_SHARE_FINISH, response);

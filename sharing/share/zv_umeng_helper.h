@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/hooks/zv_hook.h"
 #include "platform/socialshare/social_share_kit.h"
 
 namespace platform::gfx {
@@ -50,8 +51,8 @@ public:
     void didFinishGetUMSocialDataInViewController(const platform::share::ShareResponse& response);
 
     // Called with the web view screen after a share that went out from it
-    // while it is still open (its gameShareFinish); set by the web view's side.
-    std::function<void(platform::ui::ViewController&)> webShareFinished;
+    // while it is still open (its gameShareFinish); set by the app's wiring.
+    static ZVHook<void(platform::ui::ViewController&)>& webShareFinished();
 
     // The screen of the latest panel (weak).
     std::weak_ptr<platform::ui::ViewController> presentSnsIconSheetView;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
 #include "account/manager/zv_wechat_mgr.h"
 #include "account/session/zv_account_manager.h"
@@ -12,6 +13,7 @@
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/json/ms_json_kit.h"
 #include "foundation/lang/ms_localizable.h"
@@ -116,6 +118,15 @@ bool appDelegateRecording() { return ZVSportTool::shareSportTool()->isSportRecor
 
 }  // namespace
 
+std::vector<std::string> ZVAppLaunchServices::missing() const {
+    std::vector<std::string> out;
+    if (!wireApp) out.emplace_back("wireApp");
+    if (!startHeartbeat) out.emplace_back("startHeartbeat");
+    if (!startMessaging) out.emplace_back("startMessaging");
+    if (!checkOfflineMaps) out.emplace_back("checkOfflineMaps");
+    return out;
+}
+
 ZVAppDelegate::ZVAppDelegate(ZVAppLaunchServices services) : services_(std::move(services)) {}
 
 ZVAppDelegate::~ZVAppDelegate() {
@@ -141,7 +152,13 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
 
     // The one place the app is wired: the hubs' managers and the services'
     // hooks, before anything asks a hub.
-    if (services_.wireApp) services_.wireApp();
+    // A launch service left empty stops the launch, naming it.
+    if (auto empty = services_.missing(); !empty.empty()) {
+        std::string list;
+        for (const auto& name : empty) list += (list.empty() ? "" : ", ") + name;
+        ZVHubWiringFailure("launch services not set by the wiring: " + list);
+    }
+    services_.wireApp();
     step("wiring");
 
     d.synchronize();
@@ -152,23 +169,14 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
 
     ZVAppInstance::langMgr()->destroySystemLangChange();
     std::weak_ptr<ZVAppDelegate> weak = weak_from_this();
-    ZVLangMgr::setRootRebuild([weak] {
-        if (auto self = weak.lock()) self->gotoNewTab();
-    });
     MSLog::logI("current language: %@ %@", MSLocalizable::shared().language(),
                 MSLocalizable::shared().localizedStringForKey("common.language"));
     step("language");
 
-    // Older login state, the stored sign-in (profile or automatic sign-in)
-    // and the profile fetch.
+    // An older version's sign-in, the older login state, the stored sign-in
+    // (profile or automatic sign-in) and the profile fetch.
+    forgetOlderVersionSignIn();
     ZVSignInSession::restoreAtLaunch();
-    // Where a QQ sign-in lands, and the inbox it refreshes.
-    ZVAccountManager::setGotoMainView([weak] {
-        if (auto self = weak.lock()) self->gotoMainView();
-    });
-    ZVAccountManager::setSyncInbox([] {
-        if (ZVAppInstance::hasUserId()) ZVUserInstance::userMsgMgr()->syncUserMsg();
-    });
     step("migration");
 
     platform::signin::Twitter::sharedInstance().startWithConsumerKey(settings.text("twitter.consumer_key"),
@@ -249,17 +257,32 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
         if (auto self = weak.lock()) self->reportLaunch();
     });
     heartbeatTimer_ = platform::Timer::scheduled(kHeartbeatDelay, false, [weak](platform::Timer&) {
-        auto self = weak.lock();
-        if (self && self->services_.startHeartbeat) self->services_.startHeartbeat();
+        if (auto self = weak.lock()) self->services_.startHeartbeat();
     });
     step("timers");
 
     connectionState_ = 0;
-    if (services_.startMessaging) services_.startMessaging(options);
+    services_.startMessaging(options);
     step("messaging");
     // The background-location model needs "autopedometeropen" "yes"; the
     // launch has just written "no", so it is never made here.
     return true;
+}
+
+void ZVAppDelegate::forgetOlderVersionSignIn() {
+    auto& d = UserDefaults::standard();
+    if (d.boolForKey(kUpdateFirstOpenedKey)) {
+        if (ZVTools::isLogin()) ZVUserInstance::accountMgr()->checkAndReportOldUserID();
+        return;
+    }
+    // The first start after an update from an older version: its sign-in is
+    // not carried over; its user id is kept for the report.
+    if (ZVTools::isLogin()) {
+        d.setInteger(kOldUserIdKey, ZVAppInstance::userId());
+        ZVUserInstance::accountMgr()->clearAccountInfo();
+    }
+    d.setBool(kUpdateFirstOpenedKey, true);
+    d.synchronize();
 }
 
 void ZVAppDelegate::subscribe() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "platform/location/location_manager.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/json.h"
@@ -36,13 +37,11 @@ struct ZVAppLaunchServices {
     std::function<void(const Json& launchOptions)> startMessaging;
     // The offline-map check, 10 s after a launch location fix.
     std::function<void()> checkOfflineMaps;
+
+    // The names of the empty services; the launch stops on any.
+    std::vector<std::string> missing() const;
 };
 
-// The app's whole wiring: the hubs' slots (ZVWireHubs) and the hooks the
-// services ask of the layers above them. Defined at the top of the program
-// (app/wiring, which knows every layer); the launch runs it once, and test
-// fixtures that run the launch pass the same services.
-void ZVWireApp();
 // The launch's services as the app fills them (wireApp = ZVWireApp).
 ZVAppLaunchServices ZVAppLaunchWiring();
 
@@ -59,6 +58,10 @@ public:
     static constexpr const char* kLoginAlertShownKey = "is_login_alert_show";
     static constexpr const char* kUserAgentChangedKey = "is_change_user_agent";
     static constexpr const char* kUserAgentKey = "UserAgent";
+    // Set once the first start after an update has been handled; the older
+    // version's user id is kept under kOldUserIdKey.
+    static constexpr const char* kUpdateFirstOpenedKey = "IS_UPDATE_FIRST_OPENED";
+    static constexpr const char* kOldUserIdKey = "ACCOUNT_OLD_USERID";
     static constexpr const char* kCityDbName = "my_city.db";
     // Application-group default the widget and the watch read.
     static constexpr const char* kRunStateKey = "run_state";
@@ -129,6 +132,7 @@ public:
 private:
     void step(const char* name);
     void subscribe();
+    void forgetOlderVersionSignIn();
     void routeLaunchPush(const Json& launchOptions);
     void pushHandler(const Json& launchOptions);
     void copyLocalPositionDb();

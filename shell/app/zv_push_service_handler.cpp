@@ -3,6 +3,7 @@
 #include <any>
 #include <cmath>
 
+#include "account/session/zv_sign_in_session.h"
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/window.h"
+#include "shell/base/zv_screen_services.h"
 #include "shell/statistics/zv_statistics_mgr.h"
 
 namespace {
@@ -71,12 +73,16 @@ ZVPushServiceHandler& ZVPushServiceHandler::sharedInstance() {
 }
 
 void ZVPushServiceHandler::resetForTesting() {
-    if (auto& p = pushRouterInstance()) platform::NotificationCenter::defaultCenter().removeObserver(p.get());
+    if (auto& p = pushRouterInstance()) {
+        platform::NotificationCenter::defaultCenter().removeObserver(p.get());
+        platform::NotificationCenter::defaultCenter().removeObserver(&p->waitingForAutoSignIn_);
+    }
     pushRouterInstance().reset();
 }
 
 ZVPushServiceHandler::ZVPushServiceHandler() {
     auto& nc = platform::NotificationCenter::defaultCenter();
+    nc.addObserver(this, kPushSignInDoneNotification, [this](const platform::Notification&) { pushSignInDone(); });
     nc.addObserver(this, "NTF_HTTP_LOGIN", [this](const platform::Notification& n) { msLoginFinished(n); });
     nc.addObserver(this, "NTF_HTTP_PUSHER_INDEX_IOS",
                    [this](const platform::Notification& n) { msPushIndexIosFinished(n); });
@@ -139,6 +145,20 @@ bool ZVPushServiceHandler::handlePushInfo(const Json& payload, bool running, boo
 }
 
 void ZVPushServiceHandler::appNotLuanchMsgHandler() {
+    if (ZVSignInSession::autoSignInPending()) {
+        // The launch is signing in with the stored account: the push waits
+        // for its end rather than asking the user to sign in a second time.
+        if (waitingForAutoSignIn_) return;
+        waitingForAutoSignIn_ = true;
+        auto& nc = platform::NotificationCenter::defaultCenter();
+        nc.addObserver(&waitingForAutoSignIn_, ZVSignInSession::kAutoSignInEndedNotification,
+                       [this](const platform::Notification&) {
+                           platform::NotificationCenter::defaultCenter().removeObserver(&waitingForAutoSignIn_);
+                           waitingForAutoSignIn_ = false;
+                           afterAutoSignIn();
+                       });
+        return;
+    }
     auto& d = platform::UserDefaults::standard();
     auto stored = d.dictionaryForKey("myusermodel");
     if (!ZVTools::isLogin() || !stored) {
@@ -158,6 +178,21 @@ void ZVPushServiceHandler::appNotLuanchMsgHandler() {
                                           d.doubleForKey("location_latitude"));
         ZVUserInstance::sportMgr()->loginOfMid(kLoginMid, params);
     }
+}
+
+void ZVPushServiceHandler::afterAutoSignIn() {
+    // The session was just renewed: no second sign-in.
+    if (ZVTools::isLogin() && ZVAppInstance::hasUserId()) gotoPushInfoView();
+    else gotoLoginControllerView();
+}
+
+void ZVPushServiceHandler::pushSignInDone() {
+    if (!waitingForSignIn_ || !appWindow_) return;
+    waitingForSignIn_ = false;
+    auto root = appWindow_->rootViewController();
+    if (!root || root->className() != "ZVRootTabBarController")
+        appWindow_->setRootViewController(platform::ui::ScreenFactory::create("ZVRootTabBarController"));
+    gotoPushInfoView(pushRouterCurrentStack(appWindow_.get()));
 }
 
 void ZVPushServiceHandler::gotoLoginControllerView() {

@@ -47,6 +47,7 @@ public:
 
     void setPushServiceDelegate(std::weak_ptr<ZVPushServiceDelegate> delegate) { delegate_ = std::move(delegate); }
     void cancelPushSeviceDelegate() { delegate_.reset(); }
+    std::shared_ptr<ZVPushServiceDelegate> pushServiceDelegate() const { return delegate_.lock(); }
     // A new root tab bar in the main window.
     static void gotoNewTab();
 
@@ -61,6 +62,8 @@ public:
 private:
     ZVPushServiceHandler();
     void appNotLuanchMsgHandler();
+    void afterAutoSignIn();
+    void pushSignInDone();
     void gotoLoginControllerView();
     bool openRoute(platform::ui::ViewController* presenting);
     void show(std::shared_ptr<platform::ui::ViewController> screen, platform::ui::ViewController* presenting);
@@ -80,4 +83,6 @@ private:
     int opened_ = 0;
     // The push waits for the sign-in screen's sign-in.
     bool waitingForSignIn_ = false;
+    // The push waits for the launch's automatic sign-in to end.
+    bool waitingForAutoSignIn_ = false;
 };

@@ -1,20 +1,16 @@
 #include "shell/base/zv_screen_services.h"
 
 namespace {
-ZVScreenServices& hooks() {
-    static ZVScreenServices s;
-    return s;
-}
+ZVScreenHooks::PushDelegateHook gScreenPushDelegate{"ZVScreenHooks.setPushServiceDelegate"};
+ZVScreenHooks::EventHook gScreenEvent{"ZVScreenHooks.sendEvent"};
 }  // namespace
 
-void ZVScreenHooks::setServices(ZVScreenServices services) { hooks() = std::move(services); }
+ZVScreenHooks::PushDelegateHook& ZVScreenHooks::pushServiceDelegateHook() { return gScreenPushDelegate; }
 
-const ZVScreenServices& ZVScreenHooks::services() { return hooks(); }
+ZVScreenHooks::EventHook& ZVScreenHooks::eventHook() { return gScreenEvent; }
 
 void ZVScreenHooks::setPushServiceDelegate(std::weak_ptr<ZVPushServiceDelegate> delegate) {
-    if (hooks().setPushServiceDelegate) hooks().setPushServiceDelegate(std::move(delegate));
+    gScreenPushDelegate(std::move(delegate));
 }
 
-void ZVScreenHooks::sendEvent(const std::string& eventId) {
-    if (hooks().sendEvent) hooks().sendEvent(eventId);
-}
+void ZVScreenHooks::sendEvent(const std::string& eventId) { gScreenEvent(eventId); }

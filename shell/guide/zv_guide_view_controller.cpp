@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "api/kit/ms_base_result.h"
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/hubs/zv_user_id.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -32,10 +33,8 @@ namespace {
 constexpr const char* kRootTabBarClassName = "ZVRootTabBarController";
 bool guidePromptsStarted = false;
 
-ZVGuideViewController::LocationSink& guideLocationSink() {
-    static ZVGuideViewController::LocationSink sink;
-    return sink;
-}
+ZVHookFor<ZVGuideViewController::LocationSink> gGuideLocationSinkHook{"ZVGuideViewController.locationSink"};
+ZVHookFor<ZVGuideViewController::LocationSink>& guideLocationSink() { return gGuideLocationSinkHook; }
 
 // The picture by file name from the bundle; a drawn card in its place when
 // the bundle ships none, so the guide never shows an empty page.

@@ -1,16 +1,15 @@
 #include "shell/lang/zv_lang_mgr.h"
 
 #include "api/url/zv_url.h"
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/user_defaults.h"
 
 namespace {
 
-std::function<void()>& langRootRebuild() {
-    static std::function<void()> rebuild;
-    return rebuild;
-}
+ZVHook<void()> gLangRootRebuildHook{"ZVLangMgr.rootRebuild"};
+ZVHook<void()>& langRootRebuild() { return gLangRootRebuildHook; }
 
 bool currentIsChinese() { return MSLocalizable::shared().language() == ZVLangMgr::kChinese; }
 
@@ -60,7 +59,7 @@ void ZVLangMgr::setRootRebuild(std::function<void()> rebuild) { langRootRebuild(
 
 bool ZVLangMgr::rebuildRoot() {
     // A copy: the rebuild may register a new one.
-    std::function<void()> rebuild = langRootRebuild();
+    std::function<void()> rebuild = langRootRebuild().function();
     if (!rebuild) {
         MSLOG_WARNING("no root rebuild registered");
         return false;

@@ -577,9 +577,8 @@ void ZVLoginViewController::gotoMainView() {
         MSLOG_INFO("enter main view");
         window = ZVTools::getMainWindow();
     } else {
-        // No push router takes the pending push here: the main view opens on
-        // the window the router gave.
-        MSLOG_INFO("push goto fail");
+        // The main view opens on the window the router gave; the router
+        // then opens the push's screen on it.
         window = appWindow ? appWindow : ZVTools::getMainWindow();
     }
     if (!window) {
@@ -587,4 +586,6 @@ void ZVLoginViewController::gotoMainView() {
     }
     auto root = ui::ScreenFactory::create(ZVLoginFlow::kRootTabBarClass);
     if (window && root) window->setRootViewController(root);
+    // The push this screen was opened for goes back to the router.
+    if (pushInfo_) platform::NotificationCenter::defaultCenter().post(kPushSignInDoneNotification);
 }

@@ -13,6 +13,8 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "platform/ui/window.h"
+#include "shell/base/zv_screen_services.h"
 #include "shell/uikit/ui_button_set_color.h"
 
 namespace ui = platform::ui;
@@ -238,6 +240,11 @@ void ZVMLoginViewController::signInFinished(const std::shared_ptr<MSBaseResult>&
     // The connect answer is the account: the user and its session token.
     if (!ZVSignInSession::signIn(ZVSignInSession::Road::Connect, result->data)) {
         MSLOG_WARNING("the connect answer carried no user; staying signed out");
+        return;
+    }
+    if (pushInfo) {
+        // Opened by the push router for a push: it takes over from here.
+        platform::NotificationCenter::defaultCenter().post(kPushSignInDoneNotification);
         return;
     }
     auto nav = navigationController();

@@ -301,7 +301,9 @@ void ZVSendMessageViewController::refreshData() {
 
 bool ZVSendMessageViewController::textViewShouldReturn(ui::TextView& textView) {
     const std::string text = textView.text();
-    if (!text.empty()) {
+    // Send again while that text is on its way: the one send stands.
+    const bool awaited = std::any_of(sends_.begin(), sends_.end(), [&](const auto& s) { return s.second == text; });
+    if (!text.empty() && !awaited) {
         startLoadingAnimation();
         const std::int64_t mid = nextMid();
         sends_[mid] = text;

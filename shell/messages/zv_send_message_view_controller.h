@@ -24,6 +24,7 @@
 #include "platform/ui/text_input.h"
 #include "shell/base/zv_base_view_controller.h"
 
+class MSBaseResult;
 class UserModel;
 class ZVMessageFrame;
 class ZVSportMgr;

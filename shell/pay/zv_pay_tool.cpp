@@ -163,12 +163,19 @@ void ZVPayTool::wxpayWithOrderDic(const Json& order) {
 }
 
 void ZVPayTool::wxpaySucceed() { confirmPaid(); }
-void ZVPayTool::wxpayFailed() { reportFailed(); }
+void ZVPayTool::wxpayFailed() {
+    if (!orderId_ && checkUUID_.empty()) {
+        MSLOG_INFO("a payment answer without an order waiting was ignored");
+        return;
+    }
+    reportFailed();
+}
 
 void ZVPayTool::confirmPaid() {
     // The payment app's word is a hint; the server says whether the order is paid.
     if (!orderId_) {
-        reportFailed();
+        // No order waits: an answer delivered again after the order was settled.
+        MSLOG_INFO("a payment answer without an order waiting was ignored");
         return;
     }
     subscribe();

@@ -5,6 +5,7 @@
 
 #include "api/kit/ms_base_result.h"
 #include "api/url/zv_url.h"
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -32,14 +33,18 @@ namespace {
 
 struct WebFeatureSlots {
     std::map<std::string, ZVWebBridgeFeatures::Handler> handlers;
-    ZVWebBridgeFeatures::Sharer sharer;
-    std::function<bool()> imSignedIn;
-    std::function<void(std::function<void(bool)>)> imSignIn;
 };
 WebFeatureSlots& webFeatureSlots() {
     static WebFeatureSlots s;
     return s;
 }
+ZVHookFor<ZVWebBridgeFeatures::Sharer> gWebSharerHook{"ZVWebBridgeFeatures.sharer"};
+ZVHook<bool()> gWebImSignedInHook{"ZVWebBridgeFeatures.imSignedIn"};
+ZVHook<void(std::function<void(bool)>)> gWebImSignInHook{"ZVWebBridgeFeatures.imSignIn"};
+// The page command only a feature above answers.
+ZVHookProbe gWebWechatRankHook{"ZVWebBridgeFeatures.handler.wechat_rank",
+                               [] { return ZVWebBridgeFeatures::hasHandler("wechat_rank"); },
+                               [] { ZVWebBridgeFeatures::removeHandler("wechat_rank"); }};
 
 bool webContainsIgnoringCase(const std::string& text, const std::string& part) {
     return net::asciiLower(text).find(net::asciiLower(part)) != std::string::npos;
@@ -122,9 +127,9 @@ bool ZVWebBridgeFeatures::run(ZVWebViewController& screen, const std::string& co
     handler(screen, command, query);
     return true;
 }
-void ZVWebBridgeFeatures::setSharer(Sharer sharer) { webFeatureSlots().sharer = std::move(sharer); }
+void ZVWebBridgeFeatures::setSharer(Sharer sharer) { gWebSharerHook = std::move(sharer); }
 bool ZVWebBridgeFeatures::share(ZVWebViewController& screen, const ZVWebShareContent& content) {
-    auto sharer = webFeatureSlots().sharer;
+    auto sharer = gWebSharerHook.function();
     if (!sharer) {
         MSLOG_INFO("no share sheet for the page share");
         return false;
@@ -134,22 +139,23 @@ bool ZVWebBridgeFeatures::share(ZVWebViewController& screen, const ZVWebShareCon
 }
 void ZVWebBridgeFeatures::setImHooks(std::function<bool()> imSignedIn,
                                      std::function<void(std::function<void(bool)>)> imSignIn) {
-    webFeatureSlots().imSignedIn = std::move(imSignedIn);
-    webFeatureSlots().imSignIn = std::move(imSignIn);
+    gWebImSignedInHook = std::move(imSignedIn);
+    gWebImSignInHook = std::move(imSignIn);
 }
-bool ZVWebBridgeFeatures::imSignedIn() {
-    auto& s = webFeatureSlots();
-    return s.imSignedIn && s.imSignedIn();
-}
+bool ZVWebBridgeFeatures::imSignedIn() { return gWebImSignedInHook(); }
 void ZVWebBridgeFeatures::imSignIn(std::function<void(bool)> done) {
-    auto& s = webFeatureSlots();
-    if (!s.imSignIn) {
+    if (!gWebImSignInHook) {
         done(false);
         return;
     }
-    s.imSignIn(std::move(done));
+    gWebImSignInHook(std::move(done));
 }
-void ZVWebBridgeFeatures::resetForTesting() { webFeatureSlots() = WebFeatureSlots{}; }
+void ZVWebBridgeFeatures::resetForTesting() {
+    webFeatureSlots() = WebFeatureSlots{};
+    gWebSharerHook.clear();
+    gWebImSignedInHook.clear();
+    gWebImSignInHook.clear();
+}
 
 std::string ZVEscapeScriptString(const std::string& value) {
     std::string out;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "platform/push/cloud_push.h"
@@ -242,16 +243,15 @@ TEST_F(ToolsTest, MainWindowAndTheWayBackToTheMainScreens) {
     ZVTools::setMainWindow(window);
     EXPECT_EQ(ZVTools::getWindowFrame(), platform::Rect::make(0, 0, 320, 568));
 
-    int made = 0;
-    platform::ui::ScreenFactory::registerClass("ZVRootTabBarController", [&] {
-        ++made;
-        return std::make_shared<RootScreen>();
-    });
+    ZVWireApp();
+    auto before = std::make_shared<RootScreen>();
+    window->setRootViewController(before);
     ZVTools::pushNotifyBackMianView();
     runUntilIdle();
-    EXPECT_EQ(made, 1);  // the key window is the main window: one new root
-    EXPECT_NE(std::dynamic_pointer_cast<RootScreen>(window->rootViewController()), nullptr);
-    platform::ui::ScreenFactory::unregisterClass("ZVRootTabBarController");
+    // The key window is the main window: one new root tab bar there.
+    ASSERT_TRUE(window->rootViewController());
+    EXPECT_NE(window->rootViewController(), before);
+    EXPECT_EQ(window->rootViewController()->className(), "ZVRootTabBarController");
 }
 
 TEST_F(ToolsTest, BackButtonSitsTopLeftAndSendsItsAction) {

@@ -142,7 +142,7 @@ TEST_F(RecordingScreenTest, StartPauseResumeStopHandsTheKeptRecordOn) {
     swipeToPause(driver, *s);
     ASSERT_TRUE(driver.tap(s->endBtn));
     EXPECT_FALSE(s->endBtn->enabled());
-    ASSERT_TRUE(runUntil([&] { return dynamic_cast<ProbeRecordScreen*>(driver.topScreen()) != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return driver.topScreen() && driver.topScreen()->className() == "ZVRideRunRecordViewController"; }));
     driver.settle();
     // Kept: the record screen is on top with the recorder's record, this
     // screen stays below it; the end summary was spoken.
@@ -282,8 +282,8 @@ TEST_F(RecordingScreenTest, VoiceOffKeptRecordSpeaksNothingAndHandsTheFlagOn) {
     runFor(40, 4);
     swipeToPause(driver, *s);
     ASSERT_TRUE(driver.tap(s->endBtn));
-    ASSERT_TRUE(runUntil([&] { return dynamic_cast<ProbeRecordScreen*>(driver.topScreen()) != nullptr; }));
-    EXPECT_TRUE(dynamic_cast<ProbeRecordScreen*>(driver.topScreen())->bNotLuanchPushNotify);
+    ASSERT_TRUE(runUntil([&] { return driver.topScreen() && driver.topScreen()->className() == "ZVRideRunRecordViewController"; }));
+    EXPECT_TRUE(std::any_cast<bool>(driver.topScreen()->value("bNotLuanchPushNotify")));
     advance(15);
     EXPECT_TRUE(spoken().empty());
 }
@@ -315,7 +315,7 @@ TEST_F(RecordingScreenTest, TooShortStopShowsTheOverlayAndReturnsToTheRoot) {
         advance(0.2);
         driver.settle();
         if (notLaunch) {
-            EXPECT_TRUE(dynamic_cast<ProbeRootTabBar*>(driver.window().rootViewController().get()));
+            EXPECT_EQ(driver.window().rootViewController()->className(), "ZVRootTabBarController");
         } else {
             EXPECT_EQ(nav_->viewControllers().size(), 1u);
             EXPECT_EQ(nav_->topViewController(), home_);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/db/zv_db.h"
+#include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
@@ -36,26 +37,12 @@ using pl::Location;
 constexpr double kUserId = 5151;
 constexpr pl::Coordinate kStartPoint{22.5105, 113.9370};
 
-// Stand-ins for the screens of the layers above recording that the
-// recording screen opens by class name.
-class ProbeRecordScreen : public ui::ViewController {
-public:
-    ProbeRecordScreen() {
-        setClassName("ZVRideRunRecordViewController");
-        bindProperty("bNotLuanchPushNotify", bNotLuanchPushNotify);
-    }
-    bool bNotLuanchPushNotify = false;
-};
-class ProbeRootTabBar : public ui::ViewController {
-public:
-    ProbeRootTabBar() { setClassName("ZVRootTabBarController"); }
-};
-
 class ScreensTest : public platform::testing::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        ZVWireHubs();
+        ZVWireApp();
+        ZVAppInstance::setLoginState(static_cast<std::int64_t>(kUserId));
         pl::LocationServices::shared().reset();
         pl::LocationServices::shared().setAuthorizationStatus(pl::AuthorizationStatus::AuthorizedAlways);
         ZVUMConfig::setInUseSource(nullptr);
@@ -68,14 +55,10 @@ protected:
         defaults.setDouble(ZVTools::kPersonWeightKey, 60);
         defaults.setBool(ZVRecordingFollower::kVoiceOnKey, true);
         defaults.setString("local_run_map_type", "ma");
-        ZVRunMgrServices s;
-        s.userId = [] { return kUserId; };
-        s.hasUserId = [] { return true; };
+        // The recorder's reports go nowhere: no server is set.
+        ZVRunMgrServices s = ZVRunMgr::services();
         s.postReport = [](const std::string&, const Json&) {};
-        s.saveHealthData = [](const ZVRunModel&) {};
         ZVRunMgr::setServices(std::move(s));
-        ui::ScreenFactory::registerClass<ProbeRecordScreen>("ZVRideRunRecordViewController");
-        ui::ScreenFactory::registerClass<ProbeRootTabBar>("ZVRootTabBarController");
         east_ = 0;
     }
     void TearDown() override {
@@ -83,8 +66,6 @@ protected:
             mgr->stopRecord();
             runUntilIdle();
         }
-        ui::ScreenFactory::unregisterClass("ZVRideRunRecordViewController");
-        ui::ScreenFactory::unregisterClass("ZVRootTabBarController");
         ZVTools::setMainWindow(nullptr);
         ZVRunMgr::setServices({});
         ZVDB::resetShared();

@@ -21,6 +21,7 @@
 #include "foundation/util/ms_util.h"
 #include "foundation/util/time_conversion.h"
 #include "platform/graphics/image.h"
+#include "platform/location/geocoder.h"
 #include "platform/location/location.h"
 #include "platform/net/http_client.h"
 #include "platform/render/render.h"
@@ -33,11 +34,14 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/tab_bar.h"
+#include "records/pace/zv_pace_view_controller.h"
 #include "platform/ui/ui_test_driver.h"
 #include "records/review/zv_record_review.h"
 #include "records/screen/zv_record_screen_demo.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "recording/heartbeat/zv_heartbeat_tool.h"
+#include "records/share/zv_record_share.h"
+#include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/track_recording.h"
 #include "recording/recorder/zv_run_mgr.h"
@@ -54,33 +58,12 @@ using State = Screen::UploadState;
 
 constexpr double kUserId = 4242;
 
-class RootTabsProbe : public ui::TabBarController {
-public:
-    RootTabsProbe() {
-        setClassName("ZVRootTabBarController");
-        setViewControllers({std::make_shared<ui::ViewController>(), std::make_shared<ui::ViewController>()});
-    }
-};
-
 class NamedProbe : public ui::ViewController {
 public:
     explicit NamedProbe(const std::string& name) { setClassName(name); }
 };
 
 // The record data page and the reward popup, as the screen hands them over.
-class PacePageProbe : public ui::ViewController {
-public:
-    PacePageProbe() {
-        setClassName("ZVPaceViewController");
-        bindProperty("runnerModel", runnerModel);
-        bindProperty("paceArray", paceArray);
-        bindProperty("detailDic", detailDic);
-    }
-    std::shared_ptr<ZVRunModel> runnerModel;
-    std::shared_ptr<ZVRunSpeedList> paceArray;
-    Json detailDic;
-};
-
 class RewardPopupProbe : public ui::ViewController {
 public:
     RewardPopupProbe() {
@@ -115,23 +98,16 @@ class RecordScreenTest : public platform::testing::ApiServerTest {
 protected:
     void SetUp() override {
         ApiServerTest::SetUp();
-        ZVWireHubs();
+        ZVWireApp();
         platform::Settings::shared().set("api.host", baseUrl());
         ZVAppInstance::setLoginState(static_cast<std::int64_t>(kUserId));
         platform::UserDefaults::standard().setString(ZVTools::kIsLoginKey, "yes");
-        ui::ScreenFactory::registerClass<RootTabsProbe>("ZVRootTabBarController");
         server().setDefaultAnswer(Answer::json({{"code", 1}, {"msg", "no"}}));
         server().answer("/sport/report_runner_info", Answer::json({{"code", 0}, {"runner_id", 9001}}));
         server().answer("/sport/delete_runner_info", Answer::json({{"code", 0}}));
-        ZVRunMgrServices services;
-        services.userId = [] { return kUserId; };
-        services.hasUserId = [] { return true; };
-        ZVRunMgr::setServices(std::move(services));
     }
     void TearDown() override {
         driver.reset();
-        ui::ScreenFactory::unregisterClass("ZVRootTabBarController");
-        ZVRunMgr::setServices({});
         ZVDB::resetShared();
         UserModel::shareUserModel()->clear();
         ApiServerTest::TearDown();
@@ -477,6 +453,54 @@ TEST_F(RecordScreenTest, RecordWithDetailIsDrawnFromItAndUploadedAsItStands) {
     EXPECT_EQ(sent->field("detail"), list.dump());
 }
 
+// The share button and "发送给好友" open the share side's overlay over the
+// screen; the place name of the record's start is looked up once the track
+// is drawn.
+TEST_F(RecordScreenTest, TheShareButtonAndSendToFriendOpenTheSharePanel) {
+    auto& geocoder = platform::location::GeocoderService::shared();
+    geocoder.reset();
+    geocoder.setDelay(0);
+    geocoder.setResponder([](const platform::location::Location& at) {
+        platform::location::GeocodeAnswer a;
+        platform::location::Placemark p;
+        p.locality = "深圳市";
+        p.subLocality = "南山区";
+        p.location = at;
+        a.placemarks.push_back(p);
+        return a;
+    });
+    const double start = platform::now() - 1800;
+    auto record = storeRecord(start, 300, 900);
+    Json list = Json::array();
+    for (size_t i = 0; i <= 60; ++i) list.push_back(storedPoint(start, 5.0 * static_cast<double>(i), -2, i)->jsonDic());
+    record->detail = list.dump();
+    auto s = open(record);
+    ASSERT_TRUE(waitUpload(s));
+    ASSERT_TRUE(s->share);
+    ASSERT_TRUE(runUntil([&] { return !s->share->locationName.empty(); }, 3));
+    EXPECT_EQ(s->share->locationName, "深圳·南山");
+    EXPECT_EQ(s->share->runnerModel, record);
+
+    EXPECT_EQ(s->shareBackView->alpha(), 0);
+    ASSERT_TRUE(driver->tap(s->shareBtn));
+    advance(1);
+    EXPECT_EQ(s->shareBackView->alpha(), 1);
+    EXPECT_TRUE(driver->isVisible(s->share->shareSportPathView.get()));
+    // A tap beside the panel closes it.
+    ASSERT_TRUE(driver->tap(s->shareBackView));
+    advance(1);
+    EXPECT_EQ(s->shareBackView->alpha(), 0);
+
+    tapOption("ZVMaRunRecordViewController.sendToFriendBtn.title");
+    advance(1);
+    EXPECT_EQ(s->shareBackView->alpha(), 1);
+    // Its picture: the map with the header's figures over the curve panel.
+    auto picture = s->share->complexInfoAndMapImage();
+    ASSERT_TRUE(picture);
+    EXPECT_GT(picture->size().height, s->mapBackView->height());
+    geocoder.reset();
+}
+
 // A server record the device has no points of: the server's copy is drawn
 // and stored, so the next opening reads it from the device.
 TEST_F(RecordScreenTest, ServerRecordLoadsItsTrackOnceAndStoresIt) {
@@ -577,7 +601,7 @@ TEST_F(RecordScreenTest, UploadedRecordIsDeletedOnTheServerFirst) {
     setNetworkUp();
     tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
     ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
-    ASSERT_TRUE(runUntil([&] { return dynamic_cast<RootTabsProbe*>(driver->window().rootViewController().get()); }));
+    ASSERT_TRUE(runUntil([&] { return dynamic_cast<ZVRootTabBarController*>(driver->window().rootViewController().get()); }));
     const auto sent = server().lastRequestTo("/sport/delete_runner_info");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->field("user_id"), "4242");
@@ -646,7 +670,7 @@ TEST_F(RecordScreenTest, LeavingTheScreen) {
         ASSERT_TRUE(driver->tap(c.complete ? s->completeBtn : s->backBtn));
         advance(0.5);
         if (c.stackLeft == 0) {
-            EXPECT_TRUE(dynamic_cast<RootTabsProbe*>(driver->window().rootViewController().get()));
+            EXPECT_TRUE(dynamic_cast<ZVRootTabBarController*>(driver->window().rootViewController().get()));
         } else {
             EXPECT_EQ(nav->viewControllers().size(), c.stackLeft);
             EXPECT_EQ(nav->viewControllers().back()->className(), c.below[c.stackLeft - 1]);
@@ -675,7 +699,6 @@ TEST_F(RecordScreenTest, NotNormalTipFollowsTheStatus) {
 // A ride without calories gets the ride formula's; the record data page gets
 // the record, its kilometres and the ten texts ("-" without altitude).
 TEST_F(RecordScreenTest, RideFiguresAndTheRecordDataPage) {
-    ui::ScreenFactory::registerClass<PacePageProbe>("ZVPaceViewController");
     const double start = platform::now() - 3600;
     auto record = storeRecord(start, 1000, 5000, 3);
     record->isUp = true;
@@ -693,10 +716,13 @@ TEST_F(RecordScreenTest, RideFiguresAndTheRecordDataPage) {
     EXPECT_FALSE(record->isAltitude);
 
     tapOption("ZVMaRunRecordViewController.showPaceListBtn.title");
-    auto* page = dynamic_cast<PacePageProbe*>(nav->viewControllers().back().get());
+    auto* page = dynamic_cast<ZVPaceViewController*>(nav->viewControllers().back().get());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->runnerModel, record);
-    EXPECT_EQ(page->paceArray, record->milePaceArray);
+    ASSERT_TRUE(record->milePaceArray);
+    ASSERT_EQ(page->paceArray.size(), record->milePaceArray->size());
+    for (size_t i = 0; i < page->paceArray.size(); ++i)
+        EXPECT_EQ(page->paceArray[i].costTime, record->milePaceArray->at(i)->costTime) << i;
     EXPECT_EQ(page->detailDic["distance"], "5.0km");
     EXPECT_EQ(page->detailDic["cost_time"], "16:40");
     EXPECT_EQ(page->detailDic["average_pace"], "3'20\"");
@@ -707,7 +733,6 @@ TEST_F(RecordScreenTest, RideFiguresAndTheRecordDataPage) {
     nav->popViewController(false);
     driver->settle();
     EXPECT_FALSE(s->isPushViewController);
-    ui::ScreenFactory::unregisterClass("ZVPaceViewController");
 }
 
 // A paused record's stored track keeps its end on the screen and in the
@@ -768,7 +793,7 @@ TEST_F(RecordScreenTest, CompletedGroupRunOfTodayShowsItsPanel) {
         if (c.panel) {
             ASSERT_TRUE(driver->tap(s->getRewardNowBtn));
             EXPECT_EQ(defaults.stringForKey("isgrouprun"), "no");
-            auto* tabs = dynamic_cast<RootTabsProbe*>(driver->window().rootViewController().get());
+            auto* tabs = dynamic_cast<ZVRootTabBarController*>(driver->window().rootViewController().get());
             ASSERT_TRUE(tabs);
             EXPECT_EQ(tabs->selectedIndex(), 1);
         }

@@ -44,7 +44,7 @@ protected:
         platform::ui::ActionSheet::resetShown();
         sh::SocialShareKit::shared().reset();
         sh::ComposeSheet::reset();
-        ZVUmengHelper::sharedInstance().webShareFinished = nullptr;
+        ZVUmengHelper::webShareFinished() = nullptr;
         MSLocalizable::shared().setLanguage("zh-Hans");
         DeviceTest::TearDown();
     }
@@ -148,7 +148,7 @@ TEST_F(ShareEntryTest, MissingAppsAreHiddenInChineseAndNotCheckedInOtherLanguage
 TEST_F(ShareEntryTest, CancelledAndFailedSharesArePostedAsSuch) {
     auto& helper = ZVUmengHelper::sharedInstance();
     int webFinished = 0;
-    helper.webShareFinished = [&](platform::ui::ViewController&) { ++webFinished; };
+    ZVUmengHelper::webShareFinished() = [&](platform::ui::ViewController&) { ++webFinished; };
     screen->setClassName("ZVWebViewController");
 
     helper.socialShareInfoByScreenShot(screen, picture, "t", "");

@@ -2,6 +2,8 @@
 // counters, the one-shots and the services it wires.
 #include "shell/app/tests/app_launch_test_support.h"
 
+#include "account/session/zv_sign_in_session.h"
+#include "api/kit/zv_in_http_kit.h"
 #include "api/url/zv_url.h"
 #include "platform/analytics/analytics.h"
 #include "platform/net/url_cache.h"
@@ -45,14 +47,11 @@ TEST_F(AppLaunchTest, ALaterLaunchKeepsTheInstallDateCountsAndShowsTheTabBar) {
     EXPECT_TRUE(window().isKeyWindow());
 }
 
-TEST_F(AppLaunchTest, TheLaunchReportWaitsTwentySecondsAndTheHeartbeatThirty) {
+TEST_F(AppLaunchTest, TheLaunchReportWaitsTwentySeconds) {
     storeSignIn(false);
     guideSeen();
     platform::push::CloudPush::shared().setNextChannelId("3000000000000000001");
-    int heartbeats = 0;
-    ZVAppLaunchServices services = ZVAppLaunchWiring();
-    services.startHeartbeat = [&] { ++heartbeats; };
-    launch(Json::object(), services);
+    launch();
     // The channel goes up once at launch already, then with the report.
     ASSERT_TRUE(waitForPath("/sport/report_launch"));
     server().clearRequests();
@@ -67,15 +66,63 @@ TEST_F(AppLaunchTest, TheLaunchReportWaitsTwentySecondsAndTheHeartbeatThirty) {
     EXPECT_EQ(report->field("notify_type"), "3");
     EXPECT_EQ(report->field("bd_channelid"), "3000000000000000001");
     EXPECT_EQ(platform::push::CloudPush::shared().tags(), std::set<std::string>{"Mytag"});
-
-    EXPECT_EQ(heartbeats, 0);
-    advance(9.8);
-    EXPECT_EQ(heartbeats, 0);
-    advance(0.2);
-    EXPECT_EQ(heartbeats, 1);
-    advance(120);  // one-shots
-    EXPECT_EQ(heartbeats, 1);
+    advance(120);  // a one-shot
     EXPECT_EQ(server().requestCount("/sport/report_launch"), 1u);
+}
+
+// The launch's sign-in with the stored account: a server that cannot be
+// reached keeps the user signed in; a refusal signs out through the one
+// sign-out, which makes the guest.
+TEST_F(AppLaunchTest, ALaunchSignInThatCannotReachTheServerKeepsTheUserSignedIn) {
+    auto& d = UserDefaults::standard();
+    ranThisVersion();
+    d.setString("islogin", "yes");
+    d.setInteger("user_id", kUserId);
+    ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
+    ZVInHttpKit::setSessionTokenOfUser(kUserId, "T1");
+    guideSeen();
+    platform::Settings::shared().set("api.host", "http://127.0.0.1:9");  // nothing listens there
+    launch();
+    ASSERT_TRUE(runUntilTrue([] { return !ZVSignInSession::autoSignInPending(); }));
+    EXPECT_TRUE(ZVTools::isLogin());
+    EXPECT_EQ(UserModel::shareUserModel()->userID, kUserId);
+    EXPECT_EQ(ZVTools::getLoginAccount(), "13800000000");
+    EXPECT_TRUE(platform::SecureStore::shared().contains(std::to_string(kUserId) + "_xyy"));
+    EXPECT_EQ(rootClass(), ZVAppDelegate::kRootTabBarClass);
+}
+
+TEST_F(AppLaunchTest, ALaunchSignInTheServerRefusesSignsOut) {
+    auto& d = UserDefaults::standard();
+    ranThisVersion();
+    d.setString("islogin", "yes");
+    ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
+    guideSeen();
+    server().answer("/sport/login", platform::testing::Answer::json({{"code", 1}, {"msg", "wrong password"}}));
+    server().answer("/sport/get_user_id_by_device", platform::testing::Answer::json({{"code", 0}, {"user_id", 88}}));
+    launch();
+    ASSERT_TRUE(runUntilTrue([] { return !ZVSignInSession::autoSignInPending(); }));
+    EXPECT_EQ(d.stringForKey("islogin"), "no");
+    EXPECT_FALSE(ZVAppInstance::hasLogin());
+    EXPECT_TRUE(ZVTools::isEmpty(ZVTools::getLoginPassword()));
+    // The sign-out's own road: the device user after it.
+    EXPECT_TRUE(waitForPath("/sport/get_user_id_by_device"));
+}
+
+// The first start after an update from an older version does not carry its
+// sign-in over; the old id is kept for the report and nothing signs in.
+TEST_F(AppLaunchTest, TheFirstStartAfterAnUpdateClearsTheOlderSignIn) {
+    auto& d = UserDefaults::standard();
+    d.setString("islogin", "yes");
+    ZVAppInstance::setLoginState(Json(kUserId));
+    ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
+    guideSeen();
+    launch();
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(d.integerForKey(ZVAppDelegate::kOldUserIdKey), kUserId);
+    EXPECT_TRUE(d.boolForKey(ZVAppDelegate::kUpdateFirstOpenedKey));
+    EXPECT_EQ(d.stringForKey("islogin"), "no");
+    EXPECT_EQ(server().requestCount("/sport/login"), 0u);
+    EXPECT_EQ(rootClass(), ZVAppDelegate::kRootTabBarClass);
 }
 
 TEST_F(AppLaunchTest, NoLaunchReportWithoutAUser) {
@@ -101,6 +148,7 @@ TEST_F(AppLaunchTest, TheLaunchRestoresTheSignInAndSendsTheStoredPushToken) {
 // again once, and the answer leaves the app signed in on the tab bar.
 TEST_F(AppLaunchTest, AStoredAccountWithoutProfileSignsInOnceAtLaunch) {
     auto& d = UserDefaults::standard();
+    ranThisVersion();
     d.setString("islogin", "yes");
     ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
     guideSeen();

@@ -64,18 +64,22 @@ protected:
         ApiServerTest::TearDown();
     }
 
+    // Route screens of features not in the app yet; the others are the
+    // app's own, registered by the launch's wiring.
     static std::vector<const char*> routeScreens() {
-        return {"ZVNewFriendsViewController", "ZVFriendContactsViewController", "ZVSendMessageViewController",
-                "ZVWebViewController", "ChatViewController", "ZVLoginViewController"};
+        return {"ZVNewFriendsViewController", "ZVFriendContactsViewController", "ChatViewController"};
     }
 
     // A signed-in user from an earlier run: profile, account and digest.
     void storeSignIn(bool withCredentials = true) {
         auto& d = platform::UserDefaults::standard();
+        ranThisVersion();
         d.setString("islogin", "yes");
         d.setDictionary("myusermodel", {{"user_id", kUserId}, {"nick", "ann"}});
         if (withCredentials) ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
     }
+    // The device ran this version before: its sign-in is this version's.
+    void ranThisVersion() { platform::UserDefaults::standard().setBool(ZVAppDelegate::kUpdateFirstOpenedKey, true); }
     void guideSeen() { platform::UserDefaults::standard().setInteger(ZVAppDelegate::kFirstGuideKey, 1); }
 
     // The platform's launch of the app, as the device's main job does it.

@@ -3,6 +3,8 @@
 #include "shell/app/tests/app_launch_test_support.h"
 
 #include "platform/ui/tab_bar.h"
+#include "platform/ui/ui_test_driver.h"
+#include "shell/login/zv_login_view_controller.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
 
 namespace {
@@ -98,16 +100,51 @@ TEST_F(AppLaunchTest, AColdStartPushOpensItsScreenOnceAcrossTheSessionRefresh) {
     EXPECT_EQ(UserDefaults::standard().integerForKey("user_id"), kUserId);
 }
 
+// Signed out, a push asks for the sign-in first; once the user has signed
+// in on that screen, the router opens the push's screen over the home tab.
 TEST_F(AppLaunchTest, AColdStartPushWhileSignedOutAsksForTheSignInFirst) {
     guideSeen();
+    server().answer("/sport/login", platform::testing::Answer::json({{"code", 0}, {"user_id", kUserId}, {"xyy", "T1"}}));
     launch({{platform::kLaunchOptionsRemoteNotificationKey,
              baidu({{"notify_type", "new_message"}, {"from_user_id", 44}})}});
-    EXPECT_EQ(rootStackClass(), "ZVLoginViewController");
+    ASSERT_EQ(rootStackClass(), "ZVLoginViewController");
     EXPECT_EQ(ZVPushServiceHandler::sharedInstance().opened(), 0);
-    // The sign-in screen opens the push once signed in.
-    storeSignIn(false);
-    EXPECT_TRUE(ZVPushServiceHandler::sharedInstance().gotoPushInfoView());
-    EXPECT_EQ(rootStackClass(), "ZVSendMessageViewController");
+    auto nav = std::dynamic_pointer_cast<platform::ui::NavigationController>(window().rootViewController());
+    auto login = std::dynamic_pointer_cast<ZVLoginViewController>(nav->viewControllers().front());
+    ASSERT_TRUE(login);
+    platform::ui::UiTestDriver driver(delegate_->window());
+    driver.settle();
+    ASSERT_TRUE(driver.tap(login->userPhone.lock()));
+    driver.type(login->userPhone.lock().get(), "13800000000");
+    driver.type(login->userPasswd.lock().get(), "secret1");
+    ASSERT_TRUE(driver.tap(login->loginBtn.lock()));
+    ASSERT_TRUE(runUntilTrue([&] { return ZVPushServiceHandler::sharedInstance().opened() == 1; }));
+    EXPECT_EQ(rootClass(), ZVAppDelegate::kRootTabBarClass);
+    auto* top = driver.topScreen();
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->className(), "ZVSendMessageViewController");
+    EXPECT_EQ(server().requestCount("/sport/login"), 1u);
+}
+
+// A push at a launch that signs in with the stored account waits for that
+// sign-in: no sign-in screen, no second sign-in, the screen once.
+TEST_F(AppLaunchTest, AColdStartPushDuringTheLaunchSignInWaitsForIt) {
+    auto& d = UserDefaults::standard();
+    ranThisVersion();
+    d.setString("islogin", "yes");
+    ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
+    guideSeen();
+    server().answer("/sport/login",
+                    platform::testing::Answer::json({{"code", 0}, {"user_id", kUserId}, {"xyy", "T1"}}).withDelay(0.2));
+    launch({{platform::kLaunchOptionsRemoteNotificationKey,
+             baidu({{"notify_type", "friend_apply"}, {"user_id", 12}})}});
+    EXPECT_NE(rootStackClass(), "ZVLoginViewController");
+    ASSERT_TRUE(runUntilTrue([] { return ZVPushServiceHandler::sharedInstance().opened() == 1; }));
+    EXPECT_EQ(rootStackClass(), "ZVNewFriendsViewController");
+    runUntil([] { return false; }, 0.3);  // room for a second sign-in to show
+    EXPECT_EQ(server().requestCount("/sport/login"), 1u);
+    EXPECT_EQ(ZVPushServiceHandler::sharedInstance().opened(), 1);
+    EXPECT_EQ(ZVAppInstance::userId(), kUserId);
 }
 
 TEST_F(AppLaunchTest, APushOpenedWhileRunningGoesOntoTheCurrentStack) {

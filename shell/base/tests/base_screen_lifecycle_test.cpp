@@ -3,11 +3,13 @@
 
 #include <memory>
 
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/lang/ms_localizable.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/ui_test_driver.h"
+#include "shell/app/zv_push_service_handler.h"
 #include "shell/base/tests/probe_screens.h"
 
 using platform::NotificationCenter;
@@ -180,21 +182,19 @@ TEST_F(BaseScreenLifecycleTest, MemoryWarningReleasesOnlyAnOffScreenView) {
 
 // Screens that take pushes register with the router while they are on top.
 TEST_F(BaseScreenLifecycleTest, PushDelegateFollowsTheScreenOnTop) {
-    std::vector<std::shared_ptr<ZVPushServiceDelegate>> registered;
-    ZVScreenHooks::setServices({[&](std::weak_ptr<ZVPushServiceDelegate> d) { registered.push_back(d.lock()); }, {}});
+    ZVWireApp();
+    auto& router = ZVPushServiceHandler::sharedInstance();
     ui::UiTestDriver driver;
     auto taker = std::make_shared<ProbeScreen>();
     taker->notifyReceive = ZVBaseViewController::kNotifyReceiveSelf;
     auto nav = driver.openInNavigation(taker);
-    ASSERT_EQ(registered.size(), 1u);
-    EXPECT_EQ(registered.back(), taker);
+    EXPECT_EQ(router.pushServiceDelegate(), taker);
     EXPECT_FALSE(taker->didReceivePushInfo(Json{{"notify_type", 1}}));
     EXPECT_EQ(taker->didReceivePushObject(), taker);
 
     nav->pushViewController(std::make_shared<ProbeScreen>(), false);
-    ASSERT_EQ(registered.size(), 2u);
-    EXPECT_EQ(registered.back(), nullptr);
-    ZVScreenHooks::setServices({});
+    EXPECT_EQ(router.pushServiceDelegate(), nullptr);
+    ZVPushServiceHandler::resetForTesting();
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The base screen's overlay, short message, prompts and alerts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/lang/ms_localizable.h"
+#include "platform/analytics/analytics.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/ui_test_driver.h"
@@ -17,17 +20,19 @@ class BaseScreenServicesTest : public platform::testing::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        registerNamedScreens();
-        ZVScreenHooks::setServices({{}, [this](const std::string& id) { events.push_back(id); }});
+        ZVWireApp();
     }
     void TearDown() override {
-        ZVScreenHooks::setServices({});
-        unregisterNamedScreens();
         DeviceTest::TearDown();
     }
     bool overlayShown(ProbeScreen& s) { return !s.pLoadingBg->isHidden() && s.pAactivityIndicator->isAnimating(); }
 
-    std::vector<std::string> events;
+    // The events the analytics kit received, by name.
+    static std::vector<std::string> events() {
+        std::vector<std::string> names;
+        for (const auto& e : platform::analytics::Analytics::shared().events()) names.push_back(e.name);
+        return names;
+    }
 };
 
 TEST_F(BaseScreenServicesTest, OverlayClosesTwentySecondsAfterItsFirstStart) {
@@ -150,7 +155,7 @@ TEST_F(BaseScreenServicesTest, PromptsOpenTheirScreensOnTheirConfirmingButton) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        events.clear();
+        platform::analytics::Analytics::shared().reset();
         ui::UiTestDriver driver;
         auto s = std::make_shared<ProbeScreen>();
         auto nav = driver.openInNavigation(s);
@@ -163,14 +168,17 @@ TEST_F(BaseScreenServicesTest, PromptsOpenTheirScreensOnTheirConfirmingButton) {
         driver.settle();
         if (c.opened) {
             ASSERT_EQ(nav->viewControllers().size(), 2u);
-            auto top = std::dynamic_pointer_cast<NamedScreen>(nav->topViewController());
+            auto top = nav->topViewController();
             ASSERT_TRUE(top);
             EXPECT_EQ(top->className(), c.opened);
-            EXPECT_EQ(top->openType, c.openType);
+            if (top->hasProperty("openType")) EXPECT_EQ(std::any_cast<std::int64_t>(top->value("openType")), c.openType);
+            else EXPECT_EQ(c.openType, 0);
         } else {
             EXPECT_EQ(nav->viewControllers().size(), 1u);
         }
-        EXPECT_EQ(events, c.event ? std::vector<std::string>{"dialogLogin"} : std::vector<std::string>{});
+        // The prompt's own event (the sign-in screen it opens sends its "login").
+        const auto sent = events();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "dialogLogin"), c.event ? 1 : 0);
     }
 }
 

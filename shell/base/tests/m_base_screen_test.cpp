@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/notification_center.h"
@@ -54,10 +55,9 @@ class MBaseScreenTest : public platform::testing::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        registerNamedScreens();
+        ZVWireApp();
     }
     void TearDown() override {
-        unregisterNamedScreens();
         DeviceTest::TearDown();
     }
 };

@@ -36,19 +36,3 @@ public:
     int httpSeen = 0, mgrSeen = 0, langInits = 0, finished = 0, failed = 0;
 };
 
-// Stands in for the sign-in and registration screens opened by class name.
-class NamedScreen : public platform::ui::ViewController {
-public:
-    NamedScreen() { bindProperty("openType", openType); }
-    int openType = 0;
-};
-
-inline void registerNamedScreens() {
-    for (const char* name : {"ZVLoginViewController", "ZVMLoginViewController", "ZVRegisterViewController"})
-        platform::ui::ScreenFactory::registerClass<NamedScreen>(name);
-}
-
-inline void unregisterNamedScreens() {
-    for (const char* name : {"ZVLoginViewController", "ZVMLoginViewController", "ZVRegisterViewController"})
-        platform::ui::ScreenFactory::unregisterClass(name);
-}

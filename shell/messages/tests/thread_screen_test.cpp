@@ -118,10 +118,17 @@ TEST_F(ThreadScreenTest, SendingShowsTheMessageAtTheBottomAndAFailedSendKeepsThe
     ASSERT_TRUE(driver.tap(vc->sendBtn));
     EXPECT_EQ(vc->sendsInFlight(), 0u);
 
+    const size_t mineBefore = serverRows("private_messages", "from_user_id", Json(me_)).size();
     driver.type(vc->messageField.get(), "Race you to the river tomorrow? 明天见");
     ASSERT_TRUE(driver.tap(vc->sendBtn));
     EXPECT_EQ(vc->sendsInFlight(), 1u);
+    // Send again while the first is on its way (another answer closed the
+    // overlay): the text goes out once.
+    vc->endLoadingAnimation();
+    ASSERT_TRUE(driver.tap(vc->sendBtn));
+    EXPECT_EQ(vc->sendsInFlight(), 1u);
     settle(*vc);
+    EXPECT_EQ(serverRows("private_messages", "from_user_id", Json(me_)).size(), mineBefore + 1);
     auto sent = serverRows("private_messages", "from_user_id", Json(me_));
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back()["content"], "Race you to the river tomorrow? 明天见");

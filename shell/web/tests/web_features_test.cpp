@@ -481,6 +481,16 @@ TEST_P(WebPaymentTest, ThePageIsToldPaidOnlyWhenTheServerConfirms) {
         EXPECT_EQ(web->payFailBackView->alpha(), 0);
         ASSERT_TRUE(web->shortMsgLabel());
         EXPECT_EQ(web->shortMsgLabel()->text(), MSLocalizedString("pay.success.text"));
+        if (c.kit == FeaturesPayKit::Wechat) {
+            // WeChat delivers its answer again (the app is waiting for another
+            // WeChat return): the settled order shows no failure.
+            platform::UserDefaults::standard().setString("wx_callback_type", "wx_pay");
+            ASSERT_TRUE(pay::WechatPayDriver::deliver(0));
+            runUntil([&] { return web->payFailBackView->alpha() == 1; }, 0.5);
+            settleWeb(*web);
+            EXPECT_EQ(web->payFailBackView->alpha(), 0);
+            EXPECT_EQ(ZVUrlWithoutQuery(pageUrl(*web)), url("/h5/paid"));
+        }
     } else {
         EXPECT_EQ(ZVUrlWithoutQuery(pageUrl(*web)), url("/h5/pay"));
         EXPECT_EQ(web->payFailBackView->alpha(), 1);

@@ -5,6 +5,7 @@
 #include "foundation/tools/zv_tools.h"
 #include "api/url/zv_url.h"
 #include "foundation/log/ms_log.h"
+#include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/crypto.h"
