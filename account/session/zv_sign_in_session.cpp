@@ -18,6 +18,7 @@
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/user_defaults.h"
@@ -70,10 +71,13 @@ void keepSignedInIdentity(const std::string& account) {
 }
 
 // The server refused the stored account: signed out the one way every
-// sign-out goes, which also makes the guest.
+// sign-out goes, which also makes the guest. After the answer's own
+// handling: the sign-out cancels the requests in flight.
 void signOutRefused(const std::function<void(bool)>& done) {
-    ZVSignOut::signOut(ZVSignOut::Road::SessionExpired,
-                       [done](bool, std::optional<std::int64_t>) { endAutoSignIn(done, false); });
+    platform::RunLoop::main().post([done] {
+        ZVSignOut::signOut(ZVSignOut::Road::SessionExpired,
+                           [done](bool, std::optional<std::int64_t>) { endAutoSignIn(done, false); });
+    });
 }
 
 void postAutoSignIn(const std::string& account, const std::string& digest, std::function<void(bool)> done) {

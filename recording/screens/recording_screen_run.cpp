@@ -63,14 +63,35 @@ ScreenRecordingResult recordTrackThroughScreen(const ScreenRecordingOptions& opt
     VoiceSwitchScope voice(options.voice);
     const size_t spokenBefore = platform::speech::SpeechSynthesizer::spokenHistory().size();
 
-    ui::UiTestDriver driver;
-    auto home = std::make_shared<ui::ViewController>();
-    auto nav = driver.openInNavigation(home);
-    auto screen = std::make_shared<ZVRideRecordingViewController>();
-    screen->setRunType(options.kind);
-    nav->pushViewController(screen, true);
-    driver.settle();
-    result.steps.push_back("open the recording screen (kind " + std::to_string(options.kind) + ")");
+    auto drivers = options.window ? std::make_unique<ui::UiTestDriver>(options.window) : std::make_unique<ui::UiTestDriver>();
+    ui::UiTestDriver& driver = *drivers;
+    std::shared_ptr<ZVRideRecordingViewController> screen;
+    std::shared_ptr<ui::NavigationController> nav;
+    if (options.open) {
+        if (std::string why = options.open(driver); !why.empty()) {
+            result.error = why;
+            return result;
+        }
+        driver.settle();
+        auto* top = driver.topScreen();
+        screen = top ? std::dynamic_pointer_cast<ZVRideRecordingViewController>(top->shared_from_this()) : nullptr;
+        auto* stack = top ? top->navigationController() : nullptr;
+        nav = stack ? std::dynamic_pointer_cast<ui::NavigationController>(stack->shared_from_this()) : nullptr;
+        if (!screen || !nav) {
+            result.error = std::string("the road ended on ") + (top ? top->className() : "nothing") +
+                           ", not on the recording screen";
+            return result;
+        }
+        result.steps.push_back("on the recording screen (kind " + std::to_string(screen->runType()) + ")");
+    } else {
+        auto home = std::make_shared<ui::ViewController>();
+        nav = driver.openInNavigation(home);
+        screen = std::make_shared<ZVRideRecordingViewController>();
+        screen->setRunType(options.kind);
+        nav->pushViewController(screen, true);
+        driver.settle();
+        result.steps.push_back("open the recording screen (kind " + std::to_string(options.kind) + ")");
+    }
     auto recorder = ZVUserInstance::runMgr();
     // A refused start never makes the map: no waiting for it.
     loop.runUntil([&] { return screen->mapManager() || (!recorder->isStarting() && !recorder->isRunning()); },

@@ -9,6 +9,7 @@
 // fraction of a second.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@
 class ZVRunModel;
 namespace platform::ui {
 class NavigationController;
-}
+class UiTestDriver;
+class Window;
+}  // namespace platform::ui
 
 struct ScreenRecordingOptions {
     std::string track = "run-5k.gpx";  // a file path or a sample track's name
@@ -33,6 +36,13 @@ struct ScreenRecordingOptions {
     // Spoken prompts on or off for this run; the user's switch is put back
     // afterwards. Empty: the switch as it is.
     std::optional<bool> voice;
+    // The app's own window and the user's road to the recording screen:
+    // `open` taps through the app's screens (the home tab's ride button, a
+    // quick action and the pre-run screen) until the recording screen is on
+    // top, and answers "" or what went wrong. Without them the screen is
+    // pushed over a plain home screen in a window of its own.
+    std::shared_ptr<platform::ui::Window> window;
+    std::function<std::string(platform::ui::UiTestDriver& driver)> open;
 };
 
 struct ScreenRecordingResult {

@@ -122,7 +122,8 @@ TEST_F(SessionOnTheServer, AnAutomaticSignInWithAStaleDigestIsRefused) {
     ASSERT_TRUE(runUntilTrue([&] { return answered; }));
     EXPECT_FALSE(signedIn);
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("islogin"), "no");
-    EXPECT_FALSE(ZVInHttpKit::signedInUserId());
+    // Signed out through the one sign-out: at most the guest remains.
+    EXPECT_FALSE(ZVAppInstance::hasLogin());
 }
 
 }  // namespace

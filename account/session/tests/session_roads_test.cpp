@@ -14,6 +14,7 @@
 #include "api/kit/ms_af_http_kit.h"
 #include "api/kit/ms_base_result.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "platform/runtime/device.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/prefs/ms_preference.h"
@@ -330,16 +331,20 @@ TEST_F(SessionRoadsTest, AutomaticSignInAtLaunch) {
         d.remove("myusermodel");
         ZVAppInstance::removeLogin();
         server().answer("/sport/login", c.answer);
+        ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
         done.reset();
         ZVSignInSession::restoreAtLaunch([&](bool ok) { done = ok; });
         ASSERT_TRUE(runUntilTrue([&] { return done.has_value(); })) << c.name;
         EXPECT_FALSE(*done) << c.name;
         EXPECT_EQ(d.stringForKey("islogin"), "no") << c.name;
+        // Signed out: the refused digest is not tried again.
+        EXPECT_TRUE(ZVTools::isEmpty(ZVTools::getLoginPassword())) << c.name;
     }
 }
 
 TEST_F(SessionRoadsTest, LaunchWithoutStoredAccountBecomesTheDeviceUser) {
     auto& d = UserDefaults::standard();
+    platform::Device::current().machine = "iPhone7,2";  // a phone keeps its device user
     d.setString("islogin", "yes");
     UserDefaults::appGroup().setInteger("device_userid", 4242);
     EXPECT_EQ(ZVSignInSession::restoreAtLaunch(), ZVSignInSession::LaunchOutcome::DeviceUser);

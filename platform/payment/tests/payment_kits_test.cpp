@@ -62,6 +62,10 @@ TEST_F(PaymentKitsTest, WechatPayNeedsWechatAndAnswersOnlyForTheRequestsAppId) {
     EXPECT_EQ(answers[0].errCode, WechatPayResponse::UserCancel);
     EXPECT_EQ(answers[0].errStr, "cancelled");
     EXPECT_FALSE(kit.pendingRequest());
+    // The same answer delivered again is taken and changes nothing.
+    EXPECT_TRUE(kit.handleOpenURL(WechatPayDriver::resultUrl(0), keep));
+    EXPECT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(kit.sendPayRequest(req));
     EXPECT_TRUE(kit.handleOpenURL("wx0000000000000001://pay/?ret=x", keep));
     EXPECT_EQ(answers.back().errCode, WechatPayResponse::Common);
 }
