@@ -8,18 +8,21 @@
 
 namespace app {
 
-// Runs the application object through launch, background and end, letting
-// simulated time pass on the device, and lists the platform notifications.
+// Takes the running app to the background and back to the front, letting
+// simulated time pass on the device, and lists the platform notifications;
+// the app goes on running for the steps after.
 bool demoLifeCycle(DemoContext& ctx) {
     using namespace platform;
     NotificationRecorder recorder;
     auto& application = Application::shared();
     if (!application.launched()) application.launch();
-    ctx.device.advance(Settings::shared().real("demo.run_seconds", 1.0));
+    const double seconds = Settings::shared().real("demo.run_seconds", 1.0);
+    ctx.device.advance(seconds);
     application.enterBackground();
-    application.terminate();
+    ctx.device.advance(seconds);
+    application.enterForeground();
     for (const auto& n : recorder.all()) ctx.out << "  " << n.name << "\n";
-    return application.state() == ApplicationState::Background;
+    return application.state() == ApplicationState::Active;
 }
 
 }  // namespace app

@@ -56,27 +56,33 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
         const auto end = first.out.find('\n', at);
         EXPECT_TRUE(platform::files::exists(first.out.substr(at + mark.size(), end - at - mark.size()))) << step;
     }
-    // The run through the recording screen is uploaded by the record screen;
-    // the direct recording waits for the upload step.
-    EXPECT_TRUE(first.has("uploaded as server record ")) << first.out;
-    // The direct run and the ride wait for the upload step.
-    EXPECT_TRUE(first.has("records waiting for the server: 2")) << first.out;
-    EXPECT_TRUE(first.has("uploaded record -2 with ")) << first.out;
-    EXPECT_TRUE(first.has("the server holds 2 runs of user 10001")) << first.out;
+    // The run (from the quick action) and the ride (from the home tab) each
+    // land on the record screen, which uploads them; nothing waits for the
+    // heartbeat.
+    EXPECT_TRUE(first.has("quick action: ")) << first.out;
+    EXPECT_TRUE(first.has("on the recording screen (kind 0)")) << first.out;
+    EXPECT_TRUE(first.has("on the recording screen (kind 3)")) << first.out;
+    EXPECT_TRUE(first.has("uploaded as server record 50001")) << first.out;
+    EXPECT_TRUE(first.has("uploaded as server record 50002")) << first.out;
+    EXPECT_TRUE(first.has("records waiting for the server: 0")) << first.out;
+    EXPECT_TRUE(first.has("the server holds 2 records of user 10001")) << first.out;
+    // The share went out from the run's data page through the share sheet.
+    EXPECT_TRUE(first.has("the share panel offers ")) << first.out;
+    EXPECT_TRUE(first.has("to sina with ")) << first.out;
     // The home tab before the recordings and after the uploaded ride.
     EXPECT_TRUE(first.has("aim ring: 0.0km of 2.0km")) << first.out;
     EXPECT_TRUE(first.has("rides today (")) << first.out;
-    EXPECT_TRUE(first.has("aim ring: 19.9km of 2.0km")) << first.out;
+    EXPECT_TRUE(first.has("aim ring: 19.8km of 2.0km")) << first.out;
     EXPECT_TRUE(first.has("demo done"));
     EXPECT_TRUE(platform::files::exists(root() + "/appserver/store.db"));
 
     DemoRoadRun second = demoRoadZelvo(device() + " demo");
     ASSERT_EQ(second.code, 0) << second.out;
-    EXPECT_TRUE(second.has("it holds 1 accounts and 3 records")) << second.out;
+    EXPECT_TRUE(second.has("it holds 1 accounts and 2 records")) << second.out;
     EXPECT_TRUE(second.has("signed in as 13800138000: user 10001 (registered on an earlier run)")) << second.out;
     EXPECT_TRUE(second.has("screens: sign-in -> signed-in")) << second.out;
-    EXPECT_TRUE(second.has("records waiting for the server: 2")) << second.out;  // only the new direct run and ride
-    EXPECT_TRUE(second.has("the server holds 4 runs of user 10001")) << second.out;
+    EXPECT_TRUE(second.has("records waiting for the server: 0")) << second.out;
+    EXPECT_TRUE(second.has("the server holds 4 records of user 10001")) << second.out;
     EXPECT_FALSE(second.has("SMS to")) << second.out;
 }
 
