@@ -157,6 +157,7 @@ void ZVRunModelViewController::viewDidAppear(bool animated) {
     indoorNotRecordedLabel->setHidden(!indoorRefused_);
     lbCountdown->setHidden(indoorRefused_);
     secondToStartTipLabel->setHidden(indoorRefused_);
+    startButton->setAlpha(indoorRefused_ ? 0.4 : 1);
     if (indoorRefused_) {
         startButton->setEnabled(false);
         setAnimAtrrib(*runOutdoorView, 0.5, 1);
@@ -227,6 +228,7 @@ void ZVRunModelViewController::showOutDoorViewByAnimation() {
         lbCountdown->setHidden(false);
         secondToStartTipLabel->setHidden(false);
         startButton->setEnabled(true);
+        startButton->setAlpha(1);
         lbCountdown->setText(std::to_string(kCountdownSeconds));
         startTimer();
     }

@@ -79,6 +79,9 @@ TEST_F(PreRunScreensTest, AnIndoorRunIsNotRecordedAsAnOutdoorOneBehindTheUsersBa
     EXPECT_FALSE(ui::UiTestDriver::isVisible(s->lbCountdown.get()));
     EXPECT_FALSE(s->isCounting());
     EXPECT_FALSE(s->startButton->enabled());
+    EXPECT_LT(s->startButton->alpha(), 0.5);  // it looks as off as it is
+    ASSERT_TRUE(platform::render::writeScreenPng(
+        driver.window(), std::filesystem::path(platform::testing::testOutputDir()) / "prerun_indoor_not_recorded.png"));
     // Nothing starts on its own, nor from Start.
     advance(10);
     s->onStartRunClick();
