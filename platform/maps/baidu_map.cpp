@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -56,12 +58,47 @@ std::optional<double> parseDouble(std::string_view s) {
     return v;
 }
 
-// "%.12f" of a degree value, as the kit writes it, in `buf`.
+// "%.12f" of a degree value, as the kit writes it, in `buf`: the exact
+// binary value rounded half to even at the twelfth decimal, as printf does,
+// without printf's general machinery (a fix's two texts are on the hot path).
 std::string_view degreesText(double v, std::array<char, kCoordTextMax>& buf) {
-    const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 12);
-    if (ec == std::errc()) return std::string_view(buf.data(), static_cast<size_t>(end - buf.data()));
-    const int n = std::snprintf(buf.data(), buf.size(), "%.12f", v);
-    return std::string_view(buf.data(), n > 0 ? std::min(static_cast<size_t>(n), buf.size() - 1) : 0);
+    const double whole = std::trunc(v);
+    const double frac = std::fabs(v - whole);  // exact
+    if (!std::isfinite(v) || std::fabs(whole) >= 1e15) {
+        const int n = std::snprintf(buf.data(), buf.size(), "%.12f", v);
+        return std::string_view(buf.data(), n > 0 ? std::min(static_cast<size_t>(n), buf.size() - 1) : 0);
+    }
+    // frac = m * 2^(e - 53); frac * 10^12 = m * 5^12 * 2^(e - 41).
+    std::uint64_t digits = 0;
+    if (frac > 0) {
+        int e = 0;
+        const double f = std::frexp(frac, &e);
+        const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
+        const unsigned __int128 p = static_cast<unsigned __int128>(m) * 244140625u;  // 5^12
+        const int shift = 41 - e;
+        if (shift < 100) {
+            const unsigned __int128 q = p >> shift;
+            const unsigned __int128 r = p - (q << shift);
+            const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+            digits = static_cast<std::uint64_t>(q);
+            if (r > half || (r == half && (digits & 1))) ++digits;
+        }
+    }
+    std::uint64_t units = static_cast<std::uint64_t>(std::fabs(whole));
+    if (digits >= 1000000000000ull) {  // rounded up into the next unit
+        digits -= 1000000000000ull;
+        ++units;
+    }
+    char* out = buf.data();
+    if (std::signbit(v)) *out++ = '-';
+    out = std::to_chars(out, buf.data() + buf.size(), units).ptr;
+    *out++ = '.';
+    for (int i = 11; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    out += 12;
+    return std::string_view(buf.data(), static_cast<size_t>(out - buf.data()));
 }
 }  // namespace
 

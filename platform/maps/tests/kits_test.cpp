@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <cstdio>
 
 #include "map_test_support.h"
 #include "platform/location/datum.h"
+#include "platform/runtime/crypto.h"
 #include "platform/location/track_replay.h"
 #include "platform/maps/amap_map.h"
 #include "platform/maps/amap_search.h"
@@ -232,6 +234,41 @@ TEST_F(KitsTest, BaiduEncodedCoordinateRoundTrip) {
     for (const Json& bad : {Json(nullptr), Json{{"x", "!!"}, {"y", "MjI="}}, Json{{"x", 1}, {"y", 2}},
                             Json{{"y", "MjI="}}, Json{{"x", "YWJj"}, {"y", "MjI="}}}) {
         EXPECT_FALSE(decodeBaiduCoordinate(bad)) << bad.dump();
+    }
+}
+
+TEST_F(KitsTest, BaiduCoordinateTextsAreThoseOfPrintf) {
+    // Outside China the conversion hands the point back as it is, so the
+    // texts of chosen values can be read; inside, of converted ones.
+    auto texts = [](const Coordinate& c) {
+        const auto encoded = baiduConvertFrom(c, BaiduCoordType::Gps);
+        return std::make_pair(crypto::base64Decode(encoded.x).value_or("?"), crypto::base64Decode(encoded.y).value_or("?"));
+    };
+    auto printed = [](double v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.12f", v);
+        return std::string(buf);
+    };
+    const std::vector<Coordinate> edges = {
+        {0.0000000000005, -179.9999999999995}, {-0.0000000000015, 0.0000000000025}, {-0.5, 179.9999999999999},
+        {-0.0, -60.0}, {1e-300, -1e-300}, {89.999999999999, -0.0000000000004999}, {12.3456789012345, -100.0},
+    };
+    for (const auto& c : edges) {
+        const auto [x, y] = texts(c);
+        EXPECT_EQ(x, printed(c.longitude)) << c.longitude;
+        EXPECT_EQ(y, printed(c.latitude)) << c.latitude;
+    }
+    std::uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const Coordinate wgs{18 + next() * 35, 75 + next() * 60};
+        const Coordinate bd = location::wgs84ToBd09(wgs);
+        const auto [x, y] = texts(wgs);
+        ASSERT_EQ(x, printed(bd.longitude)) << i;
+        ASSERT_EQ(y, printed(bd.latitude)) << i;
     }
 }
 
