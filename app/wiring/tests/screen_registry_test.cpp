@@ -132,9 +132,18 @@ const std::map<std::string, std::vector<std::pair<std::string, std::string>>>& n
 
 // The text a named constant stands for (`kRecordScreenClass = "..."`), from
 // the file itself first, then the header beside it, else anywhere.
-std::optional<std::string> constantValue(const std::string& name, const std::string& file) {
+std::optional<std::string> constantValue(const std::string& name, const std::string& file,
+                                         const std::string& owner = "") {
     auto it = namedTexts().find(name);
     if (it == namedTexts().end()) return std::nullopt;
+    // `Owner::name`: the constant of the file that defines Owner.
+    if (!owner.empty()) {
+        const std::regex def("\\b(?:class|struct)\\s+" + owner + "\\b[^;{()]*\\{");
+        for (const auto& [path, value] : it->second) {
+            auto text = sourceTree().app.find(path);
+            if (text != sourceTree().app.end() && std::regex_search(text->second, def)) return value;
+        }
+    }
     const std::string header = file.substr(0, file.size() - 4) + ".h";
     for (const auto& where : {file, header})
         for (const auto& [path, value] : it->second)
@@ -165,8 +174,10 @@ std::optional<std::vector<std::string>> resolveName(std::string expr, const std:
         if (values.empty()) return std::nullopt;
         return values;
     }
-    if (!std::regex_match(expr, m, std::regex("(?:[A-Za-z_]\\w*::)*([A-Za-z_]\\w*)"))) return std::nullopt;
-    const std::string id = m[1];
+    if (!std::regex_match(expr, m, std::regex("(?:(?:[A-Za-z_]\\w*::)*([A-Za-z_]\\w*)::)?([A-Za-z_]\\w*)")))
+        return std::nullopt;
+    const std::string owner = m[1];
+    const std::string id = m[2];
     // A local holding the name: its latest assignment before the call.
     if (depth == 0) {
         const std::regex local("\\b" + id + "\\s*=\\s*([^;]+);");
@@ -174,7 +185,7 @@ std::optional<std::vector<std::string>> resolveName(std::string expr, const std:
         for (std::sregex_iterator it(before.begin(), before.end(), local), end; it != end; ++it) rhs = (*it)[1];
         if (rhs && rhs->find('"') != std::string::npos) return resolveName(*rhs, file, before, 1);
     }
-    if (auto v = constantValue(id, file)) return std::vector<std::string>{*v};
+    if (auto v = constantValue(id, file, owner)) return std::vector<std::string>{*v};
     return std::nullopt;
 }
 
@@ -349,6 +360,29 @@ TEST_F(ScreenRegistryTest, ScreensAwaitingTheirFeatureAreNotInTheTreeYet) {
         EXPECT_FALSE(classInTree(name)) << name << " (" << feature
                                         << ") is in the tree now: register it and drop it from the list";
     }
+}
+
+// A test double never takes the name of a real screen: a test that needs the
+// screen a name stands for opens the real one, registered as the launch does.
+TEST_F(ScreenRegistryTest, TestDoublesNeverTakeARealScreensName) {
+    static const std::regex registration("\\bregisterClass\\s*(?:<\\s*((?:\\w+::)*\\w+)\\s*>)?\\s*\\(");
+    std::vector<std::string> doubles;
+    for (const auto& [file, text] : sourceTree().tests) {
+        for (std::sregex_iterator it(text.begin(), text.end(), registration), end; it != end; ++it) {
+            const std::string args = callArguments(text, static_cast<std::size_t>(it->position(0) + it->length(0)));
+            const auto names = resolveName(firstArgument(args), file, text.substr(0, static_cast<std::size_t>(it->position(0))));
+            if (!names) continue;
+            std::string type = (*it)[1];
+            if (type.rfind(':') != std::string::npos) type = type.substr(type.rfind(':') + 1);
+            for (const auto& name : *names) {
+                // The real class under its own name is no double.
+                if (type == name) continue;
+                if (type.empty() && args.find("make_shared<" + name + ">") != std::string::npos) continue;
+                if (classInTree(name)) doubles.push_back(file + ": \"" + name + "\"");
+            }
+        }
+    }
+    EXPECT_EQ(doubles, std::vector<std::string>{}) << "test doubles registered under a real screen's name";
 }
 
 class HookCheckTest : public platform::testing::DeviceTest {};

@@ -16,6 +16,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/ui_test_driver.h"
 #include "records/calendar/calendar_day_cell.h"
+#include "records/screen/zv_ride_run_record_view_controller.h"
 #include "records/sportcalendar/zv_calendar_data.h"
 #include "records/sportcalendar/zv_calendar_view_controller.h"
 #include "platform/testing/build_paths.h"
@@ -38,18 +39,15 @@ std::shared_ptr<ZVRunModel> calRecord(double localId, double time, double distan
     return m;
 }
 
-class OpenedRecordScreen : public platform::ui::ViewController {};
-
 class CalendarScreenTest : public platform::testing::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        ZVWireHubs();
+        // The app's own wiring: the record screen a ride row opens is the real one.
+        ZVWireApp();
         UserModel::shareUserModel()->userID = kCalUser;
-        platform::ui::ScreenFactory::registerClass<OpenedRecordScreen>(ZVCalendarViewController::kRecordScreen);
     }
     void TearDown() override {
-        platform::ui::ScreenFactory::unregisterClass(ZVCalendarViewController::kRecordScreen);
         ZVDB::resetShared();
         runUntilIdle();
         UserModel::shareUserModel()->clear();
@@ -149,7 +147,7 @@ TEST_F(CalendarScreenTest, TouchingADayMovesTheListAndARowOpensTheRecord) {
     driver.settle();
     ASSERT_TRUE(driver.pickRow(vc->tableView.get(), platform::ui::IndexPath::forRow(0, 0)));
     advance(1);
-    EXPECT_NE(dynamic_cast<OpenedRecordScreen*>(driver.topScreen()), nullptr);
+    EXPECT_NE(dynamic_cast<ZVRideRunRecordViewController*>(driver.topScreen()), nullptr);
     EXPECT_EQ(ZVRunModel::shareRunModel()->localRunnerID, -2);
 }
 

@@ -36,16 +36,6 @@ std::string bindTestToken(std::int64_t uid) {
     return platform::SecureStore::shared().get(ZVInHttpKit::sessionTokenEntry(uid)).value_or("<none>");
 }
 
-// The web screen stand-in: keeps the address it was opened with.
-class BindTestWebScreen : public ui::ViewController {
-public:
-    BindTestWebScreen() {
-        setClassName("ZVWebViewController");
-        bindProperty("url", url);
-    }
-    std::string url;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- international sign-in
@@ -192,13 +182,13 @@ protected:
     void SetUp() override {
         LoginFlowTest::SetUp();
         platform::Settings::shared().set(ZVLoginFlow::kCircleHostSetting, "https://h5.example.test/");
-        ui::ScreenFactory::registerClass<BindTestWebScreen>("ZVWebViewController");
+        // The real web screen, registered as the launch does.
+        ZVRegisterWebScreens();
         server().answer("/bind/get_bind", Answer::json({{"code", 0}, {"phone_num", "13900139000"}, {"qq_openid", "QQ1"},
                                                         {"weixin_openid", ""}}));
         signInAsA();
     }
     void TearDown() override {
-        ui::ScreenFactory::unregisterClass("ZVWebViewController");
         LoginFlowTest::TearDown();
     }
     void signInAsA() {
@@ -216,7 +206,7 @@ protected:
         return s;
     }
     static bool hidden(const std::weak_ptr<ui::Button>& b) { return b.lock()->isHidden(); }
-    BindTestWebScreen* topWeb() { return dynamic_cast<BindTestWebScreen*>(nav->topViewController().get()); }
+    ZVWebViewController* topWeb() { return dynamic_cast<ZVWebViewController*>(nav->topViewController().get()); }
     void pass(double seconds) {
         advance(seconds);
         driver().settle();

@@ -10,6 +10,7 @@
 #include "platform/runtime/sandbox.h"
 #include "platform/signin/signin_drivers.h"
 #include "shell/login/tests/login_fixture.h"
+#include "shell/web/zv_web_view_controller.h"
 #include "shell/login/zv_login_view_controller.h"
 #include "platform/testing/build_paths.h"
 
@@ -223,11 +224,8 @@ TEST_F(LoginScreenTest, TheSocialEntriesFollowTheInstalledApps) {
 }
 
 TEST_F(LoginScreenTest, AQQPageSignInIsHandledWhenTheScreenShowsAgain) {
-    ui::ScreenFactory::registerClass("ZVWebViewController", [] {
-        auto vc = std::make_shared<ui::ViewController>();
-        vc->setClassName("ZVWebViewController");
-        return vc;
-    });
+    // The real web screen, registered as the launch does.
+    ZVRegisterWebScreens();
     server().answer("/sport/get_user_info",
                     Answer::json({{"code", 0},
                                   {"info", Json::array({{{"user_id", 66}, {"nick", ""}, {"weight", 0}, {"height", 175},
@@ -256,7 +254,6 @@ TEST_F(LoginScreenTest, AQQPageSignInIsHandledWhenTheScreenShowsAgain) {
     EXPECT_FALSE(stored->contains("hx_pwd"));
     EXPECT_EQ(UserDefaults::standard().integerForKey("person_height"), 175);
     EXPECT_FALSE(UserDefaults::standard().contains("person_weight"));
-    ui::ScreenFactory::unregisterClass("ZVWebViewController");
 }
 
 TEST_F(LoginScreenTest, WeChatSignInRunsThroughTheAccountManagerAndTheUserInformation) {
