@@ -113,6 +113,15 @@ protected:
         ApiServerTest::TearDown();
     }
 
+    // A stored record of 61 points whose detail text holds them (`list`).
+    std::shared_ptr<ZVRunModel> storeRecordWithDetail(double start, Json& list) {
+        auto record = storeRecord(start, 300, 900);
+        list = Json::array();
+        for (size_t i = 0; i <= 60; ++i)
+            list.push_back(storedPoint(start, 5.0 * static_cast<double>(i), -2, i)->jsonDic());
+        record->detail = list.dump();
+        return record;
+    }
     // A finished, not uploaded record of today in the database.
     std::shared_ptr<ZVRunModel> storeRecord(double start, double costTime, double distance, double kind = 0) {
         auto r = std::make_shared<ZVRunModel>();
@@ -441,10 +450,8 @@ TEST_F(RecordScreenTest, FailedUploadIsRetriedWithTheSameDetail) {
 // with it as it stands, no database read needed.
 TEST_F(RecordScreenTest, RecordWithDetailIsDrawnFromItAndUploadedAsItStands) {
     const double start = platform::now() - 1800;
-    auto record = storeRecord(start, 300, 900);
-    Json list = Json::array();
-    for (size_t i = 0; i <= 60; ++i) list.push_back(storedPoint(start, 5.0 * static_cast<double>(i), -2, i)->jsonDic());
-    record->detail = list.dump();
+    Json list;
+    auto record = storeRecordWithDetail(start, list);
     auto s = open(record);
     ASSERT_TRUE(waitUpload(s));
     EXPECT_EQ(record->runPointArray->size(), 61u);
@@ -470,10 +477,8 @@ TEST_F(RecordScreenTest, TheShareButtonAndSendToFriendOpenTheSharePanel) {
         return a;
     });
     const double start = platform::now() - 1800;
-    auto record = storeRecord(start, 300, 900);
-    Json list = Json::array();
-    for (size_t i = 0; i <= 60; ++i) list.push_back(storedPoint(start, 5.0 * static_cast<double>(i), -2, i)->jsonDic());
-    record->detail = list.dump();
+    Json list;
+    auto record = storeRecordWithDetail(start, list);
     auto s = open(record);
     ASSERT_TRUE(waitUpload(s));
     ASSERT_TRUE(s->share);
