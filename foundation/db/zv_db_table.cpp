@@ -108,11 +108,13 @@ std::optional<std::int64_t> minTime(MSDatabase* db, const char* statement, std::
 }
 
 // Deletes rows and their points in one step: all or nothing, inside or
-// outside a caller's transaction.
+// outside a caller's transaction. No row of that id is a failure: the caller
+// meant a record that is not there.
 bool deleteRecords(MSDatabase* db, const char* deletePoints, const char* deleteRows, std::optional<double> id) {
     if (!db) return false;
     if (!db->executeUpdate("SAVEPOINT zv_delete_record")) return false;
-    bool ok = db->executeUpdate(deletePoints, {id}) && db->executeUpdate(deleteRows, {id});
+    bool ok = (!deletePoints || db->executeUpdate(deletePoints, {id})) && db->executeUpdate(deleteRows, {id}) &&
+              db->changes() > 0;
     if (!ok) db->executeUpdate("ROLLBACK TO zv_delete_record");
     db->executeUpdate("RELEASE zv_delete_record");
     return ok;
@@ -226,6 +228,10 @@ bool ZVDBTable::deleteRunnerFromDataBaseForRunnerID(MSDatabase* db, std::optiona
                          "DELETE FROM zv_run_point WHERE record_id IN "
                          "(SELECT LocalRunnerID FROM RunnerTable WHERE RunnerID=?)",
                          "DELETE FROM RunnerTable WHERE RunnerID=?", runnerID);
+}
+
+bool ZVDBTable::deleteRunnerRowKeepingPointsForRunnerID(MSDatabase* db, std::optional<double> runnerID) {
+    return deleteRecords(db, nullptr, "DELETE FROM RunnerTable WHERE RunnerID=?", runnerID);
 }
 
 bool ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(MSDatabase* db, std::optional<double> localRunnerID) {

@@ -45,7 +45,10 @@ public:
     static bool updateRunnerFromDataBaseAndLocalRunnerID(MSDatabase* db, const ZVRunModel& model,
                                                          std::optional<double> localRunnerID);
     // Deletes the rows of a server id together with their track points.
+    // Every delete fails when no row has the id.
     static bool deleteRunnerFromDataBaseForRunnerID(MSDatabase* db, std::optional<double> runnerID);
+    // Deletes the rows of a server id; their track points stay.
+    static bool deleteRunnerRowKeepingPointsForRunnerID(MSDatabase* db, std::optional<double> runnerID);
     // Deletes the row of a local id together with its track points.
     static bool deleteRunnerFromDataBaseForLocalRunnerID(MSDatabase* db, std::optional<double> localRunnerID);
 

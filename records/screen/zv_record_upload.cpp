@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <utility>
 
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
@@ -52,8 +53,52 @@ std::optional<double> uploadNumberOf(const Json& v) {
 // A user default that may hold a text or a number, as text.
 std::optional<std::string> uploadDefaultText(const char* key) { return platform::UserDefaults::standard().stringForKey(key); }
 
+// Cancelled here: by a retry or a deletion, which took over.
+bool uploadWasCancelled(const MSBaseResult& result) {
+    if (!result.error) return false;
+    const MSError& e = *result.error;
+    return e.httpError == MSHttpCodeCancelled ||
+           (e.domain == platform::net::kNetErrorDomain &&
+            e.code == static_cast<std::int64_t>(platform::net::NetErrorCode::Cancelled));
+}
+
 bool uploadIsTransportFailure(const MSBaseResult& result) {
     return result.error && result.error->isTransportFailure();
+}
+
+// A failed request that may still have reached the server: its answer was
+// lost, cut or cancelled on the way. A connection that was never made, or a
+// server's own refusal, leaves no doubt.
+bool uploadMayHaveArrived(const MSError& error) {
+    if (!error.isTransportFailure()) return false;
+    if (error.domain != platform::net::kNetErrorDomain) return error.httpError == MSHttpCodeCancelled;
+    using C = platform::net::NetErrorCode;
+    switch (static_cast<C>(error.code)) {
+        case C::BadURL:
+        case C::UnsupportedURL:
+        case C::CannotFindHost:
+        case C::CannotConnectToHost:
+        case C::NotConnectedToInternet: return false;
+        default: return true;
+    }
+}
+
+// The server's answer to a record it will never take as it stands (too big,
+// malformed): a retry would send the same and be refused again. Session
+// expiry, a busy server and transport failures pass.
+bool uploadIsPermanentRefusal(const MSError& error) {
+    if (error.httpError == MSHttpCodeTokenTimeout || error.httpError == MSHttpCodeCancelled) return false;
+    const std::int64_t status = error.httpStatus;
+    if (status == 413 || status == 415) return true;
+    if (status >= 400) return false;
+    return error.httpError == MSHttpCodeServerOne || error.httpError == MSHttpCodeServerRefused;
+}
+
+// The server no longer has the record: it was deleted already (a first
+// deletion whose answer was lost).
+bool uploadServerHasNoSuchRecord(const MSBaseResult& result) {
+    if (!result.error || result.error->isTransportFailure() || !result.error->msg) return false;
+    return result.error->msg->find("has no record") != std::string::npos;
 }
 
 std::string uploadRewardKey() { return "last_share_reward_time_" + std::to_string(ZVAppInstance::userId()); }
@@ -105,9 +150,11 @@ void ZVRideRunRecordViewController::updateRunnerModel(const std::optional<ZvRunP
 }
 
 void ZVRideRunRecordViewController::msReportRunnerInfoFinished(const std::shared_ptr<MSBaseResult>& result) {
-    if (result->mid == kUploadMid && runnerModel) {
+    if (result->mid == kUploadMid && runnerModel && !uploadWasCancelled(*result)) {
         uploadRequest_.reset();
+        const bool deleteNext = std::exchange(deleteAfterUpload_, false);
         if (result->success) {
+            uploadUnsettled_ = false;
             runDataUploadFailView->setAlpha(0);
             runDataUploadView->setAlpha(0);
             runDataUploadFinishView->setAlpha(1);
@@ -128,13 +175,35 @@ void ZVRideRunRecordViewController::msReportRunnerInfoFinished(const std::shared
             });
             if (uploadTicket_ && r.runnerID) uploadTicket_->landed(*r.runnerID);
             endLoadingAnimation();
+            if (deleteNext) {
+                // The server holds the record now: delete it there, then here.
+                deleteRunnerInfo();
+                return;
+            }
             if (isLogin) getUserGroupRunStatus();
         } else {
             // The detail text stays, so a retry sends the same points.
+            const bool permanent = result->error && uploadIsPermanentRefusal(*result->error);
+            // A refusal is the same for every copy sent; only a success or
+            // a refusal settles an earlier upload whose answer was lost.
+            if (permanent) uploadUnsettled_ = false;
+            else if (result->error && uploadMayHaveArrived(*result->error)) uploadUnsettled_ = true;
             runDataUploadFinishView->setAlpha(0);
             runDataUploadView->setAlpha(0);
             runDataUploadFailView->setAlpha(1);
-            uploadState_ = UploadState::Failed;
+            uploadState_ = permanent ? UploadState::Refused : UploadState::Failed;
+            retryBtn->setHidden(permanent);
+            uploadFailTipLabel->setText(MSLocalizedString(permanent ? "ZVMaRunRecordViewController.uploadRefused.text"
+                                                                    : "ZVMaRunRecordViewController.uploadFailTipLabel.text"));
+            if (permanent)
+                MSLOG_ERROR("the server refuses the record: %@", result->error->msg.value_or(""));
+            if (deleteNext) {
+                if (!uploadUnsettled_) {
+                    deleteLocalRunnerData();  // the server has not got it
+                } else {
+                    MSLOG_INFO("the record stays: the server may hold it and cannot be asked now");
+                }
+            }
         }
         uploadTicket_.reset();
     }
@@ -163,14 +232,23 @@ void ZVRideRunRecordViewController::deleteEnsure() {
 void ZVRideRunRecordViewController::deleteRunnerInfo() {
     if (!runnerModel) return;
     if (uploadRequest_) {
+        // Cancelled in flight, it may still have reached the server.
         uploadRequest_->cancel();
         uploadRequest_.reset();
         runDataUploadView->setAlpha(0);
         uploadState_ = UploadState::Idle;
+        uploadUnsettled_ = true;
     }
     uploadTicket_.reset();
     if (!runnerModel->isUp) {
-        deleteLocalRunnerData();
+        if (!uploadUnsettled_) {
+            deleteLocalRunnerData();
+            return;
+        }
+        // Sent again, the same record comes back with the server's id (the
+        // server keeps one row per record); then it is deleted on both sides.
+        updateRunnerModel(std::nullopt);
+        deleteAfterUpload_ = true;
         return;
     }
     const auto& r = *runnerModel;
@@ -180,9 +258,14 @@ void ZVRideRunRecordViewController::deleteRunnerInfo() {
 }
 
 void ZVRideRunRecordViewController::msDeleteRunnerInfoFinished(const std::shared_ptr<MSBaseResult>& result) {
-    if (result->mid == kRequestMid && result->success) {
-        handleRequestDic(result->data);
-        deleteLocalRunnerData();
+    if (result->mid == kRequestMid) {
+        if (result->success) {
+            handleRequestDic(result->data);
+            deleteLocalRunnerData();
+        } else if (uploadServerHasNoSuchRecord(*result)) {
+            // An earlier deletion went through and only its answer was lost.
+            deleteLocalRunnerData();
+        }
     }
     endLoadingAnimation();
 }

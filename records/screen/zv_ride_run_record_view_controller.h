@@ -92,8 +92,9 @@ public:
     bool isPushViewController = false;
     bool isShareReward = false;
     const MSHttpOperation& uploadRequest() const { return uploadRequest_; }
-    // Idle, then uploading; uploaded (row rewritten) or failed (retry by hand).
-    enum class UploadState { Idle, Uploading, Uploaded, Failed };
+    // Idle, then uploading; uploaded (row rewritten), failed (retry by hand)
+    // or refused (the server will never take this record as it stands).
+    enum class UploadState { Idle, Uploading, Uploaded, Failed, Refused };
     UploadState uploadState() const { return uploadState_; }
     // How many times the track was handed to the review (0 or 1 per screen).
     int trackHandOvers() const { return trackHandOvers_; }
@@ -208,4 +209,9 @@ private:
     // This record's upload in flight, app-wide (the heartbeat's may be).
     std::shared_ptr<ZVRecordUploadFlight::Ticket> uploadTicket_;
     UploadState uploadState_ = UploadState::Idle;
+    // An upload went out and its answer never came back (lost, cut, or
+    // cancelled in flight): the server may hold the record all the same.
+    bool uploadUnsettled_ = false;
+    // The deletion waits for such an upload to be settled first.
+    bool deleteAfterUpload_ = false;
 };

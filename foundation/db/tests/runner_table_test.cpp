@@ -261,6 +261,32 @@ TEST_F(DbTest, DeletingARecordDeletesItsPoints) {
     });
 }
 
+// A delete that finds no row is a failure, and takes nothing with it: not
+// even the points filed under that id.
+TEST_F(DbTest, DeletingNothingFails) {
+    sync([](MSDatabase* db) {
+        ASSERT_TRUE(ZVDBTable::insertDistanceRecordToDataBase(db, record(-2, 1, 0, 100)));
+        addPoint(db, -7, 1000);
+        EXPECT_FALSE(ZVDBTable::deleteRunnerFromDataBaseForRunnerID(db, 999));
+        EXPECT_FALSE(ZVDBTable::deleteRunnerFromDataBaseForRunnerID(db, std::nullopt));
+        EXPECT_FALSE(ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(db, -7));
+        EXPECT_FALSE(ZVDBTable::deleteRunnerRowKeepingPointsForRunnerID(db, 999));
+        EXPECT_EQ(ZvRunPointTable::selectZvRunPointByRecordId(-7, db)->size(), 1u);
+        EXPECT_TRUE(ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, -2));
+    });
+}
+
+TEST_F(DbTest, DeletingOnlyTheRowKeepsItsPoints) {
+    sync([](MSDatabase* db) {
+        ASSERT_TRUE(ZVDBTable::insertDistanceRecordToDataBase(db, record(-2, 1, 0, 100)));
+        addPoint(db, -2, 1000);
+        addPoint(db, -2, 2000);
+        ASSERT_TRUE(ZVDBTable::deleteRunnerRowKeepingPointsForRunnerID(db, -2));
+        EXPECT_FALSE(ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, -2));
+        EXPECT_EQ(ZvRunPointTable::selectZvRunPointByRecordId(-2, db)->size(), 2u);
+    });
+}
+
 TEST_F(DbTest, DeleteInsideACallersTransactionRollsBackWithIt) {
     sync([](MSDatabase* db) {
         ASSERT_TRUE(ZVDBTable::insertDistanceRecordToDataBase(db, record(-2, 1, 0, 100)));

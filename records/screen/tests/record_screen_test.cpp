@@ -177,7 +177,10 @@ protected:
         return s;
     }
     bool waitUpload(const std::shared_ptr<Screen>& s) {
-        return runUntil([&] { return s->uploadState() == State::Uploaded || s->uploadState() == State::Failed; });
+        return runUntil([&] {
+            return s->uploadState() == State::Uploaded || s->uploadState() == State::Failed ||
+                   s->uploadState() == State::Refused;
+        });
     }
     void tapOption(const std::string& key) {
         ASSERT_TRUE(driver->tapButton("···"));
@@ -647,6 +650,124 @@ TEST_F(RecordScreenTest, DeletingDuringTheUploadCancelsIt) {
     ASSERT_TRUE(runUntil([&] { return !onScreen(s); }));
     EXPECT_EQ(upload->state(), platform::net::HttpTask::State::Cancelled);
     EXPECT_FALSE(rowOf(*record->localRunnerID));
+}
+
+// The server deleted the record but its answer was lost: the record stays
+// until a second deletion, which the server answers with "no such record",
+// and that is a deletion done.
+TEST_F(RecordScreenTest, DeletionWhoseAnswerWasLostIsFinishedByTheNextOne) {
+    const double start = platform::now() - 3600;
+    auto record = storeRecord(start, 600, 1800);
+    record->isUp = true;
+    record->runnerID = 777;
+    ZVDB::sharedDb()->inSyncMainDatabase(
+        [&](MSDatabase* db) { ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *record, record->localRunnerID); });
+    server().answerOnce("/sport/delete_runner_info", Answer::drop());
+    server().answer("/sport/delete_runner_info", Answer::json({{"code", 1}, {"msg", "user 4242 has no record 777"}}));
+
+    auto s = open(record);
+    tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
+    ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
+    ASSERT_TRUE(runUntil([&] { return server().requestCount("/sport/delete_runner_info") == 1; }));
+    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(onScreen(s));
+    EXPECT_TRUE(rowOf(*record->localRunnerID));
+
+    tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
+    ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
+    ASSERT_TRUE(runUntil([&] { return !onScreen(s); }));
+    EXPECT_FALSE(rowOf(*record->localRunnerID));
+    EXPECT_EQ(server().requestCount("/sport/delete_runner_info"), 2u);
+
+    // Any other refusal keeps the record on both sides.
+    auto other = storeRecord(start - 7200, 600, 1800);
+    other->isUp = true;
+    other->runnerID = 778;
+    ZVDB::sharedDb()->inSyncMainDatabase(
+        [&](MSDatabase* db) { ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *other, other->localRunnerID); });
+    server().answer("/sport/delete_runner_info", Answer::json({{"code", 1}, {"msg", "try later"}}));
+    auto s2 = open(other);
+    tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
+    ASSERT_TRUE(driver->tap(s2->deleteEnsureBtn));
+    ASSERT_TRUE(runUntil([&] { return server().requestCount("/sport/delete_runner_info") == 3; }));
+    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(onScreen(s2));
+    EXPECT_TRUE(rowOf(*other->localRunnerID));
+}
+
+// An upload whose answer was lost may have reached the server: deleting the
+// record sends it again (the server keeps one row per record and answers its
+// id), deletes it there, then here. One that never left the device is only
+// deleted here.
+TEST_F(RecordScreenTest, UploadWhoseAnswerWasLostIsSettledBeforeTheDeletion) {
+    const double start = platform::now() - 3600;
+    auto record = storeRecord(start, 600, 1800);
+    storePoints({storedPoint(start, 0, *record->localRunnerID, 0), storedPoint(start, 60, *record->localRunnerID, 1)});
+    server().answerOnce("/sport/report_runner_info", Answer::drop());
+    auto s = open(record);
+    ASSERT_TRUE(waitUpload(s));
+    EXPECT_EQ(s->uploadState(), State::Failed);
+    EXPECT_FALSE(s->retryBtn->isHidden());
+
+    tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
+    ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
+    ASSERT_TRUE(runUntil([&] { return !onScreen(s); }));
+    const auto uploads = server().requestsTo("/sport/report_runner_info");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[1].field("runner_id"), uploads[0].field("runner_id"));
+    EXPECT_EQ(uploads[1].field("time"), uploads[0].field("time"));
+    const auto sent = server().lastRequestTo("/sport/delete_runner_info");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("runner_id"), "9001");
+    EXPECT_FALSE(rowOf(*record->localRunnerID));
+
+    // Lost again while settling: nothing is decided, the record stays.
+    auto kept = storeRecord(start - 7200, 600, 1800);
+    server().clearRequests();
+    server().answer("/sport/report_runner_info", Answer::drop());
+    auto s2 = open(kept);
+    ASSERT_TRUE(waitUpload(s2));
+    tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
+    ASSERT_TRUE(driver->tap(s2->deleteEnsureBtn));
+    ASSERT_TRUE(runUntil([&] { return server().requestCount("/sport/report_runner_info") == 2; }));
+    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(onScreen(s2));
+    EXPECT_TRUE(rowOf(*kept->localRunnerID));
+    EXPECT_EQ(server().requestCount("/sport/delete_runner_info"), 0u);
+}
+
+// The server's refusal of the record itself is final: no retry is offered.
+// Transport failures, a busy server and an expired session keep the retry.
+TEST_F(RecordScreenTest, PermanentRefusalIsToldFromATransientFailure) {
+    struct Case {
+        const char* name;
+        Answer answer;
+        State state;
+    } cases[] = {
+        {"too big", Answer::json({{"code", 1}, {"msg", "the request body of 9000000 bytes is over the limit"}}),
+         State::Refused},
+        {"413", Answer::text("too large", "text/plain", 413), State::Refused},
+        {"415", Answer::text("unsupported", "text/plain", 415), State::Refused},
+        {"busy", Answer::json({{"error", "busy"}}, 503), State::Failed},
+        {"session", Answer::json({{"code", 4004}, {"msg", "expired"}}), State::Failed},
+        {"cut", Answer::drop(), State::Failed},
+    };
+    double start = platform::now() - 3600;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = storeRecord(start, 600, 1800);
+        start -= 3600;
+        server().answerOnce("/sport/report_runner_info", c.answer);
+        auto s = open(record);
+        ASSERT_TRUE(waitUpload(s));
+        EXPECT_EQ(s->uploadState(), c.state);
+        EXPECT_TRUE(driver->isVisible(s->runDataUploadFailView.get()));
+        EXPECT_EQ(driver->isVisible(s->retryBtn.get()), c.state == State::Failed);
+        EXPECT_EQ(s->uploadFailTipLabel->text(),
+                  MSLocalizedString(c.state == State::Refused ? "ZVMaRunRecordViewController.uploadRefused.text"
+                                                              : "ZVMaRunRecordViewController.uploadFailTipLabel.text"));
+        EXPECT_FALSE(rowOf(*record->localRunnerID)->isUp);
+    }
 }
 
 // ---- leaving, tips, figures
