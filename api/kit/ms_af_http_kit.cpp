@@ -1,6 +1,9 @@
 #include "api/kit/ms_af_http_kit.h"
 
+#include <zlib.h>
+
 #include <cctype>
+#include <optional>
 #include <utility>
 
 #include "api/kit/ms_url_cache.h"
@@ -26,9 +29,31 @@ constexpr const char* kTimeoutSetting = "api.request_timeout_seconds";
 constexpr double kDefaultTimeout = 60;
 constexpr int kMaxAnswerDepth = 256;
 
+// Longer texts and lists are logged as their size: a record's point list (a
+// route the user ran, megabytes for a long ride) never reaches the log.
+constexpr std::size_t kLoggedTextBytes = 1024;
+constexpr std::size_t kLoggedListEntries = 100;
+
+Json shortened(const Json& value, int depth) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text.size() <= kLoggedTextBytes) return value;
+        return "<" + std::to_string(text.size()) + " bytes>";
+    }
+    if (depth >= kMaxAnswerDepth || !(value.is_object() || value.is_array())) return value;
+    if (value.is_array() && value.size() > kLoggedListEntries) return "<" + std::to_string(value.size()) + " entries>";
+    Json out = value.is_object() ? Json::object() : Json::array();
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = shortened(it.value(), depth + 1);
+    } else {
+        for (const auto& v : value) out.push_back(shortened(v, depth + 1));
+    }
+    return out;
+}
+
 std::string masked(const Json& value) {
     // Texts that are not UTF-8 must not stop a request: they are logged replaced.
-    return MSLog::maskSecrets(value).dump(2, ' ', false, Json::error_handler_t::replace);
+    return MSLog::maskSecrets(shortened(value, 0)).dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
 // An answer the kit accepts: status 200-299, labelled JSON, a body that
@@ -90,6 +115,34 @@ bool hasSecretKey(const Json& value, int depth = 0) {
         }
     }
     return false;
+}
+
+// Bodies from this size on travel gzip-compressed: a record's point list
+// shrinks to about a sixth, so a long ride's form fits the server's limit.
+constexpr std::size_t kGzipFromBytes = 64 * 1024;
+
+std::optional<std::string> gzipped(const std::string& body) {
+    z_stream z{};
+    // 15 window bits + 16: a gzip wrapper; level 6 is zlib's default.
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+    std::string out(deflateBound(&z, static_cast<uLong>(body.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    z.avail_in = static_cast<uInt>(body.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int done = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (done != Z_STREAM_END) return std::nullopt;
+    return out;
+}
+
+void compressLargeBody(net::Request& request) {
+    if (request.multipart || request.body.size() < kGzipFromBytes) return;
+    auto packed = gzipped(request.body);
+    if (!packed) return;  // sent as it is
+    request.body = std::move(*packed);
+    request.headers.set("Content-Encoding", "gzip");
 }
 
 bool isSetCookie(const std::string& name) {
@@ -225,6 +278,7 @@ MSHttpOperation MSAFHttpKit::sendBaseWithUrl(const std::string& url, const Json&
     request.cachePolicy = cachePolicy == 1 ? net::CachePolicy::ReloadIgnoringCache : net::CachePolicy::UseProtocol;
     request.timeout = timeoutInterval;
     request.secretFields = secretFieldsOf(finalParams);
+    compressLargeBody(request);
 
     auto self = shared_from_this();
     if (!isSendableUrl(url)) {

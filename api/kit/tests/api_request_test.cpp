@@ -24,6 +24,9 @@ const ZVEndpoint kLogin{.operation = "loginOfMid",
                         .url = &ZVURL::LOGIN,
                         .notification = "NTF_HTTP_LOGIN",
                         .notices = ZVNoticeNetServerToken};
+const ZVEndpoint kReportRunnerInfo{.operation = "reportRunnerInfoOfMid",
+                                   .url = &ZVURL::REPORT_RUNNER_INFO,
+                                   .notification = "NTF_HTTP_REPORT_RUNNER_INFO"};
 const ZVEndpoint kGetWeather{.operation = "getWeatherOfMid",
                              .url = &ZVURL::GET_WEATHER,
                              .notification = "NTF_HTTP_GET_WEATHER",
@@ -183,6 +186,7 @@ TEST_F(ApiRequest, LogsShowSecretsMasked) {
     MSLog::flush();
     MSLog::setLineObserver(nullptr);
     const std::string sign = server().lastRequestTo("/sport/login")->field("sign").value_or("?");
+    EXPECT_FALSE(server().lastRequestTo("/sport/login")->hasHeader("Content-Encoding")) << "a small body as it is";
     std::lock_guard<std::mutex> lock(m);
     // The dumps are there, the phone number with its last four digits only.
     EXPECT_EQ(lines.find("13800000000"), std::string::npos);
@@ -193,6 +197,42 @@ TEST_F(ApiRequest, LogsShowSecretsMasked) {
           std::string("im-pass-123"), sign}) {
         EXPECT_EQ(lines.find(secret), std::string::npos) << secret;
     }
+    MSLog::resetForTesting();
+}
+
+// A record's point list is a route the user ran: the log holds its size only,
+// on the way out and in the answer.
+TEST_F(ApiRequest, LogsShowTheSizeOfAPointListNeverThePoints) {
+    MSLog::resetForTesting();
+    MSLog::logIntial();
+    std::mutex m;
+    std::string lines;
+    MSLog::setLineObserver([&](int, const std::string& line) {
+        std::lock_guard<std::mutex> lock(m);
+        lines += line;
+    });
+    signIn(9001, "token-abc");
+    Json points = Json::array();
+    for (int i = 0; i < 2000; ++i) points.push_back({{"a", 31234567 + i}, {"b", 121456789}, {"time", 1700000000 + i}});
+    const std::string detail = points.dump();
+    server().answer("/sport/report_runner_info",
+                    Answer::json({{"code", 0}, {"runner_id", 5}, {"detail", detail}, {"list", points}}));
+    platform::NotificationRecorder rec({"NTF_HTTP_REPORT_RUNNER_INFO"});
+    ZVApiRequest::send(kReportRunnerInfo, {{"user_id", "9001"}, {"time", "1700000000"}, {"detail", detail}},
+                       ZVCaller::ofMid(6));
+    ASSERT_TRUE(runUntilTrue([&] { return rec.count("NTF_HTTP_REPORT_RUNNER_INFO") == 1; }));
+    MSLog::flush();
+    MSLog::setLineObserver(nullptr);
+    // A body this big travels compressed; the server reads the same fields.
+    const auto sent = server().lastRequestTo("/sport/report_runner_info");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->header("Content-Encoding"), "gzip");
+    ASSERT_EQ(sent->field("detail"), detail);
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_EQ(lines.find("31234567"), std::string::npos);
+    EXPECT_NE(lines.find("\"detail\": \"<" + std::to_string(detail.size()) + " bytes>\""), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"list\": \"<2000 entries>\""), std::string::npos);
+    EXPECT_NE(lines.find("1700000000"), std::string::npos) << "short fields stay";
     MSLog::resetForTesting();
 }
 

@@ -179,6 +179,42 @@ TEST_F(AppServerRoads, RegisterSignInUploadListFetchAndDeleteARun) {
     EXPECT_TRUE(empty->data["infos"].empty());
 }
 
+// A ten-hour ride, one point a second: its form is several megabytes as
+// text and goes up compressed; the server keeps every point. Deleting it
+// twice (the first answer lost) ends with "no such record", which the
+// record screen takes as done.
+// The server as deployed takes forms of many megabytes.
+class AppServerLongRide : public AppServerRoads {
+protected:
+    void adjustServerOptions(platform::appserver::ServerOptions& o) override { o.maxFormBytes = 16u << 20; }
+};
+
+TEST_F(AppServerLongRide, ATenHourRideGoesUpWithEveryPoint) {
+    const std::int64_t uid = registerAndSignIn();
+    ASSERT_GT(uid, 0);
+    ZVRunModel ride = recordedRun(uid, 36000);
+    ride.kindID = 3;
+    ride.costTime = 36000;
+    ride.distance = 180000;
+    const std::int64_t runnerId = upload(ride);
+    ASSERT_GT(runnerId, 0);
+    const Json rows = appServer().rows("records");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["points"], 36000);
+
+    for (bool first : {true, false}) {
+        auto gone = await("NTF_HTTP_DELETE_RUNNER_INFO", [&] {
+            sport_.deleteRunnerInfoOfMid(5, ZVDataSolver::deleteRunnerInfoWithUserID(Json(uid), Json(runnerId)));
+        });
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(gone->success, first);
+        if (!first) {
+            ASSERT_TRUE(gone->error && gone->error->msg);
+            EXPECT_NE(gone->error->msg->find("has no record"), std::string::npos) << *gone->error->msg;
+        }
+    }
+}
+
 TEST_F(AppServerRoads, APictureGoesUpWithItsTokenAndComesBackAndIntoASharedPost) {
     const std::int64_t uid = registerAndSignIn();
     ASSERT_GT(uid, 0);
