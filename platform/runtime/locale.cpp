@@ -261,11 +261,18 @@ double Calendar::date(const DateParts& p) const {
     m0 -= floorDiv(m0, 12) * 12;
     long long days = daysFromCivil(y, unsigned(m0 + 1), 1) + (p.day - 1);
     double local = double(days) * 86400.0 + p.hour * 3600.0 + p.minute * 60.0 + p.second + p.fraction;
-    // The zone's offset depends on the instant; two rounds settle it across a
-    // daylight-saving change.
-    double t = local - timeZone.secondsFromGMT(local);
-    t = local - timeZone.secondsFromGMT(t);
-    return t;
+    // The zone's offset depends on the instant. A local time the clocks show
+    // once is the instant whose offset gives it back; of one they show twice
+    // (clocks set back), the first. A time they skip (set forward, at
+    // midnight in some zones) moves on by the skipped span, as the clocks
+    // did: 00:00 of such a day is its first hour, never the day before.
+    const int guess = timeZone.secondsFromGMT(local);
+    const int before = timeZone.secondsFromGMT(local - guess - 86400);
+    const int after = timeZone.secondsFromGMT(local - guess + 86400);
+    const double early = local - std::max(before, after), late = local - std::min(before, after);
+    if (early + timeZone.secondsFromGMT(early) == local) return early;
+    if (late + timeZone.secondsFromGMT(late) == local) return late;
+    return local - before;
 }
 
 double Calendar::date(int year, int month, int day, int hour, int minute, int second) const {

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/locale.h"
 #include "platform/testing/device_test.h"
+#include "platform/testing/zone_scope.h"
 
 namespace platform {
 namespace {
@@ -142,6 +143,75 @@ TEST_F(LocaleTest, SettingsAreInjectable) {
     EXPECT_FALSE(uses24HourClock());
     resetLocaleSettings();
     EXPECT_EQ(DateFormatter("EEEE").format(kT), "星期一");
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Every day of a year has its start, in order and on that day, whatever the
+// zone's clock changes: midnight skipped (Asunción, São Paulo, Havana,
+// Beirut, Santiago), 02:00 skipped (Berlin, New York) or none.
+TEST(Calendars, EveryDayStartsOnItselfInEveryZone) {
+    for (const char* zone : testing::kZonesWithAndWithoutMidnightChanges) {
+        testing::ScopedZone scope(zone);
+        Calendar cal(TimeZone::system());
+        for (int year : {2016, 2017, 2018, 2024}) {
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(year));
+            double previous = -1;
+            for (int month = 1; month <= 12; ++month) {
+                const double first = cal.startOfMonth(cal.date(year, month, 15, 12));
+                EXPECT_EQ(cal.parts(first).month, month);
+                EXPECT_EQ(cal.parts(first).day, 1);
+                for (int day = 1; day <= Calendar::daysInMonth(year, month); ++day) {
+                    const double start = cal.date(year, month, day);
+                    const auto p = cal.parts(start);
+                    ASSERT_EQ(p.year * 10000 + p.month * 100 + p.day, year * 10000 + month * 100 + day);
+                    ASSERT_LE(p.hour, 1) << "the day begins with its first hour";
+                    EXPECT_EQ(cal.startOfDay(start + 12 * 3600), start);
+                    EXPECT_EQ(cal.startOfDay(start), start);
+                    if (previous >= 0) {
+                        EXPECT_GE(start - previous, 22 * 3600);
+                        EXPECT_LE(start - previous, 26 * 3600);
+                        EXPECT_EQ(cal.daysBetween(previous, start), 1);
+                    }
+                    const int sinceNewYear = cal.daysBetween(cal.date(year, 1, 1), start);
+                    EXPECT_EQ(cal.parts(cal.addingDays(cal.date(year, 1, 1, 12), sinceNewYear)).day, day);
+                    previous = start;
+                }
+            }
+            EXPECT_EQ(Calendar::daysInMonth(year, 2), year % 4 == 0 ? 29 : 28);
+        }
+    }
+}
+
+// A time the clocks skip is shown as the time they jumped to; a time they
+// show twice is its first instant.
+TEST(Calendars, SkippedAndRepeatedTimesInASystemZone) {
+    {
+        testing::ScopedZone scope("America/Sao_Paulo");
+        Calendar cal(TimeZone::system());
+        // 2017-10-15: 00:00 became 01:00.
+        const double t = cal.date(2017, 10, 15, 0, 30);
+        EXPECT_EQ(cal.parts(t).day, 15);
+        EXPECT_EQ(cal.parts(t).hour, 1);
+        EXPECT_EQ(cal.parts(t).minute, 30);
+        // 2018-02-18: 00:00 went back to 23:00 of the 17th.
+        const double late = cal.date(2018, 2, 17, 23, 30);
+        EXPECT_EQ(cal.parts(late).hour, 23);
+        EXPECT_EQ(cal.parts(late + 3600).hour, 23) << "the hour shown twice";
+        EXPECT_EQ(cal.date(2018, 2, 18) - (late + 3600), 1800);
+    }
+    {
+        testing::ScopedZone scope("Europe/Berlin");
+        Calendar cal(TimeZone::system());
+        const double t = cal.date(2017, 3, 26, 2, 30);
+        EXPECT_EQ(cal.parts(t).hour, 3);
+        EXPECT_EQ(cal.parts(cal.date(2017, 10, 29, 2, 30)).hour, 2);
+        EXPECT_EQ(cal.date(2017, 10, 29, 3) - cal.date(2017, 10, 29, 2, 30), 5400) << "the first 02:30";
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "foundation/lang/ms_localizable.h"
 #include "platform/testing/device_test.h"
+#include "platform/testing/zone_scope.h"
 #include "platform/ui/label.h"
 #include "records/calendar/calendar_day_cell.h"
 #include "records/calendar/calendar_logic.h"
@@ -132,6 +133,37 @@ TEST_F(CalendarLogicTest, DateOperations) {
     auto names = NXCalendarLogic::weekdayNamesFrom(2);
     EXPECT_EQ(names.front(), "一");
     EXPECT_EQ(names.back(), "日");
+}
+
+// A year of pages in zones whose clocks jump at midnight or at 02:00 or
+// never, leap years among them: every page is its own month, its days run
+// 1, 2, ... without a repeat or a gap, on their own weekdays.
+TEST_F(CalendarLogicTest, AYearOfPagesInEveryZone) {
+    for (const char* zone : platform::testing::kZonesWithAndWithoutMidnightChanges) {
+        platform::testing::ScopedZone scope(zone);
+        for (int year : {2016, 2017, 2018}) {
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(year));
+            CalendarLogic logic(Calendar(TimeZone::system(), 1));
+            const auto& cal = logic.calendar();
+            auto months = logic.reloadCalendarView(cal.date(year, 1, 1, 9), std::nullopt, 0, cal.date(year, 12, 31, 12));
+            ASSERT_EQ(months.size(), 12u);
+            for (int m = 1; m <= 12; ++m) {
+                const auto& page = months[static_cast<std::size_t>(m - 1)];
+                EXPECT_EQ(page.size() % 7, 0u);
+                unsigned long next = 1;
+                for (std::size_t i = 0; i < page.size(); ++i) {
+                    const auto& day = *page[i];
+                    if (day.style == CalendarDayModel::kNeighbour) continue;
+                    ASSERT_EQ(day.month, static_cast<unsigned long>(m));
+                    ASSERT_EQ(day.day, next) << "month " << m;
+                    EXPECT_EQ(static_cast<std::size_t>(day.week), i % 7 + 1);
+                    EXPECT_EQ(cal.parts(day.date(cal)).day, static_cast<int>(day.day));
+                    ++next;
+                }
+                EXPECT_EQ(next - 1, static_cast<unsigned long>(Calendar::daysInMonth(year, m)));
+            }
+        }
+    }
 }
 
 TEST_F(CalendarLogicTest, DayCellDrawsDistanceAndSelection) {

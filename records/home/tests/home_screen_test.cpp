@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <set>
 
 #include "api/kit/ms_base_result.h"
 #include "platform/render/render.h"
@@ -10,7 +11,10 @@
 #include "platform/ui/window.h"
 #include "records/home/tests/home_test_support.h"
 #include "records/home/zv_aim_model.h"
+#include "foundation/util/time_conversion.h"
+#include "records/home/zv_home_week.h"
 #include "records/home/zv_run_slider.h"
+#include "platform/testing/zone_scope.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/web/zv_web_view_controller.h"
 #include "shell/web/zv_web_view_helper.h"
@@ -175,6 +179,32 @@ TEST_F(HomeScreenTest, TheWeekStripShowsTheStoredRidesOfTheLastSevenDays) {
     EXPECT_EQ(medals, (std::vector<std::string>{"3k", "3k", "3k", "2k"}));
     EXPECT_EQ(grey, 3);
     EXPECT_EQ(buttons, (std::vector<int>{1, 2, 4, 5, 7}));
+}
+
+// The strip's seven days are seven different days, today last, at any hour
+// of any day of a year, in zones whose clocks jump at midnight too (São
+// Paulo's strip once showed Saturday twice).
+TEST_F(HomeScreenTest, TheWeekStripHasSevenDaysInEveryZone) {
+    for (const char* zone : platform::testing::kZonesWithAndWithoutMidnightChanges) {
+        platform::testing::ScopedZone scope(zone);
+        platform::Calendar cal = platform::Calendar::current();
+        for (int yday = 0; yday < 366; ++yday) {
+            for (int hour : {0, 1, 12, 23}) {
+                const double now = cal.date(2016, 1, 1 + yday, hour, 30);
+                const auto days = ZVHomeWeek::weekDays(now, cal);
+                ASSERT_EQ(days.size(), 7u);
+                std::set<std::string> labels, ids;
+                for (std::size_t i = 0; i < days.size(); ++i) {
+                    labels.insert(days[i].label);
+                    ids.insert(days[i].dayId);
+                    if (i > 0) ASSERT_LT(days[i - 1].dayId, days[i].dayId) << zone << " " << yday << " " << hour;
+                }
+                ASSERT_EQ(labels.size(), 7u) << zone << " " << yday << " " << hour;
+                ASSERT_EQ(ids.size(), 7u);
+                ASSERT_EQ(days.back().dayId, TimeConversion::stringFromDate(now));
+            }
+        }
+    }
 }
 
 TEST_F(HomeScreenTest, TheRideSyncBringsTheServersRidesOnceAndDropsCopies) {

@@ -12,6 +12,7 @@
 #include "platform/render/render.h"
 #include "platform/runtime/clock.h"
 #include "platform/testing/device_test.h"
+#include "platform/testing/zone_scope.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/ui_test_driver.h"
@@ -77,6 +78,31 @@ TEST_F(YearRecordTest, MonthsAndYearsSumTheCountedDays) {
     // February 2025 up to the 11th: the 3rd and the 5th.
     EXPECT_EQ(years[2]->runArray[1]->runCnt, 2);
     EXPECT_TRUE(ZVTimeRunModel::yearsFromCalendarMonth({}).empty());
+}
+
+// The year's months read 1 to 12 with all their days, in zones whose clocks
+// jump at midnight too (Asunción 2017 once read "8 9 9 11 12").
+TEST_F(YearRecordTest, MonthsReadInOrderInEveryZone) {
+    for (const char* zone : platform::testing::kZonesWithAndWithoutMidnightChanges) {
+        platform::testing::ScopedZone scope(zone);
+        for (int year : {2016, 2017}) {
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(year));
+            CalendarLogic logic(Calendar(platform::TimeZone::system(), 1));
+            const auto& cal = logic.calendar();
+            auto months = logic.reloadCalendarView(cal.date(year, 1, 1), std::nullopt, 0, cal.date(year, 12, 31, 12));
+            for (auto& page : months)
+                for (auto& d : page)
+                    if (d->style != CalendarDayModel::kNeighbour) d->distance = 1000, d->costTime = 300;
+            auto years = ZVTimeRunModel::yearsFromCalendarMonth(months);
+            ASSERT_EQ(years.size(), 1u);
+            ASSERT_EQ(years[0]->runArray.size(), 12u);
+            for (int m = 1; m <= 12; ++m) {
+                EXPECT_EQ(years[0]->runArray[static_cast<std::size_t>(m - 1)]->time, m);
+                EXPECT_EQ(years[0]->runArray[static_cast<std::size_t>(m - 1)]->runCnt, Calendar::daysInMonth(year, m));
+            }
+            EXPECT_EQ(years[0]->runCnt, year % 4 == 0 ? 366 : 365);
+        }
+    }
 }
 
 TEST_F(YearRecordTest, BarColoursGradesAndPaces) {
