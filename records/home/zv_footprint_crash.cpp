@@ -43,12 +43,13 @@ bool crashStartedToday(const ZVRunModel& record) {
 }
 
 // Writes a closed record's row, or deletes it with the note that points at
-// it. The job works on its own copy: the screen's record stays on the main
-// thread.
+// it; a deleted record's track points stay. The job works on its own copy:
+// the screen's record stays on the main thread.
 void crashStoreClosed(const ZVRunModel& record, bool remove) {
     ZVDB::sharedDb()->inAsyncMainDatabase(
         [snapshot = record, remove](MSDatabase* db) {
-            if (remove) ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(db, snapshot.localRunnerID);
+            // Never uploaded, its RunnerID still holds the local id.
+            if (remove) ZVDBTable::deleteRunnerRowKeepingPointsForRunnerID(db, snapshot.runnerID);
             else ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, snapshot, snapshot.localRunnerID);
         },
         [remove] {

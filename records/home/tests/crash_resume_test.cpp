@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/db/zv_run_point_table.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "platform/testing/shell_run.h"
@@ -44,9 +45,25 @@ protected:
             m.localStatus = 0;
             m.runSource = source;
             ZVDBTable::insertDistanceRecordToDataBase(db, m);
+            for (int i = 0; i < 3; ++i) {
+                ZvRunPoint p;
+                p.latitude = 31.2 + 0.0001 * i;
+                p.longitude = 121.4;
+                p.time = start + 10.0 * i;
+                p.recordId = m.localRunnerID;
+                p.userId = kHomeUser;
+                ZvRunPointTable::insertZvRunPoint(p, db);
+            }
         });
         ZVSportTool::saveLastSportLocalRunnerID(Json(*m.localRunnerID), Json(kind));
         return *m.localRunnerID;
+    }
+    std::size_t pointRows(double localId) {
+        std::size_t n = 0;
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
+            if (auto pts = ZvRunPointTable::selectZvRunPointByRecordId(localId, db)) n = pts->size();
+        });
+        return n;
     }
     std::shared_ptr<ZVRunModel> row(double localId) {
         std::shared_ptr<ZVRunModel> out;
@@ -105,6 +122,8 @@ TEST_F(CrashResumeTest, AnUnfinishedRecordIsOfferedTodayAndClosedLater) {
         }
         auto stored = row(id);
         ASSERT_EQ(bool(stored), c.kept);
+        // Given up or closed, deleted or kept, a record's track stays.
+        EXPECT_EQ(pointRows(id), 3u);
         if (stored) {
             EXPECT_EQ(stored->localStatus, c.kind == 2 ? 0 : 1);
             EXPECT_EQ(stored->runSource.value_or(""), c.keptSource);
