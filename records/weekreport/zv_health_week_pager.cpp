@@ -27,6 +27,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "records/weekreport/zv_health_week.h"
+#include "sharing/share/zv_umeng_helper.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
 namespace ui = platform::ui;
@@ -339,7 +340,7 @@ void ZVHealthWeekPagerController::msAddDynamicTopicFinished(const std::shared_pt
             const Json& answer = result->data;
             if (answer.is_object() && answer.contains("share_url") && answer["share_url"].is_string() &&
                 !answer["share_url"].get<std::string>().empty()) {
-                shareUrl = MSFormatv("%@&is_share=true", answer["share_url"].get<std::string>());
+                shareUrl = ZVUmengHelper::linkWithShareFlag(answer["share_url"].get<std::string>());
                 shareUrlDic[std::to_string(shareIndex)] = *shareUrl;
             } else {
                 MSLOG_WARNING("weekly report: the circle post came back without a link");

@@ -17,6 +17,7 @@
 #include "platform/ui/ui_test_driver.h"
 #include "records/ridestats/tests/records_server_fixture.h"
 #include "records/weekreport/zv_health_week.h"
+#include "api/kit/ms_base_result.h"
 #include "records/yearrecord/zv_year_record.h"
 #include "platform/testing/build_paths.h"
 
@@ -240,6 +241,26 @@ TEST_F(WeekReportTest, ShareWithoutPostingOrAfterAFailedUploadGoesWithoutALink) 
     EXPECT_EQ(pager->shortMsgLabel()->text(), "分享成功");
     coverAndReturn(driver);
     EXPECT_EQ(page->shareBtn->titleForState(platform::ui::ControlStateNormal).value_or(""), MSLocalizedString("common.share.noicon.title"));
+}
+
+// The share flag joins the circle post's link with "?" or "&" as the link
+// asks, before any fragment.
+TEST_F(WeekReportTest, ThePostsLinkGetsTheShareFlagInTheRightPlace) {
+    struct Case {
+        const char* link;
+        const char* shared;
+    } cases[] = {
+        {"https://m.zelvo.example/share/dynamic?s=ab", "https://m.zelvo.example/share/dynamic?s=ab&is_share=true"},
+        {"https://m.zelvo.example/share/ab", "https://m.zelvo.example/share/ab?is_share=true"},
+        {"https://m.zelvo.example/share/ab#top", "https://m.zelvo.example/share/ab?is_share=true#top"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        auto pager = std::make_shared<Pager>();
+        pager->msAddDynamicTopicFinished(
+            MSBaseResult::instanceWith(true, nullptr, Json{{"share_url", c.link}}, Pager::kCirclePostMid));
+        EXPECT_EQ(pager->shareUrl.value_or(""), c.shared);
+    }
 }
 
 TEST(WeekReportTexts, GradesFoodsFontsAndBestDays) {
