@@ -212,10 +212,33 @@ void drawCallout(gfx::Context& g, const Rect& box, const std::string& text, Size
     g.drawText(t, Rect::make(bubble.x() + 10, bubble.y() + 6, ts.width + 1, ts.height));
 }
 
-void drawMarker(gfx::Context& g, const MapScene& s, const SceneMarker& m) {
+// Where each marker is drawn: at its place, or moved right beside the
+// markers of its own kind (its size) drawn before it that it would cover (the
+// kilometre pins of an out-and-back route): each stays readable. A marker of
+// another kind (the replay marker passing a pin) stays where it is.
+std::vector<Rect> placedMarkerRects(const MapScene& s) {
+    std::vector<Rect> placed;
+    placed.reserve(s.markers.size());
+    for (const auto& m : s.markers) {
+        Rect box = markerRect(s, m);
+        for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
+            bool moved = false;
+            for (const Rect& other : placed) {
+                if (other.size == box.size && box.intersects(other)) {
+                    box = Rect::make(other.maxX() + 1, box.y(), box.width(), box.height());
+                    moved = true;
+                }
+            }
+            if (!moved) break;
+        }
+        placed.push_back(box);
+    }
+    return placed;
+}
+
+void drawMarker(gfx::Context& g, const MapScene& s, const SceneMarker& m, const Rect& box) {
     Projector at{s};
     const Point p = at(m.coordinate);
-    const Rect box = markerRect(s, m);
     g.save();
     if (m.rotation != 0) {
         g.translate(p.x, p.y);
@@ -349,7 +372,8 @@ void drawMap(const MapScene& scene, gfx::Context& g) {
             case MapScene::Shape::Circle: drawCircle(g, scene, scene.circles[item.index]); break;
         }
     }
-    for (const auto& m : scene.markers) drawMarker(g, scene, m);
+    const std::vector<Rect> boxes = placedMarkerRects(scene);
+    for (std::size_t i = 0; i < scene.markers.size(); ++i) drawMarker(g, scene, scene.markers[i], boxes[i]);
     if (scene.userDot) drawUserDot(g, scene, *scene.userDot);
     if (scene.rotation != 0) {
         g.translate(scene.size.width / 2, scene.size.height / 2);

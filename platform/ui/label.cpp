@@ -100,6 +100,9 @@ gfx::AttributedText Label::textToDraw() const {
     gfx::AttributedText t;
     if (attributed_) {
         t = *attributed_;
+        // Styled text without an alignment of its own (left, the default)
+        // follows the label's, as plain text does.
+        if (t.alignment == gfx::TextAlignment::Left) t.alignment = toGfx(textAlignment);
     } else {
         t = gfx::AttributedText(text_, font, enabled ? (highlighted ? highlightedTextColor : textColor)
                                                      : textColor.withAlpha(textColor.a * 0.5));

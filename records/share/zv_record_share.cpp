@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "api/managers/zv_sport_mgr.h"
@@ -44,6 +45,9 @@ ZVHookFor<ZVRecordShareEntry::Share> gRecordShareEntryHook{"ZVRecordShareEntry.s
 ZVHookFor<ZVRecordShareEntry::Share>& ZVRecordShareEntry::socialShare() { return gRecordShareEntryHook; }
 
 namespace {
+
+// What clear parts of a picture show: the record screen's dark backing.
+const platform::Color kRecordSharePictureBack = platform::Color::rgb255(21, 28, 47);
 
 std::shared_ptr<ui::Button> recordShareButton(const std::string& title, Rect frame) {
     auto b = std::make_shared<ui::Button>(frame);
@@ -179,6 +183,9 @@ void ZVRecordShare::loadSummaryPanel(double height) {
     mark->textColor = platform::Color::rgb255(28, 192, 25);
     mark->textAlignment = ui::TextAlignment::Right;
     mark->setText(MSLocalizedString("common.appName1"));
+    // The whole mark, however long the app's name is in this language.
+    const double markWidth = std::max(60.0, std::ceil(mark->sizeThatFits({0, 24}).width));
+    mark->setFrame(Rect::make(w - 6 - markWidth, height / 2 - 12, markWidth, 24));
     basicRunInfoBackView->addSubview(mark);
 }
 
@@ -239,8 +246,7 @@ void ZVRecordShare::pushScreen(const std::string& className,
 void ZVRecordShare::openShareVC() {
     reportShareSelect("sportline", 17);
     pushScreen("ZVOutsideShareViewController", {{"isTodayRecord", isTodayRecord},
-                                                {"shareImage", mergerImage(mapImageWithBasicRunInfoImage(),
-                                                                           complexInfoBackView ? ZVTools::screenShot(complexInfoBackView->bounds(), *complexInfoBackView) : nullptr)},
+                                                {"shareImage", mergerImage(mapImageWithBasicRunInfoImage(), curveSnapshot())},
                                                 {"runnerModel", runnerModel}});
 }
 
@@ -250,15 +256,34 @@ ZVRecordShare::ImagePtr ZVRecordShare::mapSnapshot() const {
     return runMapView ? ZVTools::screenShot(runMapView->bounds(), *runMapView) : nullptr;
 }
 
+ZVRecordShare::ImagePtr ZVRecordShare::curveSnapshot() const {
+    if (!complexInfoBackView) return nullptr;
+    std::vector<std::pair<ViewPtr, bool>> shown;
+    for (const auto& v : replayViews) {
+        if (!v) continue;
+        shown.emplace_back(v, v->isHidden());
+        v->setHidden(true);
+    }
+    auto picture = ZVTools::screenShot(complexInfoBackView->bounds(), *complexInfoBackView);
+    for (const auto& [v, hidden] : shown) v->setHidden(hidden);
+    return picture;
+}
+
 ZVRecordShare::ImagePtr ZVRecordShare::mapImageWithBasicRunInfoImage() const {
     auto map = mapSnapshot();
     if (!map) return nullptr;
     auto summary = basicRunInfoBackView ? ZVTools::screenShot(basicRunInfoBackView->bounds(), *basicRunInfoBackView) : nullptr;
-    platform::gfx::Context ctx(map->size(), 1, false);
+    platform::gfx::Context ctx(map->size(), 1, true);
+    ctx.fillRect(Rect::make(0, 0, map->size().width, map->size().height), kRecordSharePictureBack);
     ctx.drawImage(*map, Rect::make(0, 0, map->size().width, map->size().height));
     if (summary) {
+        // The band covers the map under it (its scale bar, its marks): on its
+        // own colour made solid first.
         const auto s = summary->size();
-        ctx.drawImage(*summary, Rect::make(0, map->size().height - s.height, s.width, s.height));
+        const Rect band = Rect::make(0, map->size().height - s.height, s.width, s.height);
+        const platform::Color own = basicRunInfoBackView->backgroundColor();
+        ctx.fillRect(band, own.a > 0 ? own.withAlpha(1) : kRecordSharePictureBack);
+        ctx.drawImage(*summary, band);
     }
     return ctx.image();
 }
@@ -266,7 +291,8 @@ ZVRecordShare::ImagePtr ZVRecordShare::mapImageWithBasicRunInfoImage() const {
 ZVRecordShare::ImagePtr ZVRecordShare::stackImages(const ImagePtr& first, const ImagePtr& second, double width) {
     if (!first && !second) return nullptr;
     const double h1 = first ? first->size().height : 0, h2 = second ? second->size().height : 0;
-    platform::gfx::Context ctx({width, h1 + h2}, 1, false);
+    platform::gfx::Context ctx({width, h1 + h2}, 1, true);
+    ctx.fillRect(Rect::make(0, 0, width, h1 + h2), kRecordSharePictureBack);
     if (first) ctx.drawImage(*first, Rect::make(0, 0, first->size().width, h1));
     if (second) ctx.drawImage(*second, Rect::make(0, h1, second->size().width, h2));
     return ctx.image();
@@ -275,8 +301,7 @@ ZVRecordShare::ImagePtr ZVRecordShare::stackImages(const ImagePtr& first, const 
 ZVRecordShare::ImagePtr ZVRecordShare::complexInfoAndMapImage() const {
     auto top = mapImageWithBasicRunInfoImage();
     if (!top) return nullptr;
-    auto curve = complexInfoBackView ? ZVTools::screenShot(complexInfoBackView->bounds(), *complexInfoBackView) : nullptr;
-    return stackImages(top, curve, top->size().width);
+    return stackImages(top, curveSnapshot(), top->size().width);
 }
 
 ZVRecordShare::ImagePtr ZVRecordShare::mergerImage(const ImagePtr& first, const ImagePtr& second) const {

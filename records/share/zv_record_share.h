@@ -54,6 +54,9 @@ public:
     std::shared_ptr<ZVRunModel> runnerModel;
     std::weak_ptr<platform::ui::ViewController> screen;
     ViewPtr runMapView, basicRunInfoBackView, complexInfoBackView;
+    // Views the curve panel shows only while replaying (the thumb and its
+    // shade): left out of the pictures.
+    std::vector<ViewPtr> replayViews;
     double screenWidth = 375;
     bool isTodayRecord = false;
     bool isShareReward = false;
@@ -87,7 +90,12 @@ public:
     void shareToSina();
 
     // ---- pictures
+    // Every picture is opaque: what the panels leave clear shows the
+    // screen's dark backing (white texts stay readable, JPEG turns nothing
+    // black).
     ImagePtr mapSnapshot() const;
+    // The curve panel as the pictures show it: no replay thumb or shade.
+    ImagePtr curveSnapshot() const;
     ImagePtr mapImageWithBasicRunInfoImage() const;
     ImagePtr complexInfoAndMapImage() const;
     // The two pictures stacked on a canvas as wide as the screen.

@@ -1,5 +1,6 @@
 #include "records/sportcalendar/zv_calendar_view_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -362,13 +363,17 @@ std::shared_ptr<ui::View> ZVCalendarViewController::viewForHeader(ui::TableView&
     const auto& group = data.runArray[static_cast<std::size_t>(section)];
     auto day = calendarLabel(Rect::make(8, 3, 50, 20), Font::named("Trade Gothic LT Std", 12), kCalendarGrey);
     day->setText(group.front()->monthDay.value_or(""));
+    // A longer day text ("11月22日") widens the label; the disc follows it.
+    const double dayWidth = std::max(50.0, std::ceil(day->sizeThatFits({0, 20}).width));
+    day->setFrame(Rect::make(8, 3, dayWidth, 20));
+    const double discX = 8 + dayWidth - 2;
     header->addSubview(day);
-    auto dot = ui::make<ui::View>(Rect::make(62, 10, 4, 4));
+    auto dot = ui::make<ui::View>(Rect::make(discX + 6, 10, 4, 4));
     dot->layer().cornerRadius = 2;
     dot->setBackgroundColor(Color::white(2.0 / 3));
     header->addSubview(dot);
     const double sum = static_cast<double>(data.dayRunMileArray[static_cast<std::size_t>(section)]);
-    auto disc = ui::make<ui::View>(Rect::make(56, 3, 18, 18));
+    auto disc = ui::make<ui::View>(Rect::make(discX, 3, 18, 18));
     disc->layer().cornerRadius = 9;
     disc->setBackgroundColor(getDistanceColorWithDistance(sum));
     auto discText = calendarLabel(Rect::make(0, 0, 18, 18), Font::boldSystemFont(9), Color::white());

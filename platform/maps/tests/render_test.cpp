@@ -88,6 +88,40 @@ TEST_F(RenderTest, SegmentColoursAppearWhereTheRouteRuns) {
     }
 }
 
+// Kilometre pins of an out-and-back route meet where the route comes back:
+// each pin is drawn whole, beside the one under it. A marker of another kind
+// passing a pin (the replay marker) stays on its place.
+TEST_F(RenderTest, MarkersOfOneKindAtOnePlaceAreDrawnApart) {
+    MapScene scene;
+    scene.size = {200, 120};
+    scene.center = {22.5105, 113.9370};
+    scene.zoom = 16;
+    scene.showScale = false;
+    auto pin = [](Color c) { return gfx::Image::filled({16, 21}, c); };
+    const Coordinate here = scene.center;
+    const Coordinate near1 = location::destination(here, 90, 3);
+    scene.markers.push_back({here, pin(kRed)});
+    scene.markers.push_back({near1, pin(kBlue)});
+    SceneMarker other{here, gfx::Image::filled({10, 10}, kGreen)};
+    scene.markers.push_back(other);
+    auto img = renderMap(scene, 1);
+    ASSERT_TRUE(img);
+    auto count = [&](const Color& c) {
+        int n = 0;
+        for (int y = 0; y < img->pixelHeight(); ++y)
+            for (int x = 0; x < img->pixelWidth(); ++x)
+                if (near(img->pixelAt(x, y), c, 10)) ++n;
+        return n;
+    };
+    // Edges of pictures drawn between pixels blend; the insides count.
+    EXPECT_GE(count(kRed), 15 * 20 - 10 * 10) << "the first pin, under the green marker only";
+    EXPECT_LE(count(kRed), 16 * 21 - 8 * 8);
+    EXPECT_GE(count(kBlue), 15 * 20) << "the second pin whole, beside the first";
+    EXPECT_GE(count(kGreen), 81);
+    const Point p = toScreen(here, scene.center, scene.zoom, scene.size);
+    EXPECT_TRUE(near(colourAt(*img, p), kGreen, 10)) << "the other kind stays on its place";
+}
+
 TEST_F(RenderTest, OneLineWithPerSegmentColoursAndGradientSpans) {
     const Coordinate a{30.2590, 120.1440};
     std::vector<Coordinate> pts = {a};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstdlib>
 
 #include "platform/graphics/context.h"
@@ -209,6 +211,56 @@ TEST_F(RenderTest, ViewPropertiesShowInThePixels) {
     auto again = renderView(*t.root, 1, true);
     EXPECT_TRUE(again->isOpaque());
     EXPECT_TRUE(near(again->pixelAt(40, 30), white));
+}
+
+// Where a label's text sits follows its alignment, plain or styled; styled
+// text that names an alignment of its own keeps it.
+TEST_F(RenderTest, LabelsPlaceStyledTextByTheirAlignment) {
+    auto inkSpan = [](const Image& img) {
+        int lo = img.pixelWidth(), hi = -1;
+        for (int y = 0; y < img.pixelHeight(); ++y)
+            for (int x = 0; x < img.pixelWidth(); ++x)
+                if (img.pixelAt(x, y).a > 128) lo = std::min(lo, x), hi = std::max(hi, x);
+        return std::pair{lo, hi};
+    };
+    struct Case {
+        const char* name;
+        ui::TextAlignment alignment;
+        bool styled;
+        std::optional<gfx::TextAlignment> own;
+        char where;  // l, c or r
+    } cases[] = {
+        {"plain centred", ui::TextAlignment::Center, false, std::nullopt, 'c'},
+        {"styled centred", ui::TextAlignment::Center, true, std::nullopt, 'c'},
+        {"styled right", ui::TextAlignment::Right, true, std::nullopt, 'r'},
+        {"styled left", ui::TextAlignment::Left, true, std::nullopt, 'l'},
+        {"styled, centred by itself", ui::TextAlignment::Left, true, gfx::TextAlignment::Center, 'c'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto label = ui::make<ui::Label>(Rect::make(0, 0, 200, 40));
+        label->textAlignment = c.alignment;
+        label->textColor = Color::black();
+        if (c.styled) {
+            gfx::AttributedText t("12.3", Font::boldSystemFont(28), Color::black());
+            t.append(" km", Font::systemFont(12), Color::black());
+            if (c.own) t.alignment = *c.own;
+            label->setAttributedText(t);
+        } else {
+            label->setText("12.3 km");
+        }
+        auto img = renderView(*label, 1);
+        const auto [lo, hi] = inkSpan(*img);
+        ASSERT_GT(hi, lo);
+        const int left = lo, right = 199 - hi;
+        if (c.where == 'c') {
+            EXPECT_LE(std::abs(left - right), 3) << left << " " << right;
+        } else if (c.where == 'r') {
+            EXPECT_LE(right, 3);
+        } else {
+            EXPECT_LE(left, 3);
+        }
+    }
 }
 
 TEST_F(RenderTest, SnapshotAndScrollOffset) {

@@ -7,6 +7,7 @@
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/sport/zv_path_point_model.h"
+#include "foundation/tools/zv_tools.h"
 #include "platform/graphics/image.h"
 #include "platform/location/datum.h"
 #include "platform/location/geocoder.h"
@@ -17,6 +18,7 @@
 #include "platform/testing/device_test.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/ui_test_driver.h"
@@ -58,6 +60,7 @@ public:
         share->runMapView = review->mapMgr->getMapView();
         share->loadSummaryPanel();
         share->complexInfoBackView = review->complexInfoBackView;
+        share->replayViews = {review->slideView, review->slideShadeView};
         share->loadShareOverlay(view()->height());
         view()->addSubview(share->shareBackView);
     }
@@ -169,6 +172,63 @@ TEST_F(RecordShareTest, ComposedPicturesStackMapSummaryAndCurve) {
     auto merged = share->mergerImage(narrow, wide);
     EXPECT_EQ(merged->size().width, w);
     EXPECT_EQ(merged->size().height, 150);
+}
+
+// The share picture as a user sees it: no clear pixel (white texts on a
+// white page, black in a JPEG), no replay thumb or shade, the summary band
+// hides the map under it, the app's mark whole.
+TEST_F(RecordShareTest, SharePictureIsOpaqueWithoutReplayAndWithTheWholeMark) {
+    auto whole = share->complexInfoAndMapImage();
+    ASSERT_TRUE(whole);
+    int clear = 0;
+    for (int y = 0; y < whole->pixelHeight(); ++y)
+        for (int x = 0; x < whole->pixelWidth(); ++x)
+            if (whole->pixelAt(x, y).a != 255) ++clear;
+    EXPECT_EQ(clear, 0);
+
+    // The curve half as the panel shows it with the replay views hidden.
+    ASSERT_TRUE(review->slideView && review->slideShadeView);
+    review->slideShadeView->setHidden(false);
+    auto curve = share->curveSnapshot();
+    EXPECT_FALSE(review->slideView->isHidden()) << "the screen keeps its thumb";
+    EXPECT_FALSE(review->slideShadeView->isHidden());
+    auto shown = ZVTools::screenShot(review->complexInfoBackView->bounds(), *review->complexInfoBackView);
+    review->slideView->setHidden(true);
+    review->slideShadeView->setHidden(true);
+    auto without = ZVTools::screenShot(review->complexInfoBackView->bounds(), *review->complexInfoBackView);
+    review->slideView->setHidden(false);
+    ASSERT_TRUE(curve && shown && without);
+    const auto rgba = [](const platform::gfx::Image& i) {
+        return std::string(reinterpret_cast<const char*>(i.data()), i.bytesPerRow() * static_cast<size_t>(i.pixelHeight()));
+    };
+    EXPECT_EQ(rgba(*curve), rgba(*without));
+    EXPECT_NE(rgba(*curve), rgba(*shown));
+
+    // The band's bottom left, where the map draws its scale bar: the band's
+    // own colour only.
+    auto top = share->mapImageWithBasicRunInfoImage();
+    ASSERT_TRUE(top);
+    const platform::Color band = share->basicRunInfoBackView->backgroundColor();
+    const int h = static_cast<int>(kShareMapHeight);
+    // Right of the first figure's caption, left of the second figure.
+    const int secondColumn = static_cast<int>(8 + (share->screenWidth - 70) / 4);
+    for (int y = h - 15; y < h - 9; ++y)
+        for (int x = 40; x < secondColumn - 2; ++x) {
+            const auto p = top->pixelAt(x, y);
+            ASSERT_NEAR(p.r, band.r * 255, 2) << x << "," << y;
+            ASSERT_NEAR(p.g, band.g * 255, 2) << x << "," << y;
+            ASSERT_NEAR(p.b, band.b * 255, 2) << x << "," << y;
+        }
+
+    // The mark's label holds its whole text.
+    std::shared_ptr<ui::Label> mark;
+    for (const auto& v : share->basicRunInfoBackView->subviews())
+        if (auto l = std::dynamic_pointer_cast<ui::Label>(v); l && l->text() == MSLocalizedString("common.appName1"))
+            mark = l;
+    ASSERT_TRUE(mark);
+    EXPECT_LE(mark->sizeThatFits({0, 24}).width, mark->width());
+    EXPECT_LE(mark->frame().maxX(), share->screenWidth);
+    ASSERT_TRUE(whole->writePng(outputDir() / "record-share-picture-opaque.png"));
 }
 
 TEST_F(RecordShareTest, DirectSharesGoToEachTargetAndReportSuccessOrFailure) {
