@@ -14,7 +14,7 @@ std::string format(double t, const std::string& pattern) { return platform::Date
 
 // Localised patterns are formatted with the app's language, so that month
 // names match the texts around them whatever the phone's language is.
-std::string formatInAppLanguage(double t, const std::string& patternKey) {
+platform::DateFormatter appLanguageFormatter(const std::string& patternKey) {
     std::string pattern = MSLocalizedString(patternKey);
     platform::Locale locale = platform::currentLocale();
     platform::Locale app = platform::Locale::fromIdentifier(MSLocalizable::shared().language());
@@ -22,7 +22,11 @@ std::string formatInAppLanguage(double t, const std::string& patternKey) {
         locale.language = app.language;
         locale.script = app.script;
     }
-    return platform::DateFormatter(pattern, locale, platform::currentTimeZone()).format(t);
+    return platform::DateFormatter(pattern, locale, platform::currentTimeZone());
+}
+
+std::string formatInAppLanguage(double t, const std::string& patternKey) {
+    return appLanguageFormatter(patternKey).format(t);
 }
 
 struct Period {
@@ -85,3 +89,14 @@ std::string TimeConversion::getDayTimeWithSecond(double seconds) {
     int shown = hour > 12 ? hour - 12 : hour;
     return MSLocalizedString(period->key) + std::to_string(shown) + ":" + minutes;
 }
+
+TimeConversion::DayTexts::DayTexts()
+    : month_(appLanguageFormatter(MSLocalizedKey("datetime.month.format"))),
+      monthDay_(appLanguageFormatter(MSLocalizedKey("datetime.monthDay.format"))),
+      dayId_("yyyy-MM-dd", platform::currentLocale(), platform::currentTimeZone()) {}
+
+std::string TimeConversion::DayTexts::month(double seconds) const { return month_.format(std::trunc(seconds)); }
+
+std::string TimeConversion::DayTexts::monthDay(double seconds) const { return monthDay_.format(seconds); }
+
+std::string TimeConversion::DayTexts::dayId(double seconds) const { return dayId_.format(seconds); }

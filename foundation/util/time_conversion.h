@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/runtime/json.h"
+#include "platform/runtime/locale.h"
 
 // Times turned into the texts and numbers that screens show and that group
 // records: day ids ("yyyy-MM-dd"), day numbers (yyyyMMdd), month and
@@ -30,4 +31,19 @@ public:
     // The period word of the hour followed by the hour on a 12-hour dial
     // (0 to 12) and the minutes: "下午1:05".
     static std::string getDayTimeWithSecond(double seconds);
+
+    // The month, month-day and day-id texts of many records at once (lists of
+    // thousands): the same texts as getMonthWithSecond, getMonthDayWithSecond
+    // and getDayIdWithSecond, with the patterns, language and zone looked up
+    // once when it is made.
+    class DayTexts {
+    public:
+        DayTexts();
+        std::string month(double seconds) const;
+        std::string monthDay(double seconds) const;
+        std::string dayId(double seconds) const;
+
+    private:
+        platform::DateFormatter month_, monthDay_, dayId_;
+    };
 };

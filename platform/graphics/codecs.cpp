@@ -250,21 +250,51 @@ std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path, double
     return decode(bytes, scale);
 }
 
+namespace {
+
+void pngAppend(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void pngNoFlush(png_structp) {}
+
+// One compression straight into memory. A failure (out of memory in zlib)
+// leaves nothing.
+bool pngEncodeCore(const std::uint8_t* pixels, int w, int h, int stride, std::vector<std::uint8_t>& out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, pngAppend, pngNoFlush);
+    // Share pictures and screens: speed over the last few percent of size.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 3);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y)
+        png_write_row(png, const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> Image::pngData() const {
     std::vector<std::uint8_t> out;
     if (width_ <= 0 || height_ <= 0) return out;
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(width_);
-    img.height = static_cast<png_uint_32>(height_);
-    img.format = PNG_FORMAT_RGBA;
-    img.flags = PNG_IMAGE_FLAG_FAST;  // share pictures: speed over the last few percent of size
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(img, size, 0, pixels_.data(), stride_, nullptr)) return {};
-    out.resize(size);
-    if (!png_image_write_to_memory(&img, out.data(), &size, 0, pixels_.data(), stride_, nullptr)) return {};
-    out.resize(size);
+    // About a fifth of the raw pixels is what such pictures compress to.
+    out.reserve(pixels_.size() / 5 + 1024);
+    if (!pngEncodeCore(pixels_.data(), width_, height_, stride_, out)) return {};
     return out;
 }
 

@@ -81,10 +81,11 @@ std::optional<FollowUpPage> nextFollowUpPage(std::int64_t totalCnt, std::int64_t
 MonthGroups initRunnerArrayWithArray(const ZVRunModelList& records) {
     MonthGroups out;
     const std::string* lastMonth = nullptr;
+    const TimeConversion::DayTexts texts;
     for (const auto& r : records) {
         double t = r->time.value_or(0);
-        r->month = TimeConversion::getMonthWithSecond(t);
-        r->monthDay = TimeConversion::getMonthDayWithSecond(t);
+        r->month = texts.month(t);
+        r->monthDay = texts.monthDay(t);
         if (!lastMonth || *lastMonth != *r->month) {
             out.runArray.emplace_back();
             out.monthRunMileArray.push_back(0);

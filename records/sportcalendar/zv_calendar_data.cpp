@@ -9,11 +9,12 @@ ZVCalendarData ZVCalendarData::initRunnerArrayWithArray(const ZVRunModelList& re
     out.logic = std::make_shared<CalendarLogic>(calendar);
     out.sortedArray = records;
     if (records.empty()) return out;
+    const TimeConversion::DayTexts texts;
     for (const auto& r : records) {
         double t = r->time.value_or(0);
-        r->month = TimeConversion::getMonthWithSecond(t);
-        r->monthDay = TimeConversion::getMonthDayWithSecond(t);
-        r->dayID = TimeConversion::getDayIdWithSecond(t);
+        r->month = texts.month(t);
+        r->monthDay = texts.monthDay(t);
+        r->dayID = texts.dayId(t);
         if (out.runArray.empty() || *out.runArray.back().front()->dayID != *r->dayID) out.runArray.emplace_back();
         out.runArray.back().push_back(r);
     }

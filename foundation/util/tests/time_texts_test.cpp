@@ -79,6 +79,11 @@ TEST_F(TimeTextsTest, MonthTextsFollowTheAppLanguageWhateverThePhoneSpeaks) {
         MSLocalizable::shared().setLanguage(c.language, false);
         EXPECT_EQ(TimeConversion::getMonthWithSecond(t), c.month) << c.language << " on " << c.phoneLocale;
         EXPECT_EQ(TimeConversion::getMonthDayWithSecond(t), c.monthDay) << c.language << " on " << c.phoneLocale;
+        // Made once for a list, the same texts.
+        const TimeConversion::DayTexts texts;
+        EXPECT_EQ(texts.month(t), c.month);
+        EXPECT_EQ(texts.monthDay(t), c.monthDay);
+        EXPECT_EQ(texts.dayId(t), "2026-03-15");
     }
 }
 

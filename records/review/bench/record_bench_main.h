@@ -7,9 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-inline int recordBenchMain(int argc, char** argv) {
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+// `tuneAllocator` false measures what the app meets: it tunes nothing.
+inline int recordBenchMain(int argc, char** argv, bool tuneAllocator = true) {
+    if (tuneAllocator) {
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -40,7 +40,9 @@ struct ScreenBenchDevice {
     std::filesystem::path root;
     std::shared_ptr<platform::ManualClock> clock;
     std::shared_ptr<ZVRunModel> record;
-    ScreenBenchDevice() {
+    int locationSdk = 1;
+    bool uploaded = true;
+    explicit ScreenBenchDevice(int locationSdk = 1, bool uploaded = true) : locationSdk(locationSdk), uploaded(uploaded) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zelvo-record-screen-bench-XXXXXX").string();
         root = ::mkdtemp(tmpl.data());
         clock = platform::useManualClock();
@@ -64,14 +66,16 @@ struct ScreenBenchDevice {
         ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
             record->localRunnerID = static_cast<double>(*ZVDBTable::localSportIDForNewSportDb(db));
         });
-        record->runnerID = 123456;
+        // Uploaded, or as the recorder leaves it at End: the local id in
+        // both ids, to be uploaded by the screen.
+        record->runnerID = uploaded ? 123456 : *record->localRunnerID;
         record->userID = 4242;
         record->kindID = 3;
         record->time = start;
         record->costTime = kScreenBenchPoints;
-        record->locationSdk = 1;
-        record->isUp = true;
-        record->isGetRunner = true;
+        record->locationSdk = locationSdk;
+        record->isUp = uploaded;
+        record->isGetRunner = uploaded;
         record->localStatus = 1;
         double distance = 0;
         ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
@@ -148,6 +152,38 @@ void BM_RecordScreenTenHourRide(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordScreenTenHourRide)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What the user waits for at End: the record not uploaded yet (the screen
+// builds the upload form of every point and sends it), on each map provider
+// (argument: Google -1, Baidu 0, AMap 1), the first frame drawn at 2x. The
+// upload goes nowhere (no server address): only the app's own work counts.
+void BM_RecordScreenRightAfterEnd(benchmark::State& state) {
+    ScreenBenchDevice device(static_cast<int>(state.range(0)), false);
+    auto& loop = platform::RunLoop::main();
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    size_t points = 0;
+    for (auto _ : state) {
+        ZVRunModel::shareRunModelWithModel(device.record->copy());
+        auto screen = std::make_shared<ZVRideRunRecordViewController>();
+        window->setRootViewController(std::make_shared<platform::ui::NavigationController>(screen));
+        loop.runUntilIdle();
+        loop.runUntil([&] { return screen->trackHandOvers() == 1; }, 30);
+        loop.runUntilIdle();
+        auto picture = platform::render::renderWindow(*window, 2);
+        benchmark::DoNotOptimize(picture);
+        points = screen->runnerModel->runPointArray->size();
+        state.PauseTiming();
+        window->setRootViewController(nullptr);
+        screen.reset();
+        loop.runUntilIdle();
+        state.ResumeTiming();
+    }
+    window.reset();
+    state.counters["points"] = static_cast<double>(points);
+    if (points != kScreenBenchPoints) state.SkipWithError("the whole ride was not drawn");
+}
+BENCHMARK(BM_RecordScreenRightAfterEnd)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The reading alone, as the screen's database job does it.
 void BM_ReadStoredTenHourRide(benchmark::State& state) {
     ScreenBenchDevice device;
@@ -163,4 +199,5 @@ BENCHMARK(BM_ReadStoredTenHourRide)->Unit(benchmark::kMillisecond)->Iterations(5
 
 }  // namespace
 
-int main(int argc, char** argv) { return recordBenchMain(argc, argv); }
+// The screen as the user meets it: the heap as the app leaves it.
+int main(int argc, char** argv) { return recordBenchMain(argc, argv, false); }

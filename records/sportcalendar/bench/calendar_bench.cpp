@@ -12,6 +12,15 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"
 #include "records/list/zv_foot_records.h"
+#include "records/list/zv_foot_view_controller.h"
+#include "records/sportcalendar/zv_calendar_view_controller.h"
+#include "foundation/hubs/zv_hub_wiring.h"
+#include "foundation/user/user_model.h"
+#include "platform/render/render.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/window.h"
 #include "records/sportcalendar/zv_calendar_data.h"
 
 namespace {
@@ -81,6 +90,92 @@ void BM_CalendarPagesByDay(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CalendarPagesByDay)->Unit(benchmark::kMillisecond);
+
+// The screens as the user meets them: from the push to the first frame on
+// screen (2x), with the 10,000 runs in the app's own database.
+struct ScreenBenchSetup {
+    std::filesystem::path root = std::filesystem::temp_directory_path() / "zelvo_calendar_screen_bench";
+    std::shared_ptr<platform::ManualClock> clock;
+    ScreenBenchSetup() {
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        clock = platform::useManualClock();
+        platform::RunLoop::main().adoptCurrentThread();
+        platform::Sandbox::shared().setRoot(root.string());
+        platform::UserDefaults::resetShared();
+        ZVWireHubs();
+        UserModel::shareUserModel()->userID = kBenchUser;
+        ZVDB::sharedDb()->inSyncMainTransaction([](MSDatabase* h, bool*) {
+            for (int i = 0; i < kBenchRecords; ++i) {
+                ZVRunModel m;
+                m.userID = kBenchUser;
+                m.localRunnerID = -2 - i;
+                m.runnerID = -2 - i;
+                m.kindID = 3;
+                m.time = 1'480'000'000.0 + i * 28'800.0;
+                m.distance = 3000 + (i % 17) * 700;
+                m.costTime = m.distance.value_or(0) / 3;
+                m.localStatus = 1;
+                ZVDBTable::insertDistanceRecordToDataBase(h, m);
+            }
+        });
+    }
+    ~ScreenBenchSetup() {
+        ZVDB::resetShared();
+        platform::RunLoop::main().runUntilIdle();
+        UserModel::shareUserModel()->clear();
+        std::filesystem::remove_all(root);
+    }
+};
+
+template <typename Open, typename Shown>
+void benchScreenFirstFrame(benchmark::State& state, Open open, Shown shown) {
+    ScreenBenchSetup setup;
+    auto& loop = platform::RunLoop::main();
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    for (auto _ : state) {
+        auto screen = open();
+        window->setRootViewController(std::make_shared<platform::ui::NavigationController>(screen));
+        loop.runUntil([&] {
+            ZVDB::sharedDb()->waitIdle();
+            return shown(*screen);
+        }, 30);
+        loop.runUntilIdle();
+        auto picture = platform::render::renderWindow(*window, 2);
+        benchmark::DoNotOptimize(picture);
+        state.PauseTiming();
+        if (!shown(*screen)) state.SkipWithError("the records never showed");
+        window->setRootViewController(nullptr);
+        screen.reset();
+        loop.runUntilIdle();
+        state.ResumeTiming();
+    }
+}
+
+void BM_RecordListScreenFirstFrame(benchmark::State& state) {
+    benchScreenFirstFrame(
+        state,
+        [] {
+            auto vc = ZVFootViewController::initWithUserId(Json(kBenchUser));
+            vc->setShowType(1);
+            return vc;
+        },
+        [](ZVFootViewController& vc) { return !vc.runArray.empty(); });
+}
+BENCHMARK(BM_RecordListScreenFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_CalendarScreenFirstFrame(benchmark::State& state) {
+    benchScreenFirstFrame(
+        state,
+        [] {
+            auto vc = std::make_shared<ZVCalendarViewController>();
+            vc->setShowType(1);
+            return vc;
+        },
+        [](ZVCalendarViewController& vc) { return !vc.data.runArray.empty(); });
+}
+BENCHMARK(BM_CalendarScreenFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
