@@ -14,6 +14,7 @@
 #include "foundation/util/time_conversion.h"
 #include "platform/analytics/analytics.h"
 #include "platform/graphics/image.h"
+#include "platform/net/url.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
@@ -27,7 +28,6 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "records/weekreport/zv_health_week.h"
-#include "sharing/share/zv_umeng_helper.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
 namespace ui = platform::ui;
@@ -340,7 +340,7 @@ void ZVHealthWeekPagerController::msAddDynamicTopicFinished(const std::shared_pt
             const Json& answer = result->data;
             if (answer.is_object() && answer.contains("share_url") && answer["share_url"].is_string() &&
                 !answer["share_url"].get<std::string>().empty()) {
-                shareUrl = ZVUmengHelper::linkWithShareFlag(answer["share_url"].get<std::string>());
+                shareUrl = platform::net::appendQuery(answer["share_url"].get<std::string>(), "is_share=true");
                 shareUrlDic[std::to_string(shareIndex)] = *shareUrl;
             } else {
                 MSLOG_WARNING("weekly report: the circle post came back without a link");

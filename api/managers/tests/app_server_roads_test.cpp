@@ -183,10 +183,10 @@ TEST_F(AppServerRoads, RegisterSignInUploadListFetchAndDeleteARun) {
 // text and goes up compressed; the server keeps every point. Deleting it
 // twice (the first answer lost) ends with "no such record", which the
 // record screen takes as done.
-// The server as deployed takes forms of many megabytes.
+// The server with its own limits, as deployed.
 class AppServerLongRide : public AppServerRoads {
 protected:
-    void adjustServerOptions(platform::appserver::ServerOptions& o) override { o.maxFormBytes = 16u << 20; }
+    void adjustServerOptions(platform::appserver::ServerOptions&) override {}
 };
 
 TEST_F(AppServerLongRide, ATenHourRideGoesUpWithEveryPoint) {

@@ -16,6 +16,7 @@
 #include "foundation/db/zv_db.h"
 #include "foundation/db/zv_db_table.h"
 #include "foundation/db/zv_run_point_table.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/sport/zv_path_point_model.h"
 #include "foundation/sport/zv_run_model.h"
 #include "platform/location/location.h"
@@ -49,6 +50,8 @@ struct ScreenBenchDevice {
         platform::RunLoop::main().adoptCurrentThread();
         platform::Sandbox::shared().setRoot(root.string());
         platform::UserDefaults::resetShared();
+        // The upload after End goes through the app's managers.
+        ZVWireHubs();
         storeRide();
     }
     ~ScreenBenchDevice() {
