@@ -254,6 +254,7 @@ void ZVRideRunRecordViewController::buildInterface() {
     share->screenWidth = W;
     share->basicRunInfoBackView = header;
     share->complexInfoBackView = review->complexInfoBackView;
+    share->replayViews = {review->slideView, review->slideShadeView};
     share->loadShareOverlay(H);
     shareBackView = share->shareBackView;
     root->addSubview(shareBackView);
