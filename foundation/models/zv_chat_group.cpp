@@ -1,5 +1,100 @@
 #include "foundation/models/zv_chat_group.h"
 
+#include "platform/runtime/json.h"
+
+namespace {
+
+void chatGroupPutText(Json& coder, const char* key, const std::optional<std::string>& value) {
+    if (value) coder[key] = *value;
+}
+
+void chatGroupPutList(Json& coder, const char* key, const std::optional<std::vector<std::string>>& value) {
+    if (value) coder[key] = *value;
+}
+
+std::optional<std::string> chatGroupText(const Json& coder, const char* key) {
+    auto it = coder.find(key);
+    if (it == coder.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<std::vector<std::string>> chatGroupList(const Json& coder, const char* key) {
+    auto it = coder.find(key);
+    if (it == coder.end() || !it->is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    for (const auto& v : *it)
+        if (v.is_string()) out.push_back(v.get<std::string>());
+    return out;
+}
+
+// An integer archived as 64 bits, read back as 32.
+std::int64_t chatGroupInt32(const Json& coder, const char* key) {
+    auto it = coder.find(key);
+    if (it == coder.end() || !it->is_number_integer()) return 0;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(it->get<std::int64_t>()));
+}
+
+bool chatGroupBool(const Json& coder, const char* key) {
+    auto it = coder.find(key);
+    return it != coder.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+std::shared_ptr<ZVChatGroup> ZVChatGroup::customWithEMGroup(const platform::im::ImGroup& g) {
+    auto record = std::make_shared<ZVChatGroup>();
+    record->groupId = g.groupId;
+    record->groupSubject = g.groupSubject;
+    record->groupDescription = g.groupDescription;
+    record->groupOccupantsCount = g.groupOccupantsCount;
+    record->groupOnlineOccupantsCount = g.groupOnlineOccupantsCount;
+    record->groupSetting = g.groupSetting;
+    record->isPublic = g.isPublic;
+    record->isPushNotificationEnabled = g.isPushNotificationEnabled;
+    record->isBlocked = g.isBlocked;
+    record->owner = g.owner;
+    record->occupants = g.occupants;
+    record->members = g.members;
+    record->bans = g.bans;
+    record->admins = g.admins;
+    record->password = g.password;
+    return record;
+}
+
+void ZVChatGroup::encodeWithCoder(Json& coder) const {
+    if (!coder.is_object()) coder = Json::object();
+    chatGroupPutText(coder, "groupId", groupId);
+    chatGroupPutText(coder, "groupSubject", groupSubject);
+    chatGroupPutText(coder, "groupDescription", groupDescription);
+    coder["groupOccupantsCount"] = groupOccupantsCount;
+    coder["groupOnlineOccupantsCount"] = groupOnlineOccupantsCount;
+    coder["isPublic"] = isPublic;
+    coder["isPushNotificationEnabled"] = isPushNotificationEnabled;
+    coder["isBlocked"] = isBlocked;
+    chatGroupPutText(coder, "owner", owner);
+    chatGroupPutList(coder, "occupants", occupants);
+    chatGroupPutList(coder, "members", members);
+    chatGroupPutList(coder, "bans", bans);
+}
+
+std::shared_ptr<ZVChatGroup> ZVChatGroup::initWithCoder(const Json& coder) {
+    auto record = std::make_shared<ZVChatGroup>();
+    if (!coder.is_object()) return record;
+    record->groupId = chatGroupText(coder, "groupId");
+    record->groupSubject = chatGroupText(coder, "groupSubject");
+    record->groupDescription = chatGroupText(coder, "groupDescription");
+    record->groupOccupantsCount = chatGroupInt32(coder, "groupOccupantsCount");
+    record->groupOnlineOccupantsCount = chatGroupInt32(coder, "groupOnlineOccupantsCount");
+    record->isPublic = chatGroupBool(coder, "isPublic");
+    record->isPushNotificationEnabled = chatGroupBool(coder, "isPushNotificationEnabled");
+    record->isBlocked = chatGroupBool(coder, "isBlocked");
+    record->owner = chatGroupText(coder, "owner");
+    record->occupants = chatGroupList(coder, "occupants");
+    record->members = chatGroupList(coder, "members");
+    record->bans = chatGroupList(coder, "bans");
+    return record;
+}
+
 std::optional<std::string> ZVChatGroup::joinedMembers() const {
     if (!members) return std::nullopt;
     std::string out;

@@ -117,6 +117,13 @@ const std::vector<ApiRoute>& messageRoutes();
 const std::vector<ApiRoute>& rewardRoutes();
 const std::vector<ApiRoute>& bindRoutes();
 const std::vector<ApiRoute>& homeRoutes();
+const std::vector<ApiRoute>& imRoutes();
+
+// The user's IM password, made (with the IM account) when new; none when no
+// IM server is set or the account cannot be made. In appserver_routes_im.cpp.
+std::optional<std::string> imPasswordFor(AppServer::Core& core, std::int64_t userId);
+// The IM server's address in the online configuration.
+void imOnlineConfig(AppServer::Core& core, Json& config);
 
 // Storage and pages (not signed API posts).
 // `target` and `host` are the request's, for a signature when one is sent.

@@ -55,6 +55,12 @@ struct ServerOptions {
     int passwordFreeFailures = 5;
     double passwordWaitSeconds = 60;
     double passwordMaxWaitSeconds = 3600;
+
+    // The IM server on which the IM accounts are made (in-band, loopback);
+    // no port: IM passwords are not issued.
+    std::string imHost = "127.0.0.1";
+    int imPort = 0;
+    std::string imDomain = "im.zelvo";
 };
 
 class AppServer {
@@ -109,6 +115,14 @@ public:
     // "title", "content", "type", "url", "button_cnt", ...), handed out once;
     // its id, 0 for no such user.
     std::int64_t addNotice(std::int64_t userId, const Json& info);
+
+    // The IM roads' seeding (tests, the demo): whether the user is told to
+    // sign in to chat, a group the user belongs to, and the user's IM
+    // password (its account made on the IM server when new; none when it
+    // cannot be made).
+    bool setImNeedLogin(std::int64_t userId, bool needLogin);
+    bool addImGroupMember(std::int64_t userId, const std::string& groupId);
+    std::optional<std::string> imPassword(std::int64_t userId);
 
     struct Core;
 

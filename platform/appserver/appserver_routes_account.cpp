@@ -186,6 +186,8 @@ ApiReply accountLogout(AppServer::Core& core, const ApiRequest& r) {
 
 ApiReply accountUserInfo(AppServer::Core& core, const ApiRequest& r) {
     const std::string list = r.required("user_ids", 4096);
+    // The IM password comes only with the signed-in user's own profile.
+    const bool withIm = r.field("get_hx") == std::optional<std::string>("1");
     Json info = Json::array();
     std::size_t start = 0;
     int count = 0;
@@ -198,7 +200,12 @@ ApiReply accountUserInfo(AppServer::Core& core, const ApiRequest& r) {
         if (!isDigits(one) || one.size() > 18) throw Refusal{1, "user_ids must be user ids joined by commas"};
         if (++count > 200) throw Refusal{1, "at most 200 user_ids at a time"};
         Json row = core.userRow(std::stoll(one));
-        if (!row.is_null()) info.push_back(core.userDict(row, row["id"] == *r.sessionUser));
+        if (row.is_null()) continue;
+        const bool self = row["id"] == *r.sessionUser;
+        Json user = core.userDict(row, self);
+        if (self && withIm)
+            if (auto password = imPasswordFor(core, *r.sessionUser)) user["hx_pwd"] = *password;
+        info.push_back(std::move(user));
     }
     return ApiReply::ok({{"info", info}});
 }
@@ -240,6 +247,7 @@ ApiReply accountOnlineConfig(AppServer::Core& core, const ApiRequest&) {
         if (j.is_object()) config = j;
     }
     config.erase("hmac_sha1");  // the signing key is never handed out
+    imOnlineConfig(core, config);
     return ApiReply::ok({{"config", config}});
 }
 

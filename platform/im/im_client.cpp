@@ -1,0 +1,1631 @@
+#include "platform/im/im_client.h"
+
+#include <netdb.h>
+#include <strophe.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/im/im_store.h"
+#include "platform/im/im_transfer.h"
+#include "platform/im/im_wire.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/crypto.h"
+#include "platform/runtime/run_loop.h"
+
+namespace platform::im {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::once_flag gImLibraryOnce;
+
+ImError imError(ImErrorCode code, std::string text) { return ImError{code, std::move(text)}; }
+
+bool imPortAnswers(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) return false;
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (fd < 0) continue;
+        ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return ok;
+}
+
+}  // namespace
+
+// Everything the client shares between the caller's thread, the IM thread
+// and the transfer threads. Fields marked (IM) are touched on the IM thread
+// only; the rest under `mutex`.
+struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
+    using Task = std::function<void()>;
+    using IqHandler = std::function<void(xmpp_stanza_t* answer)>;  // null: no answer (timeout, lost connection)
+
+    ~ImClientCore() { shutdown(); }
+
+    // ---- state under the mutex ----
+    mutable std::mutex mutex;
+    ImOptions options;
+    bool registered = false;
+    bool autoLogin = false;
+    bool autoFetchBuddies = true;
+    std::string deviceToken;
+    std::string username;
+    std::string password;
+    std::shared_ptr<ImStore> store;
+    ImPushOptions push;
+    std::vector<ImBuddy> buddies;
+    std::vector<std::string> blocked;
+    std::atomic<bool> loggedIn{false};
+    std::atomic<bool> connected{false};
+
+    // ---- main-thread state ----
+    std::vector<std::weak_ptr<ImChatDelegate>> delegates;
+    std::map<std::string, std::function<void(ImMessage, std::optional<ImError>)>> sendCompletions;
+
+    // ---- the IM thread ----
+    std::thread thread;
+    std::condition_variable wake;
+    std::deque<Task> tasks;  // under mutex
+    bool running = false;    // under mutex
+    xmpp_ctx_t* ctx = nullptr;        // (IM)
+    xmpp_conn_t* conn = nullptr;      // (IM)
+    bool releaseConn = false;         // (IM) the handler saw the end of `conn`
+    bool wantOnline = false;          // (IM) signed in: keep a connection
+    bool authenticated = false;       // (IM) `conn` is signed in
+    bool everConnected = false;       // (IM) this sign-in reached the server once
+    bool userLogoff = false;          // (IM)
+    double reconnectWait = 0;         // (IM)
+    SteadyClock::time_point reconnectAt{};  // (IM)
+    SteadyClock::time_point loginDeadline{};  // (IM)
+    std::function<void(std::optional<ImLoginInfo>, std::optional<ImError>)> loginCompletion;  // (IM)
+    struct PendingIq {
+        IqHandler handler;
+        SteadyClock::time_point deadline;
+    };
+    std::map<std::string, PendingIq> iqs;                  // (IM)
+    std::vector<std::string> unackedBatch;                 // (IM) sent since the last ping
+    std::set<std::string> sentOnThisStream;                // (IM)
+    std::set<std::string> uploading;                       // (IM)
+    bool offlineWindow = false;                            // (IM) between sign-in and its first ping answer
+    std::vector<ImMessage> offlineBatch;                   // (IM)
+    std::shared_ptr<ImTransfers> transfers = std::make_shared<ImTransfers>();
+
+    // ---- plumbing ----
+    void start();
+    void shutdown();
+    void post(Task task);
+    void toMain(Task task);
+    template <class F>
+    void eachDelegate(F f);
+    void threadMain();
+
+    std::string jidOf(const std::string& node) const { return node + "@" + options.domain; }
+    std::string newId() { return platform::crypto::uuidString(); }
+
+    // ---- IM-thread work ----
+    void connectNow();
+    void onConnection(xmpp_conn_event_t status, int error, xmpp_stream_error_t* streamError);
+    void onSignedIn();
+    void failLogin(ImError error);
+    void scheduleReconnect();
+    void sendIq(xmpp_stanza_t* iq, IqHandler handler);
+    void flushPings();
+    void checkDeadlines();
+    void sendMessageNow(const ImMessage& message);
+    void sendPending();
+    void startUpload(ImMessage message);
+    void sendReceipt(const std::string& to, const std::string& type, const char* element, const char* ns,
+                     const std::string& id);
+    void markSent(const std::vector<std::string>& ids);
+    void markFailed(const std::string& id, ImError error);
+    int onMessage(xmpp_stanza_t* stanza);
+    int onPresence(xmpp_stanza_t* stanza);
+    int onIq(xmpp_stanza_t* stanza);
+    void fetchPushOptions(std::function<void()> then);
+    void fetchRoster();
+    void fetchBlockList();
+    void applyRosterItems(xmpp_stanza_t* query, bool push);
+    void publishBuddies();
+};
+
+// ---- plumbing -----------------------------------------------------------------
+
+void ImClientCore::start() {
+    std::lock_guard lock(mutex);
+    if (running) return;
+    running = true;
+    thread = std::thread([this] { threadMain(); });
+}
+
+void ImClientCore::shutdown() {
+    {
+        std::lock_guard lock(mutex);
+        if (!running) return;
+        running = false;
+    }
+    wake.notify_all();
+    if (thread.joinable()) {
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
+    transfers->stop();
+}
+
+void ImClientCore::post(Task task) {
+    {
+        std::lock_guard lock(mutex);
+        tasks.push_back(std::move(task));
+    }
+    wake.notify_all();
+}
+
+void ImClientCore::toMain(Task task) {
+    std::weak_ptr<ImClientCore> weak = weak_from_this();
+    RunLoop::main().post([weak, task = std::move(task)] {
+        if (weak.lock()) task();
+    });
+}
+
+template <class F>
+void ImClientCore::eachDelegate(F f) {
+    auto list = delegates;  // a delegate may remove itself while called
+    for (auto& w : list)
+        if (auto d = w.lock()) f(*d);
+}
+
+void ImClientCore::threadMain() {
+    std::call_once(gImLibraryOnce, [] { xmpp_initialize(); });
+    xmpp_log_t* logger = options.enableConsoleLog ? xmpp_get_default_logger(XMPP_LEVEL_DEBUG) : nullptr;
+    ctx = xmpp_ctx_new(nullptr, logger);
+    for (;;) {
+        std::deque<Task> now;
+        {
+            std::unique_lock lock(mutex);
+            if (!running) break;
+            if (tasks.empty() && !conn)
+                wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return !tasks.empty() || !running; });
+            if (!running) break;
+            now.swap(tasks);
+        }
+        for (auto& t : now) t();
+        if (conn) xmpp_run_once(ctx, now.empty() ? 2 : 0);
+        if (releaseConn && conn) {
+            xmpp_conn_release(conn);
+            conn = nullptr;
+            releaseConn = false;
+        }
+        flushPings();
+        checkDeadlines();
+        if (wantOnline && !conn && everConnected && SteadyClock::now() >= reconnectAt) connectNow();
+    }
+    if (conn) {
+        if (authenticated) {
+            xmpp_disconnect(conn);
+            for (int i = 0; i < 50 && !releaseConn; ++i) xmpp_run_once(ctx, 2);
+        }
+        xmpp_conn_release(conn);
+        conn = nullptr;
+    }
+    xmpp_ctx_free(ctx);
+    ctx = nullptr;
+}
+
+// ---- connection -----------------------------------------------------------------
+
+namespace {
+
+void imConnHandler(xmpp_conn_t*, xmpp_conn_event_t status, int error, xmpp_stream_error_t* streamError, void* data) {
+    static_cast<ImClientCore*>(data)->onConnection(status, error, streamError);
+}
+int imMessageHandler(xmpp_conn_t*, xmpp_stanza_t* stanza, void* data) {
+    return static_cast<ImClientCore*>(data)->onMessage(stanza);
+}
+int imPresenceHandler(xmpp_conn_t*, xmpp_stanza_t* stanza, void* data) {
+    return static_cast<ImClientCore*>(data)->onPresence(stanza);
+}
+int imIqHandler(xmpp_conn_t*, xmpp_stanza_t* stanza, void* data) {
+    return static_cast<ImClientCore*>(data)->onIq(stanza);
+}
+
+}  // namespace
+
+void ImClientCore::connectNow() {
+    std::string user, pass;
+    {
+        std::lock_guard lock(mutex);
+        user = username;
+        pass = password;
+    }
+    conn = xmpp_conn_new(ctx);
+    // No TLS on loopback; stream management off: unsent messages are ours
+    // to send again after a reconnect.
+    xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
+    const std::string jid = jidOf(user) + "/zelvo";
+    xmpp_conn_set_jid(conn, jid.c_str());
+    xmpp_conn_set_pass(conn, pass.c_str());
+    xmpp_conn_set_sockopt_callback(conn, xmpp_sockopt_cb_keepalive);
+    authenticated = false;
+    releaseConn = false;
+    sentOnThisStream.clear();
+    if (xmpp_connect_client(conn, options.host.c_str(), static_cast<unsigned short>(options.port), imConnHandler,
+                            this) != XMPP_EOK) {
+        onConnection(XMPP_CONN_FAIL, XMPP_EINT, nullptr);
+    }
+}
+
+void ImClientCore::onConnection(xmpp_conn_event_t status, int error, xmpp_stream_error_t* streamError) {
+    if (status == XMPP_CONN_CONNECT) {
+        authenticated = true;
+        xmpp_handler_add(conn, imMessageHandler, nullptr, "message", nullptr, this);
+        xmpp_handler_add(conn, imPresenceHandler, nullptr, "presence", nullptr, this);
+        xmpp_handler_add(conn, imIqHandler, nullptr, "iq", nullptr, this);
+        onSignedIn();
+        return;
+    }
+    if (status == XMPP_CONN_RAW_CONNECT) return;
+    // The connection ended (or never came up).
+    const bool wasSignedIn = authenticated;
+    authenticated = false;
+    releaseConn = true;
+    connected = false;
+    unackedBatch.clear();
+    sentOnThisStream.clear();
+    offlineWindow = false;
+    auto lost = std::move(iqs);
+    iqs.clear();
+    for (auto& [id, iq] : lost) iq.handler(nullptr);
+    if (loginCompletion) {
+        // The first sign-in: the server refused us, or is not there.
+        // libstrophe reports both alike; a server that still answers on its
+        // port has refused the account.
+        const bool refused = error == 0 && !(streamError && streamError->type == XMPP_SE_CONN_TIMEOUT) &&
+                             imPortAnswers(options.host, options.port);
+        failLogin(refused ? imError(ImErrorCode::AuthenticationFailure, "the server refused the user name or password")
+                          : imError(ImErrorCode::ServerNotReachable, "the IM server cannot be reached"));
+        return;
+    }
+    if (userLogoff || !wantOnline) return;
+    if (streamError && streamError->type == XMPP_SE_CONFLICT) {
+        // Signed in elsewhere with this account: this device stays off.
+        wantOnline = false;
+        loggedIn = false;
+        toMain([this] {
+            eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Disconnected); });
+            eachDelegate([](ImChatDelegate& d) { d.didLoginFromOtherDevice(); });
+        });
+        return;
+    }
+    if (wasSignedIn) {
+        toMain([this] {
+            eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Disconnected); });
+            eachDelegate([](ImChatDelegate& d) { d.willAutoReconnect(); });
+        });
+    }
+    scheduleReconnect();
+}
+
+void ImClientCore::scheduleReconnect() {
+    reconnectWait = reconnectWait <= 0 ? options.reconnectFirstSeconds
+                                       : std::min(reconnectWait * 2, options.reconnectMaxSeconds);
+    reconnectAt = SteadyClock::now() + std::chrono::milliseconds(static_cast<long>(reconnectWait * 1000));
+}
+
+void ImClientCore::failLogin(ImError error) {
+    auto completion = std::move(loginCompletion);
+    loginCompletion = nullptr;
+    wantOnline = false;
+    everConnected = false;
+    toMain([this, completion, error] {
+        loggedIn = false;
+        {
+            std::lock_guard lock(mutex);
+            if (store) store->close();
+            store.reset();
+            password.clear();
+        }
+        if (completion) completion(std::nullopt, error);
+    });
+}
+
+void ImClientCore::onSignedIn() {
+    const bool first = static_cast<bool>(loginCompletion);
+    everConnected = true;
+    reconnectWait = 0;
+    connected = true;
+    // Present and online: the server hands over what waited offline, then
+    // answers the ping sent right after.
+    offlineWindow = true;
+    offlineBatch.clear();
+    xmpp_stanza_t* presence = xmpp_presence_new(ctx);
+    xmpp_send(conn, presence);
+    xmpp_stanza_release(presence);
+    auto finishOffline = [this] {
+        offlineWindow = false;
+        auto batch = std::move(offlineBatch);
+        offlineBatch.clear();
+        if (!batch.empty())
+            toMain([this, batch] {
+                eachDelegate([&](ImChatDelegate& d) { d.didFinishedReceiveOfflineMessages(batch); });
+            });
+    };
+    xmpp_stanza_t* ping = xmpp_iq_new(ctx, "get", newId().c_str());
+    xmpp_stanza_set_to(ping, options.domain.c_str());
+    xmpp_stanza_t* p = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(p, "ping");
+    xmpp_stanza_set_ns(p, "urn:xmpp:ping");
+    xmpp_stanza_add_child_ex(ping, p, 0);
+    sendIq(ping, [finishOffline](xmpp_stanza_t*) { finishOffline(); });
+    if (autoFetchBuddies) fetchRoster();
+    fetchBlockList();
+    sendPending();
+    if (first) {
+        fetchPushOptions([this] {
+            auto completion = std::move(loginCompletion);
+            loginCompletion = nullptr;
+            std::string user;
+            {
+                std::lock_guard lock(mutex);
+                user = username;
+            }
+            ImLoginInfo info{user, "zelvo"};
+            toMain([this, completion, info] {
+                loggedIn = true;
+                if (completion) completion(info, std::nullopt);
+                eachDelegate([&](ImChatDelegate& d) { d.didLoginWithInfo(info, std::nullopt); });
+                eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Connected); });
+            });
+        });
+    } else {
+        toMain([this] {
+            eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Connected); });
+            eachDelegate([](ImChatDelegate& d) { d.didAutoReconnectFinishedWithError(std::nullopt); });
+        });
+    }
+}
+
+// ---- requests -----------------------------------------------------------------------
+
+void ImClientCore::sendIq(xmpp_stanza_t* iq, IqHandler handler) {
+    if (!conn || !authenticated) {
+        xmpp_stanza_release(iq);
+        if (handler) handler(nullptr);
+        return;
+    }
+    std::string id = xmpp_stanza_get_id(iq) ? xmpp_stanza_get_id(iq) : "";
+    if (id.empty()) {
+        id = newId();
+        xmpp_stanza_set_id(iq, id.c_str());
+    }
+    if (handler)
+        iqs[id] = PendingIq{std::move(handler),
+                            SteadyClock::now() + std::chrono::milliseconds(
+                                                     static_cast<long>(options.requestTimeoutSeconds * 1000))};
+    xmpp_send(conn, iq);
+    xmpp_stanza_release(iq);
+}
+
+void ImClientCore::checkDeadlines() {
+    const auto now = SteadyClock::now();
+    for (auto it = iqs.begin(); it != iqs.end();) {
+        if (it->second.deadline < now) {
+            auto handler = std::move(it->second.handler);
+            it = iqs.erase(it);
+            handler(nullptr);
+        } else {
+            ++it;
+        }
+    }
+    if (loginCompletion && !authenticated && now > loginDeadline) {
+        failLogin(imError(ImErrorCode::ServerTimeout, "the IM server did not answer in time"));
+        if (conn) {
+            xmpp_conn_release(conn);
+            conn = nullptr;
+        }
+    }
+}
+
+int ImClientCore::onIq(xmpp_stanza_t* stanza) {
+    const char* type = xmpp_stanza_get_type(stanza);
+    const char* id = xmpp_stanza_get_id(stanza);
+    if (type && (std::string(type) == "result" || std::string(type) == "error")) {
+        if (id) {
+            auto it = iqs.find(id);
+            if (it != iqs.end()) {
+                auto handler = std::move(it->second.handler);
+                iqs.erase(it);
+                handler(stanza);
+            }
+        }
+        return 1;
+    }
+    if (type && std::string(type) == "set") {
+        // Roster pushes come from our own account only.
+        const char* from = xmpp_stanza_get_from(stanza);
+        std::string user;
+        {
+            std::lock_guard lock(mutex);
+            user = username;
+        }
+        const bool fromServer = !from || imBare(from) == jidOf(user);
+        xmpp_stanza_t* query = xmpp_stanza_get_child_by_ns(stanza, "jabber:iq:roster");
+        if (query && fromServer) {
+            applyRosterItems(query, true);
+            publishBuddies();
+            xmpp_stanza_t* reply = xmpp_iq_new(ctx, "result", id ? id : newId().c_str());
+            if (from) xmpp_stanza_set_to(reply, from);
+            xmpp_send(conn, reply);
+            xmpp_stanza_release(reply);
+            return 1;
+        }
+    }
+    if (type && (std::string(type) == "get" || std::string(type) == "set")) {
+        xmpp_stanza_t* reply = imErrorReply(ctx, stanza, id, "cancel", "service-unavailable");
+        xmpp_send(conn, reply);
+        xmpp_stanza_release(reply);
+    }
+    return 1;
+}
+
+// ---- messages -------------------------------------------------------------------------
+
+void ImClientCore::flushPings() {
+    if (unackedBatch.empty() || !conn || !authenticated) return;
+    auto batch = std::move(unackedBatch);
+    unackedBatch.clear();
+    xmpp_stanza_t* ping = xmpp_iq_new(ctx, "get", newId().c_str());
+    xmpp_stanza_set_to(ping, options.domain.c_str());
+    xmpp_stanza_t* p = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(p, "ping");
+    xmpp_stanza_set_ns(p, "urn:xmpp:ping");
+    xmpp_stanza_add_child_ex(ping, p, 0);
+    // The server handles one stream's stanzas in order: its answer to the
+    // ping says it has taken every message sent before it.
+    sendIq(ping, [this, batch](xmpp_stanza_t* answer) {
+        if (answer) markSent(batch);
+    });
+}
+
+void ImClientCore::markSent(const std::vector<std::string>& ids) {
+    std::shared_ptr<ImStore> s;
+    {
+        std::lock_guard lock(mutex);
+        s = store;
+    }
+    if (!s) return;
+    std::vector<ImMessage> sent;
+    for (const auto& id : ids) {
+        auto m = s->message(id);
+        if (!m || m->deliveryState == ImDeliveryState::Delivered) continue;
+        m->deliveryState = ImDeliveryState::Delivered;
+        s->update(*m);
+        sent.push_back(*m);
+    }
+    if (sent.empty()) return;
+    toMain([this, sent] {
+        for (const auto& m : sent) {
+            auto it = sendCompletions.find(m.messageId);
+            if (it != sendCompletions.end()) {
+                auto completion = std::move(it->second);
+                sendCompletions.erase(it);
+                if (completion) completion(m, std::nullopt);
+            }
+            eachDelegate([&](ImChatDelegate& d) { d.didSendMessage(m, std::nullopt); });
+        }
+    });
+}
+
+void ImClientCore::markFailed(const std::string& id, ImError error) {
+    std::shared_ptr<ImStore> s;
+    {
+        std::lock_guard lock(mutex);
+        s = store;
+    }
+    if (!s) return;
+    auto m = s->message(id);
+    if (!m || !m->isSender) return;
+    m->deliveryState = ImDeliveryState::Failed;
+    s->update(*m);
+    ImMessage failed = *m;
+    toMain([this, failed, error] {
+        auto it = sendCompletions.find(failed.messageId);
+        if (it != sendCompletions.end()) {
+            auto completion = std::move(it->second);
+            sendCompletions.erase(it);
+            if (completion) completion(failed, error);
+        }
+        eachDelegate([&](ImChatDelegate& d) { d.didSendMessage(failed, error); });
+    });
+}
+
+void ImClientCore::sendMessageNow(const ImMessage& message) {
+    if (!conn || !authenticated) return;  // goes out after the reconnect
+    for (const auto& b : message.bodies) {
+        if (b.hasAttachment() && b.remotePath.empty()) {
+            startUpload(message);
+            return;
+        }
+    }
+    if (!sentOnThisStream.insert(message.messageId).second) return;
+    const std::string to = message.isGroup ? message.to + "@conference." + options.domain : jidOf(message.to);
+    xmpp_stanza_t* stanza = imMessageStanza(ctx, message, to);
+    xmpp_send(conn, stanza);
+    xmpp_stanza_release(stanza);
+    unackedBatch.push_back(message.messageId);
+}
+
+void ImClientCore::sendPending() {
+    std::shared_ptr<ImStore> s;
+    {
+        std::lock_guard lock(mutex);
+        s = store;
+    }
+    if (!s) return;
+    for (const auto& m : s->pendingOutgoing()) sendMessageNow(m);
+}
+
+void ImClientCore::startUpload(ImMessage message) {
+    if (!uploading.insert(message.messageId).second) return;
+    // One attachment at a time: find the first that still needs the server.
+    std::size_t index = message.bodies.size();
+    for (std::size_t i = 0; i < message.bodies.size(); ++i)
+        if (message.bodies[i].hasAttachment() && message.bodies[i].remotePath.empty()) {
+            index = i;
+            break;
+        }
+    if (index == message.bodies.size()) {
+        uploading.erase(message.messageId);
+        sendMessageNow(message);
+        return;
+    }
+    const ImMessageBody& body = message.bodies[index];
+    auto size = imFileSize(body.localPath);
+    if (!size) {
+        uploading.erase(message.messageId);
+        markFailed(message.messageId, imError(ImErrorCode::AttachmentFailure, "the attachment's file cannot be read"));
+        return;
+    }
+    const std::string name = body.displayName.empty() ? imFileName(body.localPath) : body.displayName;
+    xmpp_stanza_t* iq = imUploadSlotRequest(ctx, "upload." + options.domain, name, *size, imContentType(body));
+    auto weak = weak_from_this();
+    const std::string path = body.localPath;
+    const std::int64_t length = *size;
+    sendIq(iq, [this, weak, message, index, path, length](xmpp_stanza_t* answer) mutable {
+        ImUploadSlot slot;
+        if (!answer || !imParseUploadSlot(answer, slot)) {
+            uploading.erase(message.messageId);
+            const bool tooLarge = answer && imStanzaErrorCondition(answer) == "not-acceptable";
+            if (answer)
+                markFailed(message.messageId,
+                           tooLarge ? imError(ImErrorCode::TooLarge, "the attachment is over the server's limit")
+                                    : imError(ImErrorCode::AttachmentFailure, "the server gave no upload slot"));
+            return;  // no answer: the connection went; the reconnect sends it again
+        }
+        const std::string id = message.messageId;
+        transfers->put(
+            slot, path,
+            [weak, id](double fraction) {
+                auto self = weak.lock();
+                if (!self) return;
+                self->toMain([self, id, fraction] {
+                    std::shared_ptr<ImStore> s;
+                    {
+                        std::lock_guard lock(self->mutex);
+                        s = self->store;
+                    }
+                    auto m = s ? s->message(id) : std::nullopt;
+                    if (!m) return;
+                    self->eachDelegate([&](ImChatDelegate& d) { d.didFetchingMessageAttachments(*m, fraction); });
+                });
+            },
+            [weak, message, index, slot, length](bool ok) mutable {
+                auto self = weak.lock();
+                if (!self) return;
+                self->post([self, message, index, slot, ok, length]() mutable {
+                    self->uploading.erase(message.messageId);
+                    if (!ok) {
+                        self->markFailed(message.messageId,
+                                         imError(ImErrorCode::AttachmentFailure, "the attachment's upload failed"));
+                        return;
+                    }
+                    std::shared_ptr<ImStore> s;
+                    {
+                        std::lock_guard lock(self->mutex);
+                        s = self->store;
+                    }
+                    auto stored = s ? s->message(message.messageId) : std::nullopt;
+                    if (!stored) return;
+                    stored->bodies[index].remotePath = slot.getUrl;
+                    stored->bodies[index].fileLength = length;
+                    stored->bodies[index].attachmentDownloadState = ImDownloadState::Successed;
+                    s->update(*stored);
+                    self->sendMessageNow(*stored);  // the next attachment, or the message
+                });
+            });
+    });
+}
+
+void ImClientCore::sendReceipt(const std::string& to, const std::string& type, const char* element, const char* ns,
+                               const std::string& id) {
+    if (!conn || !authenticated) return;
+    xmpp_stanza_t* m = xmpp_message_new(ctx, type.c_str(), to.c_str(), newId().c_str());
+    xmpp_stanza_t* r = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(r, element);
+    xmpp_stanza_set_ns(r, ns);
+    xmpp_stanza_set_attribute(r, "id", id.c_str());
+    xmpp_stanza_add_child_ex(m, r, 0);
+    // Receipts are not kept for an offline receiver.
+    xmpp_stanza_t* hint = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(hint, "no-store");
+    xmpp_stanza_set_ns(hint, "urn:xmpp:hints");
+    xmpp_stanza_add_child_ex(m, hint, 0);
+    xmpp_send(conn, m);
+    xmpp_stanza_release(m);
+}
+
+int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
+    std::string me;
+    std::shared_ptr<ImStore> s;
+    {
+        std::lock_guard lock(mutex);
+        me = username;
+        s = store;
+    }
+    if (!s) return 1;
+    const char* type = xmpp_stanza_get_type(stanza);
+    const std::string kind = type ? type : "normal";
+    const char* rawFrom = xmpp_stanza_get_from(stanza);
+    const std::string from = rawFrom ? rawFrom : "";
+    const char* rawId = xmpp_stanza_get_id(stanza);
+    const std::string id = rawId ? rawId : "";
+    if (kind == "error") {
+        if (!id.empty())
+            markFailed(id, imError(imStanzaErrorCondition(stanza) == "forbidden" ? ImErrorCode::NotAllowed
+                                                                                 : ImErrorCode::NotFound,
+                                   "the server did not deliver the message"));
+        return 1;
+    }
+    const std::string senderNode = imNode(from);
+    // Receipts and read markers for what we sent.
+    if (auto* received = xmpp_stanza_get_child_by_name_and_ns(stanza, "received", "urn:xmpp:receipts")) {
+        const char* ackId = xmpp_stanza_get_attribute(received, "id");
+        if (ackId) {
+            auto m = s->message(ackId);
+            if (m && m->isSender && m->conversationChatter == senderNode && !m->isDeliveredAcked) {
+                m->isDeliveredAcked = true;
+                s->update(*m);
+                std::string aid = ackId;
+                toMain([this, aid, senderNode] {
+                    eachDelegate([&](ImChatDelegate& d) { d.didReceiveHasDeliveredResponse(aid, senderNode); });
+                });
+            }
+        }
+    }
+    if (auto* displayed = xmpp_stanza_get_child_by_name_and_ns(stanza, "displayed", "urn:xmpp:chat-markers:0")) {
+        const char* ackId = xmpp_stanza_get_attribute(displayed, "id");
+        if (ackId) {
+            auto m = s->message(ackId);
+            if (m && m->isSender && m->conversationChatter == senderNode && !m->isReadAcked) {
+                m->isReadAcked = true;
+                s->update(*m);
+                std::string aid = ackId;
+                toMain([this, aid, senderNode] {
+                    eachDelegate([&](ImChatDelegate& d) { d.didReceiveHasReadResponse(aid, senderNode); });
+                });
+            }
+        }
+    }
+    ImMessage message;
+    if (!imParseMessage(stanza, options.domain, me, message)) return 1;
+    if (message.isGroup && message.groupSenderName == me) return 1;  // our own, echoed by the room
+    if (!message.isGroup && imBare(from) != jidOf(senderNode)) return 1;  // not from a user of our host
+    if (!message.isGroup && xmpp_stanza_get_child_by_name_and_ns(stanza, "request", "urn:xmpp:receipts"))
+        sendReceipt(imBare(from), "chat", "received", "urn:xmpp:receipts", message.messageId);
+    if (!s->insert(message)) return 1;  // a copy we hold already
+    const bool command = !message.bodies.empty() && message.bodies.front().kind == ImBodyKind::Command;
+    if (offlineWindow && imIsDelayed(stanza)) {
+        if (offlineBatch.empty())
+            toMain([this] { eachDelegate([](ImChatDelegate& d) { d.willReceiveOfflineMessages(); }); });
+        offlineBatch.push_back(message);
+    }
+    toMain([this, message, command] {
+        if (command) {
+            eachDelegate([&](ImChatDelegate& d) { d.didReceiveCmdMessage(message); });
+            return;
+        }
+        eachDelegate([&](ImChatDelegate& d) { d.didReceiveMessage(message); });
+        eachDelegate([](ImChatDelegate& d) { d.didUnreadMessagesCountChanged(); });
+    });
+    return 1;
+}
+
+// ---- presence, roster, black list, push options ------------------------------------------
+
+int ImClientCore::onPresence(xmpp_stanza_t* stanza) {
+    const char* type = xmpp_stanza_get_type(stanza);
+    const char* from = xmpp_stanza_get_from(stanza);
+    if (!type || !from) return 1;
+    const std::string t = type;
+    const std::string node = imNode(from);
+    if (imBare(from) != jidOf(node) || node.empty()) return 1;
+    if (t == "subscribe") {
+        std::string text;
+        if (auto* status = xmpp_stanza_get_child_by_name(stanza, "status")) {
+            char* raw = xmpp_stanza_get_text(status);
+            if (raw) {
+                text = raw;
+                xmpp_free(ctx, raw);
+            }
+        }
+        // A request from someone we asked already is the answer to ours.
+        bool asked = false;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& b : buddies)
+                if (b.username == node && (b.isPendingApproval || b.followState == ImBuddyFollowState::To ||
+                                           b.followState == ImBuddyFollowState::Both))
+                    asked = true;
+        }
+        if (asked) {
+            xmpp_stanza_t* p = xmpp_presence_new(ctx);
+            xmpp_stanza_set_type(p, "subscribed");
+            xmpp_stanza_set_to(p, jidOf(node).c_str());
+            xmpp_send(conn, p);
+            xmpp_stanza_release(p);
+            return 1;
+        }
+        toMain([this, node, text] { eachDelegate([&](ImChatDelegate& d) { d.didReceiveBuddyRequest(node, text); }); });
+    } else if (t == "subscribed") {
+        toMain([this, node] { eachDelegate([&](ImChatDelegate& d) { d.didAcceptedByBuddy(node); }); });
+    } else if (t == "unsubscribed") {
+        bool pending = false;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& b : buddies)
+                if (b.username == node && b.isPendingApproval) pending = true;
+        }
+        toMain([this, node, pending] {
+            eachDelegate([&](ImChatDelegate& d) {
+                if (pending)
+                    d.didRejectedByBuddy(node);
+                else
+                    d.didRemovedByBuddy(node);
+            });
+        });
+    }
+    return 1;
+}
+
+void ImClientCore::applyRosterItems(xmpp_stanza_t* query, bool push) {
+    std::lock_guard lock(mutex);
+    if (!push) buddies.clear();
+    for (xmpp_stanza_t* item = xmpp_stanza_get_children(query); item; item = xmpp_stanza_get_next(item)) {
+        const char* name = xmpp_stanza_get_name(item);
+        const char* jid = xmpp_stanza_get_attribute(item, "jid");
+        if (!name || std::string(name) != "item" || !jid) continue;
+        const std::string node = imNode(jid);
+        if (node.empty() || imBare(jid) != jidOf(node)) continue;
+        const char* sub = xmpp_stanza_get_attribute(item, "subscription");
+        const char* ask = xmpp_stanza_get_attribute(item, "ask");
+        const std::string subscription = sub ? sub : "none";
+        buddies.erase(std::remove_if(buddies.begin(), buddies.end(),
+                                     [&](const ImBuddy& b) { return b.username == node; }),
+                      buddies.end());
+        if (subscription == "remove") continue;
+        ImBuddy b;
+        b.username = node;
+        b.followState = subscription == "both"   ? ImBuddyFollowState::Both
+                        : subscription == "to"   ? ImBuddyFollowState::To
+                        : subscription == "from" ? ImBuddyFollowState::From
+                                                 : ImBuddyFollowState::None;
+        b.isPendingApproval = ask && std::string(ask) == "subscribe";
+        buddies.push_back(b);
+    }
+}
+
+void ImClientCore::publishBuddies() {
+    std::vector<ImBuddy> list;
+    {
+        std::lock_guard lock(mutex);
+        list = buddies;
+    }
+    toMain([this, list] { eachDelegate([&](ImChatDelegate& d) { d.didUpdateBuddyList(list); }); });
+}
+
+void ImClientCore::fetchRoster() {
+    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "get", newId().c_str());
+    xmpp_stanza_t* q = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(q, "query");
+    xmpp_stanza_set_ns(q, "jabber:iq:roster");
+    xmpp_stanza_add_child_ex(iq, q, 0);
+    sendIq(iq, [this](xmpp_stanza_t* answer) {
+        if (!answer) return;
+        if (auto* query = xmpp_stanza_get_child_by_ns(answer, "jabber:iq:roster")) {
+            applyRosterItems(query, false);
+            publishBuddies();
+        }
+    });
+}
+
+void ImClientCore::fetchBlockList() {
+    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "get", newId().c_str());
+    xmpp_stanza_t* q = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(q, "blocklist");
+    xmpp_stanza_set_ns(q, "urn:xmpp:blocking");
+    xmpp_stanza_add_child_ex(iq, q, 0);
+    sendIq(iq, [this](xmpp_stanza_t* answer) {
+        if (!answer) return;
+        auto* list = xmpp_stanza_get_child_by_name(answer, "blocklist");
+        if (!list) return;
+        std::vector<std::string> names;
+        for (xmpp_stanza_t* item = xmpp_stanza_get_children(list); item; item = xmpp_stanza_get_next(item)) {
+            const char* jid = xmpp_stanza_get_attribute(item, "jid");
+            if (jid && imBare(jid) == jidOf(imNode(jid))) names.push_back(imNode(jid));
+        }
+        {
+            std::lock_guard lock(mutex);
+            blocked = names;
+        }
+        toMain([this, names] { eachDelegate([&](ImChatDelegate& d) { d.didUpdateBlockedList(names); }); });
+    });
+}
+
+void ImClientCore::fetchPushOptions(std::function<void()> then) {
+    sendIq(imPrivateGet(ctx, "push", kImPushNs), [this, then](xmpp_stanza_t* answer) {
+        if (answer) {
+            ImPushOptions stored;
+            if (imParsePrivatePush(answer, stored)) {
+                std::lock_guard lock(mutex);
+                push = stored;
+            }
+        }
+        then();
+    });
+}
+
+// ---- the client -------------------------------------------------------------------------
+
+namespace {
+std::mutex gImSharedMutex;
+std::shared_ptr<ImClient> gImShared;
+}  // namespace
+
+ImClient::ImClient() : core_(std::make_shared<ImClientCore>()) {}
+
+ImClient::~ImClient() { core_->shutdown(); }
+
+std::shared_ptr<ImClient> ImClient::shared() {
+    std::lock_guard lock(gImSharedMutex);
+    if (!gImShared) gImShared = std::make_shared<ImClient>();
+    return gImShared;
+}
+
+void ImClient::setShared(std::shared_ptr<ImClient> client) {
+    std::lock_guard lock(gImSharedMutex);
+    gImShared = std::move(client);
+}
+
+void ImClient::registerSDK(ImOptions options) {
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->options = std::move(options);
+        core_->registered = true;
+    }
+    core_->transfers->setAllowedHost(core_->options.host);
+    core_->start();
+}
+
+const ImOptions& ImClient::options() const { return core_->options; }
+bool ImClient::isRegistered() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->registered;
+}
+void ImClient::setIsAutoLoginEnabled(bool enabled) {
+    std::lock_guard lock(core_->mutex);
+    core_->autoLogin = enabled;
+}
+bool ImClient::isAutoLoginEnabled() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->autoLogin;
+}
+void ImClient::setIsAutoFetchBuddyList(bool enabled) {
+    std::lock_guard lock(core_->mutex);
+    core_->autoFetchBuddies = enabled;
+}
+bool ImClient::isAutoFetchBuddyList() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->autoFetchBuddies;
+}
+void ImClient::registerDeviceToken(const std::string& tokenHex) {
+    std::lock_guard lock(core_->mutex);
+    core_->deviceToken = tokenHex;
+}
+const std::string& ImClient::deviceToken() const { return core_->deviceToken; }
+
+void ImClient::addDelegate(const std::shared_ptr<ImChatDelegate>& delegate) {
+    removeDelegate(delegate.get());
+    core_->delegates.push_back(delegate);
+}
+
+void ImClient::removeDelegate(const ImChatDelegate* delegate) {
+    auto& list = core_->delegates;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const std::weak_ptr<ImChatDelegate>& w) {
+                                  auto d = w.lock();
+                                  return !d || d.get() == delegate;
+                              }),
+               list.end());
+}
+
+bool ImClient::isLoggedIn() const { return core_->loggedIn; }
+bool ImClient::isConnected() const { return core_->connected; }
+
+std::optional<ImLoginInfo> ImClient::loginInfo() const {
+    if (!core_->loggedIn) return std::nullopt;
+    std::lock_guard lock(core_->mutex);
+    return ImLoginInfo{core_->username, "zelvo"};
+}
+
+std::shared_ptr<ImStore> ImClient::store() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->store;
+}
+
+void ImClient::asyncLogin(const std::string& username, const std::string& password,
+                          std::function<void(std::optional<ImLoginInfo>, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto fail = [core, completion](ImError e) {
+        core->toMain([completion, e] {
+            if (completion) completion(std::nullopt, e);
+        });
+    };
+    if (!isRegistered()) return fail(imError(ImErrorCode::Other, "the IM client is not registered"));
+    if (!imIsValidNode(username) || password.empty())
+        return fail(imError(ImErrorCode::InvalidArgument, "a user name and a password are needed"));
+    if (core->loggedIn) {
+        std::string current;
+        {
+            std::lock_guard lock(core->mutex);
+            current = core->username;
+        }
+        if (current == username) {
+            core->toMain([completion, username] {
+                if (completion) completion(ImLoginInfo{username, "zelvo"}, std::nullopt);
+            });
+            return;
+        }
+        return fail(imError(ImErrorCode::Other, "another user is signed in"));
+    }
+    {
+        std::lock_guard lock(core->mutex);
+        std::string error;
+        auto store = std::make_shared<ImStore>();
+        if (!store->open(core->options.storeRoot + "/" + username + "/im.db", error))
+            return fail(imError(ImErrorCode::Other, "the message store cannot be opened: " + error));
+        core->store = store;
+        core->username = username;
+        core->password = password;
+        core->push = ImPushOptions{};
+    }
+    core->post([core, completion] {
+        if (core->loginCompletion || core->wantOnline) {
+            core->toMain([completion] {
+                if (completion) completion(std::nullopt, imError(ImErrorCode::Other, "a sign-in is running"));
+            });
+            return;
+        }
+        core->loginCompletion = completion;
+        core->wantOnline = true;
+        core->userLogoff = false;
+        core->everConnected = false;
+        core->loginDeadline = SteadyClock::now() + std::chrono::milliseconds(
+                                                       static_cast<long>(core->options.requestTimeoutSeconds * 1000));
+        core->connectNow();
+    });
+}
+
+std::optional<ImError> ImClient::logoff(bool unbindDeviceToken) {
+    auto core = core_;
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    core->post([core, done] {
+        core->wantOnline = false;
+        core->userLogoff = true;
+        core->loginCompletion = nullptr;
+        if (core->conn && core->authenticated) {
+            xmpp_disconnect(core->conn);
+            for (int i = 0; i < 100 && !core->releaseConn; ++i) xmpp_run_once(core->ctx, 5);
+        }
+        if (core->conn) {
+            xmpp_conn_release(core->conn);
+            core->conn = nullptr;
+            core->releaseConn = false;
+        }
+        core->authenticated = false;
+        core->connected = false;
+        done->set_value();
+    });
+    bool threadAlive;
+    {
+        std::lock_guard lock(core->mutex);
+        threadAlive = core->running;
+    }
+    if (threadAlive) future.wait_for(std::chrono::seconds(3));
+    const bool was = core->loggedIn.exchange(false);
+    {
+        std::lock_guard lock(core->mutex);
+        if (unbindDeviceToken) core->deviceToken.clear();
+        if (core->store) core->store->close();
+        core->store.reset();
+        core->password.clear();
+        core->buddies.clear();
+        core->blocked.clear();
+    }
+    core->sendCompletions.clear();
+    if (!was) return imError(ImErrorCode::NotLoggedIn, "not signed in");
+    core->toMain([core] {
+        core->eachDelegate([](ImChatDelegate& d) { d.didLogoffWithError(std::nullopt); });
+    });
+    return std::nullopt;
+}
+
+void ImClient::asyncLogoff(bool unbindDeviceToken, ImCompletion completion) {
+    auto error = logoff(unbindDeviceToken);
+    core_->toMain([completion, error] {
+        if (completion) completion(error);
+    });
+}
+
+bool ImClient::importDataToNewDatabase() { return false; }
+
+void ImClient::loadDataFromDatabase() {
+    // The store is open from the sign-in on; tell the lists to read it.
+    auto list = conversations();
+    core_->eachDelegate([&](ImChatDelegate& d) { d.didUpdateConversationList(list); });
+}
+
+void ImClient::setApnsNickname(const std::string& nickname) {
+    ImPushOptions options = pushOptions();
+    options.nickname = nickname;
+    setPushOptions(options);
+}
+
+ImPushOptions ImClient::pushOptions() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->push;
+}
+
+void ImClient::setPushOptions(const ImPushOptions& options) {
+    std::lock_guard lock(core_->mutex);
+    core_->push = options;
+}
+
+void ImClient::asyncUpdatePushOptions(const ImPushOptions& options,
+                                      std::function<void(ImPushOptions, std::optional<ImError>)> completion) {
+    auto core = core_;
+    if (!core->loggedIn) {
+        core->toMain([completion, options] {
+            if (completion) completion(options, imError(ImErrorCode::NotLoggedIn, "not signed in"));
+        });
+        return;
+    }
+    setPushOptions(options);
+    core->post([core, options, completion] {
+        core->sendIq(imPrivateSetPush(core->ctx, options), [core, options, completion](xmpp_stanza_t* answer) {
+            std::optional<ImError> error;
+            if (!answer)
+                error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
+            else if (std::string(xmpp_stanza_get_type(answer)) != "result")
+                error = imError(ImErrorCode::Other, "the IM server did not keep the options");
+            core->toMain([core, options, completion, error] {
+                if (completion) completion(options, error);
+                core->eachDelegate([&](ImChatDelegate& d) { d.didUpdatePushOptions(options, error); });
+            });
+        });
+    });
+}
+
+void ImClient::asyncIgnoreGroupPush(const std::string& groupId, bool ignore,
+                                    std::function<void(std::vector<std::string>, std::optional<ImError>)> completion) {
+    ImPushOptions options = pushOptions();
+    auto& ids = options.ignoredGroupIds;
+    ids.erase(std::remove(ids.begin(), ids.end(), groupId), ids.end());
+    if (ignore && !groupId.empty()) ids.push_back(groupId);
+    auto core = core_;
+    asyncUpdatePushOptions(options, [core, completion](ImPushOptions stored, std::optional<ImError> error) {
+        if (completion) completion(stored.ignoredGroupIds, error);
+        core->eachDelegate([&](ImChatDelegate& d) { d.didIgnoreGroupPushNotification(stored.ignoredGroupIds, error); });
+    });
+}
+
+std::vector<std::shared_ptr<ImConversation>> ImClient::conversations() const {
+    std::vector<std::shared_ptr<ImConversation>> out;
+    auto s = store();
+    if (!s) return out;
+    for (auto& row : s->conversations()) out.push_back(std::make_shared<ImConversation>(s, row.chatter, row.type));
+    return out;
+}
+
+std::shared_ptr<ImConversation> ImClient::conversationForChatter(const std::string& chatter, ImConversationType type,
+                                                                 bool create) {
+    auto s = store();
+    if (!s || chatter.empty()) return nullptr;
+    if (auto row = s->conversation(chatter)) return std::make_shared<ImConversation>(s, row->chatter, row->type);
+    if (!create) return nullptr;
+    s->ensureConversation(chatter, type);
+    return std::make_shared<ImConversation>(s, chatter, type);
+}
+
+bool ImClient::removeConversation(const std::string& chatter, bool deleteMessages) {
+    auto s = store();
+    if (!s) return false;
+    bool removed = s->removeConversation(chatter, deleteMessages);
+    if (removed) core_->eachDelegate([](ImChatDelegate& d) { d.didUnreadMessagesCountChanged(); });
+    return removed;
+}
+
+void ImClient::removeConversations(const std::vector<std::string>& chatters, bool deleteMessages) {
+    for (const auto& c : chatters) removeConversation(c, deleteMessages);
+}
+
+int ImClient::totalUnreadMessagesCount() const {
+    auto s = store();
+    return s ? s->totalUnreadCount() : 0;
+}
+
+ImMessage ImClient::makeMessage(const std::string& receiver, std::vector<ImMessageBody> bodies, bool isGroup) const {
+    ImMessage m;
+    m.messageId = platform::crypto::uuidString();
+    {
+        std::lock_guard lock(core_->mutex);
+        m.from = core_->username;
+    }
+    m.to = receiver;
+    m.conversationChatter = receiver;
+    m.isGroup = isGroup;
+    m.isSender = true;
+    m.isRead = true;
+    m.timestamp = platform::nowMs();
+    m.deliveryState = ImDeliveryState::Pending;
+    m.bodies = std::move(bodies);
+    return m;
+}
+
+ImMessage ImClient::asyncSendMessage(ImMessage message,
+                                     std::function<void(ImMessage, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto s = store();
+    if (message.messageId.empty()) message.messageId = platform::crypto::uuidString();
+    if (message.timestamp == 0) message.timestamp = platform::nowMs();
+    message.isSender = true;
+    message.isRead = true;
+    message.conversationChatter = message.to;
+    {
+        std::lock_guard lock(core->mutex);
+        message.from = core->username;
+    }
+    auto fail = [&](ImError e) {
+        message.deliveryState = ImDeliveryState::Failed;
+        ImMessage failed = message;
+        core->toMain([core, failed, e, completion] {
+            if (completion) completion(failed, e);
+            core->eachDelegate([&](ImChatDelegate& d) { d.didSendMessage(failed, e); });
+        });
+        return message;
+    };
+    if (!s || !core->loggedIn) return fail(imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    if (!imIsValidNode(message.to) || message.bodies.empty())
+        return fail(imError(ImErrorCode::InvalidArgument, "a receiver and a body are needed"));
+    message.deliveryState = ImDeliveryState::Delivering;
+    if (!s->insert(message)) {
+        // Sent before: send what the store holds again.
+        auto stored = s->message(message.messageId);
+        if (!stored || !stored->isSender) return fail(imError(ImErrorCode::Conflict, "a message with this id exists"));
+        stored->deliveryState = ImDeliveryState::Delivering;
+        s->update(*stored);
+        message = *stored;
+    }
+    if (completion) core->sendCompletions[message.messageId] = completion;
+    core->eachDelegate([&](ImChatDelegate& d) { d.willSendMessage(message); });
+    ImMessage copy = message;
+    core->post([core, copy] { core->sendMessageNow(copy); });
+    return message;
+}
+
+void ImClient::asyncResendMessage(const std::string& messageId,
+                                  std::function<void(ImMessage, std::optional<ImError>)> completion) {
+    auto s = store();
+    auto m = s ? s->message(messageId) : std::nullopt;
+    if (!m || !m->isSender) {
+        ImMessage none;
+        none.messageId = messageId;
+        core_->toMain([completion, none] {
+            if (completion) completion(none, imError(ImErrorCode::NotFound, "no such message"));
+        });
+        return;
+    }
+    asyncSendMessage(*m, std::move(completion));
+}
+
+void ImClient::asyncFetchAttachment(const ImMessage& message, bool thumbnail, std::function<void(double)> progress,
+                                    std::function<void(ImMessage, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto s = store();
+    auto stored = s ? s->message(message.messageId) : std::nullopt;
+    std::size_t index = stored ? stored->bodies.size() : 0;
+    if (stored)
+        for (std::size_t i = 0; i < stored->bodies.size(); ++i)
+            if (stored->bodies[i].hasAttachment()) {
+                index = i;
+                break;
+            }
+    if (!stored || index == stored->bodies.size()) {
+        core->toMain([completion, message] {
+            if (completion) completion(message, imError(ImErrorCode::NotFound, "the message has no attachment"));
+        });
+        return;
+    }
+    ImMessageBody& body = stored->bodies[index];
+    const std::string url = thumbnail ? body.thumbnailRemotePath : body.remotePath;
+    if (url.empty()) {
+        core->toMain([completion, message] {
+            if (completion) completion(message, imError(ImErrorCode::NotFound, "the attachment is not on the server"));
+        });
+        return;
+    }
+    // Files land beside the store, named by the message (never by the
+    // sender's file name, which could point elsewhere).
+    const std::string dir = std::filesystem::path(s->path()).parent_path().string() + "/attachments/";
+    const std::string ext = imSafeExtension(body.displayName.empty() ? url : body.displayName);
+    const std::string target = dir + stored->messageId + (thumbnail ? "-thumb" : "") + ext;
+    (thumbnail ? body.thumbnailDownloadState : body.attachmentDownloadState) = ImDownloadState::Downloading;
+    s->update(*stored);
+    const std::string id = stored->messageId;
+    std::weak_ptr<ImClientCore> weak = core;
+    core->transfers->get(
+        url, target, body.fileLength,
+        [weak, id, progress, s](double fraction) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->toMain([self, id, fraction, progress, s] {
+                if (progress) progress(fraction);
+                if (auto m = s->message(id))
+                    self->eachDelegate([&](ImChatDelegate& d) { d.didFetchingMessageAttachments(*m, fraction); });
+            });
+        },
+        [weak, id, index, thumbnail, target, s, completion](bool ok) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->toMain([self, id, index, thumbnail, target, s, completion, ok] {
+                auto m = s->message(id);
+                if (!m) return;
+                ImMessageBody& b = m->bodies[index];
+                auto& state = thumbnail ? b.thumbnailDownloadState : b.attachmentDownloadState;
+                state = ok ? ImDownloadState::Successed : ImDownloadState::Failed;
+                if (ok) (thumbnail ? b.thumbnailLocalPath : b.localPath) = target;
+                s->update(*m);
+                std::optional<ImError> error;
+                if (!ok) error = imError(ImErrorCode::AttachmentFailure, "the attachment's download failed");
+                if (completion) completion(*m, error);
+                self->eachDelegate([&](ImChatDelegate& d) { d.didMessageAttachmentsStatusChanged(*m, error); });
+            });
+        });
+}
+
+void ImClient::sendHasReadResponseForMessage(const ImMessage& message) {
+    auto s = store();
+    auto stored = s ? s->message(message.messageId) : std::nullopt;
+    if (!stored || stored->isSender || stored->isReadAcked) return;
+    stored->isReadAcked = true;
+    stored->isRead = true;
+    s->update(*stored);
+    if (stored->isGroup) return;  // group messages carry no read markers
+    auto core = core_;
+    const std::string to = core->jidOf(stored->from);
+    const std::string id = stored->messageId;
+    core->post([core, to, id] { core->sendReceipt(to, "chat", "displayed", "urn:xmpp:chat-markers:0", id); });
+}
+
+bool ImClient::updateMessageExtToDB(const ImMessage& message) {
+    auto s = store();
+    auto stored = s ? s->message(message.messageId) : std::nullopt;
+    if (!stored) return false;
+    stored->ext = message.ext.is_object() ? message.ext : Json::object();
+    return s->update(*stored);
+}
+
+std::optional<ImMessage> ImClient::messageWithId(const std::string& messageId) const {
+    auto s = store();
+    return s ? s->message(messageId) : std::nullopt;
+}
+
+// ---- buddies and black list ------------------------------------------------------------------
+
+std::vector<ImBuddy> ImClient::buddyList() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->buddies;
+}
+
+void ImClient::asyncFetchBuddyList(std::function<void(std::vector<ImBuddy>, std::optional<ImError>)> completion) {
+    auto core = core_;
+    if (!core->loggedIn) {
+        core->toMain([completion] {
+            if (completion) completion({}, imError(ImErrorCode::NotLoggedIn, "not signed in"));
+        });
+        return;
+    }
+    core->post([core, completion] {
+        xmpp_stanza_t* iq = xmpp_iq_new(core->ctx, "get", core->newId().c_str());
+        xmpp_stanza_t* q = xmpp_stanza_new(core->ctx);
+        xmpp_stanza_set_name(q, "query");
+        xmpp_stanza_set_ns(q, "jabber:iq:roster");
+        xmpp_stanza_add_child_ex(iq, q, 0);
+        core->sendIq(iq, [core, completion](xmpp_stanza_t* answer) {
+            std::optional<ImError> error;
+            if (auto* query = answer ? xmpp_stanza_get_child_by_ns(answer, "jabber:iq:roster") : nullptr)
+                core->applyRosterItems(query, false);
+            else
+                error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
+            std::vector<ImBuddy> list;
+            {
+                std::lock_guard lock(core->mutex);
+                list = core->buddies;
+            }
+            core->toMain([completion, list, error] {
+                if (completion) completion(list, error);
+            });
+        });
+    });
+}
+
+namespace {
+
+// A presence of a subscription kind to a user.
+void imSendSubscription(ImClientCore& core, const std::string& node, const char* type, const std::string& status) {
+    xmpp_stanza_t* p = xmpp_presence_new(core.ctx);
+    xmpp_stanza_set_type(p, type);
+    xmpp_stanza_set_to(p, core.jidOf(node).c_str());
+    if (!status.empty()) {
+        xmpp_stanza_t* s = xmpp_stanza_new(core.ctx);
+        xmpp_stanza_set_name(s, "status");
+        xmpp_stanza_t* t = xmpp_stanza_new(core.ctx);
+        xmpp_stanza_set_text(t, status.c_str());
+        xmpp_stanza_add_child_ex(s, t, 0);
+        xmpp_stanza_add_child_ex(p, s, 0);
+    }
+    xmpp_send(core.conn, p);
+    xmpp_stanza_release(p);
+}
+
+}  // namespace
+
+std::optional<ImError> ImClient::addBuddy(const std::string& username, const std::string& message) {
+    if (!core_->loggedIn) return imError(ImErrorCode::NotLoggedIn, "not signed in");
+    if (!imIsValidNode(username)) return imError(ImErrorCode::InvalidArgument, "no such user name");
+    if (username == loginInfo()->username) return imError(ImErrorCode::InvalidArgument, "that is this account");
+    auto core = core_;
+    core->post([core, username, message] {
+        if (!core->authenticated) return;
+        imSendSubscription(*core, username, "subscribe", message);
+    });
+    return std::nullopt;
+}
+
+std::optional<ImError> ImClient::acceptBuddyRequest(const std::string& username) {
+    if (!core_->loggedIn) return imError(ImErrorCode::NotLoggedIn, "not signed in");
+    if (!imIsValidNode(username)) return imError(ImErrorCode::InvalidArgument, "no such user name");
+    auto core = core_;
+    core->post([core, username] {
+        if (!core->authenticated) return;
+        // Both ways: they see us and we see them.
+        imSendSubscription(*core, username, "subscribed", "");
+        imSendSubscription(*core, username, "subscribe", "");
+    });
+    return std::nullopt;
+}
+
+std::optional<ImError> ImClient::rejectBuddyRequest(const std::string& username, const std::string& reason) {
+    if (!core_->loggedIn) return imError(ImErrorCode::NotLoggedIn, "not signed in");
+    if (!imIsValidNode(username)) return imError(ImErrorCode::InvalidArgument, "no such user name");
+    auto core = core_;
+    core->post([core, username, reason] {
+        if (core->authenticated) imSendSubscription(*core, username, "unsubscribed", reason);
+    });
+    return std::nullopt;
+}
+
+std::optional<ImError> ImClient::removeBuddy(const std::string& username, bool removeFromRemote) {
+    if (!core_->loggedIn) return imError(ImErrorCode::NotLoggedIn, "not signed in");
+    if (!imIsValidNode(username)) return imError(ImErrorCode::InvalidArgument, "no such user name");
+    {
+        std::lock_guard lock(core_->mutex);
+        auto& b = core_->buddies;
+        b.erase(std::remove_if(b.begin(), b.end(), [&](const ImBuddy& x) { return x.username == username; }), b.end());
+    }
+    if (!removeFromRemote) return std::nullopt;
+    auto core = core_;
+    core->post([core, username] {
+        xmpp_stanza_t* iq = xmpp_iq_new(core->ctx, "set", core->newId().c_str());
+        xmpp_stanza_t* q = xmpp_stanza_new(core->ctx);
+        xmpp_stanza_set_name(q, "query");
+        xmpp_stanza_set_ns(q, "jabber:iq:roster");
+        xmpp_stanza_t* item = xmpp_stanza_new(core->ctx);
+        xmpp_stanza_set_name(item, "item");
+        xmpp_stanza_set_attribute(item, "jid", core->jidOf(username).c_str());
+        xmpp_stanza_set_attribute(item, "subscription", "remove");
+        xmpp_stanza_add_child_ex(q, item, 0);
+        xmpp_stanza_add_child_ex(iq, q, 0);
+        core->sendIq(iq, nullptr);
+    });
+    return std::nullopt;
+}
+
+std::vector<std::string> ImClient::blockedList() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->blocked;
+}
+
+namespace {
+
+void imBlockRequest(const std::shared_ptr<ImClientCore>& core, const std::string& username, bool block,
+                    ImCompletion completion) {
+    if (!core->loggedIn || !imIsValidNode(username)) {
+        core->toMain([completion, logged = core->loggedIn.load()] {
+            if (completion)
+                completion(logged ? imError(ImErrorCode::InvalidArgument, "no such user name")
+                                  : imError(ImErrorCode::NotLoggedIn, "not signed in"));
+        });
+        return;
+    }
+    core->post([core, username, block, completion] {
+        xmpp_stanza_t* iq = xmpp_iq_new(core->ctx, "set", core->newId().c_str());
+        xmpp_stanza_t* q = xmpp_stanza_new(core->ctx);
+        xmpp_stanza_set_name(q, block ? "block" : "unblock");
+        xmpp_stanza_set_ns(q, "urn:xmpp:blocking");
+        xmpp_stanza_t* item = xmpp_stanza_new(core->ctx);
+        xmpp_stanza_set_name(item, "item");
+        xmpp_stanza_set_attribute(item, "jid", core->jidOf(username).c_str());
+        xmpp_stanza_add_child_ex(q, item, 0);
+        xmpp_stanza_add_child_ex(iq, q, 0);
+        core->sendIq(iq, [core, username, block, completion](xmpp_stanza_t* answer) {
+            std::optional<ImError> error;
+            if (!answer)
+                error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
+            else if (std::string(xmpp_stanza_get_type(answer)) != "result")
+                error = imError(ImErrorCode::NotAllowed, "the IM server refused");
+            std::vector<std::string> list;
+            {
+                std::lock_guard lock(core->mutex);
+                auto& b = core->blocked;
+                if (!error) {
+                    b.erase(std::remove(b.begin(), b.end(), username), b.end());
+                    if (block) b.push_back(username);
+                }
+                list = b;
+            }
+            core->toMain([core, completion, error, list] {
+                if (completion) completion(error);
+                if (!error) core->eachDelegate([&](ImChatDelegate& d) { d.didUpdateBlockedList(list); });
+            });
+        });
+    });
+}
+
+}  // namespace
+
+void ImClient::asyncBlockBuddy(const std::string& username, ImCompletion completion) {
+    imBlockRequest(core_, username, true, std::move(completion));
+}
+
+void ImClient::asyncUnblockBuddy(const std::string& username, ImCompletion completion) {
+    imBlockRequest(core_, username, false, std::move(completion));
+}
+
+// ---- conversations ---------------------------------------------------------------------------
+
+ImConversation::ImConversation(std::shared_ptr<ImStore> store, std::string chatter, ImConversationType type)
+    : store_(std::move(store)), chatter_(std::move(chatter)), type_(type) {}
+
+std::optional<ImMessage> ImConversation::latestMessage() const { return store_->latestMessage(chatter_); }
+int ImConversation::unreadMessagesCount() const { return store_->unreadCount(chatter_); }
+void ImConversation::markAllMessagesAsRead(bool read) { store_->markAllRead(chatter_, read); }
+bool ImConversation::markMessageWithId(const std::string& messageId, bool read) {
+    auto m = store_->message(messageId);
+    if (!m || m->conversationChatter != chatter_) return false;
+    m->isRead = read;
+    return store_->update(*m);
+}
+std::vector<ImMessage> ImConversation::loadNumbersOfMessages(int count, std::int64_t beforeMs) const {
+    return store_->messages(chatter_, count, beforeMs);
+}
+bool ImConversation::removeMessage(const std::string& messageId) { return store_->removeMessage(chatter_, messageId); }
+void ImConversation::removeAllMessages() { store_->removeAllMessages(chatter_); }
+bool ImConversation::insertMessage(const ImMessage& message) {
+    ImMessage m = message;
+    m.conversationChatter = chatter_;
+    m.isGroup = isGroup();
+    if (m.messageId.empty()) m.messageId = platform::crypto::uuidString();
+    return store_->insert(m);
+}
+Json ImConversation::ext() const {
+    auto row = store_->conversation(chatter_);
+    return row ? row->ext : Json::object();
+}
+void ImConversation::setExt(const Json& ext) { store_->setConversationExt(chatter_, ext); }
+
+// ---- bodies ------------------------------------------------------------------------------------
+
+ImMessageBody ImMessageBody::makeText(std::string text) {
+    ImMessageBody b;
+    b.kind = ImBodyKind::Text;
+    b.text = std::move(text);
+    return b;
+}
+ImMessageBody ImMessageBody::makeImage(std::string localPath, std::string displayName, double width, double height) {
+    ImMessageBody b;
+    b.kind = ImBodyKind::Image;
+    b.localPath = std::move(localPath);
+    b.displayName = std::move(displayName);
+    b.width = width;
+    b.height = height;
+    b.attachmentDownloadState = ImDownloadState::Successed;
+    return b;
+}
+ImMessageBody ImMessageBody::makeVideo(std::string localPath, std::string displayName, int duration) {
+    ImMessageBody b;
+    b.kind = ImBodyKind::Video;
+    b.localPath = std::move(localPath);
+    b.displayName = std::move(displayName);
+    b.duration = duration;
+    b.attachmentDownloadState = ImDownloadState::Successed;
+    return b;
+}
+ImMessageBody ImMessageBody::makeVoice(std::string localPath, std::string displayName, int duration) {
+    ImMessageBody b = makeVideo(std::move(localPath), std::move(displayName), duration);
+    b.kind = ImBodyKind::Voice;
+    return b;
+}
+ImMessageBody ImMessageBody::makeLocation(double latitude, double longitude, std::string address) {
+    ImMessageBody b;
+    b.kind = ImBodyKind::Location;
+    b.latitude = latitude;
+    b.longitude = longitude;
+    b.address = std::move(address);
+    return b;
+}
+ImMessageBody ImMessageBody::makeFile(std::string localPath, std::string displayName) {
+    ImMessageBody b = makeVideo(std::move(localPath), std::move(displayName), 0);
+    b.kind = ImBodyKind::File;
+    return b;
+}
+ImMessageBody ImMessageBody::makeCommand(std::string action) {
+    ImMessageBody b;
+    b.kind = ImBodyKind::Command;
+    b.text = std::move(action);
+    return b;
+}
+bool ImMessageBody::hasAttachment() const {
+    return kind == ImBodyKind::Image || kind == ImBodyKind::Video || kind == ImBodyKind::Voice ||
+           kind == ImBodyKind::File;
+}
+
+}  // namespace platform::im

@@ -1,0 +1,236 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/im/im_types.h"
+
+// The instant-messaging client: one shared object (the app's), options, a
+// list of delegates and asynchronous operations. The connection, the
+// protocol and the uploads run on threads of the client's own and never
+// block the caller; every completion and every delegate event arrives on the
+// main queue (RunLoop::main()).
+//
+// Over XMPP (libstrophe): an account is a user of the server's virtual host;
+// a message is one <message> carrying our payload (bodies and extension);
+// delivery and read receipts are XEP-0184 receipts and XEP-0333 markers;
+// attachments go over HTTP file upload (XEP-0363); groups are members-only
+// rooms of the server's group-chat component; buddies are the roster with
+// presence subscriptions; the black list is XEP-0191 blocking; push options
+// are kept on the server in private XML storage (XEP-0049). Messages and
+// conversations are kept in a local SQLite store per user (ImStore).
+//
+// A message counts as sent once the server has taken it (a ping answered
+// after it on the same stream). Messages not yet taken when the connection
+// drops stay "sending" and go out again, with the same id, once the client
+// has reconnected; receivers keep one copy per id.
+namespace platform::im {
+
+class ImStore;
+struct ImClientCore;
+
+struct ImOptions {
+    std::string host = "127.0.0.1";
+    int port = 5222;
+    std::string domain = "im.zelvo";  // the server's virtual host
+    std::string appKey;                // the app's key with the service (kept, not sent)
+    std::string apnsCertName;          // the push certificate's name (kept, not sent)
+    bool enableConsoleLog = false;
+    // Where the per-user stores live: <storeRoot>/<user>/im.db and the
+    // user's attachments beside it.
+    std::string storeRoot;
+    // Reconnect after a lost connection: the first wait, doubled up to the last.
+    double reconnectFirstSeconds = 0.2;
+    double reconnectMaxSeconds = 5;
+    double requestTimeoutSeconds = 15;
+};
+
+class ImConversation;
+class ImChatDelegate;
+
+using ImCompletion = std::function<void(std::optional<ImError>)>;
+
+class ImClient : public std::enable_shared_from_this<ImClient> {
+public:
+    ImClient();
+    ~ImClient();
+    ImClient(const ImClient&) = delete;
+    ImClient& operator=(const ImClient&) = delete;
+
+    // The app's client (made on first use; replaced by setShared).
+    static std::shared_ptr<ImClient> shared();
+    static void setShared(std::shared_ptr<ImClient> client);
+
+    // ---- set-up ----------------------------------------------------------
+    void registerSDK(ImOptions options);
+    const ImOptions& options() const;
+    bool isRegistered() const;
+    void setIsAutoLoginEnabled(bool enabled);
+    bool isAutoLoginEnabled() const;
+    void setIsAutoFetchBuddyList(bool enabled);
+    bool isAutoFetchBuddyList() const;
+    // The device token for pushes, as bytes' hex digits (kept for the account).
+    void registerDeviceToken(const std::string& tokenHex);
+    const std::string& deviceToken() const;
+
+    // ---- delegates (events on the main queue) ------------------------------
+    void addDelegate(const std::shared_ptr<ImChatDelegate>& delegate);
+    void removeDelegate(const ImChatDelegate* delegate);
+
+    // ---- account -----------------------------------------------------------
+    bool isLoggedIn() const;
+    std::optional<ImLoginInfo> loginInfo() const;
+    bool isConnected() const;
+    // Signs in; the completion receives the sign-in information, or the
+    // error (AuthenticationFailure for a refused name or password).
+    void asyncLogin(const std::string& username, const std::string& password,
+                    std::function<void(std::optional<ImLoginInfo>, std::optional<ImError>)> completion);
+    // Signs off, waiting for the connection to close; `unbindDeviceToken`
+    // drops the push token kept for the account.
+    std::optional<ImError> logoff(bool unbindDeviceToken);
+    void asyncLogoff(bool unbindDeviceToken, ImCompletion completion);
+    // The older local store's import (there is none to import: false), and
+    // the loading of the local store (opened at sign-in already).
+    bool importDataToNewDatabase();
+    void loadDataFromDatabase();
+    void setApnsNickname(const std::string& nickname);
+
+    // ---- push options (kept on the server, read back at sign-in) -----------
+    ImPushOptions pushOptions() const;
+    void setPushOptions(const ImPushOptions& options);  // local until uploaded
+    void asyncUpdatePushOptions(const ImPushOptions& options,
+                                std::function<void(ImPushOptions, std::optional<ImError>)> completion);
+    void asyncIgnoreGroupPush(const std::string& groupId, bool ignore,
+                              std::function<void(std::vector<std::string>, std::optional<ImError>)> completion);
+
+    // ---- conversations -----------------------------------------------------
+    std::vector<std::shared_ptr<ImConversation>> conversations() const;
+    // The conversation with a chatter; made (and kept) when `create` is set.
+    std::shared_ptr<ImConversation> conversationForChatter(const std::string& chatter, ImConversationType type,
+                                                           bool create = true);
+    bool removeConversation(const std::string& chatter, bool deleteMessages);
+    void removeConversations(const std::vector<std::string>& chatters, bool deleteMessages);
+    int totalUnreadMessagesCount() const;
+
+    // ---- messages ----------------------------------------------------------
+    // A new outgoing message to a user or a group, stamped now.
+    ImMessage makeMessage(const std::string& receiver, std::vector<ImMessageBody> bodies, bool isGroup) const;
+    // Stores the message as sending and sends it; attachments are uploaded
+    // first. The returned copy carries the id and state. Progress of an
+    // upload comes as delegate events, the end as didSendMessage.
+    ImMessage asyncSendMessage(ImMessage message,
+                               std::function<void(ImMessage, std::optional<ImError>)> completion = {});
+    // Sends a failed message again (same id).
+    void asyncResendMessage(const std::string& messageId,
+                            std::function<void(ImMessage, std::optional<ImError>)> completion = {});
+    // Fetches a message's attachment (or its thumbnail) into the store's
+    // folder; progress from 0 to 1 on the main queue.
+    void asyncFetchAttachment(const ImMessage& message, bool thumbnail, std::function<void(double)> progress,
+                              std::function<void(ImMessage, std::optional<ImError>)> completion);
+    // Tells the sender that the message has been read (once per message).
+    void sendHasReadResponseForMessage(const ImMessage& message);
+    // Rewrites a stored message's extension.
+    bool updateMessageExtToDB(const ImMessage& message);
+    std::optional<ImMessage> messageWithId(const std::string& messageId) const;
+
+    // ---- buddies (the roster) ------------------------------------------------
+    std::vector<ImBuddy> buddyList() const;
+    void asyncFetchBuddyList(std::function<void(std::vector<ImBuddy>, std::optional<ImError>)> completion);
+    // A buddy request with its message; the answer comes as a delegate event.
+    std::optional<ImError> addBuddy(const std::string& username, const std::string& message);
+    std::optional<ImError> acceptBuddyRequest(const std::string& username);
+    std::optional<ImError> rejectBuddyRequest(const std::string& username, const std::string& reason);
+    std::optional<ImError> removeBuddy(const std::string& username, bool removeFromRemote);
+
+    // ---- black list (XEP-0191) -----------------------------------------------
+    std::vector<std::string> blockedList() const;
+    void asyncBlockBuddy(const std::string& username, ImCompletion completion);
+    void asyncUnblockBuddy(const std::string& username, ImCompletion completion);
+
+    // The store of the signed-in user (none while signed out).
+    std::shared_ptr<ImStore> store() const;
+
+private:
+    friend class ImConversation;
+    std::shared_ptr<ImClientCore> core_;
+};
+
+// One conversation, backed by the local store.
+class ImConversation {
+public:
+    ImConversation(std::shared_ptr<ImStore> store, std::string chatter, ImConversationType type);
+    const std::string& chatter() const { return chatter_; }
+    ImConversationType conversationType() const { return type_; }
+    bool isGroup() const { return type_ == ImConversationType::GroupChat; }
+    std::optional<ImMessage> latestMessage() const;
+    int unreadMessagesCount() const;
+    // Every message marked read (true) or unread.
+    void markAllMessagesAsRead(bool read);
+    bool markMessageWithId(const std::string& messageId, bool read);
+    // Up to `count` messages before `beforeMs` (0: the latest), oldest first.
+    std::vector<ImMessage> loadNumbersOfMessages(int count, std::int64_t beforeMs) const;
+    bool removeMessage(const std::string& messageId);
+    void removeAllMessages();
+    // Adds a message made here (a call record, a notice) to the store.
+    bool insertMessage(const ImMessage& message);
+    Json ext() const;
+    void setExt(const Json& ext);
+
+private:
+    std::shared_ptr<ImStore> store_;
+    std::string chatter_;
+    ImConversationType type_;
+};
+
+// Events of the client, on the main queue; every operation is optional.
+class ImChatDelegate {
+public:
+    virtual ~ImChatDelegate() = default;
+    // Account and connection.
+    virtual void didLoginWithInfo(const ImLoginInfo&, const std::optional<ImError>&) {}
+    virtual void didLogoffWithError(const std::optional<ImError>&) {}
+    virtual void didConnectionStateChanged(ImConnectionState) {}
+    virtual void willAutoReconnect() {}
+    virtual void didAutoReconnectFinishedWithError(const std::optional<ImError>&) {}
+    virtual void didLoginFromOtherDevice() {}
+    virtual void didRemovedFromServer() {}
+    // Messages.
+    virtual void willReceiveOfflineMessages() {}
+    virtual void didFinishedReceiveOfflineMessages(const std::vector<ImMessage>&) {}
+    virtual void didReceiveMessage(const ImMessage&) {}
+    virtual void didReceiveCmdMessage(const ImMessage&) {}
+    virtual void willSendMessage(const ImMessage&) {}
+    virtual void didSendMessage(const ImMessage&, const std::optional<ImError>&) {}
+    virtual void didReceiveHasReadResponse(const std::string& /*messageId*/, const std::string& /*chatter*/) {}
+    virtual void didReceiveHasDeliveredResponse(const std::string& /*messageId*/, const std::string& /*chatter*/) {}
+    virtual void didMessageAttachmentsStatusChanged(const ImMessage&, const std::optional<ImError>&) {}
+    virtual void didFetchingMessageAttachments(const ImMessage&, double /*progress*/) {}
+    virtual void didUnreadMessagesCountChanged() {}
+    virtual void didUpdateConversationList(const std::vector<std::shared_ptr<ImConversation>>&) {}
+    // Push options.
+    virtual void didUpdatePushOptions(const ImPushOptions&, const std::optional<ImError>&) {}
+    virtual void didIgnoreGroupPushNotification(const std::vector<std::string>& /*ignoredGroupIds*/,
+                                                const std::optional<ImError>&) {}
+    // Groups.
+    virtual void didReceiveGroupInvitationFrom(const std::string& /*groupId*/, const std::string& /*inviter*/,
+                                               const std::string& /*message*/) {}
+    virtual void groupDidUpdateInfo(const ImGroup&, const std::optional<ImError>&) {}
+    virtual void didUpdateGroupList(const std::vector<ImGroup>&, const std::optional<ImError>&) {}
+    virtual void didLeaveGroup(const std::string& /*groupId*/, ImGroupLeaveReason, const std::optional<ImError>&) {}
+    virtual void didReceiveApplyToJoinGroup(const std::string& /*groupId*/, const std::string& /*groupName*/,
+                                            const std::string& /*applicant*/, const std::string& /*reason*/) {}
+    virtual void didAcceptApplyJoinGroup(const std::string& /*groupId*/) {}
+    virtual void didReceiveRejectApplyToJoinGroupFrom(const std::string& /*groupId*/, const std::string& /*reason*/) {}
+    // Buddies.
+    virtual void didReceiveBuddyRequest(const std::string& /*username*/, const std::string& /*message*/) {}
+    virtual void didAcceptedByBuddy(const std::string& /*username*/) {}
+    virtual void didRejectedByBuddy(const std::string& /*username*/) {}
+    virtual void didRemovedByBuddy(const std::string& /*username*/) {}
+    virtual void didUpdateBuddyList(const std::vector<ImBuddy>&) {}
+    virtual void didUpdateBlockedList(const std::vector<std::string>&) {}
+};
+
+}  // namespace platform::im

@@ -1,0 +1,448 @@
+#include "platform/im/im_store.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "platform/runtime/files.h"
+
+namespace platform::im {
+
+namespace {
+
+const char* kImStoreSchema =
+    "PRAGMA journal_mode=WAL;"
+    "PRAGMA synchronous=NORMAL;"
+    "CREATE TABLE IF NOT EXISTS messages("
+    " id TEXT PRIMARY KEY, chatter TEXT NOT NULL, is_group INTEGER NOT NULL, sender TEXT, receiver TEXT,"
+    " group_sender TEXT, ts INTEGER NOT NULL, state INTEGER NOT NULL, outgoing INTEGER NOT NULL,"
+    " is_read INTEGER NOT NULL, read_acked INTEGER NOT NULL, delivered_acked INTEGER NOT NULL,"
+    " encrypted INTEGER NOT NULL, bodies TEXT NOT NULL, ext TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS messages_by_chatter ON messages(chatter, ts);"
+    "CREATE INDEX IF NOT EXISTS messages_pending ON messages(state, outgoing);"
+    "CREATE TABLE IF NOT EXISTS conversations("
+    " chatter TEXT PRIMARY KEY, type INTEGER NOT NULL, unread INTEGER NOT NULL DEFAULT 0,"
+    " latest INTEGER NOT NULL DEFAULT 0, ext TEXT NOT NULL DEFAULT '{}');"
+    "CREATE INDEX IF NOT EXISTS conversations_by_latest ON conversations(latest);"
+    "CREATE TABLE IF NOT EXISTS account_values(key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+
+// A prepared statement released at the end of its scope.
+class ImStmt {
+public:
+    ImStmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+    ~ImStmt() { sqlite3_finalize(s_); }
+    ImStmt(const ImStmt&) = delete;
+    ImStmt& operator=(const ImStmt&) = delete;
+    sqlite3_stmt* get() const { return s_; }
+    explicit operator bool() const { return s_ != nullptr; }
+    ImStmt& text(int i, const std::string& v) {
+        sqlite3_bind_text(s_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    ImStmt& integer(int i, std::int64_t v) {
+        sqlite3_bind_int64(s_, i, v);
+        return *this;
+    }
+    bool step() { return s_ && sqlite3_step(s_) == SQLITE_ROW; }
+    bool run() {
+        if (!s_) return false;
+        int rc = sqlite3_step(s_);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+    std::string column(int i) const {
+        const unsigned char* t = sqlite3_column_text(s_, i);
+        return t ? reinterpret_cast<const char*>(t) : "";
+    }
+    std::int64_t number(int i) const { return sqlite3_column_int64(s_, i); }
+
+private:
+    sqlite3_stmt* s_ = nullptr;
+};
+
+const char* kImMessageColumns =
+    "id, chatter, is_group, sender, receiver, group_sender, ts, state, outgoing, is_read, read_acked,"
+    " delivered_acked, encrypted, bodies, ext";
+
+Json imParsedObject(const std::string& text) {
+    Json j = Json::parse(text, nullptr, false);
+    return j.is_discarded() ? Json() : j;
+}
+
+}  // namespace
+
+ImStore::~ImStore() { close(); }
+
+bool ImStore::open(const std::string& path, std::string& error) {
+    std::lock_guard lock(mutex_);
+    if (openFile(path, error)) return true;
+    // A file that is no store of ours is kept aside (never replaced) and a
+    // new one made, so the account can still chat.
+    if (!damaged_) return false;
+    auto aside = files::moveAside(path, ".damaged");
+    if (!aside) return false;
+    files::remove(path + "-wal");
+    files::remove(path + "-shm");
+    movedAside_ = *aside;
+    return openFile(path, error);
+}
+
+bool ImStore::openFile(const std::string& path, std::string& error) {
+    close();
+    damaged_ = false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = db_ ? sqlite3_errmsg(db_) : "cannot open the message store";
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    char* message = nullptr;
+    if (sqlite3_exec(db_, kImStoreSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+        const int code = sqlite3_errcode(db_);
+        damaged_ = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+        error = message ? message : "cannot make the message store's tables";
+        sqlite3_free(message);
+        close();
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+void ImStore::close() {
+    std::lock_guard lock(mutex_);
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    path_.clear();
+}
+
+bool ImStore::isOpen() const {
+    std::lock_guard lock(mutex_);
+    return db_ != nullptr;
+}
+
+bool ImStore::exec(const char* sql) const { return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+ImMessage ImStore::rowToMessage(void* raw) const {
+    auto* s = static_cast<sqlite3_stmt*>(raw);
+    auto text = [s](int i) {
+        const unsigned char* t = sqlite3_column_text(s, i);
+        return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
+    ImMessage m;
+    m.messageId = text(0);
+    m.conversationChatter = text(1);
+    m.isGroup = sqlite3_column_int(s, 2) != 0;
+    m.from = text(3);
+    m.to = text(4);
+    m.groupSenderName = text(5);
+    m.timestamp = sqlite3_column_int64(s, 6);
+    m.deliveryState = static_cast<ImDeliveryState>(sqlite3_column_int(s, 7));
+    m.isSender = sqlite3_column_int(s, 8) != 0;
+    m.isRead = sqlite3_column_int(s, 9) != 0;
+    m.isReadAcked = sqlite3_column_int(s, 10) != 0;
+    m.isDeliveredAcked = sqlite3_column_int(s, 11) != 0;
+    m.requireEncryption = sqlite3_column_int(s, 12) != 0;
+    m.bodies = imBodiesFromJson(imParsedObject(text(13)));
+    Json ext = imParsedObject(text(14));
+    m.ext = ext.is_object() ? ext : Json::object();
+    return m;
+}
+
+void ImStore::recount(const std::string& chatter) {
+    ImStmt s(db_,
+             "UPDATE conversations SET unread = (SELECT COUNT(*) FROM messages WHERE chatter = ?1 AND outgoing = 0"
+             " AND is_read = 0), latest = COALESCE((SELECT MAX(ts) FROM messages WHERE chatter = ?1), latest)"
+             " WHERE chatter = ?1");
+    s.text(1, chatter).run();
+}
+
+bool ImStore::insert(const ImMessage& m) {
+    std::lock_guard lock(mutex_);
+    if (!db_ || m.messageId.empty() || m.conversationChatter.empty()) return false;
+    exec("BEGIN");
+    ImStmt s(db_,
+             "INSERT OR IGNORE INTO messages(id, chatter, is_group, sender, receiver, group_sender, ts, state, outgoing,"
+             " is_read, read_acked, delivered_acked, encrypted, bodies, ext)"
+             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+    s.text(1, m.messageId).text(2, m.conversationChatter).integer(3, m.isGroup).text(4, m.from).text(5, m.to);
+    s.text(6, m.groupSenderName).integer(7, m.timestamp).integer(8, static_cast<int>(m.deliveryState));
+    s.integer(9, m.isSender).integer(10, m.isRead).integer(11, m.isReadAcked).integer(12, m.isDeliveredAcked);
+    s.integer(13, m.requireEncryption).text(14, imBodiesToJson(m.bodies, false).dump());
+    s.text(15, (m.ext.is_object() ? m.ext : Json::object()).dump());
+    bool added = s.run() && sqlite3_changes(db_) == 1;
+    if (added) {
+        ImStmt c(db_,
+                 "INSERT INTO conversations(chatter, type, unread, latest) VALUES (?1, ?2, ?3, ?4)"
+                 " ON CONFLICT(chatter) DO UPDATE SET unread = unread + ?3, latest = MAX(latest, ?4)");
+        c.text(1, m.conversationChatter).integer(2, m.isGroup ? 1 : 0);
+        c.integer(3, (!m.isSender && !m.isRead) ? 1 : 0).integer(4, m.timestamp).run();
+    }
+    exec("COMMIT");
+    return added;
+}
+
+bool ImStore::update(const ImMessage& m) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    ImStmt s(db_,
+             "UPDATE messages SET state = ?2, is_read = ?3, read_acked = ?4, delivered_acked = ?5, bodies = ?6,"
+             " ext = ?7 WHERE id = ?1");
+    s.text(1, m.messageId).integer(2, static_cast<int>(m.deliveryState)).integer(3, m.isRead);
+    s.integer(4, m.isReadAcked).integer(5, m.isDeliveredAcked).text(6, imBodiesToJson(m.bodies, false).dump());
+    s.text(7, (m.ext.is_object() ? m.ext : Json::object()).dump());
+    bool ok = s.run() && sqlite3_changes(db_) == 1;
+    if (ok) recount(m.conversationChatter);
+    return ok;
+}
+
+std::optional<ImMessage> ImStore::message(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    if (!db_) return std::nullopt;
+    ImStmt s(db_, (std::string("SELECT ") + kImMessageColumns + " FROM messages WHERE id = ?1").c_str());
+    s.text(1, id);
+    if (!s.step()) return std::nullopt;
+    return rowToMessage(s.get());
+}
+
+bool ImStore::removeMessage(const std::string& chatter, const std::string& id) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    ImStmt s(db_, "DELETE FROM messages WHERE id = ?1 AND chatter = ?2");
+    bool ok = s.text(1, id).text(2, chatter).run() && sqlite3_changes(db_) == 1;
+    recount(chatter);
+    return ok;
+}
+
+bool ImStore::removeAllMessages(const std::string& chatter) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    ImStmt s(db_, "DELETE FROM messages WHERE chatter = ?1");
+    bool ok = s.text(1, chatter).run();
+    ImStmt c(db_, "UPDATE conversations SET unread = 0 WHERE chatter = ?1");
+    c.text(1, chatter).run();
+    return ok;
+}
+
+std::vector<ImConversationRow> ImStore::conversations() const {
+    std::lock_guard lock(mutex_);
+    std::vector<ImConversationRow> out;
+    if (!db_) return out;
+    ImStmt s(db_, "SELECT chatter, type, unread, latest, ext FROM conversations ORDER BY latest DESC");
+    while (s.step()) {
+        ImConversationRow r;
+        r.chatter = s.column(0);
+        r.type = s.number(1) ? ImConversationType::GroupChat : ImConversationType::Chat;
+        r.unreadCount = static_cast<int>(s.number(2));
+        r.latestTimestamp = s.number(3);
+        Json ext = imParsedObject(s.column(4));
+        r.ext = ext.is_object() ? ext : Json::object();
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::optional<ImConversationRow> ImStore::conversation(const std::string& chatter) const {
+    std::lock_guard lock(mutex_);
+    if (!db_) return std::nullopt;
+    ImStmt s(db_, "SELECT chatter, type, unread, latest, ext FROM conversations WHERE chatter = ?1");
+    s.text(1, chatter);
+    if (!s.step()) return std::nullopt;
+    ImConversationRow r;
+    r.chatter = s.column(0);
+    r.type = s.number(1) ? ImConversationType::GroupChat : ImConversationType::Chat;
+    r.unreadCount = static_cast<int>(s.number(2));
+    r.latestTimestamp = s.number(3);
+    Json ext = imParsedObject(s.column(4));
+    r.ext = ext.is_object() ? ext : Json::object();
+    return r;
+}
+
+void ImStore::ensureConversation(const std::string& chatter, ImConversationType type) {
+    std::lock_guard lock(mutex_);
+    if (!db_ || chatter.empty()) return;
+    ImStmt s(db_, "INSERT OR IGNORE INTO conversations(chatter, type) VALUES (?1, ?2)");
+    s.text(1, chatter).integer(2, type == ImConversationType::GroupChat ? 1 : 0).run();
+}
+
+bool ImStore::removeConversation(const std::string& chatter, bool deleteMessages) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    exec("BEGIN");
+    if (deleteMessages) {
+        ImStmt m(db_, "DELETE FROM messages WHERE chatter = ?1");
+        m.text(1, chatter).run();
+    }
+    ImStmt s(db_, "DELETE FROM conversations WHERE chatter = ?1");
+    bool ok = s.text(1, chatter).run() && sqlite3_changes(db_) == 1;
+    exec("COMMIT");
+    return ok;
+}
+
+void ImStore::setConversationExt(const std::string& chatter, const Json& ext) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return;
+    ImStmt s(db_, "UPDATE conversations SET ext = ?2 WHERE chatter = ?1");
+    s.text(1, chatter).text(2, (ext.is_object() ? ext : Json::object()).dump()).run();
+}
+
+std::vector<ImMessage> ImStore::messages(const std::string& chatter, int count, std::int64_t beforeMs) const {
+    std::lock_guard lock(mutex_);
+    std::vector<ImMessage> out;
+    if (!db_ || count <= 0) return out;
+    ImStmt s(db_, (std::string("SELECT ") + kImMessageColumns +
+                   " FROM messages WHERE chatter = ?1 AND ts < ?2 ORDER BY ts DESC, rowid DESC LIMIT ?3")
+                      .c_str());
+    s.text(1, chatter).integer(2, beforeMs > 0 ? beforeMs : INT64_MAX).integer(3, count);
+    while (s.step()) out.push_back(rowToMessage(s.get()));
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::optional<ImMessage> ImStore::latestMessage(const std::string& chatter) const {
+    auto list = messages(chatter, 1, 0);
+    if (list.empty()) return std::nullopt;
+    return list.back();
+}
+
+int ImStore::unreadCount(const std::string& chatter) const {
+    std::lock_guard lock(mutex_);
+    if (!db_) return 0;
+    ImStmt s(db_, "SELECT unread FROM conversations WHERE chatter = ?1");
+    s.text(1, chatter);
+    return s.step() ? static_cast<int>(s.number(0)) : 0;
+}
+
+int ImStore::totalUnreadCount() const {
+    std::lock_guard lock(mutex_);
+    if (!db_) return 0;
+    ImStmt s(db_, "SELECT COALESCE(SUM(unread), 0) FROM conversations");
+    return s.step() ? static_cast<int>(s.number(0)) : 0;
+}
+
+void ImStore::markAllRead(const std::string& chatter, bool read) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return;
+    ImStmt s(db_, "UPDATE messages SET is_read = ?2 WHERE chatter = ?1 AND outgoing = 0");
+    s.text(1, chatter).integer(2, read).run();
+    recount(chatter);
+}
+
+bool ImStore::markRead(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    auto m = message(id);
+    if (!m) return false;
+    ImStmt s(db_, "UPDATE messages SET is_read = 1 WHERE id = ?1");
+    s.text(1, id).run();
+    recount(m->conversationChatter);
+    return true;
+}
+
+std::vector<ImMessage> ImStore::pendingOutgoing() const {
+    std::lock_guard lock(mutex_);
+    std::vector<ImMessage> out;
+    if (!db_) return out;
+    ImStmt s(db_, (std::string("SELECT ") + kImMessageColumns +
+                   " FROM messages WHERE state = 1 AND outgoing = 1 ORDER BY ts, rowid")
+                      .c_str());
+    while (s.step()) out.push_back(rowToMessage(s.get()));
+    return out;
+}
+
+std::optional<std::string> ImStore::value(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    if (!db_) return std::nullopt;
+    ImStmt s(db_, "SELECT value FROM account_values WHERE key = ?1");
+    s.text(1, key);
+    if (!s.step()) return std::nullopt;
+    return s.column(0);
+}
+
+void ImStore::setValue(const std::string& key, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return;
+    ImStmt s(db_, "INSERT INTO account_values(key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2");
+    s.text(1, key).text(2, value).run();
+}
+
+// ---- bodies as JSON ----------------------------------------------------------
+
+Json imBodiesToJson(const std::vector<ImMessageBody>& bodies, bool forWire) {
+    Json list = Json::array();
+    for (const auto& b : bodies) {
+        Json j = {{"type", static_cast<int>(b.kind)}};
+        switch (b.kind) {
+            case ImBodyKind::Text:
+            case ImBodyKind::Command: j["text"] = b.text; break;
+            case ImBodyKind::Location:
+                j["lat"] = b.latitude;
+                j["lng"] = b.longitude;
+                j["addr"] = b.address;
+                break;
+            default:
+                j["name"] = b.displayName;
+                j["url"] = b.remotePath;
+                j["length"] = b.fileLength;
+                if (b.kind == ImBodyKind::Image) {
+                    j["width"] = b.width;
+                    j["height"] = b.height;
+                }
+                if (b.kind == ImBodyKind::Voice || b.kind == ImBodyKind::Video) j["duration"] = b.duration;
+                if (!b.thumbnailRemotePath.empty()) j["thumb"] = b.thumbnailRemotePath;
+                if (!forWire) {
+                    // What only this device knows: where its copies are.
+                    j["local"] = b.localPath;
+                    j["thumb_local"] = b.thumbnailLocalPath;
+                    j["state"] = static_cast<int>(b.attachmentDownloadState);
+                    j["thumb_state"] = static_cast<int>(b.thumbnailDownloadState);
+                }
+                break;
+        }
+        list.push_back(std::move(j));
+    }
+    return list;
+}
+
+std::vector<ImMessageBody> imBodiesFromJson(const Json& json) {
+    std::vector<ImMessageBody> out;
+    if (!json.is_array()) return out;
+    auto text = [](const Json& j, const char* key) {
+        auto it = j.find(key);
+        return (it != j.end() && it->is_string()) ? it->get<std::string>() : std::string();
+    };
+    auto number = [](const Json& j, const char* key) {
+        auto it = j.find(key);
+        return (it != j.end() && it->is_number()) ? it->get<double>() : 0.0;
+    };
+    for (const auto& j : json) {
+        if (!j.is_object()) continue;
+        int type = static_cast<int>(number(j, "type"));
+        if (type < 1 || type > 7) continue;
+        ImMessageBody b;
+        b.kind = static_cast<ImBodyKind>(type);
+        b.text = text(j, "text");
+        b.latitude = number(j, "lat");
+        b.longitude = number(j, "lng");
+        b.address = text(j, "addr");
+        b.displayName = text(j, "name");
+        b.remotePath = text(j, "url");
+        b.fileLength = static_cast<std::int64_t>(number(j, "length"));
+        b.width = number(j, "width");
+        b.height = number(j, "height");
+        b.duration = static_cast<int>(number(j, "duration"));
+        b.thumbnailRemotePath = text(j, "thumb");
+        b.localPath = text(j, "local");
+        b.thumbnailLocalPath = text(j, "thumb_local");
+        int state = static_cast<int>(number(j, "state"));
+        int thumbState = static_cast<int>(number(j, "thumb_state"));
+        b.attachmentDownloadState = static_cast<ImDownloadState>(state >= 0 && state <= 3 ? state : 0);
+        b.thumbnailDownloadState = static_cast<ImDownloadState>(thumbState >= 0 && thumbState <= 3 ? thumbState : 0);
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+}  // namespace platform::im

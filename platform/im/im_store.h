@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/im/im_types.h"
+
+struct sqlite3;
+
+// The client's local message store: one SQLite file per IM user, holding
+// every message (with its bodies and extension as JSON) and the
+// conversations with their unread counts. Safe to use from any thread.
+namespace platform::im {
+
+struct ImConversationRow {
+    std::string chatter;
+    ImConversationType type = ImConversationType::Chat;
+    int unreadCount = 0;
+    std::int64_t latestTimestamp = 0;
+    Json ext = Json::object();
+};
+
+class ImStore {
+public:
+    // Opens (or makes) the store at `path`; false with `error` when it
+    // cannot. A damaged file is moved aside ("<path>.damaged") and a new
+    // store made in its place.
+    bool open(const std::string& path, std::string& error);
+    // Where the last open moved a damaged file ("" when it did not).
+    const std::string& movedAside() const { return movedAside_; }
+    void close();
+    ~ImStore();
+    bool isOpen() const;
+    const std::string& path() const { return path_; }
+
+    // Adds a message; false (and nothing changed) when one with its id is
+    // already stored. An incoming unread message raises the unread count.
+    bool insert(const ImMessage& message);
+    // Rewrites a stored message's state, flags, bodies and extension.
+    bool update(const ImMessage& message);
+    std::optional<ImMessage> message(const std::string& messageId) const;
+    bool removeMessage(const std::string& chatter, const std::string& messageId);
+    bool removeAllMessages(const std::string& chatter);
+
+    // Conversations, the newest first; one row is made for a chatter on
+    // its first message or when asked to make it.
+    std::vector<ImConversationRow> conversations() const;
+    std::optional<ImConversationRow> conversation(const std::string& chatter) const;
+    void ensureConversation(const std::string& chatter, ImConversationType type);
+    bool removeConversation(const std::string& chatter, bool deleteMessages);
+    void setConversationExt(const std::string& chatter, const Json& ext);
+
+    // Up to `count` messages of a chatter older than `beforeMs` (0 = now and
+    // later too), oldest first.
+    std::vector<ImMessage> messages(const std::string& chatter, int count, std::int64_t beforeMs) const;
+    std::optional<ImMessage> latestMessage(const std::string& chatter) const;
+    int unreadCount(const std::string& chatter) const;
+    int totalUnreadCount() const;
+    // Marks every message of a chatter read (true) or unread; the count follows.
+    void markAllRead(const std::string& chatter, bool read);
+    bool markRead(const std::string& messageId);
+    // Outgoing messages still to be sent (state sending), oldest first.
+    std::vector<ImMessage> pendingOutgoing() const;
+
+    // Small named values of the account (the group list, options).
+    std::optional<std::string> value(const std::string& key) const;
+    void setValue(const std::string& key, const std::string& value);
+
+private:
+    bool openFile(const std::string& path, std::string& error);
+    bool exec(const char* sql) const;
+    ImMessage rowToMessage(void* stmt) const;
+    void recount(const std::string& chatter);
+    mutable std::recursive_mutex mutex_;
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    bool damaged_ = false;
+    std::string movedAside_;
+};
+
+// Bodies to and from the JSON the store and the wire use.
+Json imBodiesToJson(const std::vector<ImMessageBody>& bodies, bool forWire);
+std::vector<ImMessageBody> imBodiesFromJson(const Json& json);
+
+}  // namespace platform::im

@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/im/im_types.h"
+
+// The client's stanzas: what goes on the wire and how answers are read.
+// Used on the IM thread only.
+typedef struct _xmpp_ctx_t xmpp_ctx_t;
+typedef struct _xmpp_stanza_t xmpp_stanza_t;
+
+namespace platform::im {
+
+inline constexpr const char* kImPayloadNs = "urn:zelvo:im:message:1";
+inline constexpr const char* kImPushNs = "urn:zelvo:im:push:1";
+
+// "user@host/resource" -> "user@host"; -> "user".
+std::string imBare(const std::string& jid);
+std::string imNode(const std::string& jid);
+std::string imResource(const std::string& jid);
+// A user name or group id we accept: 1 to 64 of a-z, 0-9, '_', '-', '.'.
+bool imIsValidNode(const std::string& node);
+
+// A message with our payload (bodies, extension, time), a plain body for
+// other clients and the receipt and marker requests.
+xmpp_stanza_t* imMessageStanza(xmpp_ctx_t* ctx, const ImMessage& message, const std::string& toJid);
+// An incoming message with our payload; false for anything else. `domain`
+// tells a room's address from a user's.
+bool imParseMessage(xmpp_stanza_t* stanza, const std::string& domain, const std::string& me, ImMessage& out);
+bool imIsDelayed(xmpp_stanza_t* stanza);
+// The defined condition of an error answer ("item-not-found", ...).
+std::string imStanzaErrorCondition(xmpp_stanza_t* stanza);
+// An error answer to a request (which may come without a sender).
+xmpp_stanza_t* imErrorReply(xmpp_ctx_t* ctx, xmpp_stanza_t* request, const char* id, const char* type,
+                            const char* condition);
+
+// HTTP file upload (XEP-0363).
+struct ImUploadSlot {
+    std::string putUrl;
+    std::string getUrl;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+xmpp_stanza_t* imUploadSlotRequest(xmpp_ctx_t* ctx, const std::string& service, const std::string& fileName,
+                                   std::int64_t size, const std::string& contentType);
+bool imParseUploadSlot(xmpp_stanza_t* answer, ImUploadSlot& slot);
+
+// Private XML storage (XEP-0049) of the push options.
+xmpp_stanza_t* imPrivateGet(xmpp_ctx_t* ctx, const char* element, const char* ns);
+xmpp_stanza_t* imPrivateSetPush(xmpp_ctx_t* ctx, const ImPushOptions& options);
+bool imParsePrivatePush(xmpp_stanza_t* answer, ImPushOptions& out);
+Json imPushToJson(const ImPushOptions& options);
+ImPushOptions imPushFromJson(const Json& json);
+
+// Files.
+std::optional<std::int64_t> imFileSize(const std::string& path);
+std::string imFileName(const std::string& path);
+std::string imContentType(const ImMessageBody& body);
+// A file-name extension safe to put on a local file (".jpg"), or "".
+std::string imSafeExtension(const std::string& name);
+// The text other clients show for a message.
+std::string imFallbackText(const std::vector<ImMessageBody>& bodies);
+
+}  // namespace platform::im

@@ -1,0 +1,337 @@
+// Two clients chatting through a real IM server on loopback.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/im/im_account.h"
+#include "platform/im/im_client.h"
+#include "platform/im/im_store.h"
+#include "platform/im/testing/im_test_server.h"
+#include "platform/testing/device_test.h"
+
+namespace platform::im {
+namespace {
+
+using platform::im::testing::newImAccount;
+using platform::im::testing::sharedImServer;
+
+// What a delegate heard, in order.
+struct Heard : ImChatDelegate {
+    std::vector<ImMessage> received;
+    std::vector<ImMessage> sent;
+    std::vector<std::string> readAcks, deliveredAcks;
+    std::vector<std::vector<ImMessage>> offlineBatches;
+    std::vector<std::pair<std::string, std::string>> buddyRequests;
+    std::vector<std::string> accepted;
+    std::vector<ImConnectionState> states;
+    std::vector<double> progress;
+    int reconnects = 0;
+    void didReceiveMessage(const ImMessage& m) override { received.push_back(m); }
+    void didSendMessage(const ImMessage& m, const std::optional<ImError>& e) override {
+        if (!e) sent.push_back(m);
+    }
+    void didReceiveHasReadResponse(const std::string& id, const std::string&) override { readAcks.push_back(id); }
+    void didReceiveHasDeliveredResponse(const std::string& id, const std::string&) override {
+        deliveredAcks.push_back(id);
+    }
+    void didFinishedReceiveOfflineMessages(const std::vector<ImMessage>& list) override {
+        offlineBatches.push_back(list);
+    }
+    void didReceiveBuddyRequest(const std::string& u, const std::string& m) override { buddyRequests.emplace_back(u, m); }
+    void didAcceptedByBuddy(const std::string& u) override { accepted.push_back(u); }
+    void didConnectionStateChanged(ImConnectionState s) override { states.push_back(s); }
+    void didAutoReconnectFinishedWithError(const std::optional<ImError>& e) override {
+        if (!e) ++reconnects;
+    }
+    void didFetchingMessageAttachments(const ImMessage&, double f) override { progress.push_back(f); }
+};
+
+class ImClientTest : public platform::testing::DeviceTest {
+protected:
+    struct Device {
+        std::shared_ptr<ImClient> client = std::make_shared<ImClient>();
+        std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+        std::string user;
+    };
+
+    void SetUp() override {
+        DeviceTest::SetUp();
+        sharedImServer();
+    }
+
+    ImOptions optionsFor(const std::string& name) {
+        ImOptions o;
+        o.host = sharedImServer().host();
+        o.port = sharedImServer().port();
+        o.domain = sharedImServer().domain();
+        o.storeRoot = (deviceRoot_ / ("im-" + name)).string();
+        o.requestTimeoutSeconds = 5;
+        return o;
+    }
+
+    std::unique_ptr<Device> device(const std::string& user = newImAccount()) {
+        auto d = std::make_unique<Device>();
+        d->user = user;
+        d->client->registerSDK(optionsFor(user));
+        d->client->addDelegate(d->heard);
+        return d;
+    }
+
+    void signIn(Device& d, const std::string& password = "im-pass") {
+        bool done = false;
+        std::optional<ImError> error;
+        d.client->asyncLogin(d.user, password, [&](std::optional<ImLoginInfo>, std::optional<ImError> e) {
+            error = e;
+            done = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return done; })) << "no answer to the sign-in";
+        ASSERT_FALSE(error) << error->description;
+        ASSERT_TRUE(d.client->isLoggedIn());
+    }
+
+    std::string writeFile(const std::string& name, const std::string& bytes) {
+        auto path = deviceRoot_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+};
+
+TEST_F(ImClientTest, SignInRefusesAWrongPasswordAndAnUnknownServer) {
+    auto a = device();
+    bool done = false;
+    std::optional<ImError> error;
+    a->client->asyncLogin(a->user, "wrong", [&](std::optional<ImLoginInfo> info, std::optional<ImError> e) {
+        EXPECT_FALSE(info);
+        error = e;
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ImErrorCode::AuthenticationFailure);
+    EXPECT_FALSE(a->client->isLoggedIn());
+
+    ImClient offline;
+    ImOptions o = optionsFor("nowhere");
+    o.port = ImServer::freeLoopbackPort();
+    offline.registerSDK(o);
+    done = false;
+    error.reset();
+    offline.asyncLogin(a->user, "im-pass", [&](std::optional<ImLoginInfo>, std::optional<ImError> e) {
+        error = e;
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ImErrorCode::ServerNotReachable);
+}
+
+TEST_F(ImClientTest, TextArrivesWithReceiptsAndIsStoredOnBothSides) {
+    auto a = device();
+    auto b = device();
+    signIn(*a);
+    signIn(*b);
+    ImMessage m = a->client->makeMessage(b->user, {ImMessageBody::makeText("你好，跑步吗？🏃‍♀️")}, false);
+    m.ext = {{"notify", "run"}};
+    ImMessage sent = a->client->asyncSendMessage(m);
+    EXPECT_EQ(sent.deliveryState, ImDeliveryState::Delivering);
+    ASSERT_TRUE(runUntil([&] { return !b->heard->received.empty() && !a->heard->sent.empty(); }));
+    const ImMessage& got = b->heard->received.front();
+    EXPECT_EQ(got.messageId, sent.messageId);
+    EXPECT_EQ(got.from, a->user);
+    EXPECT_EQ(got.conversationChatter, a->user);
+    ASSERT_EQ(got.bodies.size(), 1u);
+    EXPECT_EQ(got.bodies[0].text, "你好，跑步吗？🏃‍♀️");
+    EXPECT_EQ(got.ext["notify"], "run");
+    EXPECT_EQ(a->client->messageWithId(sent.messageId)->deliveryState, ImDeliveryState::Delivered);
+
+    // The receiver's store counts it unread until read; the read marker reaches the sender.
+    auto conversation = b->client->conversationForChatter(a->user, ImConversationType::Chat, false);
+    ASSERT_TRUE(conversation);
+    EXPECT_EQ(conversation->unreadMessagesCount(), 1);
+    EXPECT_EQ(b->client->totalUnreadMessagesCount(), 1);
+    ASSERT_TRUE(runUntil([&] { return !a->heard->deliveredAcks.empty(); }));
+    b->client->sendHasReadResponseForMessage(got);
+    ASSERT_TRUE(runUntil([&] { return !a->heard->readAcks.empty(); }));
+    EXPECT_EQ(a->heard->readAcks.front(), sent.messageId);
+    EXPECT_TRUE(a->client->messageWithId(sent.messageId)->isReadAcked);
+    conversation->markAllMessagesAsRead(true);
+    EXPECT_EQ(conversation->unreadMessagesCount(), 0);
+}
+
+TEST_F(ImClientTest, AnOfflineReceiverGetsWhatWasSentMeanwhileAtSignIn) {
+    auto a = device();
+    auto b = device();
+    signIn(*a);
+    std::vector<std::string> ids;
+    for (const char* text : {"first", "second"}) {
+        ids.push_back(a->client->asyncSendMessage(a->client->makeMessage(b->user, {ImMessageBody::makeText(text)}, false))
+                          .messageId);
+    }
+    ASSERT_TRUE(runUntil([&] { return a->heard->sent.size() == 2; })) << "the server takes them for later";
+    signIn(*b);
+    ASSERT_TRUE(runUntil([&] { return b->heard->received.size() == 2 && !b->heard->offlineBatches.empty(); }));
+    EXPECT_EQ(b->heard->received[0].bodies[0].text, "first");
+    EXPECT_EQ(b->heard->received[1].bodies[0].text, "second");
+    ASSERT_EQ(b->heard->offlineBatches.front().size(), 2u);
+    EXPECT_EQ(b->client->conversationForChatter(a->user, ImConversationType::Chat, false)->unreadMessagesCount(), 2);
+}
+
+TEST_F(ImClientTest, AKilledServerLosesNothingAndDuplicatesNothing) {
+    auto a = device();
+    auto b = device();
+    signIn(*a);
+    signIn(*b);
+    a->client->asyncSendMessage(a->client->makeMessage(b->user, {ImMessageBody::makeText("before")}, false));
+    ASSERT_TRUE(runUntil([&] { return b->heard->received.size() == 1; }));
+
+    ImServer& server = sharedImServer();
+    server.kill();
+    // Sent into the dead connection and while it is down: kept as sending.
+    std::vector<std::string> pending;
+    for (int i = 0; i < 3; ++i)
+        pending.push_back(a->client
+                              ->asyncSendMessage(a->client->makeMessage(
+                                  b->user, {ImMessageBody::makeText("while down " + std::to_string(i))}, false))
+                              .messageId);
+    ASSERT_TRUE(runUntil([&] { return a->heard->states.back() == ImConnectionState::Disconnected; }))
+        << "the client sees the connection go";
+    EXPECT_EQ(a->client->messageWithId(pending[0])->deliveryState, ImDeliveryState::Delivering);
+
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+    ASSERT_TRUE(runUntil([&] { return a->heard->reconnects >= 1 && b->heard->reconnects >= 1; }, 20));
+    ASSERT_TRUE(runUntil([&] { return b->heard->received.size() == 4 && a->heard->sent.size() == 4; }, 10));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(b->heard->received[i + 1].bodies[0].text, "while down " + std::to_string(i));
+        EXPECT_EQ(a->client->messageWithId(pending[i])->deliveryState, ImDeliveryState::Delivered);
+    }
+    RunLoop::main().runUntil([] { return false; }, 0.5);  // nothing more arrives
+    EXPECT_EQ(b->heard->received.size(), 4u);
+    EXPECT_EQ(b->client->conversationForChatter(a->user, ImConversationType::Chat, false)->loadNumbersOfMessages(10, 0).size(),
+              4u);
+}
+
+TEST_F(ImClientTest, AttachmentsTravelByUploadAndAreFetchedWithProgress) {
+    auto a = device();
+    auto b = device();
+    signIn(*a);
+    signIn(*b);
+    std::string picture(300 * 1024, '\0');
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 31 % 251);
+    const std::string path = writeFile("route.jpg", picture);
+    ImMessage sent = a->client->asyncSendMessage(
+        a->client->makeMessage(b->user, {ImMessageBody::makeImage(path, "route.jpg", 640, 480)}, false));
+    ASSERT_TRUE(runUntil([&] { return !b->heard->received.empty(); }));
+    ImMessage got = b->heard->received.front();
+    ASSERT_EQ(got.bodies.size(), 1u);
+    EXPECT_EQ(got.bodies[0].kind, ImBodyKind::Image);
+    EXPECT_EQ(got.bodies[0].width, 640);
+    EXPECT_EQ(got.bodies[0].fileLength, static_cast<std::int64_t>(picture.size()));
+    EXPECT_TRUE(got.bodies[0].localPath.empty());
+    EXPECT_EQ(got.bodies[0].attachmentDownloadState, ImDownloadState::Pending);
+
+    std::vector<double> progress;
+    std::optional<ImMessage> fetched;
+    b->client->asyncFetchAttachment(got, false, [&](double f) { progress.push_back(f); },
+                                    [&](ImMessage m, std::optional<ImError> e) {
+                                        EXPECT_FALSE(e);
+                                        fetched = m;
+                                    });
+    ASSERT_TRUE(runUntil([&] { return fetched.has_value(); }));
+    EXPECT_EQ(fetched->bodies[0].attachmentDownloadState, ImDownloadState::Successed);
+    std::ifstream in(fetched->bodies[0].localPath, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, picture);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(b->client->messageWithId(got.messageId)->bodies[0].localPath, fetched->bodies[0].localPath);
+}
+
+TEST_F(ImClientTest, EveryBodyKindArrivesAsSent) {
+    auto a = device();
+    auto b = device();
+    signIn(*a);
+    signIn(*b);
+    const std::string voice = writeFile("note.amr", "#!AMR\n" + std::string(800, 'v'));
+    const std::string video = writeFile("clip.mp4", std::string(2000, 'm'));
+    std::vector<ImMessageBody> kinds = {ImMessageBody::makeText("文字 😀"),
+                                        ImMessageBody::makeLocation(30.25, 120.5, "西湖"),
+                                        ImMessageBody::makeVoice(voice, "note.amr", 7),
+                                        ImMessageBody::makeVideo(video, "clip.mp4", 12)};
+    for (const auto& body : kinds) a->client->asyncSendMessage(a->client->makeMessage(b->user, {body}, false));
+    ASSERT_TRUE(runUntil([&] { return b->heard->received.size() == kinds.size(); }));
+    auto byKind = [&](ImBodyKind k) {
+        for (const auto& m : b->heard->received)
+            if (m.bodies[0].kind == k) return m.bodies[0];
+        return ImMessageBody{};
+    };
+    EXPECT_EQ(byKind(ImBodyKind::Text).text, "文字 😀");
+    EXPECT_EQ(byKind(ImBodyKind::Location).address, "西湖");
+    EXPECT_DOUBLE_EQ(byKind(ImBodyKind::Location).latitude, 30.25);
+    EXPECT_EQ(byKind(ImBodyKind::Voice).duration, 7);
+    EXPECT_FALSE(byKind(ImBodyKind::Voice).remotePath.empty());
+    EXPECT_EQ(byKind(ImBodyKind::Video).duration, 12);
+    EXPECT_EQ(byKind(ImBodyKind::Video).fileLength, 2000);
+}
+
+TEST_F(ImClientTest, ABuddyRequestIsAnsweredAndTheBlackListHolds) {
+    auto a = device();
+    auto b = device();
+    signIn(*a);
+    signIn(*b);
+    ASSERT_FALSE(a->client->addBuddy(b->user, "一起跑吧"));
+    ASSERT_TRUE(runUntil([&] { return !b->heard->buddyRequests.empty(); }));
+    EXPECT_EQ(b->heard->buddyRequests.front(), std::make_pair(a->user, std::string("一起跑吧")));
+    ASSERT_FALSE(b->client->acceptBuddyRequest(a->user));
+    ASSERT_TRUE(runUntil([&] { return !a->heard->accepted.empty(); }));
+    EXPECT_EQ(a->heard->accepted.front(), b->user);
+    auto mutual = [&](Device& d, const std::string& other) {
+        for (const auto& buddy : d.client->buddyList())
+            if (buddy.username == other && buddy.followState == ImBuddyFollowState::Both) return true;
+        return false;
+    };
+    ASSERT_TRUE(runUntil([&] { return mutual(*a, b->user) && mutual(*b, a->user); }));
+
+    std::optional<ImError> blockError = ImError{};
+    bool blocked = false;
+    b->client->asyncBlockBuddy(a->user, [&](std::optional<ImError> e) {
+        blockError = e;
+        blocked = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return blocked; }));
+    ASSERT_FALSE(blockError);
+    EXPECT_EQ(b->client->blockedList(), std::vector<std::string>{a->user});
+    a->client->asyncSendMessage(a->client->makeMessage(b->user, {ImMessageBody::makeText("blocked?")}, false));
+    RunLoop::main().runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(b->heard->received.empty()) << "the server holds back a blocked sender";
+}
+
+TEST_F(ImClientTest, PushOptionsAreKeptOnTheServerAndReadBackAtSignIn) {
+    const std::string user = newImAccount();
+    {
+        auto a = device(user);
+        signIn(*a);
+        ImPushOptions options = a->client->pushOptions();
+        options.displayStyle = 1;
+        options.noDisturbStatus = 1;
+        options.ignoredGroupIds = {"g1"};
+        bool done = false;
+        a->client->asyncUpdatePushOptions(options, [&](ImPushOptions, std::optional<ImError> e) {
+            EXPECT_FALSE(e);
+            done = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        EXPECT_FALSE(a->client->logoff(true));
+        EXPECT_FALSE(a->client->isLoggedIn());
+    }
+    auto again = device(user);
+    signIn(*again);
+    EXPECT_EQ(again->client->pushOptions().displayStyle, 1);
+    EXPECT_EQ(again->client->pushOptions().noDisturbStatus, 1);
+    EXPECT_EQ(again->client->pushOptions().ignoredGroupIds, std::vector<std::string>{"g1"});
+}
+
+}  // namespace
+}  // namespace platform::im
