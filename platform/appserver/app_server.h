@@ -56,11 +56,13 @@ struct ServerOptions {
     double passwordWaitSeconds = 60;
     double passwordMaxWaitSeconds = 3600;
 
-    // The IM server on which the IM accounts are made (in-band, loopback);
-    // no port: IM passwords are not issued.
+    // The IM server on which the IM accounts are made, and its
+    // administrator; no port: IM passwords are not issued.
     std::string imHost = "127.0.0.1";
     int imPort = 0;
     std::string imDomain = "im.zelvo";
+    std::string imAdminUser;
+    std::string imAdminPassword;
 };
 
 class AppServer {

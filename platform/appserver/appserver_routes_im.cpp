@@ -1,8 +1,8 @@
 // The instant-messaging roads: the IM flag, its report, the user's group ids
 // and the IM password handed out with the user's own profile. The server
-// makes the user's IM account on the IM server (in-band registration over
-// loopback) the first time it issues the password, and keeps the password
-// so that every later answer gives the same one.
+// makes the user's IM account on the IM server (as its administrator) the
+// first time it issues the password, and keeps the password so that every
+// later answer gives the same one.
 #include <mutex>
 
 #include "platform/appserver/app_core.h"
@@ -60,8 +60,9 @@ std::optional<std::string> imPasswordFor(AppServer::Core& core, std::int64_t use
     if (!row.is_null()) return row["password"].get<std::string>();
     if (core.options.imPort <= 0) return std::nullopt;  // no IM server to make the account on
     const std::string password = AppServer::Core::randomToken();
-    auto error = im::registerImAccount({core.options.imHost, core.options.imPort, core.options.imDomain},
-                                       std::to_string(userId), password);
+    auto error = im::provisionImAccount({core.options.imHost, core.options.imPort, core.options.imDomain,
+                                         core.options.imAdminUser, core.options.imAdminPassword},
+                                        std::to_string(userId), password);
     if (error) {
         core.log("IM account of user " + std::to_string(userId) + " not made: " + error->description);
         return std::nullopt;

@@ -3,13 +3,19 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/sha.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -79,17 +85,16 @@ void ImServer::writeConfig() const {
         << "c2s_require_encryption = false\ns2s_require_encryption = false\n"
         << "allow_unencrypted_plain_auth = true\n"
         << "authentication = \"internal_hashed\"\nstorage = \"internal\"\n"
-        // Accounts are made in-band, from loopback only, without the
-        // default pause between two registrations.
-        << "allow_registration = true\n"
-        << "registration_whitelist = { \"127.0.0.1\", \"::1\" }\nwhitelist_registration_only = true\n"
-        << "min_seconds_between_registrations = 0\nregistration_throttle_max = 1000000\n"
+        // Accounts are made by the administrator only.
+        << "allow_registration = false\n"
+        << "admins = { " << imLua(adminUser() + "@" + d) << " }\n"
         << "limits = {}\n"
         << "modules_enabled = { \"roster\", \"saslauth\", \"disco\", \"private\", \"blocklist\", \"offline\","
-           " \"register\", \"ping\", \"vcard_legacy\" }\n"
+           " \"admin_adhoc\", \"ping\", \"vcard_legacy\" }\n"
         << "modules_disabled = { \"s2s\", \"tls\", \"admin_socket\", \"posix\" }\n"
         << "certificates = " << imLua(dir + "/certs") << "\n"
-        << "log = { info = " << imLua(dir + "/prosody.log") << " }\n"
+        << "log = { " << (std::getenv("ZELVO_IM_DEBUG") ? "debug" : "info") << " = " << imLua(dir + "/prosody.log")
+        << " }\n"
         << "VirtualHost " << imLua(d) << "\n"
         << "Component " << imLua("conference." + d) << " \"muc\"\n"
         << "  restrict_room_creation = false\n  muc_room_default_public = false\n"
@@ -101,6 +106,87 @@ void ImServer::writeConfig() const {
         << "  http_file_share_expires_after = -1\n"
         << "  http_host = \"127.0.0.1\"\n"
         << "  http_external_url = " << imLua("http://127.0.0.1:" + std::to_string(options_.httpPort) + "/") << "\n";
+}
+
+// The administrator's password is made once and kept beside the data; its
+// account is written into the server's store before every start, in the
+// store's own form (salted SCRAM keys, never the password).
+bool ImServer::prepareAdmin(std::string& error) {
+    const std::string secretPath = options_.dataDir + "/admin-secret";
+    {
+        std::ifstream in(secretPath);
+        std::getline(in, adminPassword_);
+    }
+    if (adminPassword_.size() < 16) {
+        std::ifstream random("/dev/urandom", std::ios::binary);
+        unsigned char bytes[24];
+        if (!random.read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
+            error = "no random source for the IM administrator's password";
+            return false;
+        }
+        static const char* hex = "0123456789abcdef";
+        adminPassword_.clear();
+        for (unsigned char b : bytes) {
+            adminPassword_ += hex[b >> 4];
+            adminPassword_ += hex[b & 15];
+        }
+        int fd = ::open(secretPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::write(fd, adminPassword_.data(), adminPassword_.size()) !=
+                          static_cast<ssize_t>(adminPassword_.size())) {
+            if (fd >= 0) ::close(fd);
+            error = "cannot keep the IM administrator's password in " + secretPath;
+            return false;
+        }
+        ::close(fd);
+    }
+    // The store names a host's folder with every non-alphanumeric byte as %xx.
+    std::string host;
+    for (unsigned char c : options_.domain) {
+        if (std::isalnum(c)) {
+            host += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02x", c);
+            host += buf;
+        }
+    }
+    const std::string accounts = options_.dataDir + "/data/" + host + "/accounts";
+    std::error_code ec;
+    std::filesystem::create_directories(accounts, ec);
+    const std::string file = accounts + "/" + adminUser() + ".dat";
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // SCRAM-SHA-1 keys, as the server keeps them (hex, 10,000 rounds).
+    const std::string salt = adminPassword_.substr(0, 16);
+    const int rounds = 10000;
+    unsigned char salted[SHA_DIGEST_LENGTH], clientKey[SHA_DIGEST_LENGTH], storedKey[SHA_DIGEST_LENGTH],
+        serverKey[SHA_DIGEST_LENGTH];
+    unsigned int length = 0;
+    PKCS5_PBKDF2_HMAC_SHA1(adminPassword_.data(), static_cast<int>(adminPassword_.size()),
+                           reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), rounds,
+                           sizeof salted, salted);
+    HMAC(EVP_sha1(), salted, sizeof salted, reinterpret_cast<const unsigned char*>("Client Key"), 10, clientKey, &length);
+    SHA1(clientKey, sizeof clientKey, storedKey);
+    HMAC(EVP_sha1(), salted, sizeof salted, reinterpret_cast<const unsigned char*>("Server Key"), 10, serverKey, &length);
+    auto hexOf = [](const unsigned char* bytes, std::size_t n) {
+        static const char* digits = "0123456789abcdef";
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) {
+            out += digits[bytes[i] >> 4];
+            out += digits[bytes[i] & 15];
+        }
+        return out;
+    };
+    const std::string body = "return {\n\t[\"iteration_count\"] = " + std::to_string(rounds) +
+                             ";\n\t[\"salt\"] = " + imLua(salt) + ";\n\t[\"stored_key\"] = " +
+                             imLua(hexOf(storedKey, sizeof storedKey)) + ";\n\t[\"server_key\"] = " +
+                             imLua(hexOf(serverKey, sizeof serverKey)) + ";\n};\n";
+    if (fd < 0 || ::write(fd, body.data(), body.size()) != static_cast<ssize_t>(body.size())) {
+        if (fd >= 0) ::close(fd);
+        error = "cannot write the IM administrator's account";
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 bool ImServer::start(std::string& error) {
@@ -122,6 +208,7 @@ bool ImServer::start(std::string& error) {
         error = "no free loopback port";
         return false;
     }
+    if (!prepareAdmin(error)) return false;
     writeConfig();
     const std::string config = options_.dataDir + "/prosody.cfg.lua";
     const std::string console = options_.dataDir + "/prosody.out";

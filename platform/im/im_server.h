@@ -5,9 +5,10 @@
 // The instant-messaging server run on this machine: Debian's prosody as a
 // child process, listening on 127.0.0.1 only, with its configuration, data
 // and log in a folder of its own. No TLS on loopback (plain SASL is allowed
-// there). Clients register their accounts in-band, which the server accepts
-// from loopback addresses only; the app's server does that when it issues an
-// IM password.
+// there). No one registers in-band: accounts are made by the server's
+// administrator ("zelvoadmin", its password made at the first start and
+// kept in the folder, readable by its owner only), which the app's server
+// does when it issues an IM password.
 //
 // The server has a virtual host (the IM domain), a group-chat component
 // ("conference.<domain>": members-only rooms) and an HTTP file-share
@@ -46,12 +47,17 @@ public:
     const std::string& dataDir() const { return options_.dataDir; }
     std::string logPath() const { return options_.dataDir + "/prosody.log"; }
     pid_t pid() const { return pid_; }
+    // The administrator of the virtual host (set once start() succeeded).
+    std::string adminUser() const { return "zelvoadmin"; }
+    const std::string& adminPassword() const { return adminPassword_; }
 
     // A free TCP port on 127.0.0.1 at the time of asking.
     static int freeLoopbackPort();
 
 private:
     void writeConfig() const;
+    bool prepareAdmin(std::string& error);
+    std::string adminPassword_;
     ImServerOptions options_;
     mutable pid_t pid_ = -1;
 };

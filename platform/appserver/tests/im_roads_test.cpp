@@ -15,6 +15,8 @@ protected:
         o.imHost = im.host();
         o.imPort = im.port();
         o.imDomain = im.domain();
+        o.imAdminUser = im.adminUser();
+        o.imAdminPassword = im.adminPassword();
     }
     void SetUp() override {
         ServerTest::SetUp();

@@ -45,7 +45,8 @@ std::string newImAccount(const std::string& password) {
     static std::atomic<int> counter{0};
     ImServer& server = sharedImServer();
     const std::string name = "t" + std::to_string(::getpid()) + "x" + std::to_string(++counter);
-    auto error = registerImAccount({server.host(), server.port(), server.domain()}, name, password);
+    auto error = provisionImAccount(
+        {server.host(), server.port(), server.domain(), server.adminUser(), server.adminPassword()}, name, password);
     if (error) throw std::runtime_error("cannot register " + name + ": " + error->description);
     return name;
 }
