@@ -23,6 +23,7 @@
 #include "api/managers/zv_shuiyin_mgr.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "chat/im/zv_huanxin_mgr.h"
+#include "chat/im/zv_im_start.h"
 #include "recording/config/zv_um_config.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/recorder/zv_location_holder.h"
@@ -50,6 +51,7 @@
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/lang/zv_lang_mgr.h"
 #include "shell/messages/zv_message_screens.h"
+#include "platform/im/im_client.h"
 #include "platform/net/image_downloader.h"
 #include "platform/net/url_cache.h"
 #include "platform/runtime/sandbox.h"
@@ -246,6 +248,12 @@ void ZVWireApp() {
     if (!run.hasUserId) run.hasUserId = [] { return ZVAppInstance::hasUserId(); };
     ZVRunMgr::setServices(std::move(run));
     // The push-token and cloud-push channel uploads.
+    // Signing out of the app signs the IM client off ("hx_login_status" NO).
+    ZVAccountMgr::setImLogoff([] {
+        const bool was = platform::im::ImClient::shared()->isLoggedIn();
+        ZVUserInstance::huanxinMgr()->logout();
+        return was;
+    });
     ZVToolsServices tools;
     tools.uploadPushToken = [](int mid, const Json& userId, const std::string& token) {
         ZVUserInstance::sportMgr()->pusherIndexIosOfMid(mid, ZVDataSolver::pusherIndexIos(userId, token));
@@ -269,5 +277,7 @@ ZVAppLaunchServices ZVAppLaunchWiring() {
     s.startMessaging = [](const Json&) { ZVUserInstance::huanxinMgr(); };
     // The launch fix's offline-map check of the current city.
     s.checkOfflineMaps = &ZVOfflineMapLaunchCheck;
+    // The IM client starts once the first screen is up.
+    s.startMessaging = &ZVStartImClient;
     return s;
 }

@@ -107,6 +107,8 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     bool offlineWindow = false;                            // (IM) between sign-in and its first ping answer
     std::vector<ImMessage> offlineBatch;                   // (IM)
     std::shared_ptr<ImTransfers> transfers = std::make_shared<ImTransfers>();
+    std::map<std::string, ImGroup> groups;  // under mutex: the joined groups as last fetched
+    std::map<std::string, std::function<void(std::optional<ImError>)>> roomJoins;  // (IM)
 
     // ---- plumbing ----
     void start();
@@ -144,6 +146,19 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     void fetchBlockList();
     void applyRosterItems(xmpp_stanza_t* query, bool push);
     void publishBuddies();
+
+    // Groups (IM thread).
+    std::string roomJid(const std::string& groupId) const { return groupId + "@conference." + options.domain; }
+    std::vector<std::string> joinedGroupIds() const;
+    void setJoined(const std::string& groupId, bool joined);
+    void joinRoom(const std::string& groupId, std::function<void(std::optional<ImError>)> joined);
+    void fetchGroup(const std::string& groupId,
+                    std::function<void(std::optional<ImGroup>, std::optional<ImError>)> done);
+    void setAffiliations(const std::string& groupId, const std::vector<std::string>& users, const char* affiliation,
+                         std::function<void(std::optional<ImError>)> done);
+    void invite(const std::string& groupId, const std::vector<std::string>& users, const std::string& reason);
+    bool onRoomPresence(xmpp_stanza_t* stanza, const std::string& from);
+    bool onRoomInvite(xmpp_stanza_t* stanza, const std::string& from);
 };
 
 // ---- plumbing -----------------------------------------------------------------
@@ -294,6 +309,10 @@ void ImClientCore::onConnection(xmpp_conn_event_t status, int error, xmpp_stream
     auto lost = std::move(iqs);
     iqs.clear();
     for (auto& [id, iq] : lost) iq.handler(nullptr);
+    auto joins = std::move(roomJoins);
+    roomJoins.clear();
+    for (auto& [id, joined] : joins)
+        if (joined) joined(imError(ImErrorCode::ServerNotReachable, "the connection was lost"));
     if (loginCompletion) {
         // The first sign-in: the server refused us, or is not there.
         // libstrophe reports both alike; a server that still answers on its
@@ -377,6 +396,7 @@ void ImClientCore::onSignedIn() {
     sendIq(ping, [finishOffline](xmpp_stanza_t*) { finishOffline(); });
     if (autoFetchBuddies) fetchRoster();
     fetchBlockList();
+    for (const auto& groupId : joinedGroupIds()) joinRoom(groupId, nullptr);
     sendPending();
     if (first) {
         fetchPushOptions([this] {
@@ -705,6 +725,7 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
         return 1;
     }
     const std::string senderNode = imNode(from);
+    if (onRoomInvite(stanza, from)) return 1;
     // Receipts and read markers for what we sent.
     if (auto* received = xmpp_stanza_get_child_by_name_and_ns(stanza, "received", "urn:xmpp:receipts")) {
         const char* ackId = xmpp_stanza_get_attribute(received, "id");
@@ -761,11 +782,13 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
 // ---- presence, roster, black list, push options ------------------------------------------
 
 int ImClientCore::onPresence(xmpp_stanza_t* stanza) {
-    const char* type = xmpp_stanza_get_type(stanza);
+    const char* rawType = xmpp_stanza_get_type(stanza);
     const char* from = xmpp_stanza_get_from(stanza);
-    if (!type || !from) return 1;
+    if (!from) return 1;
+    const char* type = rawType ? rawType : "available";
     const std::string t = type;
     const std::string node = imNode(from);
+    if (onRoomPresence(stanza, from)) return 1;
     if (imBare(from) != jidOf(node) || node.empty()) return 1;
     if (t == "subscribe") {
         std::string text;
@@ -899,6 +922,509 @@ void ImClientCore::fetchPushOptions(std::function<void()> then) {
             }
         }
         then();
+    });
+}
+
+// ---- groups ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kImMucNs = "http://jabber.org/protocol/muc";
+constexpr const char* kImMucUserNs = "http://jabber.org/protocol/muc#user";
+constexpr const char* kImMucAdminNs = "http://jabber.org/protocol/muc#admin";
+constexpr const char* kImMucOwnerNs = "http://jabber.org/protocol/muc#owner";
+constexpr const char* kImDiscoInfoNs = "http://jabber.org/protocol/disco#info";
+
+xmpp_stanza_t* imNamed(xmpp_ctx_t* ctx, const char* name, const char* ns = nullptr) {
+    xmpp_stanza_t* e = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(e, name);
+    if (ns) xmpp_stanza_set_ns(e, ns);
+    return e;
+}
+
+void imAppendText(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const std::string& text) {
+    xmpp_stanza_t* t = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_text(t, text.c_str());
+    xmpp_stanza_add_child_ex(parent, t, 0);
+}
+
+std::string imChildText(xmpp_stanza_t* parent, const char* name) {
+    xmpp_stanza_t* c = parent ? xmpp_stanza_get_child_by_name(parent, name) : nullptr;
+    if (!c) return "";
+    char* raw = xmpp_stanza_get_text(c);
+    if (!raw) return "";
+    std::string text = raw;
+    xmpp_free(xmpp_stanza_get_context(c), raw);
+    return text;
+}
+
+bool imHasStatus(xmpp_stanza_t* x, const char* code) {
+    for (xmpp_stanza_t* c = x ? xmpp_stanza_get_children(x) : nullptr; c; c = xmpp_stanza_get_next(c)) {
+        const char* name = xmpp_stanza_get_name(c);
+        const char* value = xmpp_stanza_get_attribute(c, "code");
+        if (name && value && std::string(name) == "status" && std::string(value) == code) return true;
+    }
+    return false;
+}
+
+std::string imNewGroupId() {
+    std::string id = "g";
+    for (char c : platform::crypto::uuidString())
+        if (c != '-' && id.size() < 17) id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return id;
+}
+
+}  // namespace
+
+std::vector<std::string> ImClientCore::joinedGroupIds() const {
+    std::shared_ptr<ImStore> s;
+    {
+        std::lock_guard lock(mutex);
+        s = store;
+    }
+    std::vector<std::string> ids;
+    if (!s) return ids;
+    Json list = Json::parse(s->value("joined_groups").value_or("[]"), nullptr, false);
+    if (list.is_array())
+        for (const auto& id : list)
+            if (id.is_string() && imIsValidNode(id.get<std::string>())) ids.push_back(id.get<std::string>());
+    return ids;
+}
+
+void ImClientCore::setJoined(const std::string& groupId, bool joined) {
+    std::shared_ptr<ImStore> s;
+    {
+        std::lock_guard lock(mutex);
+        s = store;
+        if (!joined) groups.erase(groupId);
+    }
+    if (!s) return;
+    auto ids = joinedGroupIds();
+    ids.erase(std::remove(ids.begin(), ids.end(), groupId), ids.end());
+    if (joined) ids.push_back(groupId);
+    s->setValue("joined_groups", Json(ids).dump());
+    if (joined) s->ensureConversation(groupId, ImConversationType::GroupChat);
+}
+
+void ImClientCore::joinRoom(const std::string& groupId, std::function<void(std::optional<ImError>)> joined) {
+    if (!conn || !authenticated) {
+        if (joined) joined(imError(ImErrorCode::ServerNotReachable, "not connected"));
+        return;
+    }
+    std::string me;
+    {
+        std::lock_guard lock(mutex);
+        me = username;
+    }
+    if (joined) roomJoins[groupId] = std::move(joined);
+    xmpp_stanza_t* p = xmpp_presence_new(ctx);
+    xmpp_stanza_set_to(p, (roomJid(groupId) + "/" + me).c_str());
+    xmpp_stanza_t* x = imNamed(ctx, "x", kImMucNs);
+    xmpp_stanza_t* history = imNamed(ctx, "history");
+    xmpp_stanza_set_attribute(history, "maxstanzas", "50");
+    xmpp_stanza_add_child_ex(x, history, 0);
+    xmpp_stanza_add_child_ex(p, x, 0);
+    xmpp_send(conn, p);
+    xmpp_stanza_release(p);
+}
+
+bool ImClientCore::onRoomPresence(xmpp_stanza_t* stanza, const std::string& from) {
+    const std::string bare = imBare(from);
+    const std::string suffix = "@conference." + options.domain;
+    if (bare.size() <= suffix.size() || bare.compare(bare.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string groupId = imNode(bare);
+    std::string me;
+    {
+        std::lock_guard lock(mutex);
+        me = username;
+    }
+    if (imResource(from) != me) return true;  // others come and go
+    const char* type = xmpp_stanza_get_type(stanza);
+    auto pending = roomJoins.find(groupId);
+    if (type && std::string(type) == "error") {
+        if (pending != roomJoins.end()) {
+            auto joined = std::move(pending->second);
+            roomJoins.erase(pending);
+            const std::string condition = imStanzaErrorCondition(stanza);
+            joined(imError(condition == "item-not-found" ? ImErrorCode::NotFound : ImErrorCode::NotAllowed,
+                           "the group cannot be joined: " + condition));
+        }
+        return true;
+    }
+    xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(stanza, "x", kImMucUserNs);
+    if (type && std::string(type) == "unavailable") {
+        // Removed (307), banned (301) or no longer a member (321), or the group ended.
+        const bool destroyed = x && xmpp_stanza_get_child_by_name(x, "destroy");
+        if (imHasStatus(x, "307") || imHasStatus(x, "301") || imHasStatus(x, "321") || destroyed) {
+            setJoined(groupId, false);
+            const auto reason = destroyed ? ImGroupLeaveReason::Destroyed : ImGroupLeaveReason::BeRejected;
+            toMain([this, groupId, reason] {
+                eachDelegate([&](ImChatDelegate& d) { d.didLeaveGroup(groupId, reason, std::nullopt); });
+            });
+        }
+        return true;
+    }
+    if (pending != roomJoins.end()) {
+        auto joined = std::move(pending->second);
+        roomJoins.erase(pending);
+        joined(std::nullopt);
+    }
+    return true;
+}
+
+bool ImClientCore::onRoomInvite(xmpp_stanza_t* stanza, const std::string& from) {
+    xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(stanza, "x", kImMucUserNs);
+    xmpp_stanza_t* inv = x ? xmpp_stanza_get_child_by_name(x, "invite") : nullptr;
+    if (!inv) return false;
+    const std::string room = imBare(from);
+    if (room != roomJid(imNode(room)) || !imIsValidNode(imNode(room))) return true;
+    const std::string groupId = imNode(room);
+    const char* inviter = xmpp_stanza_get_attribute(inv, "from");
+    const std::string by = inviter ? imNode(inviter) : "";
+    const std::string reason = imChildText(inv, "reason");
+    // The room is members-only: an invitation from it means we are a member.
+    setJoined(groupId, true);
+    joinRoom(groupId, nullptr);
+    toMain([this, groupId, by, reason] {
+        eachDelegate([&](ImChatDelegate& d) { d.didReceiveGroupInvitationFrom(groupId, by, reason); });
+    });
+    return true;
+}
+
+void ImClientCore::setAffiliations(const std::string& groupId, const std::vector<std::string>& users,
+                                   const char* affiliation, std::function<void(std::optional<ImError>)> done) {
+    if (users.empty()) {
+        done(std::nullopt);
+        return;
+    }
+    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "set", newId().c_str());
+    xmpp_stanza_set_to(iq, roomJid(groupId).c_str());
+    xmpp_stanza_t* q = imNamed(ctx, "query", kImMucAdminNs);
+    for (const auto& u : users) {
+        xmpp_stanza_t* item = imNamed(ctx, "item");
+        xmpp_stanza_set_attribute(item, "affiliation", affiliation);
+        xmpp_stanza_set_attribute(item, "jid", jidOf(u).c_str());
+        xmpp_stanza_add_child_ex(q, item, 0);
+    }
+    xmpp_stanza_add_child_ex(iq, q, 0);
+    sendIq(iq, [done](xmpp_stanza_t* answer) {
+        if (!answer) return done(imError(ImErrorCode::ServerTimeout, "the IM server did not answer"));
+        if (std::string(xmpp_stanza_get_type(answer)) != "result")
+            return done(imError(ImErrorCode::NotAllowed, "the group refused: " + imStanzaErrorCondition(answer)));
+        done(std::nullopt);
+    });
+}
+
+void ImClientCore::invite(const std::string& groupId, const std::vector<std::string>& users,
+                          const std::string& reason) {
+    if (users.empty() || !conn || !authenticated) return;
+    xmpp_stanza_t* m = xmpp_message_new(ctx, nullptr, roomJid(groupId).c_str(), newId().c_str());
+    xmpp_stanza_t* x = imNamed(ctx, "x", kImMucUserNs);
+    for (const auto& u : users) {
+        xmpp_stanza_t* inv = imNamed(ctx, "invite");
+        xmpp_stanza_set_attribute(inv, "to", jidOf(u).c_str());
+        if (!reason.empty()) {
+            xmpp_stanza_t* r = imNamed(ctx, "reason");
+            imAppendText(ctx, r, reason);
+            xmpp_stanza_add_child_ex(inv, r, 0);
+        }
+        xmpp_stanza_add_child_ex(x, inv, 0);
+    }
+    xmpp_stanza_add_child_ex(m, x, 0);
+    xmpp_send(conn, m);
+    xmpp_stanza_release(m);
+}
+
+void ImClientCore::fetchGroup(const std::string& groupId,
+                              std::function<void(std::optional<ImGroup>, std::optional<ImError>)> done) {
+    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "get", newId().c_str());
+    xmpp_stanza_set_to(iq, roomJid(groupId).c_str());
+    xmpp_stanza_add_child_ex(iq, imNamed(ctx, "query", kImDiscoInfoNs), 0);
+    sendIq(iq, [this, groupId, done](xmpp_stanza_t* answer) {
+        if (!answer) return done(std::nullopt, imError(ImErrorCode::ServerTimeout, "the IM server did not answer"));
+        if (std::string(xmpp_stanza_get_type(answer)) != "result") {
+            const std::string condition = imStanzaErrorCondition(answer);
+            return done(std::nullopt, imError(condition == "item-not-found" ? ImErrorCode::NotFound
+                                                                             : ImErrorCode::NotAllowed,
+                                              "no such group: " + condition));
+        }
+        auto group = std::make_shared<ImGroup>();
+        group->groupId = groupId;
+        xmpp_stanza_t* q = xmpp_stanza_get_child_by_ns(answer, kImDiscoInfoNs);
+        bool membersOnly = false, allowInvites = false;
+        for (xmpp_stanza_t* c = q ? xmpp_stanza_get_children(q) : nullptr; c; c = xmpp_stanza_get_next(c)) {
+            const char* name = xmpp_stanza_get_name(c);
+            if (!name) continue;
+            const std::string n = name;
+            if (n == "identity") {
+                if (const char* title = xmpp_stanza_get_attribute(c, "name")) group->groupSubject = title;
+            } else if (n == "feature") {
+                const char* var = xmpp_stanza_get_attribute(c, "var");
+                const std::string v = var ? var : "";
+                if (v == "muc_public") group->isPublic = true;
+                if (v == "muc_membersonly") membersOnly = true;
+            } else if (n == "x") {
+                for (xmpp_stanza_t* f = xmpp_stanza_get_children(c); f; f = xmpp_stanza_get_next(f)) {
+                    const char* var = xmpp_stanza_get_attribute(f, "var");
+                    if (!var) continue;
+                    const std::string v = var, value = imChildText(f, "value");
+                    if (v == "muc#roominfo_description") group->groupDescription = value;
+                    if (v == "muc#roominfo_occupants") group->groupOnlineOccupantsCount = std::atoll(value.c_str());
+                    if (v == "muc#roomconfig_allowinvites") allowInvites = value == "1" || value == "true";
+                }
+            }
+        }
+        group->groupSetting.groupStyle = group->isPublic ? (membersOnly ? ImGroupStyle::PublicJoinNeedApproval
+                                                                         : ImGroupStyle::PublicOpenJoin)
+                                         : allowInvites ? ImGroupStyle::PrivateMemberCanInvite
+                                                        : ImGroupStyle::PrivateOnlyOwnerInvite;
+        // The lists, one affiliation at a time; one we may not see stays empty.
+        auto lists = std::make_shared<std::vector<const char*>>(
+            std::vector<const char*>{"owner", "admin", "member", "outcast"});
+        auto next = std::make_shared<std::function<void()>>();
+        *next = [this, group, lists, next, done] {
+            if (lists->empty()) {
+                group->occupants.clear();
+                if (!group->owner.empty()) group->occupants.push_back(group->owner);
+                for (const auto& a : group->admins) group->occupants.push_back(a);
+                for (const auto& m : group->members) group->occupants.push_back(m);
+                group->groupOccupantsCount = static_cast<std::int64_t>(group->occupants.size());
+                std::vector<std::string> ignored;
+                {
+                    std::lock_guard lock(mutex);
+                    ignored = push.ignoredGroupIds;
+                }
+                group->isPushNotificationEnabled =
+                    std::find(ignored.begin(), ignored.end(), group->groupId) == ignored.end();
+                {
+                    std::lock_guard lock(mutex);
+                    groups[group->groupId] = *group;
+                }
+                // Ending the self-reference destroys this closure: keep what
+                // is needed in locals first.
+                ImGroup copy = *group;
+                auto finish = done;
+                auto self = next;
+                *self = nullptr;
+                finish(copy, std::nullopt);
+                return;
+            }
+            const char* affiliation = lists->front();
+            lists->erase(lists->begin());
+            xmpp_stanza_t* iq = xmpp_iq_new(ctx, "get", newId().c_str());
+            xmpp_stanza_set_to(iq, roomJid(group->groupId).c_str());
+            xmpp_stanza_t* q = imNamed(ctx, "query", kImMucAdminNs);
+            xmpp_stanza_t* item = imNamed(ctx, "item");
+            xmpp_stanza_set_attribute(item, "affiliation", affiliation);
+            xmpp_stanza_add_child_ex(q, item, 0);
+            xmpp_stanza_add_child_ex(iq, q, 0);
+            const std::string which = affiliation;
+            sendIq(iq, [this, group, next, which](xmpp_stanza_t* answer) {
+                xmpp_stanza_t* q = answer ? xmpp_stanza_get_child_by_ns(answer, kImMucAdminNs) : nullptr;
+                for (xmpp_stanza_t* i = q ? xmpp_stanza_get_children(q) : nullptr; i; i = xmpp_stanza_get_next(i)) {
+                    const char* jid = xmpp_stanza_get_attribute(i, "jid");
+                    if (!jid || imBare(jid) != jidOf(imNode(jid))) continue;
+                    const std::string user = imNode(jid);
+                    if (which == "owner" && group->owner.empty()) group->owner = user;
+                    else if (which == "owner" || which == "admin") group->admins.push_back(user);
+                    else if (which == "member") group->members.push_back(user);
+                    else group->bans.push_back(user);
+                }
+                if (*next) (*next)();
+            });
+        };
+        (*next)();
+    });
+}
+
+std::vector<ImGroup> ImClient::groupList() const {
+    auto ids = core_->joinedGroupIds();
+    std::vector<ImGroup> out;
+    std::lock_guard lock(core_->mutex);
+    for (const auto& id : ids) {
+        auto it = core_->groups.find(id);
+        if (it != core_->groups.end()) {
+            out.push_back(it->second);
+        } else {
+            ImGroup g;
+            g.groupId = id;
+            out.push_back(g);
+        }
+    }
+    return out;
+}
+
+void ImClient::asyncFetchGroupInfo(const std::string& groupId,
+                                   std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto answer = [core, completion](std::optional<ImGroup> g, std::optional<ImError> e) {
+        core->toMain([completion, g, e] {
+            if (completion) completion(g, e);
+        });
+    };
+    if (!core->loggedIn) return answer(std::nullopt, imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    if (!imIsValidNode(groupId)) return answer(std::nullopt, imError(ImErrorCode::InvalidArgument, "no such group"));
+    core->post([core, groupId, answer] { core->fetchGroup(groupId, answer); });
+}
+
+void ImClient::asyncFetchMyGroupsList(
+    std::function<void(std::vector<ImGroup>, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto ids = core->joinedGroupIds();
+    auto result = std::make_shared<std::vector<ImGroup>>();
+    auto left = std::make_shared<std::size_t>(ids.size());
+    auto firstError = std::make_shared<std::optional<ImError>>();
+    if (ids.empty()) {
+        core->toMain([completion] {
+            if (completion) completion({}, std::nullopt);
+        });
+        return;
+    }
+    for (const auto& id : ids) {
+        asyncFetchGroupInfo(id, [core, result, left, firstError, completion](std::optional<ImGroup> g,
+                                                                            std::optional<ImError> e) {
+            if (g) result->push_back(*g);
+            if (e && !*firstError) *firstError = e;
+            if (--*left == 0) {
+                if (completion) completion(*result, *firstError);
+                core->eachDelegate([&](ImChatDelegate& d) { d.didUpdateGroupList(*result, *firstError); });
+            }
+        });
+    }
+}
+
+void ImClient::asyncCreateGroup(const std::string& subject, const std::string& description,
+                                const std::vector<std::string>& invitees, const std::string& welcomeMessage,
+                                ImGroupStyleSetting setting,
+                                std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto answer = [core, completion](std::optional<ImGroup> g, std::optional<ImError> e) {
+        core->toMain([core, completion, g, e] {
+            if (completion) completion(g, e);
+            if (g) core->eachDelegate([&](ImChatDelegate& d) { d.groupDidUpdateInfo(*g, e); });
+        });
+    };
+    if (!core->loggedIn) return answer(std::nullopt, imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    for (const auto& u : invitees)
+        if (!imIsValidNode(u)) return answer(std::nullopt, imError(ImErrorCode::InvalidArgument, "no such user: " + u));
+    const std::string groupId = imNewGroupId();
+    core->post([core, groupId, subject, description, invitees, welcomeMessage, setting, answer] {
+        core->joinRoom(groupId, [core, groupId, subject, description, invitees, welcomeMessage, setting,
+                                 answer](std::optional<ImError> joinError) {
+            if (joinError) return answer(std::nullopt, joinError);
+            // The new room waits for its owner's configuration.
+            const ImGroupStyle style = setting.groupStyle;
+            xmpp_stanza_t* iq = xmpp_iq_new(core->ctx, "set", core->newId().c_str());
+            xmpp_stanza_set_to(iq, core->roomJid(groupId).c_str());
+            xmpp_stanza_t* q = imNamed(core->ctx, "query", kImMucOwnerNs);
+            xmpp_stanza_t* x = imNamed(core->ctx, "x", "jabber:x:data");
+            xmpp_stanza_set_type(x, "submit");
+            const std::pair<const char*, std::string> fields[] = {
+                {"FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig"},
+                {"muc#roomconfig_roomname", subject},
+                {"muc#roomconfig_roomdesc", description},
+                {"muc#roomconfig_persistentroom", "1"},
+                {"muc#roomconfig_publicroom",
+                 style == ImGroupStyle::PublicJoinNeedApproval || style == ImGroupStyle::PublicOpenJoin ? "1" : "0"},
+                {"muc#roomconfig_membersonly", style == ImGroupStyle::PublicOpenJoin ? "0" : "1"},
+                {"muc#roomconfig_allowinvites", style == ImGroupStyle::PrivateMemberCanInvite ? "1" : "0"},
+                {"muc#roomconfig_whois", "anyone"},
+                {"muc#roomconfig_maxusers", std::to_string(setting.groupMaxUsersCount)},
+            };
+            for (const auto& [var, value] : fields) {
+                xmpp_stanza_t* f = imNamed(core->ctx, "field");
+                xmpp_stanza_set_attribute(f, "var", var);
+                xmpp_stanza_t* v = imNamed(core->ctx, "value");
+                imAppendText(core->ctx, v, value);
+                xmpp_stanza_add_child_ex(f, v, 0);
+                xmpp_stanza_add_child_ex(x, f, 0);
+            }
+            xmpp_stanza_add_child_ex(q, x, 0);
+            xmpp_stanza_add_child_ex(iq, q, 0);
+            core->sendIq(iq, [core, groupId, invitees, welcomeMessage, answer](xmpp_stanza_t* configured) {
+                if (!configured || std::string(xmpp_stanza_get_type(configured)) != "result")
+                    return answer(std::nullopt, imError(ImErrorCode::Other, "the group could not be set up"));
+                core->setJoined(groupId, true);
+                core->setAffiliations(groupId, invitees, "member",
+                                      [core, groupId, invitees, welcomeMessage, answer](std::optional<ImError> e) {
+                                          if (e) return answer(std::nullopt, e);
+                                          core->invite(groupId, invitees, welcomeMessage);
+                                          core->fetchGroup(groupId, answer);
+                                      });
+            });
+        });
+    });
+}
+
+void ImClient::asyncAddOccupants(const std::string& groupId, const std::vector<std::string>& users,
+                                 const std::string& welcomeMessage,
+                                 std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto answer = [core, completion](std::optional<ImGroup> g, std::optional<ImError> e) {
+        core->toMain([completion, g, e] {
+            if (completion) completion(g, e);
+        });
+    };
+    if (!core->loggedIn) return answer(std::nullopt, imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    for (const auto& u : users)
+        if (!imIsValidNode(u)) return answer(std::nullopt, imError(ImErrorCode::InvalidArgument, "no such user: " + u));
+    core->post([core, groupId, users, welcomeMessage, answer] {
+        core->setAffiliations(groupId, users, "member", [core, groupId, users, welcomeMessage, answer](auto e) {
+            if (e) return answer(std::nullopt, e);
+            core->invite(groupId, users, welcomeMessage);
+            core->fetchGroup(groupId, answer);
+        });
+    });
+}
+
+void ImClient::asyncLeaveGroup(
+    const std::string& groupId,
+    std::function<void(std::optional<ImGroup>, ImGroupLeaveReason, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto answer = [core, completion, groupId](std::optional<ImGroup> g, ImGroupLeaveReason r,
+                                              std::optional<ImError> e) {
+        core->toMain([core, completion, g, r, e, groupId] {
+            if (completion) completion(g, r, e);
+            if (!e) core->eachDelegate([&](ImChatDelegate& d) { d.didLeaveGroup(groupId, r, std::nullopt); });
+        });
+    };
+    if (!core->loggedIn) return answer(std::nullopt, ImGroupLeaveReason::UserLeave,
+                                       imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    core->post([core, groupId, answer] {
+        core->fetchGroup(groupId, [core, groupId, answer](std::optional<ImGroup> g, std::optional<ImError> e) {
+            if (!g) return answer(std::nullopt, ImGroupLeaveReason::UserLeave, e);
+            std::string me;
+            {
+                std::lock_guard lock(core->mutex);
+                me = core->username;
+            }
+            auto finish = [core, groupId, answer, g](ImGroupLeaveReason reason) {
+                core->setJoined(groupId, false);
+                answer(g, reason, std::nullopt);
+            };
+            if (g->owner == me) {
+                // The owner's leaving ends the group for everyone.
+                xmpp_stanza_t* iq = xmpp_iq_new(core->ctx, "set", core->newId().c_str());
+                xmpp_stanza_set_to(iq, core->roomJid(groupId).c_str());
+                xmpp_stanza_t* q = imNamed(core->ctx, "query", kImMucOwnerNs);
+                xmpp_stanza_add_child_ex(q, imNamed(core->ctx, "destroy"), 0);
+                xmpp_stanza_add_child_ex(iq, q, 0);
+                core->sendIq(iq, [finish, answer, g](xmpp_stanza_t* done) {
+                    if (!done || std::string(xmpp_stanza_get_type(done)) != "result")
+                        return answer(g, ImGroupLeaveReason::Destroyed,
+                                      imError(ImErrorCode::NotAllowed, "the group could not be ended"));
+                    finish(ImGroupLeaveReason::Destroyed);
+                });
+                return;
+            }
+            xmpp_stanza_t* p = xmpp_presence_new(core->ctx);
+            xmpp_stanza_set_type(p, "unavailable");
+            xmpp_stanza_set_to(p, (core->roomJid(groupId) + "/" + me).c_str());
+            xmpp_send(core->conn, p);
+            xmpp_stanza_release(p);
+            finish(ImGroupLeaveReason::UserLeave);
+        });
     });
 }
 

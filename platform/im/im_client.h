@@ -136,6 +136,29 @@ public:
     bool updateMessageExtToDB(const ImMessage& message);
     std::optional<ImMessage> messageWithId(const std::string& messageId) const;
 
+    // ---- groups (members-only rooms of the server's group-chat component) ---
+    // The groups joined here, as last fetched.
+    std::vector<ImGroup> groupList() const;
+    // Fetches every joined group's details.
+    void asyncFetchMyGroupsList(std::function<void(std::vector<ImGroup>, std::optional<ImError>)> completion);
+    // A group's details: subject, description, counts, style, owner,
+    // admins, members and bans (NotFound for no such group).
+    void asyncFetchGroupInfo(const std::string& groupId,
+                             std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    // A new group owned by this account, with the invitees as members (each
+    // told with the welcome message).
+    void asyncCreateGroup(const std::string& subject, const std::string& description,
+                          const std::vector<std::string>& invitees, const std::string& welcomeMessage,
+                          ImGroupStyleSetting setting,
+                          std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    void asyncAddOccupants(const std::string& groupId, const std::vector<std::string>& users,
+                           const std::string& welcomeMessage,
+                           std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    // Leaving a group; the owner's leaving ends the group (Destroyed).
+    void asyncLeaveGroup(const std::string& groupId,
+                         std::function<void(std::optional<ImGroup>, ImGroupLeaveReason, std::optional<ImError>)>
+                             completion);
+
     // ---- buddies (the roster) ------------------------------------------------
     std::vector<ImBuddy> buddyList() const;
     void asyncFetchBuddyList(std::function<void(std::vector<ImBuddy>, std::optional<ImError>)> completion);

@@ -335,3 +335,80 @@ TEST_F(ImClientTest, PushOptionsAreKeptOnTheServerAndReadBackAtSignIn) {
 
 }  // namespace
 }  // namespace platform::im
+
+namespace platform::im {
+namespace {
+
+struct GroupHeard : ImChatDelegate {
+    std::vector<std::pair<std::string, std::string>> invitations;
+    std::vector<ImMessage> received;
+    std::vector<std::pair<std::string, ImGroupLeaveReason>> left;
+    void didReceiveGroupInvitationFrom(const std::string& g, const std::string& by, const std::string&) override {
+        invitations.emplace_back(g, by);
+    }
+    void didReceiveMessage(const ImMessage& m) override { received.push_back(m); }
+    void didLeaveGroup(const std::string& g, ImGroupLeaveReason r, const std::optional<ImError>&) override {
+        left.emplace_back(g, r);
+    }
+};
+
+TEST_F(ImClientTest, AGroupIsMadeJoinedByInvitationAndUsed) {
+    auto owner = device();
+    auto member = device();
+    signIn(*owner);
+    signIn(*member);
+    auto heard = std::make_shared<GroupHeard>();
+    member->client->addDelegate(heard);
+
+    std::optional<ImGroup> made;
+    owner->client->asyncCreateGroup("周末骑行", "西湖一圈", {member->user}, "来吧", {ImGroupStyle::PrivateOnlyOwnerInvite, 50},
+                                    [&](std::optional<ImGroup> g, std::optional<ImError> e) {
+                                        ASSERT_FALSE(e) << e->description;
+                                        made = g;
+                                    });
+    ASSERT_TRUE(runUntil([&] { return made.has_value(); }));
+    EXPECT_EQ(made->groupSubject, "周末骑行");
+    EXPECT_EQ(made->groupDescription, "西湖一圈");
+    EXPECT_EQ(made->owner, owner->user);
+    EXPECT_EQ(made->members, std::vector<std::string>{member->user});
+    EXPECT_EQ(made->groupOccupantsCount, 2);
+    EXPECT_FALSE(made->isPublic);
+    ASSERT_TRUE(runUntil([&] { return !heard->invitations.empty(); }));
+    EXPECT_EQ(heard->invitations.front(), std::make_pair(made->groupId, owner->user));
+    ASSERT_EQ(member->client->groupList().size(), 1u);
+
+    // The member sees the group's details too, and both talk in it.
+    std::optional<ImGroup> seen;
+    member->client->asyncFetchGroupInfo(made->groupId, [&](std::optional<ImGroup> g, std::optional<ImError>) { seen = g; });
+    ASSERT_TRUE(runUntil([&] { return seen.has_value(); }));
+    EXPECT_EQ(seen->owner, owner->user);
+    RunLoop::main().runUntil([] { return false; }, 0.3);  // the member's join reaches the room
+    owner->client->asyncSendMessage(owner->client->makeMessage(made->groupId, {ImMessageBody::makeText("集合!")}, true));
+    ASSERT_TRUE(runUntil([&] { return !heard->received.empty(); }));
+    const ImMessage& got = heard->received.front();
+    EXPECT_TRUE(got.isGroup);
+    EXPECT_EQ(got.conversationChatter, made->groupId);
+    EXPECT_EQ(got.groupSenderName, owner->user);
+    EXPECT_EQ(got.bodies[0].text, "集合!");
+    auto conversation = member->client->conversationForChatter(made->groupId, ImConversationType::GroupChat, false);
+    ASSERT_TRUE(conversation);
+    EXPECT_TRUE(conversation->isGroup());
+
+    // No such group; and the owner's leaving ends it for the member.
+    std::optional<ImError> missing;
+    owner->client->asyncFetchGroupInfo("gnosuchgroup", [&](auto, std::optional<ImError> e) { missing = e; });
+    ASSERT_TRUE(runUntil([&] { return missing.has_value(); }));
+    EXPECT_EQ(missing->code, ImErrorCode::NotFound);
+    bool ended = false;
+    owner->client->asyncLeaveGroup(made->groupId, [&](auto, ImGroupLeaveReason r, std::optional<ImError> e) {
+        EXPECT_FALSE(e);
+        EXPECT_EQ(r, ImGroupLeaveReason::Destroyed);
+        ended = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return ended && !heard->left.empty(); }));
+    EXPECT_EQ(heard->left.front().second, ImGroupLeaveReason::Destroyed);
+    EXPECT_TRUE(member->client->groupList().empty());
+}
+
+}  // namespace
+}  // namespace platform::im

@@ -1,0 +1,100 @@
+#pragma once
+// The IM sign-in against the stand-in of the app's server and a real IM
+// server on loopback: the app wired as at launch (its messaging start
+// included), a signed-in app user with a session the server issued.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "account/manager/zv_account_mgr.h"
+#include "api/kit/zv_in_http_kit.h"
+#include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_user_instance.h"
+#include "foundation/user/user_model.h"
+#include "platform/appserver/app_server_test.h"
+#include "platform/im/im_client.h"
+#include "platform/im/testing/im_test_server.h"
+#include "platform/runtime/secure_store.h"
+#include "platform/runtime/settings.h"
+#include "shell/app/zv_app_delegate.h"
+
+class HuanxinTest : public platform::testing::AppServerTest {
+protected:
+    void adjustServerOptions(platform::appserver::ServerOptions& o) override {
+        auto& im = platform::im::testing::sharedImServer();
+        o.imHost = im.host();
+        o.imPort = serverMakesImAccounts_ ? im.port() : 0;
+        o.imDomain = im.domain();
+        o.imAdminUser = im.adminUser();
+        o.imAdminPassword = im.adminPassword();
+    }
+    void SetUp() override {
+        AppServerTest::SetUp();
+        auto& im = platform::im::testing::sharedImServer();
+        auto& settings = platform::Settings::shared();
+        settings.set("im.host", im.host());
+        settings.set("im.port", im.port());
+        settings.set("im.domain", im.domain());
+        // A new IM client per test, as a new process would have.
+        platform::im::ImClient::setShared(nullptr);
+        ZVAccountMgr::resetForTesting();  // the profile fetch after a sign-in runs again
+        ZVWireApp();
+        ZVUserInstance::resetForTesting();
+        ZVAppInstance::resetForTesting();
+        ZVAppLaunchWiring().startMessaging(Json::object());
+        me_ = appServer().addUser("Ann");
+        ASSERT_GT(me_, 0);
+        const std::string token = appServer().openSession(me_);
+        ASSERT_TRUE(ZVInHttpKit::setSessionTokenOfUser(me_, token));
+        auto user = UserModel::shareUserModel();
+        user->userID = me_;
+        user->nick = "Ann";
+        ZVAppInstance::setLoginState(Json(me_));
+        // The app's own profile fetch after the sign-in goes first.
+        runUntil([&] { return countRequests("/sport/get_user_info") > 0; }, 5);
+        runUntil([] { return false; }, 0.2);
+        baseline_ = countRequests("/sport/get_user_info");
+        // That answer brought the IM password too; the chains start without one.
+        platform::SecureStore::shared().remove(ZVUserInstance::huanPwdItemName(me_));
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            // What the server was asked, for the failure's reader.
+            std::ifstream log(appServer().dataDir() + "/server.log");
+            std::cerr << log.rdbuf();
+        }
+        platform::im::ImClient::shared()->logoff(false);
+        platform::im::ImClient::setShared(nullptr);
+        ZVUserInstance::resetForTesting();
+        ZVAppInstance::resetForTesting();
+        UserModel::shareUserModel()->clear();
+        AppServerTest::TearDown();
+    }
+    // How often the server was asked for a path since the test began.
+    int requests(const std::string& path) {
+        return countRequests(path) - (path == "/sport/get_user_info" ? baseline_ : 0);
+    }
+    int countRequests(const std::string& path) {
+        std::ifstream log(appServer().dataDir() + "/server.log");
+        std::string line;
+        int n = 0;
+        while (std::getline(log, line))
+            if (line.find("POST " + path + " ->") != std::string::npos) ++n;
+        return n;
+    }
+    // Runs a chain to its end: the completion's answer.
+    template <class Start>
+    bool chain(Start start) {
+        std::optional<bool> result;
+        start([&](bool ok) { result = ok; });
+        EXPECT_TRUE(runUntil([&] { return result.has_value(); }, 15)) << "the chain did not end";
+        return result.value_or(false);
+    }
+
+    bool serverMakesImAccounts_ = true;
+    std::int64_t me_ = 0;
+    int baseline_ = 0;
+};

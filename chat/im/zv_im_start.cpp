@@ -1,0 +1,27 @@
+#include "chat/im/zv_im_start.h"
+
+#include "chat/im/zv_cache_manager.h"
+#include "platform/im/im_client.h"
+#include "platform/runtime/json.h"
+#include "platform/runtime/sandbox.h"
+#include "platform/runtime/settings.h"
+
+void ZVStartImClient(const Json&) {
+    auto client = platform::im::ImClient::shared();
+    if (!client->isRegistered()) {
+        auto& settings = platform::Settings::shared();
+        platform::im::ImOptions options;
+        options.host = settings.text("im.host", "");
+        options.port = static_cast<int>(settings.integer("im.port", 0));
+        options.domain = settings.text("im.domain", "im.zelvo");
+        options.appKey = settings.text("im.app_key", "");
+        options.apnsCertName = settings.text("im.apns_cert_name", "");
+        options.requestTimeoutSeconds = settings.real("im.request_timeout_seconds", 15);
+        options.enableConsoleLog = false;
+        options.storeRoot = platform::Sandbox::shared().libraryPath() + "im";
+        client->setIsAutoLoginEnabled(false);
+        client->registerSDK(std::move(options));
+        client->setIsAutoFetchBuddyList(true);
+    }
+    ZVCacheManager::shareCacheManager();
+}

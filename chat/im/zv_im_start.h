@@ -1,0 +1,9 @@
+#pragma once
+#include "platform/runtime/json_fwd.h"
+
+// The IM client's start at launch: the shared client registered with the
+// service's settings ("im.*": the server, the app key, the push certificate's
+// name), automatic sign-in off (the app signs in itself, ZVHuanxinMgr),
+// automatic buddy-list fetch on, its stores in the Library folder; then the
+// chat display cache made. Once per process; later calls change nothing.
+void ZVStartImClient(const Json& launchOptions);
