@@ -6,6 +6,7 @@
 
 #include "app/device.h"
 #include "platform/appserver/app_server.h"
+#include "platform/im/im_server.h"
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
 #include "platform/runtime/files.h"
@@ -24,6 +25,7 @@ DemoFrame::DemoFrame(HeadlessDevice& device, std::ostream& out) : device_(device
 
 DemoFrame::~DemoFrame() {
     if (server_) server_->stop();
+    if (imServer_) imServer_->stop();
 }
 
 std::string DemoFrame::screensDir() const { return device_.root() + "/screens"; }
@@ -34,6 +36,9 @@ bool DemoFrame::startServerIfNeeded(std::string& error) {
     platform::appserver::ServerOptions options;
     options.dataDir = device_.root() + "/appserver";
     options.secret = settings.text("api.sign_secret");
+    // The IM server beside it, unless im.host names one.
+    imServer_ = startImServerIfNeeded(options.dataDir + "/im", options, error);
+    if (!error.empty()) return false;
     server_ = std::make_unique<platform::appserver::AppServer>(options);
     if (!server_->start(error)) {
         server_.reset();
@@ -43,6 +48,29 @@ bool DemoFrame::startServerIfNeeded(std::string& error) {
     if (settings.text("cloudupload.host").empty())
         settings.set("cloudupload.host", server_->storageUrl(), platform::Settings::Source::Device);
     return true;
+}
+
+std::unique_ptr<platform::im::ImServer> startImServerIfNeeded(const std::string& dataDir,
+                                                             platform::appserver::ServerOptions& options,
+                                                             std::string& error) {
+    auto& settings = platform::Settings::shared();
+    if (!settings.text("im.host").empty()) return nullptr;
+    platform::im::ImServerOptions im;
+    im.dataDir = dataDir;
+    im.domain = settings.text("im.domain", "im.zelvo");
+    auto server = std::make_unique<platform::im::ImServer>(im);
+    if (!server->start(error)) {
+        error = "the IM server did not start: " + error;
+        return nullptr;
+    }
+    settings.set("im.host", server->host(), platform::Settings::Source::Device);
+    settings.set("im.port", server->port(), platform::Settings::Source::Device);
+    options.imHost = server->host();
+    options.imPort = server->port();
+    options.imDomain = server->domain();
+    options.imAdminUser = server->adminUser();
+    options.imAdminPassword = server->adminPassword();
+    return server;
 }
 
 std::string DemoFrame::serverDataDir() const {

@@ -5,8 +5,12 @@
 #include <utility>
 #include <vector>
 
+namespace platform::im {
+class ImServer;
+}
 namespace platform::appserver {
 class AppServer;
+struct ServerOptions;
 }
 namespace platform::gfx {
 class Image;
@@ -32,7 +36,8 @@ public:
 
     // With api.host empty: starts the stand-in on an ephemeral loopback port
     // with its data in <device>/appserver and points api.host and
-    // cloudupload.host at it. With a host configured it changes nothing.
+    // cloudupload.host at it (and, with im.host empty, the IM server beside
+    // it, im.host and im.port). With a host configured it changes nothing.
     bool startServerIfNeeded(std::string& error);
     // The server started here; none when the demo talks to a configured one.
     platform::appserver::AppServer* server() const { return server_.get(); }
@@ -58,7 +63,16 @@ private:
     HeadlessDevice& device_;
     std::ostream& out_;
     std::unique_ptr<platform::appserver::AppServer> server_;
+    std::unique_ptr<platform::im::ImServer> imServer_;
     std::vector<std::pair<std::string, std::string>> screens_;
 };
+
+// With im.host empty: starts the IM server (prosody) on loopback with its
+// data in `dataDir`, points im.host and im.port at it and gives the app's
+// server its address and administrator. None (and `error` empty) when
+// im.host names a server; none with `error` when it cannot start.
+std::unique_ptr<platform::im::ImServer> startImServerIfNeeded(const std::string& dataDir,
+                                                             platform::appserver::ServerOptions& options,
+                                                             std::string& error);
 
 }  // namespace app

@@ -11,7 +11,9 @@
 
 #include "app/device.h"
 #include "app/verb.h"
+#include "app/demo/demo_frame.h"
 #include "platform/appserver/app_server.h"
+#include "platform/im/im_server.h"
 #include "platform/runtime/settings.h"
 
 namespace {
@@ -49,8 +51,13 @@ int runServe(app::VerbContext& ctx) {
             return 2;
         }
     }
-    platform::appserver::AppServer server(options);
     std::string error;
+    auto im = app::startImServerIfNeeded(options.dataDir + "/im", options, error);
+    if (!error.empty()) {
+        ctx.err << "zelvo serve: " << error << "\n";
+        return 1;
+    }
+    platform::appserver::AppServer server(options);
     if (!server.start(error)) {
         ctx.err << "zelvo serve: " << error << "\n";
         return 1;
@@ -58,8 +65,11 @@ int runServe(app::VerbContext& ctx) {
     ctx.out << "serving the app's API on " << server.baseUrl() << " and its storage on " << server.storageUrl()
             << "\ndata in " << server.dataDir() << "\nuse it with --setting api.host=" << server.baseUrl()
             << " --setting cloudupload.host=" << server.storageUrl() << " --setting demo.server_data="
-            << server.dataDir() << "\n"
-            << std::flush;
+            << server.dataDir();
+    if (im)
+        ctx.out << " --setting im.host=" << im->host() << " --setting im.port=" << im->port() << "\nthe IM server on "
+                << im->host() << ":" << im->port() << " (" << im->domain() << "), data in " << im->dataDir();
+    ctx.out << "\n" << std::flush;
     gServeStop = false;
     std::signal(SIGINT, serveSignal);
     std::signal(SIGTERM, serveSignal);
@@ -67,11 +77,12 @@ int runServe(app::VerbContext& ctx) {
     while (!gServeStop && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     server.stop();
+    if (im) im->stop();
     ctx.out << "stopped; the store holds " << server.summary().dump() << "\n";
     return 0;
 }
 
 app::RegisterVerb serveVerbRegistration{{"serve", "[--port N] [--data DIR] [--for SECONDS]",
-                                "runs the stand-in of the app's server on 127.0.0.1", &runServe}};
+                                "runs the stand-in of the app's server on 127.0.0.1 (and the IM server beside it unless im.host names one)", &runServe}};
 
 }  // namespace

@@ -161,8 +161,25 @@ void ImStore::recount(const std::string& chatter) {
 
 bool ImStore::insert(const ImMessage& m) {
     std::lock_guard lock(mutex_);
-    if (!db_ || m.messageId.empty() || m.conversationChatter.empty()) return false;
+    if (!db_) return false;
     exec("BEGIN");
+    bool added = insertLocked(m);
+    exec("COMMIT");
+    return added;
+}
+
+int ImStore::insertAll(const std::vector<ImMessage>& list) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return 0;
+    exec("BEGIN");
+    int added = 0;
+    for (const auto& m : list) added += insertLocked(m);
+    exec("COMMIT");
+    return added;
+}
+
+bool ImStore::insertLocked(const ImMessage& m) {
+    if (m.messageId.empty() || m.conversationChatter.empty()) return false;
     ImStmt s(db_,
              "INSERT OR IGNORE INTO messages(id, chatter, is_group, sender, receiver, group_sender, ts, state, outgoing,"
              " is_read, read_acked, delivered_acked, encrypted, bodies, ext)"
@@ -180,7 +197,6 @@ bool ImStore::insert(const ImMessage& m) {
         c.text(1, m.conversationChatter).integer(2, m.isGroup ? 1 : 0);
         c.integer(3, (!m.isSender && !m.isRead) ? 1 : 0).integer(4, m.timestamp).run();
     }
-    exec("COMMIT");
     return added;
 }
 
@@ -239,6 +255,33 @@ std::vector<ImConversationRow> ImStore::conversations() const {
         r.latestTimestamp = s.number(3);
         Json ext = imParsedObject(s.column(4));
         r.ext = ext.is_object() ? ext : Json::object();
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<ImConversationRow> ImStore::conversationsWithLatest() const {
+    std::lock_guard lock(mutex_);
+    std::vector<ImConversationRow> out;
+    if (!db_) return out;
+    std::string columns;
+    for (const char* c : {"id", "chatter", "is_group", "sender", "receiver", "group_sender", "ts", "state", "outgoing",
+                          "is_read", "read_acked", "delivered_acked", "encrypted", "bodies", "ext"})
+        columns += std::string(columns.empty() ? "" : ", ") + "m." + c;
+    ImStmt s(db_, ("SELECT " + columns +
+                   ", c.chatter, c.type, c.unread, c.latest, c.ext FROM conversations c LEFT JOIN messages m ON m.rowid ="
+                   " (SELECT rowid FROM messages WHERE chatter = c.chatter ORDER BY ts DESC, rowid DESC LIMIT 1)"
+                   " ORDER BY c.latest DESC")
+                      .c_str());
+    while (s.step()) {
+        ImConversationRow r;
+        r.chatter = s.column(15);
+        r.type = s.number(16) ? ImConversationType::GroupChat : ImConversationType::Chat;
+        r.unreadCount = static_cast<int>(s.number(17));
+        r.latestTimestamp = s.number(18);
+        Json ext = imParsedObject(s.column(19));
+        r.ext = ext.is_object() ? ext : Json::object();
+        if (sqlite3_column_type(s.get(), 0) != SQLITE_NULL) r.latest = rowToMessage(s.get());
         out.push_back(std::move(r));
     }
     return out;

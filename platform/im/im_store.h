@@ -21,6 +21,7 @@ struct ImConversationRow {
     int unreadCount = 0;
     std::int64_t latestTimestamp = 0;
     Json ext = Json::object();
+    std::optional<ImMessage> latest;  // filled by conversationsWithLatest()
 };
 
 class ImStore {
@@ -39,6 +40,8 @@ public:
     // Adds a message; false (and nothing changed) when one with its id is
     // already stored. An incoming unread message raises the unread count.
     bool insert(const ImMessage& message);
+    // Many at once in one transaction; how many were new.
+    int insertAll(const std::vector<ImMessage>& messages);
     // Rewrites a stored message's state, flags, bodies and extension.
     bool update(const ImMessage& message);
     std::optional<ImMessage> message(const std::string& messageId) const;
@@ -48,6 +51,8 @@ public:
     // Conversations, the newest first; one row is made for a chatter on
     // its first message or when asked to make it.
     std::vector<ImConversationRow> conversations() const;
+    // The same with each one's latest message, in one query (the list's rows).
+    std::vector<ImConversationRow> conversationsWithLatest() const;
     std::optional<ImConversationRow> conversation(const std::string& chatter) const;
     void ensureConversation(const std::string& chatter, ImConversationType type);
     bool removeConversation(const std::string& chatter, bool deleteMessages);
@@ -71,6 +76,7 @@ public:
 
 private:
     bool openFile(const std::string& path, std::string& error);
+    bool insertLocked(const ImMessage& message);
     bool exec(const char* sql) const;
     ImMessage rowToMessage(void* stmt) const;
     void recount(const std::string& chatter);

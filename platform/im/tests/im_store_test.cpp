@@ -58,6 +58,12 @@ TEST_F(ImStoreTest, ConversationsCountUnreadAndGoWithTheirMessages) {
     EXPECT_EQ(list[0].chatter, "8") << "the newest first";
     EXPECT_EQ(list[1].chatter, "7");
     EXPECT_EQ(list[2].type, ImConversationType::GroupChat);
+    auto withLatest = store.conversationsWithLatest();
+    ASSERT_EQ(withLatest.size(), 3u);
+    EXPECT_EQ(withLatest[0].latest->messageId, "b2");
+    EXPECT_EQ(withLatest[1].latest->messageId, "a2");
+    EXPECT_FALSE(withLatest[2].latest) << "a conversation without messages";
+    EXPECT_EQ(withLatest[1].unreadCount, 2);
     EXPECT_EQ(store.unreadCount("7"), 2);
     EXPECT_EQ(store.unreadCount("8"), 1) << "what we sent is never unread";
     EXPECT_EQ(store.totalUnreadCount(), 3);

@@ -1,0 +1,152 @@
+// Delivery latency between two signed-in clients through a real IM server on
+// loopback, and the local store's reads a user waits for: a conversation's
+// last 20 messages and the conversation list, over 100,000 stored messages.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+
+#include "platform/im/im_client.h"
+#include "platform/im/im_server.h"
+#include "platform/im/im_store.h"
+#include "platform/im/testing/im_test_server.h"
+#include "platform/runtime/run_loop.h"
+
+namespace {
+
+using namespace platform::im;
+using Clock = std::chrono::steady_clock;
+
+struct ArrivalTimes : ImChatDelegate {
+    std::map<std::string, Clock::time_point> at;
+    void didReceiveMessage(const ImMessage& m) override { at[m.messageId] = Clock::now(); }
+};
+
+std::filesystem::path benchDir(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / ("zelvo-im-bench-" + std::to_string(::getpid()) + "-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::shared_ptr<ImClient> signedIn(const std::string& user, const std::filesystem::path& root) {
+    auto& server = testing::sharedImServer();
+    auto client = std::make_shared<ImClient>();
+    ImOptions o;
+    o.host = server.host();
+    o.port = server.port();
+    o.domain = server.domain();
+    o.storeRoot = root.string();
+    client->registerSDK(o);
+    bool done = false;
+    client->asyncLogin(user, "im-pass", [&](auto, auto) { done = true; });
+    platform::RunLoop::main().runUntil([&] { return done; }, 10);
+    return client;
+}
+
+void BM_TextDelivery(benchmark::State& state) {
+    const auto dir = benchDir("delivery");
+    auto a = signedIn(testing::newImAccount(), dir / "a");
+    const std::string bUser = testing::newImAccount();
+    auto b = signedIn(bUser, dir / "b");
+    auto times = std::make_shared<ArrivalTimes>();
+    b->addDelegate(times);
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        latencies.clear();
+        times->at.clear();
+        for (int i = 0; i < 1000; ++i) {
+            ImMessage m = a->makeMessage(bUser, {ImMessageBody::makeText("配速 5'30\" 🏃 #" + std::to_string(i))}, false);
+            const auto sent = Clock::now();
+            const std::string id = a->asyncSendMessage(m).messageId;
+            platform::RunLoop::main().runUntil([&] { return times->at.count(id) > 0; }, 5);
+            if (!times->at.count(id)) {
+                state.SkipWithError("a message did not arrive");
+                return;
+            }
+            latencies.push_back(std::chrono::duration<double, std::milli>(times->at[id] - sent).count());
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+    state.counters["max_ms"] = latencies.back();
+    a->logoff(false);
+    b->logoff(false);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_TextDelivery)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 100,000 messages over 500 conversations of 200 each.
+ImStore& fullStore() {
+    static ImStore store;
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        std::string error;
+        store.open((benchDir("store") / "me" / "im.db").string(), error);
+        std::vector<ImMessage> batch;
+        std::int64_t ts = 1'600'000'000'000;
+        for (int c = 0; c < 500; ++c) {
+            for (int i = 0; i < 200; ++i) {
+                ImMessage m;
+                m.messageId = "m" + std::to_string(c) + "-" + std::to_string(i);
+                m.conversationChatter = std::to_string(10000 + c);
+                m.from = i % 2 ? "me" : m.conversationChatter;
+                m.to = i % 2 ? m.conversationChatter : "me";
+                m.isSender = i % 2;
+                m.isRead = i < 190 || m.isSender;
+                m.timestamp = ts + (static_cast<std::int64_t>(i) * 500 + c) * 1000;
+                m.deliveryState = ImDeliveryState::Delivered;
+                m.bodies = {ImMessageBody::makeText("今天跑了 " + std::to_string(i) + " 公里，感觉很好 👍")};
+                batch.push_back(std::move(m));
+            }
+        }
+        store.insertAll(batch);
+    }
+    return store;
+}
+
+void BM_OpenConversationLast20(benchmark::State& state) {
+    ImStore& store = fullStore();
+    int c = 0;
+    for (auto _ : state) {
+        auto page = store.messages(std::to_string(10000 + c++ % 500), 20, 0);
+        benchmark::DoNotOptimize(page);
+        if (page.size() != 20) state.SkipWithError("a short page");
+    }
+}
+BENCHMARK(BM_OpenConversationLast20)->Unit(benchmark::kMillisecond);
+
+// What the conversation list shows: each row's latest message and unread count.
+void BM_ConversationList500(benchmark::State& state) {
+    ImStore& store = fullStore();
+    for (auto _ : state) {
+        auto rows = store.conversationsWithLatest();
+        int unread = 0;
+        for (const auto& r : rows) {
+            benchmark::DoNotOptimize(r.latest);
+            unread += r.unreadCount;
+        }
+        if (rows.size() != 500) state.SkipWithError("not 500 conversations");
+        benchmark::DoNotOptimize(unread);
+    }
+}
+BENCHMARK(BM_ConversationList500)->Unit(benchmark::kMillisecond);
+
+// The same rows read one query per conversation (the list's first form).
+void BM_ConversationList500OneQueryEach(benchmark::State& state) {
+    ImStore& store = fullStore();
+    for (auto _ : state) {
+        auto rows = store.conversations();
+        for (const auto& r : rows) benchmark::DoNotOptimize(store.latestMessage(r.chatter));
+    }
+}
+BENCHMARK(BM_ConversationList500OneQueryEach)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
