@@ -9,7 +9,10 @@ const std::vector<DemoStep>& demoSteps() {
         {"storage", "stores and reads back defaults, a secret and a document", &demoStorage},
         {"life-cycle", "sends the running app to the background and brings it back", &demoLifeCycle},
         {"foundation", "writes the first log line and opens the database with its tables", &demoFoundation},
-        {"server", "starts the stand-in of the app's server unless api.host names one", &demoServer},
+        {"server",
+         "starts the stand-in of the app's server unless api.host names one, and the IM server beside it unless "
+         "im.host names one",
+         &demoServer},
         {"api", "calls the configured API server once, or shows the network-down result", &demoApi},
         {"sign-in", "signs in through the sign-in screen with the demo account, registering it by SMS code on the first run", &demoSignIn},
         {"home", "shows the home tab: today's rides, the last seven days and the daily aim", &demoHome},

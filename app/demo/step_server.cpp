@@ -19,6 +19,10 @@ bool demoServer(DemoContext& ctx) {
         const Json s = server->summary();
         ctx.out << "  stand-in server: " << server->baseUrl() << " (data in " << server->dataDir() << ")\n"
                 << "  it holds " << s["users"] << " accounts and " << s["records"] << " records\n";
+        const auto& settings = platform::Settings::shared();
+        if (settings.integer("im.port") > 0)
+            ctx.out << "  IM server: " << settings.text("im.host") << ":" << settings.integer("im.port") << " ("
+                    << settings.text("im.domain") << ")\n";
     } else {
         ctx.out << "  server: " << platform::Settings::shared().text("api.host") << " (configured)\n";
     }

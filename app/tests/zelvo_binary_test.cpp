@@ -52,8 +52,8 @@ TEST_F(ZelvoBinaryTest, ASecondRunFindsWhatTheFirstStored) {
     ASSERT_EQ(info.code, 0) << info.out;
     EXPECT_NE(info.out.find("boots: 3"), std::string::npos) << info.out;
     // The demo's own secret, and the signed-in account: its number, password
-    // digest and session token.
-    EXPECT_NE(info.out.find("secure store: 4 items"), std::string::npos) << info.out;
+    // digest, session token and IM password.
+    EXPECT_NE(info.out.find("secure store: 5 items"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("demo-runs.txt"), std::string::npos) << info.out;
     auto note = platform::files::read(tmp_.path().string() + "/phone/Documents/demo-runs.txt");
     ASSERT_TRUE(note);
