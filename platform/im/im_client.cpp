@@ -20,6 +20,7 @@
 #include "platform/im/im_wire.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/run_loop.h"
 
 namespace platform::im {
@@ -984,7 +985,7 @@ std::vector<std::string> ImClientCore::joinedGroupIds() const {
     }
     std::vector<std::string> ids;
     if (!s) return ids;
-    Json list = Json::parse(s->value("joined_groups").value_or("[]"), nullptr, false);
+    Json list = platform::parseJson(s->value("joined_groups").value_or("[]"));
     if (list.is_array())
         for (const auto& id : list)
             if (id.is_string() && imIsValidNode(id.get<std::string>())) ids.push_back(id.get<std::string>());

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform::im {
 
@@ -64,7 +65,7 @@ const char* kImMessageColumns =
     " delivered_acked, encrypted, bodies, ext";
 
 Json imParsedObject(const std::string& text) {
-    Json j = Json::parse(text, nullptr, false);
+    Json j = platform::parseJson(text);
     return j.is_discarded() ? Json() : j;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/im/im_store.h"
+#include "platform/runtime/json_depth.h"
 
 namespace platform::im {
 
@@ -106,7 +107,7 @@ bool imParseMessage(xmpp_stanza_t* stanza, const std::string& domain, const std:
     if (!p || !id || !from || !*id) return false;
     const std::string text = imStanzaText(p);
     if (text.size() > kImMaxPayloadBytes) return false;
-    Json payload = Json::parse(text, nullptr, false);
+    Json payload = platform::parseJson(text);
     if (!payload.is_object()) return false;
     const std::string fromJid = from;
     const char* type = xmpp_stanza_get_type(stanza);
@@ -267,7 +268,7 @@ bool imParsePrivatePush(xmpp_stanza_t* answer, ImPushOptions& out) {
     if (!p) return false;
     const std::string text = imStanzaText(p);
     if (text.empty()) return false;  // nothing stored yet
-    Json j = Json::parse(text, nullptr, false);
+    Json j = platform::parseJson(text);
     if (!j.is_object()) return false;
     out = imPushFromJson(j);
     return true;
