@@ -274,8 +274,9 @@ bool pngEncodeCore(const std::uint8_t* pixels, int w, int h, int stride, std::ve
         return false;
     }
     png_set_write_fn(png, &out, pngAppend, pngNoFlush);
-    // Share pictures and screens: speed over the last few percent of size.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    // Share pictures and screens: speed over the last few percent of size
+    // (no row filters, zlib level 3: the settings of libpng's fast flag).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 3);
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);

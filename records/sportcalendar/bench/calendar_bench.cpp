@@ -20,6 +20,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/ui_test_driver.h"
 #include "platform/ui/window.h"
 #include "records/sportcalendar/zv_calendar_data.h"
 
@@ -132,23 +133,25 @@ template <typename Open, typename Shown>
 void benchScreenFirstFrame(benchmark::State& state, Open open, Shown shown) {
     ScreenBenchSetup setup;
     auto& loop = platform::RunLoop::main();
-    auto window = std::make_shared<platform::ui::Window>();
-    window->makeKeyAndVisible();
     for (auto _ : state) {
         auto screen = open();
-        window->setRootViewController(std::make_shared<platform::ui::NavigationController>(screen));
+        platform::ui::UiTestDriver driver;
+        driver.openInNavigation(screen);
         loop.runUntil([&] {
             ZVDB::sharedDb()->waitIdle();
             return shown(*screen);
         }, 30);
-        loop.runUntilIdle();
-        auto picture = platform::render::renderWindow(*window, 2);
+        driver.settle();
+        auto picture = platform::render::renderWindow(driver.window(), 2);
         benchmark::DoNotOptimize(picture);
         state.PauseTiming();
-        if (!shown(*screen)) state.SkipWithError("the records never showed");
-        window->setRootViewController(nullptr);
+        const bool ok = shown(*screen);
         screen.reset();
         loop.runUntilIdle();
+        if (!ok) {
+            state.SkipWithError("the records never showed");
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -158,7 +161,7 @@ void BM_RecordListScreenFirstFrame(benchmark::State& state) {
         state,
         [] {
             auto vc = ZVFootViewController::initWithUserId(Json(kBenchUser));
-            vc->setShowType(1);
+            vc->setShowType(3);  // rides
             return vc;
         },
         [](ZVFootViewController& vc) { return !vc.runArray.empty(); });
