@@ -762,8 +762,9 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
     if (!message.isGroup && imBare(from) != jidOf(senderNode)) return 1;  // not from a user of our host
     if (!message.isGroup && xmpp_stanza_get_child_by_name_and_ns(stanza, "request", "urn:xmpp:receipts"))
         sendReceipt(imBare(from), "chat", "received", "urn:xmpp:receipts", message.messageId);
-    if (!s->insert(message)) return 1;  // a copy we hold already
     const bool command = !message.bodies.empty() && message.bodies.front().kind == ImBodyKind::Command;
+    if (command) message.isRead = true;  // notices count as nothing unread
+    if (!s->insert(message)) return 1;  // a copy we hold already
     if (offlineWindow && imIsDelayed(stanza)) {
         if (offlineBatch.empty())
             toMain([this] { eachDelegate([](ImChatDelegate& d) { d.willReceiveOfflineMessages(); }); });
@@ -1425,6 +1426,139 @@ void ImClient::asyncLeaveGroup(
             xmpp_send(core->conn, p);
             xmpp_stanza_release(p);
             finish(ImGroupLeaveReason::UserLeave);
+        });
+    });
+}
+
+namespace {
+
+using ImGroupAnswer = std::function<void(std::optional<ImGroup>, std::optional<ImError>)>;
+
+ImGroupAnswer imOnMain(const std::shared_ptr<ImClientCore>& core, ImGroupAnswer completion) {
+    return [core, completion](std::optional<ImGroup> g, std::optional<ImError> e) {
+        core->toMain([completion, g, e] {
+            if (completion) completion(g, e);
+        });
+    };
+}
+
+// Sets one affiliation for users, then answers with the group as it is now.
+void imChangeMembers(const std::shared_ptr<ImClientCore>& core, const std::string& groupId,
+                     const std::vector<std::string>& users, const char* affiliation, ImGroupAnswer completion) {
+    auto answer = imOnMain(core, std::move(completion));
+    if (!core->loggedIn) return answer(std::nullopt, ImError{ImErrorCode::NotLoggedIn, "not signed in"});
+    if (!imIsValidNode(groupId)) return answer(std::nullopt, ImError{ImErrorCode::InvalidArgument, "no such group"});
+    for (const auto& u : users)
+        if (!imIsValidNode(u)) return answer(std::nullopt, ImError{ImErrorCode::InvalidArgument, "no such user: " + u});
+    const std::string which = affiliation;
+    core->post([core, groupId, users, which, answer] {
+        core->setAffiliations(groupId, users, which.c_str(), [core, groupId, answer](std::optional<ImError> e) {
+            if (e) return answer(std::nullopt, e);
+            core->fetchGroup(groupId, answer);
+        });
+    });
+}
+
+}  // namespace
+
+void ImClient::asyncRemoveOccupants(const std::string& groupId, const std::vector<std::string>& users,
+                                    std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
+    imChangeMembers(core_, groupId, users, "none", std::move(completion));
+}
+
+void ImClient::asyncBlockOccupants(const std::string& groupId, const std::vector<std::string>& users,
+                                   std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
+    imChangeMembers(core_, groupId, users, "outcast", std::move(completion));
+}
+
+void ImClient::asyncUnblockOccupants(const std::string& groupId, const std::vector<std::string>& users,
+                                     std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
+    imChangeMembers(core_, groupId, users, "none", std::move(completion));
+}
+
+void ImClient::asyncFetchGroupBans(const std::string& groupId,
+                                   std::function<void(std::vector<std::string>, std::optional<ImError>)> completion) {
+    asyncFetchGroupInfo(groupId, [completion](std::optional<ImGroup> g, std::optional<ImError> e) {
+        if (completion) completion(g ? g->bans : std::vector<std::string>{}, e);
+    });
+}
+
+void ImClient::asyncChangeGroupSubject(const std::string& groupId, const std::string& subject,
+                                       std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto answer = imOnMain(core, std::move(completion));
+    if (!core->loggedIn) return answer(std::nullopt, imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    if (!imIsValidNode(groupId) || subject.empty())
+        return answer(std::nullopt, imError(ImErrorCode::InvalidArgument, "a group and a subject are needed"));
+    core->post([core, groupId, subject, answer] {
+        xmpp_stanza_t* iq = xmpp_iq_new(core->ctx, "set", core->newId().c_str());
+        xmpp_stanza_set_to(iq, core->roomJid(groupId).c_str());
+        xmpp_stanza_t* q = imNamed(core->ctx, "query", kImMucOwnerNs);
+        xmpp_stanza_t* x = imNamed(core->ctx, "x", "jabber:x:data");
+        xmpp_stanza_set_type(x, "submit");
+        for (const auto& [var, value] : {std::pair<const char*, std::string>{"FORM_TYPE",
+                                                                             "http://jabber.org/protocol/muc#roomconfig"},
+                                         std::pair<const char*, std::string>{"muc#roomconfig_roomname", subject}}) {
+            xmpp_stanza_t* f = imNamed(core->ctx, "field");
+            xmpp_stanza_set_attribute(f, "var", var);
+            xmpp_stanza_t* v = imNamed(core->ctx, "value");
+            imAppendText(core->ctx, v, value);
+            xmpp_stanza_add_child_ex(f, v, 0);
+            xmpp_stanza_add_child_ex(x, f, 0);
+        }
+        xmpp_stanza_add_child_ex(q, x, 0);
+        xmpp_stanza_add_child_ex(iq, q, 0);
+        core->sendIq(iq, [core, groupId, answer](xmpp_stanza_t* done) {
+            if (!done) return answer(std::nullopt, imError(ImErrorCode::ServerTimeout, "the IM server did not answer"));
+            if (std::string(xmpp_stanza_get_type(done)) != "result")
+                return answer(std::nullopt, imError(ImErrorCode::NotAllowed, "only the owner renames the group"));
+            core->fetchGroup(groupId, answer);
+        });
+    });
+}
+
+void ImClient::asyncFetchAllPublicGroups(
+    std::function<void(std::vector<ImGroup>, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto answer = [core, completion](std::vector<ImGroup> list, std::optional<ImError> e) {
+        core->toMain([completion, list, e] {
+            if (completion) completion(list, e);
+        });
+    };
+    if (!core->loggedIn) return answer({}, imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    core->post([core, answer] {
+        xmpp_stanza_t* iq = xmpp_iq_new(core->ctx, "get", core->newId().c_str());
+        xmpp_stanza_set_to(iq, ("conference." + core->options.domain).c_str());
+        xmpp_stanza_add_child_ex(iq, imNamed(core->ctx, "query", "http://jabber.org/protocol/disco#items"), 0);
+        core->sendIq(iq, [core, answer](xmpp_stanza_t* items) {
+            if (!items) return answer({}, imError(ImErrorCode::ServerTimeout, "the IM server did not answer"));
+            std::vector<ImGroup> list;
+            xmpp_stanza_t* q = xmpp_stanza_get_child_by_ns(items, "http://jabber.org/protocol/disco#items");
+            for (xmpp_stanza_t* i = q ? xmpp_stanza_get_children(q) : nullptr; i; i = xmpp_stanza_get_next(i)) {
+                const char* jid = xmpp_stanza_get_attribute(i, "jid");
+                if (!jid || imBare(jid) != core->roomJid(imNode(jid)) || !imIsValidNode(imNode(jid))) continue;
+                ImGroup g;
+                g.groupId = imNode(jid);
+                if (const char* name = xmpp_stanza_get_attribute(i, "name")) g.groupSubject = name;
+                g.isPublic = true;
+                list.push_back(g);
+            }
+            answer(list, std::nullopt);
+        });
+    });
+}
+
+void ImClient::asyncJoinPublicGroup(const std::string& groupId,
+                                    std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto answer = imOnMain(core, std::move(completion));
+    if (!core->loggedIn) return answer(std::nullopt, imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    if (!imIsValidNode(groupId)) return answer(std::nullopt, imError(ImErrorCode::InvalidArgument, "no such group"));
+    core->post([core, groupId, answer] {
+        core->joinRoom(groupId, [core, groupId, answer](std::optional<ImError> e) {
+            if (e) return answer(std::nullopt, e);
+            core->setJoined(groupId, true);
+            core->fetchGroup(groupId, answer);
         });
     });
 }

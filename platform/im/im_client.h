@@ -154,6 +154,24 @@ public:
     void asyncAddOccupants(const std::string& groupId, const std::vector<std::string>& users,
                            const std::string& welcomeMessage,
                            std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    // The owner's (and admins') changes of the member lists: removal, the
+    // black list (banned users cannot come back) and its undoing.
+    void asyncRemoveOccupants(const std::string& groupId, const std::vector<std::string>& users,
+                              std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    void asyncBlockOccupants(const std::string& groupId, const std::vector<std::string>& users,
+                             std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    void asyncUnblockOccupants(const std::string& groupId, const std::vector<std::string>& users,
+                               std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    void asyncFetchGroupBans(const std::string& groupId,
+                             std::function<void(std::vector<std::string>, std::optional<ImError>)> completion);
+    // The owner renames the group.
+    void asyncChangeGroupSubject(const std::string& groupId, const std::string& subject,
+                                 std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    // The server's public groups (id and subject).
+    void asyncFetchAllPublicGroups(std::function<void(std::vector<ImGroup>, std::optional<ImError>)> completion);
+    // Joining a public group open to all.
+    void asyncJoinPublicGroup(const std::string& groupId,
+                              std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
     // Leaving a group; the owner's leaving ends the group (Destroyed).
     void asyncLeaveGroup(const std::string& groupId,
                          std::function<void(std::optional<ImGroup>, ImGroupLeaveReason, std::optional<ImError>)>

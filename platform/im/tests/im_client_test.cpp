@@ -412,3 +412,71 @@ TEST_F(ImClientTest, AGroupIsMadeJoinedByInvitationAndUsed) {
 
 }  // namespace
 }  // namespace platform::im
+
+namespace platform::im {
+namespace {
+
+TEST_F(ImClientTest, APublicGroupIsFoundJoinedAndItsMembersKeptByTheOwner) {
+    auto owner = device();
+    auto runner = device();
+    signIn(*owner);
+    signIn(*runner);
+    auto groupCall = [&](auto start) {
+        std::optional<ImGroup> group;
+        bool done = false;
+        start([&](std::optional<ImGroup> g, std::optional<ImError> e) {
+            EXPECT_FALSE(e) << e->description;
+            group = g;
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return group.value_or(ImGroup{});
+    };
+
+    ImGroup made = groupCall([&](auto cb) {
+        owner->client->asyncCreateGroup("夜跑团", "", {}, "", {ImGroupStyle::PublicOpenJoin, 100}, cb);
+    });
+    EXPECT_TRUE(made.isPublic);
+    EXPECT_EQ(made.groupSetting.groupStyle, ImGroupStyle::PublicOpenJoin);
+
+    std::vector<ImGroup> found;
+    bool listed = false;
+    runner->client->asyncFetchAllPublicGroups([&](std::vector<ImGroup> list, std::optional<ImError>) {
+        found = list;
+        listed = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return listed; }));
+    ASSERT_TRUE(std::any_of(found.begin(), found.end(), [&](const ImGroup& g) {
+        return g.groupId == made.groupId && g.groupSubject == "夜跑团";
+    }));
+    ImGroup joined = groupCall([&](auto cb) { runner->client->asyncJoinPublicGroup(made.groupId, cb); });
+    EXPECT_EQ(joined.groupId, made.groupId);
+    ASSERT_EQ(runner->client->groupList().size(), 1u);
+
+    // The owner renames it, bans the runner, lets them back, removes them.
+    ImGroup renamed = groupCall([&](auto cb) { owner->client->asyncChangeGroupSubject(made.groupId, "晨跑团", cb); });
+    EXPECT_EQ(renamed.groupSubject, "晨跑团");
+    ImGroup banned = groupCall([&](auto cb) { owner->client->asyncBlockOccupants(made.groupId, {runner->user}, cb); });
+    EXPECT_EQ(banned.bans, std::vector<std::string>{runner->user});
+    EXPECT_TRUE(banned.members.empty());
+    ImGroup back = groupCall([&](auto cb) { owner->client->asyncUnblockOccupants(made.groupId, {runner->user}, cb); });
+    EXPECT_TRUE(back.bans.empty());
+    ImGroup added = groupCall([&](auto cb) { owner->client->asyncAddOccupants(made.groupId, {runner->user}, "", cb); });
+    EXPECT_EQ(added.members, std::vector<std::string>{runner->user});
+    ImGroup removed = groupCall([&](auto cb) { owner->client->asyncRemoveOccupants(made.groupId, {runner->user}, cb); });
+    EXPECT_TRUE(removed.members.empty());
+
+    // A member may not rename it.
+    std::optional<ImError> refused;
+    bool answered = false;
+    runner->client->asyncChangeGroupSubject(made.groupId, "我的", [&](auto, std::optional<ImError> e) {
+        refused = e;
+        answered = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return answered; }));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, ImErrorCode::NotAllowed);
+}
+
+}  // namespace
+}  // namespace platform::im
