@@ -7,6 +7,7 @@
 #include "app/verb.h"
 #include "platform/render/render.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
 namespace {
