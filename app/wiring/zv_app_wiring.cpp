@@ -209,12 +209,20 @@ void ZVWireHubs() {
     };
 }
 
-// The messaging client is not part of the app yet: nobody is signed in to
-// it, a sign-in it is asked for fails, there is nothing to log off, and the
-// launch only makes the messaging manager.
+// The messaging client: a web page's chat asks whether it is signed in and
+// signs in through the messaging manager's chain (the stored IM password, or
+// one fetched with the user's profile); signing out of the app signs it off
+// ("hx_login_status" NO).
 void wireMessaging() {
-    ZVWebBridgeFeatures::setImHooks([] { return false; }, [](std::function<void(bool)> done) { done(false); });
-    ZVAccountMgr::setImLogoff([] { return false; });
+    ZVWebBridgeFeatures::setImHooks([] { return platform::im::ImClient::shared()->isLoggedIn(); },
+                                    [](std::function<void(bool)> done) {
+                                        ZVUserInstance::huanxinMgr()->getUserInfoShouldLogin(true, std::move(done));
+                                    });
+    ZVAccountMgr::setImLogoff([] {
+        const bool was = platform::im::ImClient::shared()->isLoggedIn();
+        ZVUserInstance::huanxinMgr()->logout();
+        return was;
+    });
 }
 
 void ZVWireApp() {
@@ -248,12 +256,6 @@ void ZVWireApp() {
     if (!run.hasUserId) run.hasUserId = [] { return ZVAppInstance::hasUserId(); };
     ZVRunMgr::setServices(std::move(run));
     // The push-token and cloud-push channel uploads.
-    // Signing out of the app signs the IM client off ("hx_login_status" NO).
-    ZVAccountMgr::setImLogoff([] {
-        const bool was = platform::im::ImClient::shared()->isLoggedIn();
-        ZVUserInstance::huanxinMgr()->logout();
-        return was;
-    });
     ZVToolsServices tools;
     tools.uploadPushToken = [](int mid, const Json& userId, const std::string& token) {
         ZVUserInstance::sportMgr()->pusherIndexIosOfMid(mid, ZVDataSolver::pusherIndexIos(userId, token));
@@ -274,7 +276,6 @@ ZVAppLaunchServices ZVAppLaunchWiring() {
     // 30 s after launch: the heartbeat that reports and uploads the records
     // not yet on the server.
     s.startHeartbeat = [] { ZVHeartbeatTool::shareHeartbeatTool(); };
-    s.startMessaging = [](const Json&) { ZVUserInstance::huanxinMgr(); };
     // The launch fix's offline-map check of the current city.
     s.checkOfflineMaps = &ZVOfflineMapLaunchCheck;
     // The IM client starts once the first screen is up.
