@@ -79,6 +79,7 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
 
     // ---- main-thread state ----
     std::vector<std::weak_ptr<ImChatDelegate>> delegates;
+    std::vector<std::weak_ptr<ImCallDelegate>> callDelegates;
     std::map<std::string, std::function<void(ImMessage, std::optional<ImError>)>> sendCompletions;
 
     // ---- the IM thread ----
@@ -1631,6 +1632,21 @@ void ImClient::removeDelegate(const ImChatDelegate* delegate) {
     auto& list = core_->delegates;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const std::weak_ptr<ImChatDelegate>& w) {
+                                  auto d = w.lock();
+                                  return !d || d.get() == delegate;
+                              }),
+               list.end());
+}
+
+void ImClient::addCallDelegate(const std::shared_ptr<ImCallDelegate>& delegate) {
+    removeCallDelegate(delegate.get());
+    core_->callDelegates.push_back(delegate);
+}
+
+void ImClient::removeCallDelegate(const ImCallDelegate* delegate) {
+    auto& list = core_->callDelegates;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const std::weak_ptr<ImCallDelegate>& w) {
                                   auto d = w.lock();
                                   return !d || d.get() == delegate;
                               }),

@@ -50,6 +50,7 @@ struct ImOptions {
 
 class ImConversation;
 class ImChatDelegate;
+class ImCallDelegate;
 
 using ImCompletion = std::function<void(std::optional<ImError>)>;
 
@@ -79,6 +80,9 @@ public:
     // ---- delegates (events on the main queue) ------------------------------
     void addDelegate(const std::shared_ptr<ImChatDelegate>& delegate);
     void removeDelegate(const ImChatDelegate* delegate);
+    // Listeners of call-status events (held weakly; on the main queue).
+    void addCallDelegate(const std::shared_ptr<ImCallDelegate>& delegate);
+    void removeCallDelegate(const ImCallDelegate* delegate);
 
     // ---- account -----------------------------------------------------------
     bool isLoggedIn() const;
@@ -237,7 +241,6 @@ public:
     virtual void willAutoReconnect() {}
     virtual void didAutoReconnectFinishedWithError(const std::optional<ImError>&) {}
     virtual void didLoginFromOtherDevice() {}
-    virtual void didRemovedFromServer() {}
     // Messages.
     virtual void willReceiveOfflineMessages() {}
     virtual void didFinishedReceiveOfflineMessages(const std::vector<ImMessage>&) {}
@@ -261,10 +264,6 @@ public:
     virtual void groupDidUpdateInfo(const ImGroup&, const std::optional<ImError>&) {}
     virtual void didUpdateGroupList(const std::vector<ImGroup>&, const std::optional<ImError>&) {}
     virtual void didLeaveGroup(const std::string& /*groupId*/, ImGroupLeaveReason, const std::optional<ImError>&) {}
-    virtual void didReceiveApplyToJoinGroup(const std::string& /*groupId*/, const std::string& /*groupName*/,
-                                            const std::string& /*applicant*/, const std::string& /*reason*/) {}
-    virtual void didAcceptApplyJoinGroup(const std::string& /*groupId*/) {}
-    virtual void didReceiveRejectApplyToJoinGroupFrom(const std::string& /*groupId*/, const std::string& /*reason*/) {}
     // Buddies.
     virtual void didReceiveBuddyRequest(const std::string& /*username*/, const std::string& /*message*/) {}
     virtual void didAcceptedByBuddy(const std::string& /*username*/) {}
@@ -272,6 +271,13 @@ public:
     virtual void didRemovedByBuddy(const std::string& /*username*/) {}
     virtual void didUpdateBuddyList(const std::vector<ImBuddy>&) {}
     virtual void didUpdateBlockedList(const std::vector<std::string>&) {}
+};
+
+// Call-status events: the session, the change reason and an error.
+class ImCallDelegate {
+public:
+    virtual ~ImCallDelegate() = default;
+    virtual void callSessionStatusChanged(const ImCallSession&, int /*reason*/, const std::optional<ImError>&) {}
 };
 
 }  // namespace platform::im

@@ -118,6 +118,17 @@ struct ImBuddy {
 
 enum class ImConnectionState { Connected = 0, Disconnected = 1 };
 
+// One call with a chatter. Calls have no media here: the server carries no
+// call protocol, so sessions exist only as what the screens read.
+// Status: 0 over, 1 connecting, 2 connected, 5 ringing, 6 answered (the
+// vendor's numbers); type 1 outgoing, 2 incoming.
+struct ImCallSession {
+    std::string sessionId;
+    std::string sessionChatter;
+    int status = 0;
+    int type = 1;
+};
+
 // Why the user left a group.
 enum class ImGroupLeaveReason { BeRejected = 0, UserLeave = 1, Destroyed = 2 };
 
