@@ -72,6 +72,7 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
         bool anyStored = false;                // with at least one point
         ZvRunPointList points;                 // the record's window of them
         ZVRecordReview::MeasuredTrack track;
+        std::optional<std::string> detail;     // their upload text, for a record not uploaded
     };
     auto loaded = std::make_shared<Loaded>();
     const auto localId = r.localRunnerID;
@@ -80,9 +81,10 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
     window.costTime = r.costTime;
     window.distance = r.distance;
     const int slopeInterval = ZVRecordStatistics::slopePointInterval();
+    const bool toUpload = !r.isUp;
     std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
     ZVDB::sharedDb()->inAsyncMainDatabase(
-        [loaded, localId, window, slopeInterval, paused = pausedTime](MSDatabase* db) {
+        [loaded, localId, window, slopeInterval, toUpload, paused = pausedTime](MSDatabase* db) {
             auto stored = ZvRunPointTable::selectZvRunPointByRecordId(localId, db);
             loaded->read = stored.has_value();
             if (!stored || stored->empty()) return;
@@ -90,6 +92,9 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
             loaded->points = pointsInRecordWindow(std::move(*stored), window, paused);
             loaded->track = ZVRecordReview::measureTrack(ZVRecordStatistics::trackOf(loaded->points), window.distance,
                                                          window.time, slopeInterval);
+            // The upload's point list is written here too, off the main
+            // thread: tens of thousands of points for a long ride.
+            if (toUpload) loaded->detail = uploadDetailOf(loaded->points);
         },
         [weak, loaded] {
             auto self = weak.lock();
@@ -110,7 +115,12 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
             }
             ++self->trackHandOvers_;
             self->review->customPathArrayWithTrack(std::move(loaded->track));
-            self->afterTrackLoaded(record.isUp, loaded->points, true);
+            if (!record.isUp && loaded->detail) {
+                record.detail = std::move(loaded->detail);
+                self->afterTrackLoaded(record.isUp, std::nullopt, true);
+            } else {
+                self->afterTrackLoaded(record.isUp, loaded->points, true);
+            }
         });
 }
 

@@ -107,6 +107,13 @@ std::string uploadRewardKey() { return "last_share_reward_time_" + std::to_strin
 
 // ---- upload
 
+std::string ZVRideRunRecordViewController::uploadDetailOf(const ZvRunPointList& points) {
+    Json list = Json::array();
+    for (const auto& p : points)
+        if (p) list.push_back(p->jsonDic());
+    return list.dump();
+}
+
 void ZVRideRunRecordViewController::updateRunnerModel(const std::optional<ZvRunPointList>& points) {
     if (!runnerModel) return;
     // A record that lacks points the database refused is no whole ride: it
@@ -117,12 +124,7 @@ void ZVRideRunRecordViewController::updateRunnerModel(const std::optional<ZvRunP
         return;
     }
     MSLOG_INFO("上报跑步数据");
-    if (points) {
-        Json list = Json::array();
-        for (const auto& p : *points)
-            if (p) list.push_back(p->jsonDic());
-        runnerModel->detail = list.dump();
-    }
+    if (points) runnerModel->detail = uploadDetailOf(*points);
     if (uploadRequest_) uploadRequest_->cancel();
     uploadRequest_.reset();
     uploadTicket_.reset();

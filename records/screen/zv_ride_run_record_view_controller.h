@@ -178,6 +178,9 @@ public:
     // ---- upload, deletion, group run, share reward
     void updateRunnerModel(const std::optional<ZvRunPointList>& points);
     void retryUploadRunData() { updateRunnerModel(std::nullopt); }
+    // The upload's `detail`: the JSON text of the points' upload forms, in
+    // order. Any thread.
+    static std::string uploadDetailOf(const ZvRunPointList& points);
     void msReportRunnerInfoFinished(const std::shared_ptr<MSBaseResult>& result);
     void deleteClick();
     void deleteCancel();
