@@ -141,6 +141,8 @@ void ZVAccountMgr::setNeedGetUserInfo() {
 
 void ZVAccountMgr::clearLogin() { gFetchMarked = false; }
 
+void ZVAccountMgr::logout() { ZVUserInstance::logout(); }
+
 bool ZVAccountMgr::userInfoFetchMarked() { return gFetchMarked; }
 
 void ZVAccountMgr::userInfoAnswered(const Json& answer) {

@@ -91,7 +91,7 @@ public:
 
     // The international settings screen's sign-out: ZVSignOut::signOut with
     // its road (announced as kLogoutNotification after the user is forgotten).
-    // Defined with the road, in account/session/zv_sign_out.cpp.
+    // The road sits above this library: the hubs' logout slot reaches it.
     void logout();
 
     void reportOldUserID(const Json& oldUserId, Block block, std::int64_t mid);

@@ -118,7 +118,3 @@ void ZVSignOut::signOut(Road road, Done done) {
     // Built and sent now, as the user who is leaving.
     ZVSportMgr().logoutOfMid(kLogoutRequestNumber, ZVDataSolver::logout(userId), options);
 }
-
-// The account manager's sign-out is this road (the manager's library sits
-// below the endpoint managers the road sends through).
-void ZVAccountMgr::logout() { ZVSignOut::signOut(ZVSignOut::Road::InternationalSettings); }

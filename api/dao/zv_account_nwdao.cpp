@@ -2,11 +2,11 @@
 
 #include "api/url/zv_url.h"
 
-const ZVDaoTable& ZVAccountNWDAO::table() {
+const ZVDaoTable& ZVAccountEndpointNWDAO::table() {
     static const ZVDaoTable rows({ZV_ACCOUNT_NWDAO_ROWS(ZV_DAO_ROW_ENTRY)});
     return rows;
 }
 
-#define ZV_ROW(...) ZV_DAO_ROW_DEFINE(ZVAccountNWDAO, __VA_ARGS__)
+#define ZV_ROW(...) ZV_DAO_ROW_DEFINE(ZVAccountEndpointNWDAO, __VA_ARGS__)
 ZV_ACCOUNT_NWDAO_ROWS(ZV_ROW)
 #undef ZV_ROW

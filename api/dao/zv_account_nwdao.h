@@ -1,6 +1,8 @@
 #pragma once
 // The account, binding, connect and step-sync endpoints of the account
-// manager.
+// manager. The account manager calls them through ZVAccountNWDAO
+// (account/ops), which adds the Facebook and Twitter roads that drive the
+// sign-in kits.
 // Class-level operations only; main thread (see zv_dao_rows.h).
 #include "api/dao/zv_dao_rows.h"
 
@@ -30,25 +32,12 @@
     /* merges the device's earlier account (combine_user_id, devide_user_id) */ \
     ROW(reportOldUserID,   REPORT_OLD_USER,       on,  none,  -1)
 
-class ZVAccountNWDAO {
+class ZVAccountEndpointNWDAO {
 public:
     using Success = ZVDaoSuccess;
     using Fail = ZVDaoFail;
 
     ZV_ACCOUNT_NWDAO_ROWS(ZV_DAO_ROW_DECLARE)
-
-    // The Facebook and Twitter roads. They drive the sign-in kits, so the
-    // account layer defines them (account/ops); link account_ops to use them.
-    // Twitter: the kit's sign-in, then the connect form (name, token,
-    // secret, twitter_id, auth = JSON text of the OAuth Echo headers).
-    static void loginWithTwitter(Success success, Fail fail);
-    static void connectTwitter(const Json& form, Success success, Fail fail);
-    // Facebook: the kit's sign-in (native when the app is installed, else
-    // the web dialog), the graph profile, then the connect form
-    // (facebook_uid, access_token). `fail` may get a null error.
-    static void loginWithFacebook(Success success, Fail fail);
-    static void fbGetProfileSuccess(Success success, Fail fail);
-    static void connectFacebook(const Json& form, Success success, Fail fail);
 
     static const ZVDaoTable& table();
 };

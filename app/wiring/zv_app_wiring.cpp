@@ -12,6 +12,7 @@
 #include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
 #include "account/manager/zv_wechat_mgr.h"
+#include "account/session/zv_sign_out.h"
 #include "api/managers/zv_auth_mgr.h"
 #include "api/managers/zv_bind_mgr.h"
 #include "api/managers/zv_circle_mgr.h"
@@ -124,6 +125,7 @@ ZVUserHubWiring userHubWiring() {
     w.userMsgMgr = plainMaker<ZVUserMsgMgr>();
     w.getUserInfo = [](ZVAccountMgr& mgr) { mgr.getUserInfo(); };
     w.clearLogin = [](ZVAccountMgr& mgr) { mgr.clearLogin(); };
+    w.logout = [] { ZVSignOut::signOut(ZVSignOut::Road::InternationalSettings); };
     return w;
 }
 

@@ -4,8 +4,9 @@
 
 #include "foundation/models/zv_chat_group.h"
 #include "foundation/db/ms_database.h"
+#include "foundation/db/zv_chat_cache_schema.h"
 
-// createTable lives in zv_chat_cache_schema.cpp, which the app database links.
+bool ZVChatGroupTable::createTable(MSDatabase* db) { return ZVCreateChatGroupTable(db); }
 
 std::shared_ptr<ZVChatGroup> ZVChatGroupTable::queryChatGroupInfo(MSDatabase* db, const std::string& groupId) {
     if (!db) return nullptr;

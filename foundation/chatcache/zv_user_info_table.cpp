@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "foundation/db/ms_database.h"
+#include "foundation/db/zv_chat_cache_schema.h"
 #include "foundation/hubs/zv_user_id.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
@@ -32,7 +33,7 @@ std::optional<std::int64_t> idOf(const UserModel* model) {
 
 }  // namespace
 
-// createTable lives in zv_chat_cache_schema.cpp, which the app database links.
+bool ZVUserInfoTable::createTable(MSDatabase* db) { return ZVCreateUserInfoTable(db); }
 
 std::shared_ptr<UserModel> ZVUserInfoTable::queryUserInfo(MSDatabase* db, std::int64_t userId) {
     if (!db) return nullptr;

@@ -3,10 +3,9 @@
 #include <mutex>
 #include <optional>
 
-#include "foundation/chatcache/zv_chat_group_table.h"
-#include "foundation/chatcache/zv_user_info_table.h"
 #include "foundation/db/db_log.h"
 #include "foundation/db/ms_database.h"
+#include "foundation/db/zv_chat_cache_schema.h"
 #include "foundation/db/zv_db_table.h"
 #include "foundation/db/zv_run_point_table.h"
 #include "platform/runtime/sandbox.h"
@@ -86,8 +85,8 @@ void ZVDB::initDb(MSDatabase* db) {
     ZVDBTable::createCalendarStepTable(db);
     ZVDBTable::createPathPointTable(db);
     ZVDBTable::createRunnerTable(db);
-    ZVChatGroupTable::createTable(db);
-    ZVUserInfoTable::createTable(db);
+    ZVCreateChatGroupTable(db);
+    ZVCreateUserInfoTable(db);
     ZvRunPointTable::createTable(db);
     ZVDBTable::ensureCounterRow(db);
 }

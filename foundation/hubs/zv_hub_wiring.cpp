@@ -46,6 +46,7 @@ std::vector<std::string> ZVUserHubWiring::missing() const {
     noteIfEmpty(out, "userMsgMgr", userMsgMgr);
     noteIfEmpty(out, "getUserInfo", getUserInfo);
     noteIfEmpty(out, "clearLogin", clearLogin);
+    noteIfEmpty(out, "logout", logout);
     return out;
 }
 

@@ -84,6 +84,9 @@ struct ZVUserHubWiring {
     // it was fetched.
     std::function<void(ZVAccountMgr&)> getUserInfo;
     std::function<void(ZVAccountMgr&)> clearLogin;
+    // The account manager's sign-out: the international settings road of
+    // the session library, which links above the manager.
+    std::function<void()> logout;
 
     std::vector<std::string> missing() const;
 };

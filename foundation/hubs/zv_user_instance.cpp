@@ -153,6 +153,8 @@ void ZVUserInstance::clearLogin() {
     userState().wiring.clearLogin(*mgr);
 }
 
+void ZVUserInstance::logout() { userState().wiring.logout(); }
+
 void ZVUserInstance::fetchProfile() {
     auto mgr = accountMgr();
     userState().wiring.getUserInfo(*mgr);

@@ -14,6 +14,13 @@
 // wiring, app/wiring), notifications, or the screen factory by class name.
 // Test binaries are programs like the app: they may link the wiring, but
 // their sources include nothing above their folder's layer either.
+//
+// Every way a file can reach another counts: quoted and angle-bracket
+// includes, paths through "../", header-like files of any ending (.inl),
+// link dependencies of zelvo_library and target_link_libraries alike, a
+// library's sources from another folder, and a member defined in a library
+// other than the one whose header declares its class. An include must name
+// its file: one through a macro cannot be judged and is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +55,44 @@ std::optional<int> layerRank(const std::string& top) {
 
 std::string firstComponent(const std::string& path) { return path.substr(0, path.find('/')); }
 
+bool isSourceFile(const fs::path& p) {
+    static const std::set<std::string> endings = {".h", ".hpp", ".hh", ".inl", ".ipp", ".tpp", ".cpp", ".cc", ".cxx"};
+    return endings.count(p.extension().string()) > 0;
+}
+
+// What one line's #include names, as a path from the root: quoted or
+// angle-bracket, "./" and "../" resolved against the including file's
+// folder. Nothing for a line that is no include; "?" for an include whose
+// file is not written out (a macro).
+std::optional<std::string> includedPath(const std::string& file, const std::string& line) {
+    static const std::regex directive(R"re(^\s*#\s*include\b\s*(.*)$)re");
+    static const std::regex named(R"re(^(?:"([^"]+)"|<([^>]+)>))re");
+    std::smatch d;
+    if (!std::regex_search(line, d, directive)) return std::nullopt;
+    const std::string rest = d[1].str();
+    std::smatch n;
+    if (!std::regex_search(rest, n, named)) return std::string("?");
+    std::string target = n[1].matched ? n[1].str() : n[2].str();
+    if (target.rfind("./", 0) == 0 || target.rfind("../", 0) == 0)
+        target = (fs::path(file).parent_path() / target).lexically_normal().generic_string();
+    return target;
+}
+
+// Why `file` may not include what `line` names; "" when it may.
+std::string includeFault(const std::string& file, const std::string& line) {
+    auto target = includedPath(file, line);
+    if (!target) return "";
+    if (*target == "?") return "an include through a macro";
+    if (target->rfind("../", 0) == 0) return "a path out of the tree";
+    std::string fault = [&] {
+        auto user = layerRank(firstComponent(file));
+        auto used = layerRank(firstComponent(*target));
+        if (!user || !used || *used <= *user) return std::string();
+        return firstComponent(*target) + " is above " + firstComponent(file);
+    }();
+    return fault.empty() ? "" : *target + " (" + fault + ")";
+}
+
 // Why `user` (a file path or target) may not use `used`; "" when it may.
 std::string layerFault(const std::string& userTop, const std::string& usedTop) {
     auto user = layerRank(userTop);
@@ -72,8 +117,7 @@ std::vector<std::string> layeredSources() {
         if (!top.is_directory() || !layerRank(top.path().filename().string())) continue;
         for (const auto& e : fs::recursive_directory_iterator(top.path())) {
             if (!e.is_regular_file()) continue;
-            std::string ext = e.path().extension().string();
-            if (ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc")
+            if (isSourceFile(e.path()))
                 out.push_back(fs::relative(e.path(), sourceRoot()).generic_string());
         }
     }
@@ -107,8 +151,35 @@ TEST(Layers, TheRuleItself) {
     }
 }
 
+struct LayersIncludeLineCase {
+    const char* file;
+    const char* line;
+    bool allowed;
+};
+
+TEST(Layers, EveryFormOfIncludeIsJudged) {
+    const LayersIncludeLineCase cases[] = {
+        {"api/dao/a.cpp", R"(#include "account/ops/b.h")", false},
+        {"api/dao/a.cpp", R"(#include <account/ops/b.h>)", false},
+        {"api/dao/a.cpp", R"(  #  include   <account/ops/b.h>  // a note)", false},
+        {"api/dao/a.cpp", R"(#include "../../account/ops/b.h")", false},
+        {"api/dao/a.cpp", R"(#include "./../../account/ops/b.h")", false},
+        {"api/dao/a.cpp", R"(#include "../../../outside.h")", false},
+        {"api/dao/a.cpp", R"(#include ZV_ACCOUNT_HEADER)", false},
+        {"api/dao/a.inl", R"(#include <account/ops/b.h>)", false},
+        {"api/dao/a.cpp", R"(#include "../kit/b.h")", true},
+        {"api/dao/a.cpp", R"(#include "b.h")", true},
+        {"api/dao/a.cpp", R"(#include <memory>)", true},
+        {"api/dao/a.cpp", R"(#include <gtest/gtest.h>)", true},
+        {"api/dao/a.cpp", R"(#include "foundation/log/ms_log.h")", true},
+        {"api/dao/a.cpp", R"(// #include "account/ops/b.h" is not a directive here)", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(includeFault(c.file, c.line).empty(), c.allowed) << c.file << ": " << c.line;
+    EXPECT_TRUE(isSourceFile("api/dao/a.inl"));
+}
+
 TEST(Layers, NoSourceIncludesAHeaderOfAHigherLayer) {
-    const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<std::string> sources = layeredSources();
     ASSERT_GT(sources.size(), 100u) << "the tree was not found at " << platform::testing::projectSourceDir();
     std::vector<std::string> faults;
@@ -116,10 +187,8 @@ TEST(Layers, NoSourceIncludesAHeaderOfAHigherLayer) {
         std::istringstream lines(readWhole(sourceRoot() / file));
         std::string line;
         while (std::getline(lines, line)) {
-            std::smatch m;
-            if (!std::regex_search(line, m, includeLine)) continue;
-            std::string fault = layerFault(firstComponent(file), firstComponent(m[1]));
-            if (!fault.empty()) faults.push_back(file + " includes " + m[1].str() + " (" + fault + ")");
+            std::string fault = includeFault(file, line);
+            if (!fault.empty()) faults.push_back(file + " includes " + fault);
         }
     }
     std::string all;
@@ -130,43 +199,88 @@ TEST(Layers, NoSourceIncludesAHeaderOfAHigherLayer) {
 // "foundation" of "foundation_hubs".
 std::string targetLayer(const std::string& target) { return target.substr(0, target.find('_')); }
 
-// zelvo_library(NAME DEPS a b ...) of every CMakeLists.txt: the library's
-// link dependencies that are libraries of this tree.
-std::map<std::string, std::vector<std::string>> libraryDeps() {
-    std::map<std::string, std::vector<std::string>> out;
-    const std::regex call(R"(zelvo_library\(\s*([A-Za-z0-9_]+)([^)]*)\))");
+struct LayersCMakeTargets {
+    // Library or program -> the libraries of this tree it links.
+    std::map<std::string, std::vector<std::string>> deps;
+    // A target's layer where its name does not say it (programs).
+    std::map<std::string, std::string> layerOf;
+    // Sources a library compiles from outside its own folder.
+    std::vector<std::string> foreignSources;
+    // Test and benchmark programs: like the app, they may link any layer.
+    std::set<std::string> programs;
+};
+
+// One CMakeLists.txt (its folder `dir`, relative to the root): the
+// zelvo_library, zelvo_tests and zelvo_benchmark calls' DEPS and SOURCES,
+// and target_link_libraries.
+void readCMakeTargets(const std::string& dir, std::string text, LayersCMakeTargets& out) {
+    // Comments may hold parentheses.
+    text = std::regex_replace(text, std::regex("#[^\n]*"), "");
+    const std::regex call(R"((zelvo_library|zelvo_tests|zelvo_benchmark|target_link_libraries)\(\s*([A-Za-z0-9_]+)([^)]*)\))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
+        const std::string kind = (*it)[1].str();
+        const std::string target = (*it)[2].str();
+        std::istringstream words((*it)[3].str());
+        std::string w;
+        bool inDeps = kind == "target_link_libraries", inSources = false;
+        if (kind == "zelvo_tests" || kind == "zelvo_benchmark") out.programs.insert(target);
+        auto& deps = out.deps[target];
+        if (!layerRank(targetLayer(target))) out.layerOf[target] = firstComponent(dir);
+        while (words >> w) {
+            if (w == "DEPS") inDeps = true, inSources = false;
+            else if (w == "SOURCES") inDeps = false, inSources = true;
+            else if (w == "PUBLIC" || w == "PRIVATE" || w == "INTERFACE") continue;
+            else if (inDeps && w.find("::") == std::string::npos && layerRank(targetLayer(w))) deps.push_back(w);
+            else if (inSources && kind == "zelvo_library") {
+                for (const char* root : {"${PROJECT_SOURCE_DIR}/", "${CMAKE_SOURCE_DIR}/", "${CMAKE_CURRENT_SOURCE_DIR}/"}) {
+                    if (w.rfind(root, 0) != 0) continue;
+                    std::string base = std::string(root) == "${CMAKE_CURRENT_SOURCE_DIR}/" ? dir + "/" : "";
+                    std::string file = fs::path(base + w.substr(std::string(root).size())).lexically_normal().generic_string();
+                    if (file.rfind(dir + "/", 0) != 0) out.foreignSources.push_back(target + " compiles " + file);
+                }
+                if (w.find("../") != std::string::npos) out.foreignSources.push_back(target + " compiles " + w);
+            }
+        }
+    }
+}
+
+LayersCMakeTargets cmakeTargets() {
+    LayersCMakeTargets out;
     for (const auto& e : fs::recursive_directory_iterator(sourceRoot())) {
         if (!e.is_regular_file() || e.path().filename() != "CMakeLists.txt") continue;
-        std::string rel = fs::relative(e.path(), sourceRoot()).generic_string();
+        std::string rel = fs::relative(e.path().parent_path(), sourceRoot()).generic_string();
         if (!layerRank(firstComponent(rel))) continue;
-        std::string text = readWhole(e.path());
-        // Comments may hold parentheses.
-        text = std::regex_replace(text, std::regex("#[^\n]*"), "");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
-            std::istringstream words((*it)[2].str());
-            std::vector<std::string> deps;
-            std::string w;
-            bool inDeps = false;
-            while (words >> w) {
-                if (w == "DEPS") inDeps = true;
-                else if (w == "SOURCES") inDeps = false;
-                else if (inDeps && w.find("::") == std::string::npos && layerRank(targetLayer(w)))
-                    deps.push_back(w);
-            }
-            out[(*it)[1].str()] = deps;
-        }
+        readCMakeTargets(rel, readWhole(e.path()), out);
     }
     return out;
 }
 
+TEST(Layers, TheCMakeReaderSeesEveryLink) {
+    LayersCMakeTargets t;
+    readCMakeTargets("api/dao",
+                     "zelvo_library(api_dao DEPS api_kit # (a note)\n platform_runtime SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/a.cpp\n"
+                     "  ${PROJECT_SOURCE_DIR}/account/ops/b.cpp)\n"
+                     "target_link_libraries(api_dao PRIVATE account_ops)\n"
+                     "add_executable(dao_probe p.cpp)\ntarget_link_libraries(dao_probe PRIVATE shell_login)\n",
+                     t);
+    EXPECT_EQ(t.deps["api_dao"], (std::vector<std::string>{"api_kit", "platform_runtime", "account_ops"}));
+    EXPECT_EQ(t.deps["dao_probe"], (std::vector<std::string>{"shell_login"}));
+    EXPECT_EQ(t.layerOf["dao_probe"], "api");
+    EXPECT_EQ(t.foreignSources, (std::vector<std::string>{"api_dao compiles account/ops/b.cpp"}));
+    EXPECT_TRUE(t.programs.empty());
+}
+
 TEST(Layers, LibrariesLinkDownwardAndWithoutACycle) {
-    auto deps = libraryDeps();
+    LayersCMakeTargets targets = cmakeTargets();
+    auto& deps = targets.deps;
     ASSERT_TRUE(deps.count("foundation_hubs") && deps.count("app_wiring")) << "the CMake files were not read";
 
-    std::vector<std::string> faults;
+    std::vector<std::string> faults = targets.foreignSources;
     for (const auto& [lib, used] : deps) {
+        if (targets.programs.count(lib)) continue;
+        const std::string userLayer = targets.layerOf.count(lib) ? targets.layerOf.at(lib) : targetLayer(lib);
         for (const auto& d : used) {
-            std::string fault = layerFault(targetLayer(lib), targetLayer(d));
+            std::string fault = layerFault(userLayer, targetLayer(d));
             if (!fault.empty()) faults.push_back(lib + " links " + d + " (" + fault + ")");
         }
     }
@@ -195,6 +309,79 @@ TEST(Layers, LibrariesLinkDownwardAndWithoutACycle) {
     for (const auto& [lib, used] : deps)
         if (state[lib] == 0) visit(lib);
 
+    std::string all;
+    for (const auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << all;
+}
+
+// The library folder of a file: the nearest folder above it with a
+// CMakeLists.txt (tests and benchmarks belong to their library).
+std::string libraryFolder(const std::string& file) {
+    for (fs::path dir = fs::path(file).parent_path(); !dir.empty(); dir = dir.parent_path())
+        if (fs::exists(sourceRoot() / dir / "CMakeLists.txt")) return dir.generic_string();
+    return firstComponent(file);
+}
+
+// Classes declared with a body in `text`, and the classes whose members
+// `text` defines out of line (definitions start at the line's start, as
+// everywhere in this tree).
+std::vector<std::string> declaredClasses(const std::string& text) {
+    static const std::regex decl(R"re(\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Z]\w*)\s*(?:final\s*)?(?::[^;{()]*)?\{)re");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), decl); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1].str());
+    return out;
+}
+
+std::vector<std::string> classesWithMembersDefined(const std::string& text) {
+    static const std::regex def(R"re(^(?:[A-Za-z_][\w:<>\*&, ]*(?:[ \*&]|::))?([A-Z]\w*)::(?:~?[A-Za-z_]\w*|operator[^(]+)\s*\()re");
+    std::vector<std::string> out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        // A call at the line's start ends in ';' before any body opens.
+        if (std::regex_search(line, m, def) && line.substr(0, line.find('{')).find(';') == std::string::npos)
+            out.push_back(m[1].str());
+    }
+    return out;
+}
+
+TEST(Layers, TheDefinitionReaderFindsDeclarationsAndMembers) {
+    EXPECT_EQ(declaredClasses("class ZVAccountMgr : public platform::Object {\n  class Inner {};\n};\nclass ZVFwd;\n"
+                              "struct ZVRow final { int a; };\ntemplate <class T> class ZVBox {};"),
+              (std::vector<std::string>{"ZVAccountMgr", "Inner", "ZVRow", "ZVBox"}));
+    EXPECT_EQ(classesWithMembersDefined("void ZVAccountMgr::logout() { go(); }\n"
+                                        "std::shared_ptr<const ZVMe> ZVUserInstance::meVcModel() {\n"
+                                        "ZVSignOut::Road ZVSignOut::road(int x) {\n"
+                                        "ZVRow::ZVRow(int a) : a(a) {}\n"
+                                        "ZVRow::~ZVRow() {}\n"
+                                        "void ZVSignOut::Inner::run() {\n"
+                                        "    ZVAccountMgr::logout();\n"
+                                        "ZVAccountMgr::shared()->logout();\n"),
+              (std::vector<std::string>{"ZVAccountMgr", "ZVUserInstance", "ZVSignOut", "ZVRow", "ZVRow", "Inner"}));
+}
+
+// A member defined in a library other than its class's makes the two
+// libraries need each other at link time, whatever their CMake files say.
+TEST(Layers, MembersAreDefinedInTheLibraryThatDeclaresTheirClass) {
+    std::map<std::string, std::set<std::string>> declaredIn;
+    std::vector<std::string> sources = layeredSources();
+    std::map<std::string, std::string> texts;
+    for (const auto& file : sources) {
+        texts[file] = readWhole(sourceRoot() / file);
+        for (const auto& cls : declaredClasses(texts[file])) declaredIn[cls].insert(libraryFolder(file));
+    }
+    ASSERT_TRUE(declaredIn.count("ZVAccountMgr")) << "no class declarations were read";
+    std::vector<std::string> faults;
+    for (const auto& file : sources) {
+        std::set<std::string> seen;
+        for (const auto& cls : classesWithMembersDefined(texts[file])) {
+            auto it = declaredIn.find(cls);
+            if (it == declaredIn.end() || it->second.count(libraryFolder(file)) || !seen.insert(cls).second) continue;
+            faults.push_back(file + " defines members of " + cls + ", declared in " + *it->second.begin());
+        }
+    }
     std::string all;
     for (const auto& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << all;

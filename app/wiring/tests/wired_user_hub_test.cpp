@@ -103,10 +103,10 @@ TEST_F(WiredHubDeathTest, AnEmptySlotStopsTheLaunchByName) {
     ZVUserHubWiring user;
     user.accountMgr = [] { return std::make_shared<ZVAccountMgr>(); };
     std::vector<std::string> missing = user.missing();
-    EXPECT_EQ(missing.size(), 19u) << "17 managers and the two account steps are still empty";
+    EXPECT_EQ(missing.size(), 20u) << "17 managers and the three account steps are still empty";
     EXPECT_EQ(missing.front(), "sportMgr");
-    EXPECT_EQ(missing.back(), "clearLogin");
-    EXPECT_DEATH(ZVUserInstance::install(user), "ZVUserInstance has empty slots: sportMgr, payMgr, .*clearLogin");
+    EXPECT_EQ(missing.back(), "logout");
+    EXPECT_DEATH(ZVUserInstance::install(user), "ZVUserInstance has empty slots: sportMgr, payMgr, .*clearLogin, logout");
     EXPECT_DEATH(ZVAppInstance::install(ZVAppHubWiring{}),
                  "ZVAppInstance has empty slots: statisticsMgr, shortCutMgr, langMgr, onlineConfig, m7StepSpeed");
     // The check refuses the whole wiring: what was installed still serves.

@@ -19,6 +19,7 @@
 #include "foundation/db/zv_db_table.h"
 #include "foundation/db/zv_run_point_table.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/testing/bench_main.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/user_defaults.h"
 
@@ -319,10 +320,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    ZVCheckedReporter<RatioReporter> reporter;
+    return zvRunBenchmarks(argc, argv, reporter);
 }

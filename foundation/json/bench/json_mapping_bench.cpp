@@ -9,6 +9,7 @@
 
 #include "foundation/json/ms_json_kit.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/testing/bench_main.h"
 
 namespace {
 
@@ -137,4 +138,4 @@ BENCHMARK(BM_WriteRecordsOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()
