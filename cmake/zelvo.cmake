@@ -124,13 +124,20 @@ endfunction()
 
 # zelvo_benchmark_runner()
 #   After every folder is added: the target run_benchmarks builds and runs
-#   each benchmark declared with zelvo_benchmark, one after the other.
+#   each benchmark declared with zelvo_benchmark, one after the other, and
+#   fails naming those that exited non-zero (cmake/run_benchmarks.cmake).
 function(zelvo_benchmark_runner)
   get_property(benches GLOBAL PROPERTY ZELVO_BENCHMARKS)
   set(cmds)
+  set(args)
+  set(n 0)
   foreach(b ${benches})
-    list(APPEND cmds COMMAND ${CMAKE_COMMAND} -E echo "== ${b}" COMMAND $<TARGET_FILE:${b}>)
+    list(APPEND args -DZV_BENCH_${n}=${b}=$<TARGET_FILE:${b}>)
+    math(EXPR n "${n} + 1")
   endforeach()
+  if(benches)
+    set(cmds COMMAND ${CMAKE_COMMAND} -DZV_BENCH_COUNT=${n} ${args} -P ${PROJECT_SOURCE_DIR}/cmake/run_benchmarks.cmake)
+  endif()
   if(NOT cmds)
     set(cmds COMMAND ${CMAKE_COMMAND} -E echo "no benchmarks: Google Benchmark (libbenchmark-dev) was not found")
   endif()

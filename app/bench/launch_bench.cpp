@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "platform/testing/bench_main.h"
 #include "platform/testing/build_paths.h"
 
 namespace {
@@ -48,4 +49,4 @@ BENCHMARK(BM_ColdLaunchToFirstScreen)->Unit(benchmark::kMillisecond)->MinTime(2.
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

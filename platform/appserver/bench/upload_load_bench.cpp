@@ -24,6 +24,7 @@
 #include "platform/appserver/app_signature.h"
 #include "platform/net/url.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/testing/bench_main.h"
 
 namespace {
 
@@ -203,4 +204,4 @@ BENCHMARK(BM_ServerUploadLoad)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

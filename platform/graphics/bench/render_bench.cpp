@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/graphics/context.h"
+#include "platform/testing/bench_main.h"
 
 namespace {
 
@@ -68,4 +69,4 @@ BENCHMARK(encodeSharePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

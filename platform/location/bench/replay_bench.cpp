@@ -7,6 +7,7 @@
 #include "platform/location/track_replay.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/testing/bench_main.h"
 
 namespace {
 using namespace platform::location;
@@ -49,4 +50,4 @@ void BM_ReplayTenHourRide(benchmark::State& state) {
 BENCHMARK(BM_ReplayTenHourRide)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

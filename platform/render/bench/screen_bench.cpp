@@ -14,6 +14,7 @@
 #include "platform/render/render.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/testing/bench_main.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
@@ -156,9 +157,5 @@ int main(int argc, char** argv) {
     // a device keeps its frame buffers, so they are kept here too.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zvRunBenchmarks(argc, argv);
 }

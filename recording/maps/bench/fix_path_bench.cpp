@@ -4,6 +4,7 @@
 #include "platform/location/location_manager.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/testing/bench_main.h"
 #include "recording/maps/map_manager.h"
 
 namespace {
@@ -36,4 +37,4 @@ BENCHMARK(BM_FixThroughProvider)->Arg(-1)->Arg(0)->Iterations(36000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

@@ -34,6 +34,7 @@
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/testing/bench_main.h"
 #include "recording/config/zv_um_config.h"
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/zv_run_mgr.h"
@@ -219,4 +220,4 @@ BENCHMARK(BM_ZelvoRecordRide)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

@@ -30,6 +30,7 @@
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/testing/bench_main.h"
 #include "recording/config/zv_um_config.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/screens/recording_screen_run.h"
@@ -161,4 +162,4 @@ BENCHMARK(BM_TenHourRideThroughTheScreen)->Iterations(2)->Unit(benchmark::kMilli
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()

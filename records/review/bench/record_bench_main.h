@@ -4,8 +4,9 @@
 // pages from the kernel and takes them back when a run's map is freed, and
 // the figures measure this machine's page faults (2-5x, varying with
 // whatever was freed before) instead of the work.
-#include <benchmark/benchmark.h>
 #include <malloc.h>
+
+#include "platform/testing/bench_main.h"
 
 // `tuneAllocator` false measures what the app meets: it tunes nothing.
 inline int recordBenchMain(int argc, char** argv, bool tuneAllocator = true) {
@@ -13,9 +14,5 @@ inline int recordBenchMain(int argc, char** argv, bool tuneAllocator = true) {
         mallopt(M_MMAP_THRESHOLD, 256 << 20);
         mallopt(M_TRIM_THRESHOLD, 512 << 20);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zvRunBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "platform/runtime/locale.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/testing/bench_main.h"
 #include "platform/testing/device_test.h"
 #include "records/list/zv_foot_records.h"
 #include "records/list/zv_foot_view_controller.h"
@@ -182,4 +183,4 @@ BENCHMARK(BM_CalendarScreenFirstFrame)->Unit(benchmark::kMillisecond)->Iteration
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()
