@@ -25,6 +25,18 @@ bool chromeNear(gfx::Pixel p, Color c, int tol = 12) {
            std::abs(p.b - int(std::lround(c.b * 255))) <= tol;
 }
 
+// Pixels of `box` (points, scale 1) that pass `ink`: text drawn there.
+template <class Ink>
+int inkIn(const gfx::Image& img, Rect box, Ink ink) {
+    int n = 0;
+    for (int y = int(box.y()); y < int(box.maxY()); ++y)
+        for (int x = int(box.x()); x < int(box.maxX()); ++x) n += ink(img.pixelAt(x, y)) ? 1 : 0;
+    return n;
+}
+bool darkInk(gfx::Pixel p) { return p.r < 110 && p.g < 110 && p.b < 110; }
+bool greyInk(gfx::Pixel p) { return p.r < 215 && p.r > 120 && std::abs(p.r - p.b) < 12; }
+bool tintInk(gfx::Pixel p) { return p.b > 180 && p.r < 120; }
+
 // The profile form: bar with back button and a Done item, fields, a text
 // view with a link, a label with links, and a short list with marks.
 class ProfileFormScreen : public ViewController, public TableViewDataSource {
@@ -92,6 +104,20 @@ TEST_F(ChromeTest, FormScreenWithAlertAndSheetDrawnOverIt) {
     // The separator under the first row, from the inset to the edge.
     EXPECT_TRUE(chromeNear(img->pixelAt(200, 296 + 43), Color::rgb255(200, 199, 204), 20));
     EXPECT_TRUE(chromeNear(img->pixelAt(5, 296 + 43), Color::white()));
+    // The title in the bar's middle, the name in its field, the placeholder
+    // in the empty one (right of the caret); the field's right half empty.
+    struct InkCase {
+        const char* what;
+        Rect box;
+        bool (*ink)(gfx::Pixel);
+    };
+    const InkCase drawn[] = {
+        {"the bar's title", Rect::make(120, 28, 80, 28), darkInk},
+        {"the name field's text", Rect::make(20, 86, 60, 24), darkInk},
+        {"the phone field's placeholder", Rect::make(30, 130, 70, 24), greyInk},
+    };
+    for (const auto& c : drawn) EXPECT_GT(inkIn(*img, c.box, c.ink), 40) << c.what;
+    EXPECT_EQ(inkIn(*img, Rect::make(200, 86, 90, 24), darkInk), 0) << "past the name";
 
     // An alert lies over everything, the screen dimmed below it.
     auto alert = AlertView::make("保存修改？", "身高和体重会用于计算消耗。", {}, "取消", {"保存"});
@@ -100,6 +126,14 @@ TEST_F(ChromeTest, FormScreenWithAlertAndSheetDrawnOverIt) {
     auto dimmed = renderWindow(ui.window(), 1);
     EXPECT_LT(dimmed->pixelAt(300, 30).r, 170);
     EXPECT_TRUE(chromeNear(dimmed->pixelAt(160, 284), Color::white(0.97), 6));  // the alert's box
+    // Inside the box: its title, the message under it, the two buttons.
+    const InkCase alertDrawn[] = {
+        {"the alert's title", Rect::make(110, 238, 100, 26), darkInk},
+        {"the alert's message", Rect::make(70, 264, 180, 18), darkInk},
+        {"the cancel button", Rect::make(60, 310, 70, 26), tintInk},
+        {"the other button", Rect::make(195, 310, 70, 26), tintInk},
+    };
+    for (const auto& c : alertDrawn) EXPECT_GT(inkIn(*dimmed, c.box, c.ink), 40) << c.what;
     EXPECT_TRUE(ui.answerAlert("保存"));
 
     auto sheet = ActionSheet::make("更换头像", {}, "取消", "删除头像", {"拍照", "从相册选择"});

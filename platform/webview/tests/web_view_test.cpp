@@ -311,6 +311,19 @@ TEST_F(WebViewTest, ScreenshotShowsThePageTitleAndAddress) {
     // The page's header strip sits right under the bar, its body white.
     EXPECT_EQ(img->pixelAt(300, 66).r, 0xF2);
     EXPECT_EQ(img->pixelAt(300, 300).r, 0xFF);
+    // In the strip: the page's title in dark ink, then its address in blue.
+    auto count = [&](int x0, int y0, int x1, int y1, auto ink) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += ink(img->pixelAt(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto dark = [](gfx::Pixel p) { return p.r < 110 && p.g < 110 && p.b < 110; };
+    auto blue = [](gfx::Pixel p) { return p.b > 180 && p.r < 120; };
+    EXPECT_GT(count(12, 74, 120, 98, dark), 40) << "the page's title";
+    EXPECT_EQ(count(12, 74, 308, 98, blue), 0);
+    EXPECT_GT(count(12, 102, 200, 120, blue), 40) << "the page's address";
+    EXPECT_EQ(count(12, 102, 308, 120, dark), 0);
 }
 
 }  // namespace
