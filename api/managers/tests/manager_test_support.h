@@ -166,6 +166,49 @@ protected:
         EXPECT_EQ(rec.count(MS_HTTP_SERVER_ERROR_NOTIFY), 0u);
     }
 
+    // A failing server (status 500) and an expired session (code 4004): each
+    // operation announces its own failure, and only the rows with the server
+    // or the session notice post it; the manager offers no row the table
+    // leaves out.
+    template <class M>
+    void expectServerAndSessionNotices(M& mgr, const std::vector<OpRow<M>>& table) {
+        EXPECT_EQ(M::table().rows().size(), table.size()) << "rows no request here reaches";
+        struct Fault {
+            platform::testing::Answer answer;
+            const char* notice;
+            unsigned bit;
+        };
+        const Fault faults[] = {
+            {platform::testing::Answer::json({{"code", 0}}, 500), MS_HTTP_SERVER_ERROR_NOTIFY, ZVNoticeServer},
+            {platform::testing::Answer::json({{"code", 4004}, {"msg", "expired"}}), MS_HTTP_TOKEN_TIMEOUT_NOTIFY,
+             ZVNoticeToken},
+        };
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(fault.notice);
+            server().setDefaultAnswer(fault.answer);
+            platform::NotificationRecorder rec;
+            for (std::size_t i = 0; i < table.size(); ++i) {
+                const auto& row = table[i];
+                SCOPED_TRACE(row.operation);
+                const ZVCaller caller = callerFor(i, row.id);
+                const std::size_t before = rec.count(row.notification);
+                const std::size_t noticesBefore = rec.count(fault.notice);
+                server().clearRequests();
+                row.call(mgr, caller, {{"user_id", "9001"}}, uploadFile_);
+                ASSERT_TRUE(runUntilTrue([&] { return rec.count(row.notification) == before + 1; }));
+                runUntilIdle();
+                auto result = lastResult(rec, row.notification);
+                ASSERT_TRUE(result);
+                EXPECT_FALSE(result->success);
+                EXPECT_TRUE(result->error);
+                auto sent = server().lastRequest();
+                ASSERT_TRUE(sent);
+                EXPECT_EQ(sent->path, row.path);
+                EXPECT_EQ(rec.count(fault.notice) - noticesBefore, (row.notices & fault.bit) ? 1u : 0u);
+            }
+        }
+    }
+
     std::string uploadFile_;
 };
 

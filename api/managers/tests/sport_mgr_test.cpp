@@ -149,7 +149,9 @@ protected:
     ZVSportMgr mgr;
 };
 
-TEST_F(SportMgr, RowsAreTheTableOfEndpoints) { expectRowsAsTable(kSportTable); }
+TEST_F(SportMgr, EveryOperationPostsOnlyItsOwnServerAndSessionNotices) {
+    expectServerAndSessionNotices(mgr, kSportTable);
+}
 
 TEST_F(SportMgr, EveryOperationAnnouncesItsAnswerWithTheCallersNumberOrId) {
     expectEveryOperationAnnouncesSuccess(mgr, kSportTable);
