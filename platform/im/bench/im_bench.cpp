@@ -14,6 +14,7 @@
 #include "platform/im/im_store.h"
 #include "platform/im/testing/im_test_server.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/testing/bench_main.h"
 
 namespace {
 
@@ -149,4 +150,4 @@ BENCHMARK(BM_ConversationList500OneQueryEach)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZV_BENCHMARK_MAIN()
