@@ -212,26 +212,33 @@ void drawCallout(gfx::Context& g, const Rect& box, const std::string& text, Size
     g.drawText(t, Rect::make(bubble.x() + 10, bubble.y() + 6, ts.width + 1, ts.height));
 }
 
-// Where each marker is drawn: at its place, or moved right beside the
-// markers of its own kind (its size) drawn before it that it would cover (the
-// kilometre pins of an out-and-back route): each stays readable. A marker of
-// another kind (the replay marker passing a pin) stays where it is.
+// Where each marker is drawn: at its place, or just beside it when it would
+// cover a marker of its own kind (its size) drawn before it — the kilometre
+// pins of an out-and-back route: right, left, above or below, one marker
+// size away at most, so each stays readable and next to its place. A marker
+// of another kind (the replay marker passing a pin) stays where it is.
 std::vector<Rect> placedMarkerRects(const MapScene& s) {
     std::vector<Rect> placed;
     placed.reserve(s.markers.size());
+    auto covers = [&placed](const Rect& box) {
+        for (const Rect& other : placed)
+            if (other.size == box.size && box.intersects(other)) return true;
+        return false;
+    };
     for (const auto& m : s.markers) {
-        Rect box = markerRect(s, m);
-        for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
-            bool moved = false;
-            for (const Rect& other : placed) {
-                if (other.size == box.size && box.intersects(other)) {
-                    box = Rect::make(other.maxX() + 1, box.y(), box.width(), box.height());
-                    moved = true;
+        const Rect box = markerRect(s, m);
+        Rect chosen = box;
+        if (covers(box)) {
+            const double w = box.width() + 1, h = box.height() + 1;
+            for (const Point d : {Point{w, 0}, Point{-w, 0}, Point{0, -h}, Point{0, h}}) {
+                const Rect moved = Rect::make(box.x() + d.x, box.y() + d.y, box.width(), box.height());
+                if (!covers(moved)) {
+                    chosen = moved;
+                    break;
                 }
             }
-            if (!moved) break;
         }
-        placed.push_back(box);
+        placed.push_back(chosen);
     }
     return placed;
 }
