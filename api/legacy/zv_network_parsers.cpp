@@ -5,6 +5,7 @@
 #include "platform/runtime/object_model.h"
 #include "api/models/zv_message.h"
 #include "platform/runtime/json_depth.h"
+#include "foundation/log/ms_log.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ using Req = platform::net::FormRequest;
 Json answerObject(const std::string& body) {
     if (body.empty()) return Json();
     Json doc = platform::parseJson(body);
+    if (doc.is_discarded())
+        MSLOG_WARNING("an answer is refused: not JSON, or nested deeper than %@ levels", Json(platform::kMaxJsonDepth));
     return doc.is_object() ? doc : Json();
 }
 

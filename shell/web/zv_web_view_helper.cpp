@@ -185,7 +185,12 @@ ZVWebViewHelper::ZVWebViewHelper() {
     shareRuleArray = nullptr;
     if (shareRuleString) {
         Json parsed = platform::parseJson(*shareRuleString);
-        if (!parsed.is_discarded() && parsed.is_array()) shareRuleArray = parsed;
+        if (!parsed.is_discarded() && parsed.is_array()) {
+            shareRuleArray = std::move(parsed);
+        } else {
+            MSLOG_WARNING("the share rule is no JSON list (or nests deeper than %@ levels); no rule applies",
+                          Json(platform::kMaxJsonDepth));
+        }
     }
 }
 
