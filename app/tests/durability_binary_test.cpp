@@ -229,10 +229,12 @@ TEST_F(DurabilityBinaryTest, TheDiskFillsDuringARecording) {
     EXPECT_TRUE(full.out.find("could not be stored: the disk is full") != std::string::npos ||
                 full.out.find("could not be stored: a disk I/O error") != std::string::npos)
         << full.out;
-    EXPECT_EQ(query("SELECT COUNT(*) FROM RunnerTable WHERE local_status = 2", "-1"), "1") << full.out;
+    // Marked as lacking points, or, when even its last update was refused,
+    // still unfinished (for the next start to resume): never finished whole.
+    EXPECT_EQ(query("SELECT COUNT(*) FROM RunnerTable WHERE local_status IN (0, 2)", "-1"), "1") << full.out;
     nextStartIsNormalAndNothingIsLost();
     // The next start's upload passes it by: it is no whole ride.
-    EXPECT_EQ(query("SELECT IsUp FROM RunnerTable WHERE local_status = 2", "-1"), "0");
+    EXPECT_EQ(query("SELECT COUNT(*) FROM RunnerTable WHERE local_status = 2 AND IsUp != 0", "-1"), "0");
 }
 
 TEST_F(DurabilityBinaryTest, ASecondProcessOnTheDeviceFolderIsRefused) {
