@@ -118,6 +118,7 @@ const std::vector<ApiRoute>& rewardRoutes();
 const std::vector<ApiRoute>& bindRoutes();
 const std::vector<ApiRoute>& homeRoutes();
 const std::vector<ApiRoute>& imRoutes();
+const std::vector<ApiRoute>& socialRoutes();
 
 // The user's IM password, made (with the IM account) when new; none when no
 // IM server is set or the account cannot be made. In appserver_routes_im.cpp.

@@ -117,6 +117,8 @@ public:
     // "title", "content", "type", "url", "button_cnt", ...), handed out once;
     // its id, 0 for no such user.
     std::int64_t addNotice(std::int64_t userId, const Json& info);
+    // `follower` follows `followed` (a new fan of theirs); false for no such user.
+    bool addFollow(std::int64_t follower, std::int64_t followed);
 
     // The IM roads' seeding (tests, the demo): whether the user is told to
     // sign in to chat, a group the user belongs to, and the user's IM

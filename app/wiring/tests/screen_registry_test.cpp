@@ -38,6 +38,12 @@ namespace ui = platform::ui;
 const std::map<std::string, std::string>& awaitingFeature() {
     static const std::map<std::string, std::string> names = {
         {"ChatViewController", "chat screens"},
+        {"MsgHomeViewController", "chat: chat home"},
+        {"ZVFollowViewController", "social: follow and fans lists"},
+        {"ZVSetViewController", "profile: settings"},
+        {"ZVUserHonorViewController", "rewards: medal hall"},
+        {"ZVUserInfoModify", "profile: profile editing"},
+        {"ZVWalletViewController", "rewards: wallet"},
         {"ZVAddFollowViewController", "social: follows"},
         {"ZVCircleInviteFriendViewController", "social: circles"},
         {"ZVCircleVC", "social: circles"},
@@ -46,7 +52,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ZVFriendContactsViewController", "social: friends"},
         {"ZVGroupImageController", "sharing: collage"},
         {"ZVMLanguageViewController", "profile: language"},
-        {"ZVMeViewController", "profile: Me tab"},
         {"ZVNewFriendsViewController", "social: friends"},
         {"ZVOutsideShareViewController", "sharing: outside share"},
         {"ZVRewardViewController", "rewards: red packets"},

@@ -118,15 +118,15 @@ TEST_F(RootTabBarTest, FourTabsUnderTheAppsOwnBarAndTapsSwitchThem) {
 }
 
 TEST_F(RootTabBarTest, RegisteredTabScreensAreUsedByName) {
-    ui::ScreenFactory::registerClass("ZVMeViewController", [] {
+    ui::ScreenFactory::registerClass("ZVCircleVC", [] {
         auto s = std::make_shared<ZVBaseViewController>();
-        s->setClassName("ZVMeViewController");
-        s->setTitle("the real me screen");
+        s->setClassName("ZVCircleVC");
+        s->setTitle("the real circle screen");
         return s;
     });
     auto root = openRoot();
-    EXPECT_EQ(root->meVC->title(), "the real me screen");
-    ui::ScreenFactory::unregisterClass("ZVMeViewController");
+    EXPECT_EQ(root->circleVC->title(), "the real circle screen");
+    ui::ScreenFactory::unregisterClass("ZVCircleVC");
 }
 
 TEST_F(RootTabBarTest, FirstTabComesFromOnlineValueDeepLinkAndQuickAction) {
