@@ -22,6 +22,7 @@ const std::vector<DemoStep>& demoSteps() {
         {"ride", "rides the 20 km sample from the home tab's ride button to the record screen, which uploads it", &demoRide},
         {"upload", "lets the heartbeat upload what waits, then lists the server's records", &demoUpload},
         {"home-after-ride", "shows the home tab again, with today's ride counted", &demoHomeAfterRide},
+        {"me", "opens the Me tab from the tab bar: the user's header, counts and entries", &demoMe},
     };
     return steps;
 }

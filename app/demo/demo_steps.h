@@ -44,5 +44,6 @@ bool demoShare(DemoContext& ctx);
 bool demoHome(DemoContext& ctx);
 bool demoRide(DemoContext& ctx);
 bool demoHomeAfterRide(DemoContext& ctx);
+bool demoMe(DemoContext& ctx);
 
 }  // namespace app
