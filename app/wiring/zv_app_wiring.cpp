@@ -34,6 +34,7 @@
 #include "records/yearrecord/zv_year_record.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "records/health/zv_health_entries.h"
+#include "profile/imagebrowser/zv_image_browser_view_controller.h"
 #include "profile/me/zv_me_view_controller.h"
 #include "records/home/zv_footprint_view_controller.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
@@ -151,8 +152,10 @@ void ZVWireHubs() {
     ZVRegisterOfflineMapScreens();
     // The home tab, made by the tab bar by class name.
     ZVRegisterHomeScreens();
-    // The Me tab, made by the tab bar by class name.
+    // The Me tab, made by the tab bar by class name; the image browser that
+    // user pages open by name.
     ZVMeViewController::registerScreen();
+    ZVImageBrowserViewController::registerScreen();
     // The launch's first screen: the tab bar, or the guide on a first start.
     ZVRootTabBarController::registerScreen();
     ZVGuideViewController::registerScreen();
