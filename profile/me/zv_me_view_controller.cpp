@@ -371,7 +371,10 @@ void ZVMeViewController::fillHeader() {
     platform::widgets::setImageWithUrl(*headerIV, meHeadUrl(user->userID), meImage("default_avatar"));
     nameLabel->setText(nick);
     accountLabel->setText(MSFormatv(MSLocalizedString("common.user.id.format"), meIdText(user->userID)));
-    rankLabel->setText("Lv" + meText(user->rank));
+    const std::string rank = meText(user->rank);
+    rankLabel->setText("Lv" + rank);
+    // No level yet: no empty badge.
+    rankBackView->setHidden(rank.empty());
 }
 
 void ZVMeViewController::clearHeader() {
@@ -379,6 +382,7 @@ void ZVMeViewController::clearHeader() {
     nameLabel->setText(MSLocalizedString("common.user.loginAccount.text"));
     accountLabel->setText(MSLocalizedString("common.user.loginBenefit.text"));
     rankLabel->setText("");
+    rankBackView->setHidden(true);
     for (auto& l : {myTrendNumLabel, followedNumLabel, followNumLabel}) l->setText("0");
     followedNewNumLabel->setHidden(true);
 }
@@ -482,8 +486,6 @@ void ZVMeViewController::push(const std::shared_ptr<ui::ViewController>& screen)
     if (auto nav = navigationController()) nav->pushViewController(screen, true);
 }
 
-void ZVMeViewController::pushByName(const char* className) { push(ui::ScreenFactory::create(className)); }
-
 void ZVMeViewController::pushWeb(const std::string& url) {
     auto web = std::make_shared<ZVWebViewController>();
     web->setUrl(url);
@@ -491,7 +493,7 @@ void ZVMeViewController::pushWeb(const std::string& url) {
 }
 
 void ZVMeViewController::meDetailInfoClick() {
-    if (isLogin) pushByName("ZVUserInfoModify");
+    if (isLogin) push(ui::ScreenFactory::create("ZVUserInfoModify"));
     else pushLoginScreen();
 }
 
@@ -511,7 +513,7 @@ void ZVMeViewController::followedClick() {
     push(ui::ScreenFactory::create("ZVFollowViewController", {{"showType", 2}}));
 }
 
-void ZVMeViewController::myPurseClick() { pushByName("ZVWalletViewController"); }
+void ZVMeViewController::myPurseClick() { push(ui::ScreenFactory::create("ZVWalletViewController")); }
 
 void ZVMeViewController::sportStoreClick() {
     const std::string host = meHost("web.mall_base_url");
@@ -535,7 +537,7 @@ void ZVMeViewController::medalHallClick() {
 
 void ZVMeViewController::inviteFriendClick() {
     platform::UserDefaults::standard().setString(kMeInviteType, "invite_follow");
-    pushByName("ZVAddFollowViewController");
+    push(ui::ScreenFactory::create("ZVAddFollowViewController"));
 }
 
 void ZVMeViewController::qqBind(std::int64_t mid) { ZVUserInstance::accountMgr()->QQBind(nullptr, mid); }
@@ -567,7 +569,7 @@ void ZVMeViewController::wechatRank() {
     ZVWechatHelper::shareHelper().wechatRank();
 }
 
-void ZVMeViewController::setClick() { pushByName("ZVSetViewController"); }
+void ZVMeViewController::setClick() { push(ui::ScreenFactory::create("ZVSetViewController")); }
 
 void ZVMeViewController::qAaClick() {
     auto page = std::make_shared<ZVServiceWebViewController>();
@@ -576,12 +578,12 @@ void ZVMeViewController::qAaClick() {
     push(page);
 }
 
-void ZVMeViewController::systemMessageClick() { pushByName("ZVMeMessageViewController"); }
+void ZVMeViewController::systemMessageClick() { push(ui::ScreenFactory::create("ZVMeMessageViewController")); }
 
 void ZVMeViewController::messageClick() {
     if (!appSignedIn()) return;
     if (ZVAccountManager::judgeHxLoginStatus()) {
-        pushByName("MsgHomeViewController");
+        push(ui::ScreenFactory::create("MsgHomeViewController"));
         return;
     }
     // Messaging is not signed in yet: the tab bar signs it in; the chat home
@@ -590,7 +592,7 @@ void ZVMeViewController::messageClick() {
     showInfoMessage(MSLocalizedString("common.pleaseRetryLater.text"));
 }
 
-void ZVMeViewController::rideRecordClick() { pushByName("ZVUserRideInfoViewController"); }
+void ZVMeViewController::rideRecordClick() { push(ui::ScreenFactory::create("ZVUserRideInfoViewController")); }
 
 void ZVMeViewController::uploadAbnormal() { ZVReportAbnormalDataMgr::shareMgr()->report(); }
 
@@ -629,7 +631,7 @@ void ZVMeViewController::qqBindFinished(const platform::Notification& n) {
         return;
     }
     switch (r->mid) {
-        case 1: pushByName("ZVSyncQQHealthViewController"); break;
+        case 1: push(ui::ScreenFactory::create("ZVSyncQQHealthViewController")); break;
         case 2: ZVUserInstance::qqMgr()->openQQRank(); break;
         case 3: ZVUserInstance::qqMgr()->openQQPk(); break;
         default: break;

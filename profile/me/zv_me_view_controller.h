@@ -115,7 +115,6 @@ private:
     void showUnreadCount();
     void handleDeepLink();
     void push(const std::shared_ptr<platform::ui::ViewController>& screen);
-    void pushByName(const char* className);
     void pushWeb(const std::string& url);
     void openPage(const std::string& url);
     void qqBind(std::int64_t mid);
