@@ -89,10 +89,19 @@ struct AppServer::Core {
     // 32 random hex digits.
     static std::string randomToken();
 
-    // Session tokens (kept hashed).
-    std::string issueSession(std::int64_t userId, double now);
+    // Session tokens (kept hashed). Each session belongs to one device: a
+    // sign-in continues the device of the session it was sent with, else
+    // names the device by its device_id, else starts a device of its own.
+    // An empty device gives the session a device of its own.
+    std::string issueSession(std::int64_t userId, double now, const std::string& device = "");
     std::optional<std::int64_t> sessionUser(const std::string& token, double now);
+    // The device of a valid session; none for an unknown or expired token.
+    std::optional<std::string> sessionDevice(const std::string& token, double now);
     void revokeSession(const std::string& token);
+    // Ends every session of the user on the device (a sign-out there).
+    void endSessionsOn(std::int64_t userId, const std::string& device);
+    // Ends every session of the user (a new password).
+    void endSessionsOf(std::int64_t userId);
 
     // The device user of a device, made when new.
     Json deviceUser(const std::string& deviceId, double now);

@@ -33,7 +33,8 @@ CREATE TABLE IF NOT EXISTS sessions (
   token_hash TEXT PRIMARY KEY,
   user_id INTEGER NOT NULL,
   issued REAL NOT NULL,
-  expires REAL NOT NULL
+  expires REAL NOT NULL,
+  device TEXT
 );
 CREATE TABLE IF NOT EXISTS sms_codes (
   phone TEXT PRIMARY KEY,
@@ -245,7 +246,9 @@ bool AppDb::migrate(std::string& error) {
     // Columns a store of an earlier version lacks.
     for (const auto& [table, column, type] : {std::tuple<const char*, const char*, const char*>{
                                                   "sms_codes", "tries", "INTEGER NOT NULL DEFAULT 0"},
-                                              {"users", "points", "INTEGER NOT NULL DEFAULT 0"}}) {
+                                              {"users", "points", "INTEGER NOT NULL DEFAULT 0"},
+                                              // sessions from before they knew their device: each its own
+                                              {"sessions", "device", "TEXT"}}) {
         bool present = false;
         for (const Json& c : query(std::string("PRAGMA table_info(") + table + ")"))
             if (c["name"] == column) present = true;
@@ -254,6 +257,7 @@ bool AppDb::migrate(std::string& error) {
             return false;
         }
     }
+    exec("CREATE INDEX IF NOT EXISTS sessions_user_device ON sessions(user_id, device)");
     // First ids of a new store.
     if (queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'users'").is_null())
         exec("INSERT INTO sqlite_sequence(name, seq) VALUES ('users', 10000)");

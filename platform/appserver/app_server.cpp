@@ -337,10 +337,11 @@ std::string AppServer::Core::baseUrl() const { return "http://127.0.0.1:" + std:
 
 std::string AppServer::Core::randomToken() { return crypto::toHex(crypto::secureRandomBytes(16)); }
 
-std::string AppServer::Core::issueSession(std::int64_t userId, double t) {
+std::string AppServer::Core::issueSession(std::int64_t userId, double t, const std::string& device) {
     const std::string token = randomToken();
-    db.exec("INSERT INTO sessions(token_hash, user_id, issued, expires) VALUES (?, ?, ?, ?)",
-            {crypto::sha256Hex(token), userId, t, t + options.sessionSeconds});
+    db.exec("INSERT INTO sessions(token_hash, user_id, issued, expires, device) VALUES (?, ?, ?, ?, ?)",
+            {crypto::sha256Hex(token), userId, t, t + options.sessionSeconds,
+             device.empty() ? "own:" + randomToken() : device});
     return token;
 }
 
@@ -351,8 +352,23 @@ std::optional<std::int64_t> AppServer::Core::sessionUser(const std::string& toke
     return row["user_id"].get<std::int64_t>();
 }
 
+std::optional<std::string> AppServer::Core::sessionDevice(const std::string& token, double t) {
+    if (token.empty()) return std::nullopt;
+    Json row = db.queryOne("SELECT device, expires FROM sessions WHERE token_hash = ?", {crypto::sha256Hex(token)});
+    if (row.is_null() || row["expires"].get<double>() <= t || !row["device"].is_string()) return std::nullopt;
+    return row["device"].get<std::string>();
+}
+
 void AppServer::Core::revokeSession(const std::string& token) {
     db.exec("DELETE FROM sessions WHERE token_hash = ?", {crypto::sha256Hex(token)});
+}
+
+void AppServer::Core::endSessionsOn(std::int64_t userId, const std::string& device) {
+    db.exec("DELETE FROM sessions WHERE user_id = ? AND device = ?", {userId, device});
+}
+
+void AppServer::Core::endSessionsOf(std::int64_t userId) {
+    db.exec("DELETE FROM sessions WHERE user_id = ?", {userId});
 }
 
 Json AppServer::Core::userRow(std::int64_t id) { return db.queryOne("SELECT * FROM users WHERE id = ?", {id}); }

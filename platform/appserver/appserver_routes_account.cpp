@@ -40,9 +40,22 @@ std::string accountPasswordHash(const std::string& salt, const std::string& dige
     return crypto::sha256Hex(salt + ":" + digest);
 }
 
-Json accountSignedIn(AppServer::Core& core, const Json& user, double now) {
+// A sign-in answer. The session the request came with goes on when it is
+// this user's and still valid: signing in again mints nothing new. A new
+// session belongs to the device of the session the request came with (the
+// device user's, or the account's being left), else to the device the
+// request names.
+Json accountSignedIn(AppServer::Core& core, const Json& user, const ApiRequest& r) {
+    const std::int64_t id = user["id"].get<std::int64_t>();
     Json answer = core.userDict(user, true);
-    answer["xyy"] = core.issueSession(user["id"].get<std::int64_t>(), now);
+    const std::string presented = r.field("xyy").value_or("");
+    if (core.sessionUser(presented, r.now) == id) {
+        answer["xyy"] = presented;
+        return answer;
+    }
+    std::string device = core.sessionDevice(presented, r.now).value_or("");
+    if (auto named = r.field("device_id"); device.empty() && named && !named->empty()) device = "id:" + *named;
+    answer["xyy"] = core.issueSession(id, r.now, device);
     return answer;
 }
 
@@ -102,7 +115,7 @@ ApiReply accountCheckCode(AppServer::Core& core, const ApiRequest& r) {
             core.db.exec("INSERT OR REPLACE INTO merge_links(user_id, other_id, time) VALUES (?, ?, ?)",
                          {*me, user["id"], r.now});
     }
-    Json answer = accountSignedIn(core, user, r.now);
+    Json answer = accountSignedIn(core, user, r);
     return ApiReply::ok(answer);
 }
 
@@ -140,7 +153,7 @@ ApiReply accountRegister(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t id = core.db.lastInsertId();
     core.db.exec("DELETE FROM sms_codes WHERE phone = ?", {phone});
     core.log("registered user " + std::to_string(id) + " for " + phone);
-    return ApiReply::ok(accountSignedIn(core, core.userRow(id), r.now));
+    return ApiReply::ok(accountSignedIn(core, core.userRow(id), r));
 }
 
 ApiReply accountLogin(AppServer::Core& core, const ApiRequest& r) {
@@ -166,21 +179,25 @@ ApiReply accountLogin(AppServer::Core& core, const ApiRequest& r) {
         throw Refusal{1, "the number or the password is wrong", true};
     }
     core.db.exec("DELETE FROM login_failures WHERE phone = ?", {phone});
-    return ApiReply::ok(accountSignedIn(core, user, r.now));
+    return ApiReply::ok(accountSignedIn(core, user, r));
 }
 
 ApiReply accountDeviceUser(AppServer::Core& core, const ApiRequest& r) {
     const Json user = core.deviceUser(r.required("device_id", 128), r.now);
-    return ApiReply::ok(accountSignedIn(core, user, r.now));
+    return ApiReply::ok(accountSignedIn(core, user, r));
 }
 
 ApiReply accountCheckToken(AppServer::Core&, const ApiRequest& r) {
     return ApiReply::ok({{"user_id", r.actingUser()}});
 }
 
+// The user leaves this device: every session of the user on it ends, also
+// ones the app no longer holds.
 ApiReply accountLogout(AppServer::Core& core, const ApiRequest& r) {
-    r.actingUser();
-    core.revokeSession(*r.field("xyy"));
+    const std::int64_t id = r.actingUser();
+    const std::string token = *r.field("xyy");
+    if (auto device = core.sessionDevice(token, r.now)) core.endSessionsOn(id, *device);
+    core.revokeSession(token);
     return ApiReply::ok();
 }
 
@@ -237,6 +254,8 @@ ApiReply accountChangePassword(AppServer::Core& core, const ApiRequest& r) {
     const std::string salt = AppServer::Core::randomToken();
     core.db.exec("UPDATE users SET password_salt = ?, password_hash = ? WHERE id = ?",
                  {salt, accountPasswordHash(salt, digest), id});
+    // A new password: whoever held a session of the old one signs in again.
+    core.endSessionsOf(id);
     return ApiReply::ok();
 }
 
