@@ -13,6 +13,7 @@
 #include "platform/runtime/application.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/crypto.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/locale.h"
@@ -75,12 +76,16 @@ bool HeadlessDevice::lockFolder(std::string& error) {
         return false;
     }
     const std::string path = root_ + "/" + kLockFileName;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A verb that only reads shares the lock of a folder that has one and
+    // makes none (it changes nothing in the folder).
+    if (readOnly_ && !platform::files::exists(path)) return true;
+    const int fd = readOnly_ ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC)
+                             : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, (readOnly_ ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         const int why = errno;
         char pid[32] = {0};
         const ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
@@ -95,6 +100,10 @@ bool HeadlessDevice::lockFolder(std::string& error) {
         return false;
     }
     const std::string me = std::to_string(::getpid());
+    if (readOnly_) {
+        lockFd_ = fd;
+        return true;
+    }
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, me.data(), me.size(), 0) != static_cast<ssize_t>(me.size())) {
         // The lock holds without its note.
     }
@@ -116,6 +125,7 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
         error = "the device folder " + root_ + " is a file";
         return false;
     }
+    readOnly_ = cmd.readOnly;
     if (!lockFolder(error)) return false;
 
     // Settings first: built-in < the device's file < the command line.
@@ -153,21 +163,65 @@ bool HeadlessDevice::boot(const CommandLine& cmd, std::string& error) {
     double behind = settings.real("defaults.write_behind_seconds", 1.0);
     UserDefaults::standard().setWriteBehindDelay(behind);
     UserDefaults::appGroup().setWriteBehindDelay(behind);
-    SecureStore::useFolder(Sandbox::shared().keychainPath(), Sandbox::shared().deviceKeysPath());
+    if (!openSecureStore(cmd, error)) return false;
     applyDeviceSettings();
     Application::shared().reset();
 
-    double t = now();
-    state_["boots"] = state_.value("boots", 0) + 1;
-    if (!state_.contains("firstBoot")) state_["firstBoot"] = t;
-    state_["lastBoot"] = t;
-    state_[kClockKey] = t;
-    if (!files::writeAtomic(statePath, state_.dump(2))) {
-        error = "cannot write " + statePath;
+    if (!readOnly_) {
+        double t = now();
+        state_["boots"] = state_.value("boots", 0) + 1;
+        if (!state_.contains("firstBoot")) state_["firstBoot"] = t;
+        state_["lastBoot"] = t;
+        state_[kClockKey] = t;
+        if (!files::writeAtomic(statePath, state_.dump(2))) {
+            error = "cannot write " + statePath;
+            return false;
+        }
+        keepClock();
+    }
+    booted_ = true;
+    return true;
+}
+
+// The credential store in Library/Keychain/, its key in the key store of the
+// user running the device, named by the device's id (as a phone keeps it in
+// its key store, outside the app's container): a copy of the device folder
+// alone opens nothing. A key an earlier version kept in the device folder
+// moves there. A sealed store whose key is gone stops the boot; the store is
+// kept for the key's return.
+bool HeadlessDevice::openSecureStore(const CommandLine& cmd, std::string& error) {
+    using namespace platform;
+    auto& sandbox = Sandbox::shared();
+    const std::string statePath = root_ + "/" + kStateFileName;
+    if (!state_.contains(kIdKey) || !state_[kIdKey].is_string() || state_[kIdKey].get<std::string>().empty()) {
+        if (!cmd.readOnly) {
+            // Written before any key is made or moved under this id.
+            state_[kIdKey] = crypto::uuidString();
+            if (!files::writeAtomic(statePath, state_.dump(2))) {
+                error = "cannot write " + statePath;
+                return false;
+            }
+        }
+    }
+    const std::string id = state_.value(kIdKey, std::string());
+    std::string keyFolder = Settings::shared().text("device.key_store", "");
+    if (keyFolder.empty()) keyFolder = SecureStore::userKeyFolder();
+    if (keyFolder.back() != '/') keyFolder += '/';
+    SecureStore::Location where;
+    where.folder = sandbox.keychainPath();
+    where.keyPath = keyFolder + (id.empty() ? std::string("unknown-device") : id) + ".key";
+    where.formerKeyPaths = {sandbox.deviceKeysPath() + SecureStore::kKeyFileName,
+                            sandbox.keychainPath() + SecureStore::kKeyFileName};
+    where.readOnly = cmd.readOnly;
+    SecureStore::use(where);
+    if (!cmd.readOnly) ::rmdir(sandbox.deviceKeysPath().c_str());  // the former key folder, once empty
+    if (SecureStore::shared().keyMissing() && !cmd.readOnly) {
+        error = "the credential store " + where.folder + SecureStore::kStoreFileName +
+                " is sealed with this device's key, which is not at " + where.keyPath +
+                ": put the key file back there (or name its folder with --setting device.key_store=FOLDER) and "
+                "start again; the sealed store is kept as it is";
         return false;
     }
-    keepClock();
-    booted_ = true;
     return true;
 }
 
@@ -240,7 +294,7 @@ void HeadlessDevice::shutdown() {
     platform::Application::shared().setDelegate(nullptr);
     if (clockTimer_) clockTimer_->invalidate();
     clockTimer_.reset();
-    if (manual_) saveClock();
+    if (manual_ && !readOnly_) saveClock();
     platform::UserDefaults::synchronizeShared();
     platform::UserDefaults::resetShared();
 }

@@ -21,6 +21,8 @@ struct CommandLine {
     std::string verb;
     std::vector<std::string> args;
     bool help = false;
+    // The verb only reads: the device folder is left exactly as it is.
+    bool readOnly = false;
 };
 
 // Fills `out`; false with `error` on a malformed command line.
@@ -34,6 +36,9 @@ public:
     static constexpr const char* kStateFileName = "device.json";
     // device.json: where the device's clock stood (seconds since 1970).
     static constexpr const char* kClockKey = "clock";
+    // device.json: the device's id, made at its first boot; it names the
+    // device's key in the user's key store.
+    static constexpr const char* kIdKey = "id";
     static constexpr int kClockSaveMs = 200;
 
     // False with `error` when the device folder cannot be used.
@@ -46,7 +51,7 @@ public:
     static constexpr const char* kLockFileName = "device.lock";
 
     const std::string& root() const { return root_; }
-    // The device's own record: {"boots": n, "firstBoot": t, "lastBoot": t, "clock": t}.
+    // The device's own record: {"id": "...", "boots": n, "firstBoot": t, "lastBoot": t, "clock": t}.
     const Json& state() const { return state_; }
     int boots() const;
     // Lets simulated time pass on the device's clock, running what falls due.
@@ -56,6 +61,7 @@ public:
 private:
     bool lockFolder(std::string& error);
     void applyDeviceSettings();
+    bool openSecureStore(const CommandLine& cmd, std::string& error);
     void keepClock();
     void saveClock();
     std::string root_;
@@ -65,6 +71,7 @@ private:
     std::shared_ptr<platform::ManualClock> manual_;
     bool booted_ = false;
     int lockFd_ = -1;
+    bool readOnly_ = false;
 };
 
 }  // namespace app

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         usage(std::cerr);
         return 2;
     }
+    cmd.readOnly = verb->readOnly;
     app::HeadlessDevice device;
     if (!device.boot(cmd, error)) {
         std::cerr << "zelvo: " << error << "\n";

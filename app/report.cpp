@@ -43,7 +43,12 @@ void printDeviceReport(const HeadlessDevice& device, std::ostream& out) {
         << Application::networkStatusName(Application::shared().networkStatus()) << "\n";
     out << "defaults: " << UserDefaults::standard().size() << " keys, app group "
         << UserDefaults::appGroup().size() << " keys\n";
-    out << "secure store: " << SecureStore::shared().names().size() << " items\n";
+    const auto& store = SecureStore::shared();
+    out << "secure store: " << store.names().size() << " items";
+    if (store.keyMissing()) out << " (sealed; its key is not at " << store.keyPath() << ")";
+    else if (!store.loadedCleanly()) out << " (the sealed store does not open with its key)";
+    out << "\n";
+    if (!store.inMemory()) out << "  key:         " << store.keyPath() << "\n";
     auto docs = files::list(sb.documentsPath());
     out << "documents: " << docs.size() << " entries";
     for (size_t i = 0; i < docs.size() && i < 10; ++i) out << (i ? ", " : ": ") << docs[i];

@@ -26,6 +26,8 @@ struct Verb {
     std::string usage;    // arguments after the verb, "" when none
     std::string summary;
     std::function<int(VerbContext&)> run;
+    // The verb only reads: the device boots without changing its folder.
+    bool readOnly = false;
 };
 
 class VerbRegistry {

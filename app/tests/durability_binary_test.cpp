@@ -45,7 +45,13 @@ protected:
     std::string docs() const { return root() + "/Documents/"; }
     std::string defaultsFile() const { return root() + "/Library/Preferences/standard.defaults.json"; }
     std::string dbFile() const { return docs() + "ZVDB22.db"; }
-    std::string keyFile() const { return root() + "/DeviceKeys/device.key"; }
+    // The device's key store: beside the device, so an unprivileged run can
+    // reach it (it owns the whole temporary folder during the run).
+    std::string keyStore() const { return tmp_.path().string() + "/keys"; }
+    std::string keyFile() const {
+        const Json record = Json::parse(files::read(root() + "/device.json").value_or("{}"), nullptr, false);
+        return keyStore() + "/" + (record.is_object() ? record.value("id", std::string()) : std::string()) + ".key";
+    }
     std::string storeFile() const { return root() + "/Library/Keychain/items.sealed"; }
 
     ZelvoRun zelvo(const std::string& args, RunOptions o = {}) {
@@ -57,7 +63,8 @@ protected:
             prefix += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
         }
         if (o.fileSizeLimit > 0) prefix += "prlimit --fsize=" + std::to_string(o.fileSizeLimit) + " ";
-        std::string cmd = prefix + "'" + platform::testing::zelvoBinary() + "' --device '" + root() + "' " + args + " 2>&1";
+        std::string cmd = prefix + "'" + platform::testing::zelvoBinary() + "' --device '" + root() +
+                          "' --setting 'device.key_store=" + keyStore() + "' " + args + " 2>&1";
         ZelvoRun r;
         const auto run = platform::testing::runShell(cmd);
         if (run.status == -1) return r;

@@ -5,9 +5,13 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/runtime/files.h"
+#include "platform/runtime/json.h"
+#include "platform/runtime/secure_store.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/shell_run.h"
 #include "platform/testing/build_paths.h"
@@ -50,7 +54,7 @@ TEST_F(ZelvoBinaryTest, ASecondRunFindsWhatTheFirstStored) {
 
     RunResult info = zelvo(device() + " info");
     ASSERT_EQ(info.code, 0) << info.out;
-    EXPECT_NE(info.out.find("boots: 3"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("boots: 2"), std::string::npos) << info.out;  // info only reads
     // The demo's own secret, and the signed-in account: its number, password
     // digest, session token and IM password.
     EXPECT_NE(info.out.find("secure store: 5 items"), std::string::npos) << info.out;
@@ -94,6 +98,66 @@ TEST_F(ZelvoBinaryTest, AScreenshotShowsTheScreenTheLaunchShows) {
     };
     EXPECT_EQ(be32(16), 640);
     EXPECT_EQ(be32(20), 1136);
+}
+
+// Every file of a folder with its bytes: what a run changed.
+std::string folderSnapshot(const std::string& root) {
+    std::string all;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != decltype(it)(); it.increment(ec)) {
+        all += it->path().string();
+        if (it->is_regular_file()) all += "=" + platform::files::read(it->path().string()).value_or("?");
+        all += "\n";
+    }
+    return all;
+}
+
+TEST_F(ZelvoBinaryTest, TheKeyMovesOutOfTheDeviceFolderInfoChangesNothingAndAStoreWithoutItsKeyStopsTheStart) {
+    // A device of an earlier version: its sealed store's key in DeviceKeys/.
+    const std::string root = tmp_.path().string() + "/phone";
+    for (const char* folder : {"Documents", "Library/Preferences", "Library/Caches", "Library/appdata", "tmp"})
+        ASSERT_TRUE(platform::files::makeDirectories(root + "/" + folder));
+    ASSERT_TRUE(platform::SecureStore(root + "/Library/Keychain/", root + "/DeviceKeys/").set("12_xyy", "token-12"));
+    ASSERT_TRUE(platform::files::exists(root + "/DeviceKeys/device.key"));
+    const std::string keyStore = std::getenv(platform::SecureStore::kKeyStoreEnvironment);
+
+    // info reads the store where it lies and leaves the folder as it was.
+    const std::string before = folderSnapshot(root) + folderSnapshot(keyStore);
+    RunResult info = zelvo(device() + " info");
+    ASSERT_EQ(info.code, 0) << info.out;
+    EXPECT_NE(info.out.find("secure store: 1 items"), std::string::npos) << info.out;
+    EXPECT_EQ(folderSnapshot(root) + folderSnapshot(keyStore), before);
+
+    // The next start moves the key to the user's key store, named by the device.
+    RunResult shot = zelvo(device() + " screenshot '" + tmp_.path().string() + "/card.png'");
+    ASSERT_EQ(shot.code, 0) << shot.out;
+    EXPECT_FALSE(platform::files::exists(root + "/DeviceKeys"));
+    const auto record = platform::files::read(root + "/device.json");
+    ASSERT_TRUE(record);
+    const std::string id = Json::parse(*record).value("id", std::string());
+    ASSERT_FALSE(id.empty());
+    const std::string key = keyStore + "/" + id + ".key";
+    ASSERT_TRUE(platform::files::exists(key));
+    EXPECT_EQ(zelvo(device() + " info").out.find("secure store: 1 items") != std::string::npos, true);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        EXPECT_EQ(e.path().filename().string().find(".key"), std::string::npos) << e.path();
+
+    // Without its key the device does not start, says what to do and keeps the store.
+    const std::string sealed = root + "/Library/Keychain/items.sealed";
+    const auto sealedBytes = platform::files::read(sealed);
+    ASSERT_TRUE(sealedBytes);
+    ASSERT_TRUE(platform::files::rename(key, key + ".away"));
+    RunResult refused = zelvo(device() + " screenshot '" + tmp_.path().string() + "/card2.png'");
+    EXPECT_EQ(refused.code, 1) << refused.out;
+    EXPECT_NE(refused.out.find("is not at " + key), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("put the key file back there"), std::string::npos) << refused.out;
+    EXPECT_EQ(platform::files::read(sealed), sealedBytes);
+    EXPECT_FALSE(platform::files::exists(key));
+    EXPECT_FALSE(platform::files::exists(tmp_.path().string() + "/card2.png"));
+    // The key back: the device starts with everything it held.
+    ASSERT_TRUE(platform::files::rename(key + ".away", key));
+    RunResult back = zelvo(device() + " info");
+    EXPECT_NE(back.out.find("secure store: 1 items"), std::string::npos) << back.out;
 }
 
 TEST_F(ZelvoBinaryTest, BadCommandLinesFailWithUsage) {

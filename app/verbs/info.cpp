@@ -10,6 +10,7 @@ int runInfo(app::VerbContext& ctx) {
     return 0;
 }
 
-app::RegisterVerb infoVerbRegistration{{"info", "", "prints the device's folders, state and settings in force", &runInfo}};
+app::RegisterVerb infoVerbRegistration{
+    {"info", "", "prints the device's folders, state and settings in force", &runInfo, /*readOnly=*/true}};
 
 }  // namespace

@@ -32,7 +32,7 @@ bool Sandbox::setRoot(const std::string& root) {
     // Folders made by an earlier version may be open to others: close them too.
     bool ok = files::makeDirectories(root_) && ::chmod(root_.c_str(), 0700) == 0;
     for (const auto& dir : {documentsPath(), libraryPath(), cachesPath(), appDataPath(), preferencesPath(), tmpPath(),
-                            keychainPath(), deviceKeysPath()})
+                            keychainPath()})
         ok = files::makeDirectories(dir) && ::chmod(dir.c_str(), 0700) == 0 && ok;
     return ok;
 }

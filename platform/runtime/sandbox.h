@@ -32,7 +32,9 @@ public:
     std::string keychainPath() const;    // "<root>/Library/Keychain/" (mode 0700)
     std::string tmpPath() const;         // "<root>/tmp/"
     // The device's own keys, kept outside the app's folders (mode 0700).
-    std::string deviceKeysPath() const;  // "<root>/DeviceKeys/"
+    // "<root>/DeviceKeys/": where earlier versions kept the credential
+    // store's key (it now lives outside the device folder, SecureStore).
+    std::string deviceKeysPath() const;
 
     // The main bundle's folder, ending in "/". Defaults to bundleSearchPath().
     std::string bundlePath() const;

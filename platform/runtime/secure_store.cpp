@@ -1,7 +1,10 @@
 #include "platform/runtime/secure_store.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -48,12 +51,57 @@ void SecureStore::useFolder(const std::string& folder, const std::string& keyFol
     sharedSlot() = std::make_unique<SecureStore>(folder, keyFolder);
 }
 
+void SecureStore::use(const Location& where) {
+    std::lock_guard lock(sharedMutex);
+    sharedSlot() = std::make_unique<SecureStore>(where);
+}
+
 SecureStore::SecureStore() = default;
 
+std::string SecureStore::userKeyFolder() {
+    auto env = [](const char* name) -> std::string {
+        const char* v = std::getenv(name);
+        return v ? v : "";
+    };
+    std::string folder = env(kKeyStoreEnvironment);
+    if (folder.empty()) {
+        std::string data = env("XDG_DATA_HOME");
+        if (data.empty() || data[0] != '/') {
+            std::string home = env("HOME");
+            if (home.empty()) {
+                if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+            }
+            data = home + "/.local/share";
+        }
+        folder = data + "/zelvo/device-keys";
+    }
+    return folderWithSlash(folder);
+}
+
+namespace {
+SecureStore::Location folderLocation(std::string folder, std::string keyFolder) {
+    SecureStore::Location where;
+    where.folder = folderWithSlash(std::move(folder));
+    keyFolder = folderWithSlash(std::move(keyFolder));
+    if (keyFolder.empty()) keyFolder = where.folder;
+    if (!where.folder.empty()) {
+        where.keyPath = keyFolder + SecureStore::kKeyFileName;
+        where.formerKeyPaths = {where.folder + SecureStore::kKeyFileName};
+    }
+    return where;
+}
+}  // namespace
+
 SecureStore::SecureStore(std::string folder, std::string keyFolder)
-    : folder_(folderWithSlash(std::move(folder))), keyFolder_(folderWithSlash(std::move(keyFolder))) {
-    if (keyFolder_.empty()) keyFolder_ = folder_;
-    if (!folder_.empty()) keyPath_ = keyFolder_ + kKeyFileName;
+    : SecureStore(folderLocation(std::move(folder), std::move(keyFolder))) {}
+
+SecureStore::SecureStore(Location where)
+    : folder_(folderWithSlash(std::move(where.folder))),
+      keyPath_(std::move(where.keyPath)),
+      formerKeyPaths_(std::move(where.formerKeyPaths)),
+      readOnly_(where.readOnly) {
+    if (!folder_.empty() && keyPath_.empty()) keyPath_ = folder_ + kKeyFileName;
+    keyFolder_ = keyPath_.substr(0, keyPath_.find_last_of('/') + 1);
     std::lock_guard lock(mutex_);
     load();
 }
@@ -131,8 +179,8 @@ SecureStoreKey readSecureStoreKey(const std::string& path) {
     return k;
 }
 
-// A key left beside the store by an earlier version moves to the key folder;
-// the old file goes only once the new one reads back the same.
+// A key left where an earlier version kept it moves to the key store; the
+// old file goes only once the new one reads back the same.
 void migrateSecureStoreKey(const std::string& oldPath, std::string& keyPath, const std::string& keyFolder) {
     if (oldPath == keyPath || !files::exists(oldPath) || files::exists(keyPath)) return;
     auto old = files::readFile(oldPath);
@@ -150,11 +198,16 @@ void migrateSecureStoreKey(const std::string& oldPath, std::string& keyPath, con
 
 void SecureStore::load() {
     if (folder_.empty()) return;
-    files::makeDirectories(folder_, 0700);
-    ::chmod(folder_.c_str(), 0700);
-    files::makeDirectories(keyFolder_, 0700);
-    ::chmod(keyFolder_.c_str(), 0700);
-    migrateSecureStoreKey(folder_ + kKeyFileName, keyPath_, keyFolder_);
+    if (readOnly_) {
+        // Reading only: a key still where an earlier version kept it opens
+        // the store where it lies.
+        for (const auto& former : formerKeyPaths_)
+            if (!files::exists(keyPath_) && files::exists(former)) keyPath_ = former;
+    } else {
+        files::makeDirectories(folder_, 0700);
+        ::chmod(folder_.c_str(), 0700);
+        for (const auto& former : formerKeyPaths_) migrateSecureStoreKey(former, keyPath_, keyFolder_);
+    }
     std::string path = folder_ + kStoreFileName;
     auto file = files::readFile(path);
     SecureStoreKey key = readSecureStoreKey(keyPath_);
@@ -163,7 +216,11 @@ void SecureStore::load() {
     } else if (!key.key && !key.missing && !key.damaged) {
         // Perhaps only for a moment: keep both, write nothing this run.
         blocked_ = key.problem;
-    } else if (key.damaged && file.missing) {
+    } else if (key.missing && !file.missing) {
+        // Nothing opens the store without its key: keep it for the key's return.
+        keyMissing_ = true;
+        blocked_ = "the store " + path + " is sealed with a key that is not at " + keyPath_;
+    } else if (key.damaged && file.missing && !readOnly_) {
         files::moveAside(keyPath_, ".damaged");  // seals nothing; a new key is made at the first write
     }
     if (!blocked_.empty()) {
@@ -171,12 +228,17 @@ void SecureStore::load() {
         diagnostic("secure store: " + blocked_ + "; starting empty, nothing is written over it");
         return;
     }
+    if (readOnly_) blocked_ = "the store is open for reading only";
     if (file.missing) return;
     std::optional<std::string> plain = key.key ? crypto::open(*key.key, *file.bytes, kAssociated) : std::nullopt;
     Json doc = plain ? parseJson(*plain) : Json();
     if (!doc.is_array()) {
-        // A store its key does not open: set it (and a damaged key) aside and start empty.
         loadedCleanly_ = false;
+        if (readOnly_) {
+            diagnostic("secure store: cannot open " + path + " (left as it is)");
+            return;
+        }
+        // A store its key does not open: set it (and a damaged key) aside and start empty.
         auto aside = files::moveAside(path, ".unreadable");
         if (key.damaged) files::moveAside(keyPath_, ".damaged");
         if (!aside) blocked_ = "the store " + path + " cannot be opened nor moved aside";

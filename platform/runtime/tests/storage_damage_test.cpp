@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/secure_store.h"
@@ -195,30 +196,126 @@ TEST_F(StorageDamageTest, AnUnreadableStoreFileIsNeverReplaced) {
     EXPECT_EQ(SecureStore(keychain(), keys()).get("user_password"), "p1");
 }
 
-TEST_F(StorageDamageTest, TheKeyLivesOutsideTheAppFoldersAndAnOldKeyMovesThereWithItsItems) {
-    // A device from before: the key beside the sealed store.
+// The device's key in a key store outside the device folder, as the device
+// opens it: named by the device, earlier places of the key moved there.
+SecureStore::Location deviceKeyLocation(const std::string& keyStore, bool readOnly = false) {
+    SecureStore::Location where;
+    where.folder = Sandbox::shared().keychainPath();
+    where.keyPath = keyStore + "/device-1.key";
+    where.formerKeyPaths = {Sandbox::shared().deviceKeysPath() + SecureStore::kKeyFileName,
+                            Sandbox::shared().keychainPath() + SecureStore::kKeyFileName};
+    where.readOnly = readOnly;
+    return where;
+}
+
+TEST_F(StorageDamageTest, TheKeyLivesOutsideTheDeviceFolderAndAnOldKeyMovesThereWithItsItems) {
+    testing::TempDir keyStore;
+    const std::string storeFolder = keyStore.path().string() + "/keys";
+    // Devices from before: the key beside the sealed store, or in DeviceKeys/.
+    for (const bool besideTheStore : {true, false}) {
+        SCOPED_TRACE(besideTheStore ? "beside the store" : "in DeviceKeys/");
+        files::remove(keychain());
+        files::remove(storeFolder);
+        {
+            SecureStore old = besideTheStore ? SecureStore(keychain()) : SecureStore(keychain(), keys());
+            ASSERT_TRUE(old.set("12_xyy", "token"));
+            ASSERT_TRUE(old.set("user_password", "p1"));
+        }
+        const std::string oldKey = (besideTheStore ? keychain() : keys()) + SecureStore::kKeyFileName;
+        const auto keyBytes = files::read(oldKey);
+        ASSERT_TRUE(keyBytes);
+        SecureStore store(deviceKeyLocation(storeFolder));
+        EXPECT_EQ(store.get("12_xyy"), "token");
+        EXPECT_EQ(store.get("user_password"), "p1");
+        EXPECT_FALSE(files::exists(oldKey));
+        EXPECT_EQ(files::read(store.keyPath()), keyBytes);
+        EXPECT_EQ(modeOf(store.keyPath()), 0600u);
+        EXPECT_EQ(modeOf(storeFolder), 0700u);
+        EXPECT_EQ(SecureStore(deviceKeyLocation(storeFolder)).get("12_xyy"), "token");
+        // Nothing in the device folder is a key any more.
+        for (const auto& e : std::filesystem::recursive_directory_iterator(deviceRoot_))
+            EXPECT_NE(e.path().filename(), SecureStore::kKeyFileName) << e.path();
+    }
+}
+
+TEST_F(StorageDamageTest, ACopyOfTheDeviceFolderAloneOpensNothing) {
+    testing::TempDir keyStore;
     {
-        SecureStore old(keychain());
-        ASSERT_TRUE(old.set("12_xyy", "token"));
+        SecureStore store(deviceKeyLocation(keyStore.path().string()));
+        ASSERT_TRUE(store.set("12_xyy", "token-of-12"));
+    }
+    // Every file of the device folder, and every 32-byte run of them as a
+    // key: none opens the sealed store.
+    const auto box = files::read(keychain() + SecureStore::kStoreFileName);
+    ASSERT_TRUE(box);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(deviceRoot_)) {
+        if (!e.is_regular_file()) continue;
+        const auto bytes = files::read(e.path().string());
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(bytes->find("token-of-12"), std::string::npos) << e.path();
+        for (std::size_t at = 0; at + 32 <= bytes->size() && at < 4096; ++at)
+            EXPECT_FALSE(crypto::open(bytes->substr(at, 32), *box, "zelvo-secure-store-1")) << e.path();
+    }
+}
+
+TEST_F(StorageDamageTest, ASealedStoreWhoseKeyIsGoneIsKeptAndNeverWrittenOver) {
+    testing::TempDir keyStore;
+    {
+        SecureStore store(deviceKeyLocation(keyStore.path().string()));
+        ASSERT_TRUE(store.set("user_password", "p1"));
+    }
+    const std::string box = keychain() + SecureStore::kStoreFileName;
+    const auto boxBytes = files::read(box);
+    const std::string key = keyStore.path().string() + "/device-1.key";
+    const auto keyBytes = files::read(key);
+    ASSERT_TRUE(boxBytes && keyBytes);
+    ASSERT_TRUE(files::remove(key));
+    {
+        SecureStore store(deviceKeyLocation(keyStore.path().string()));
+        EXPECT_TRUE(store.keyMissing());
+        EXPECT_FALSE(store.loadedCleanly());
+        EXPECT_FALSE(store.get("user_password"));
+        EXPECT_FALSE(store.set("user_password", "p2"));
+    }
+    EXPECT_EQ(files::read(box), boxBytes);
+    EXPECT_FALSE(files::exists(key));  // no new key made under the old one's name
+    EXPECT_FALSE(files::exists(box + ".unreadable"));
+    // The key put back: everything is there.
+    ASSERT_TRUE(files::writeAtomic(key, *keyBytes, 0600));
+    SecureStore back(deviceKeyLocation(keyStore.path().string()));
+    EXPECT_FALSE(back.keyMissing());
+    EXPECT_EQ(back.get("user_password"), "p1");
+}
+
+TEST_F(StorageDamageTest, AStoreOpenedForReadingOnlyChangesNothingOnDisk) {
+    testing::TempDir keyStore;
+    const std::string storeFolder = keyStore.path().string() + "/keys";
+    {
+        SecureStore old(keychain(), keys());  // an earlier version's key, not yet moved
         ASSERT_TRUE(old.set("user_password", "p1"));
     }
-    ASSERT_TRUE(files::exists(keychain() + SecureStore::kKeyFileName));
-    SecureStore store(keychain(), keys());
-    EXPECT_EQ(store.get("12_xyy"), "token");
-    EXPECT_EQ(store.get("user_password"), "p1");
-    EXPECT_FALSE(files::exists(keychain() + SecureStore::kKeyFileName));
-    const std::string key = keys() + SecureStore::kKeyFileName;
-    EXPECT_EQ(modeOf(key), 0600u);
-    EXPECT_EQ(modeOf(keys()), 0700u);
-    // Not under Documents/ or Library/: a copy of those alone cannot open the store.
-    EXPECT_NE(key.rfind(Sandbox::shared().homePath() + "/", 0), std::string::npos);
-    EXPECT_EQ(key.find("/Documents/"), std::string::npos);
-    EXPECT_EQ(key.find("/Library/"), std::string::npos);
-    EXPECT_EQ(SecureStore(keychain(), keys()).get("12_xyy"), "token");
-    int keysFound = 0;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(deviceRoot_))
-        if (e.path().filename() == SecureStore::kKeyFileName) ++keysFound;
-    EXPECT_EQ(keysFound, 1);
+    auto snapshot = [&] {
+        std::string all;
+        for (const auto& root : {deviceRoot_, keyStore.path()})
+            for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+                all += e.path().string() + "=" + (e.is_regular_file() ? files::read(e.path().string()).value_or("?") : "/") + ";";
+        return all;
+    };
+    const std::string before = snapshot();
+    {
+        SecureStore reading(deviceKeyLocation(storeFolder, true));
+        EXPECT_EQ(reading.get("user_password"), "p1");
+        EXPECT_FALSE(reading.set("user_password", "p2"));
+    }
+    // A store its key does not open is left where it is, not set aside.
+    ASSERT_TRUE(files::writeAtomic(keys() + SecureStore::kKeyFileName, std::string(32, 'k'), 0600));
+    const std::string damaged = snapshot();
+    {
+        SecureStore reading(deviceKeyLocation(storeFolder, true));
+        EXPECT_FALSE(reading.loadedCleanly());
+    }
+    EXPECT_EQ(snapshot(), damaged);
+    EXPECT_NE(before, damaged);
 }
 
 TEST_F(StorageDamageTest, TheAppsFilesAndFoldersArePrivate) {
