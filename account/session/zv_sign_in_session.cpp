@@ -132,24 +132,33 @@ Json ZVSignInSession::profileOnly(const Json& dic) {
     return out;
 }
 
-bool ZVSignInSession::signIn(Road road, const Json& answer, const Known& known) {
-    auto userId = realUserId(valueOr(answer, "user_id"));
-    if (!userId) {
-        MSLOG_WARNING("a sign-in answer without a user id was refused");
-        return false;
+namespace {
+
+// The answer's session token, or for the roads whose answer may lack it the
+// one already stored for that user.
+std::optional<std::string> signInToken(ZVSignInSession::Road road, const Json& answer, std::int64_t userId) {
+    Json xyy = valueOr(answer, "xyy");
+    if (xyy.is_string() && !xyy.get_ref<const std::string&>().empty()) return xyy.get<std::string>();
+    if (road == ZVSignInSession::Road::Merge || road == ZVSignInSession::Road::QQHealthKnown) {
+        auto stored = ZVInHttpKit::sessionTokenOfUser(userId);
+        if (stored && !stored->empty()) return stored;
     }
+    return std::nullopt;
+}
+
+void writeSignIn(ZVSignInSession::Road road, const Json& answer, const ZVSignInSession::Known& known,
+                 std::int64_t userId, const std::string& token) {
+    using Road = ZVSignInSession::Road;
     auto& d = UserDefaults::standard();
     auto model = UserModel::shareUserModel();
 
     // The identity first: every request from here on goes as this user.
     if (roadHasWholeProfile(road)) model->customWithDic(answer);
-    model->userID = *userId;
-    Json xyy = valueOr(answer, "xyy");
-    if (xyy.is_string() && !xyy.get_ref<const std::string&>().empty())
-        ZVInHttpKit::setSessionTokenOfUser(*userId, xyy.get<std::string>());
+    model->userID = userId;
+    ZVInHttpKit::setSessionTokenOfUser(userId, token);
 
     d.setString("islogin", "yes");
-    ZVAppInstance::setLoginState(Json(*userId));
+    ZVAppInstance::setLoginState(Json(userId));
     ZVSportTool::shareSportTool()->initSportInfoDownloadStatus();
     d.remove("mydeviceuserid");
 
@@ -158,26 +167,70 @@ bool ZVSignInSession::signIn(Road road, const Json& answer, const Known& known) 
         Json phone = valueOr(answer, "phone");
         if (phone.is_string()) account = phone.get<std::string>();
     }
-    if (account && (road == Road::Phone || road == Road::AutoLaunch)) model->phone = *account;
+    if (account && (road == Road::Phone || road == Road::AutoLaunch || road == Road::Registration))
+        model->phone = *account;
     if (road == Road::Phone || road == Road::AutoLaunch || road == Road::Social || road == Road::Connect ||
         road == Road::Merge)
-        d.setDictionary("myusermodel", profileOnly(answer.is_object() ? answer : Json::object()));
+        d.setDictionary("myusermodel", ZVSignInSession::profileOnly(answer.is_object() ? answer : Json::object()));
     if (known.passwordDigest && account) ZVTools::saveLoginAccount(*account, *known.passwordDigest);
     else if (account && road != Road::AutoLaunch && road != Road::AutoPush)
         ZVTools::saveLoginAccount(*account, ZVTools::getLoginPassword().value_or(""));
     if (road == Road::Phone || road == Road::Registration || road == Road::AutoLaunch || road == Road::AutoPush ||
         road == Road::Merge)
-        d.setInteger("user_id", *userId);
+        d.setInteger("user_id", userId);
     d.synchronize();
 
     if (road == Road::Phone || road == Road::AutoLaunch || road == Road::AutoPush || road == Road::QQHealthKnown ||
         road == Road::Merge) {
         ZVTools::uploadBaiduChannelId();
-        sendPushIndex(*userId);
+        if (road != Road::Phone) sendPushIndex(userId);
     }
     if (road != Road::AutoLaunch && road != Road::AutoPush && road != Road::Registration)
-        platform::NotificationCenter::defaultCenter().post(kLoginHxNotification);
+        platform::NotificationCenter::defaultCenter().post(ZVSignInSession::kLoginHxNotification);
+}
+
+}  // namespace
+
+bool ZVSignInSession::signIn(Road road, const Json& answer, const Known& known, Done done) {
+    auto userId = realUserId(valueOr(answer, "user_id"));
+    if (!userId) {
+        MSLOG_WARNING("a sign-in answer without a user id was refused");
+        return false;
+    }
+    auto token = signInToken(road, answer, *userId);
+    if (!token) {
+        MSLOG_WARNING("a sign-in answer without a session token was refused");
+        return false;
+    }
+    auto proceed = [road, answer, known, id = *userId, token = *token, done] {
+        writeSignIn(road, answer, known, id, token);
+        if (done) done();
+    };
+    if (ZVAppInstance::hasLogin() && ZVAppInstance::userId() != *userId) {
+        MSLOG_INFO("user %lld signs out before user %lld signs in", static_cast<long long>(ZVAppInstance::userId()),
+                   static_cast<long long>(*userId));
+        ZVSignOut::signOut(ZVSignOut::Road::AccountSwitch, [proceed](bool, std::optional<std::int64_t>) { proceed(); });
+        return true;
+    }
+    proceed();
     return true;
+}
+
+void ZVSignInSession::forgetOtherSessions(std::optional<std::int64_t> keep) {
+    auto& store = platform::SecureStore::shared();
+    std::optional<std::int64_t> device;
+    if (auto v = UserDefaults::standard().jsonForKey("mydeviceuserid")) device = realUserId(*v);
+    static const std::regex sessionItem("^(-?[0-9]+)_xyy$");
+    const std::string imPrefix = std::string(ZVUserInstance::kHuanPwdItem) + "_";
+    for (const auto& name : store.names()) {
+        std::optional<std::int64_t> owner;
+        std::smatch m;
+        if (std::regex_match(name, m, sessionItem)) owner = ZVUserIdFromJson(Json(m[1].str()));
+        else if (name.rfind(imPrefix, 0) == 0) owner = ZVUserIdFromJson(Json(name.substr(imPrefix.size())));
+        else continue;
+        if (owner && ((keep && *owner == *keep) || (device && *owner == *device))) continue;
+        store.remove(name);
+    }
 }
 
 void ZVSignInSession::clearLocalAccount(bool keepIsLogin) {
@@ -257,7 +310,12 @@ ZVSignInSession::LaunchOutcome ZVSignInSession::restoreAtLaunch(std::function<vo
         if (account && !account->empty()) model->phone = *account;
     }
     ZVAppInstance::loadLoginStateFromOld();
-    ZVUserInstance::accountMgr()->getUserInfo();
+    // The account is asked for only as itself: without the restored identity
+    // (a kept digest but no stored profile, as after a registration) the
+    // request would go out as nobody and meet 4004; the automatic sign-in's
+    // signed-in state asks for it then.
+    if (auto identity = ZVInHttpKit::signedInUserId(); identity && *identity == ZVAppInstance::userId())
+        ZVUserInstance::accountMgr()->getUserInfo();
     if (ZVTools::isLogin()) {
         if (restored) return LaunchOutcome::SignedIn;
         auto account = ZVTools::getLoginAccount();

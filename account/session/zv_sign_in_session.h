@@ -43,9 +43,24 @@ public:
         std::optional<std::string> passwordDigest;  // MD5 hex of the password
     };
 
-    // The common steps after a successful sign-in. False, with nothing
-    // written, when the answer carries no user id (or not a positive one).
-    static bool signIn(Road road, const Json& answer, const Known& known = {});
+    // The common steps after a successful sign-in: the one implementation
+    // every road ends in. Refused (false, nothing written, `done` not called)
+    // when the answer names no positive user id, or carries no session token
+    // (the merge and the QQ-health road of a known user may find it already
+    // stored for that user); the screens then say kSignInFailedKey. When
+    // another user is signed in, that user signs out first through ZVSignOut
+    // (Road::AccountSwitch: the logout goes out as that user, whose secrets
+    // all go) and the steps follow its end; `done` runs once they are written,
+    // so a caller's next step belongs there. The phone road's push token is
+    // the sign-in screen's own request.
+    using Done = std::function<void()>;
+    static bool signIn(Road road, const Json& answer, const Known& known = {}, Done done = {});
+    // The message of a sign-in that failed without the server's own words.
+    static constexpr const char* kSignInFailedKey = "ZVLoginViewController.signInFailed.text";
+    // The session items ("<uid>_xyy") and messaging passwords of every user
+    // but `keep` (none: every one) and the device user's leave the
+    // credential store.
+    static void forgetOtherSessions(std::optional<std::int64_t> keep);
 
     // The profile keys kept of a server user dictionary ("myusermodel" and
     // any stored profile): never the session token or a password.

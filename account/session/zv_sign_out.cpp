@@ -1,10 +1,14 @@
 #include "account/session/zv_sign_out.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
+#include "account/session/zv_sign_in_session.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "api/managers/zv_sport_mgr.h"
@@ -14,8 +18,11 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
+#include "platform/net/cookie_store.h"
+#include "platform/net/url.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/secure_store.h"
+#include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/signin/facebook_kit.h"
 #include "platform/signin/twitter_kit.h"
@@ -63,6 +70,28 @@ void takeDeviceUser(ZVSignOut::Done done) {
     ZVSportMgr().getUserIdByDeviceOfMid(kDeviceUserRequestNumber, ZVDataSolver::getUserIdByDeviceWith(), options);
 }
 
+// The cookies the web screens were given: the session (sid) and the user
+// (user_id) wherever they went, and every cookie of the app's own web hosts.
+void forgetWebCookies() {
+    auto& jar = platform::net::CookieStore::shared();
+    const auto& settings = platform::Settings::shared();
+    std::vector<std::string> hosts;
+    std::string list = settings.text("web.safe_domains") + "," + settings.text("web.main_domain");
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t comma = std::min(list.find(',', start), list.size());
+        std::string host = platform::net::asciiLower(list.substr(start, comma - start));
+        if (!host.empty()) hosts.push_back(host);
+        start = comma + 1;
+    }
+    for (const auto& cookie : jar.allCookies()) {
+        bool ours = cookie.name == "sid" || cookie.name == "user_id";
+        std::string domain = platform::net::asciiLower(cookie.domain);
+        if (!domain.empty() && domain[0] == '.') domain.erase(0, 1);
+        for (const auto& host : hosts) ours = ours || platform::net::CookieStore::domainMatches("." + host, domain);
+        if (ours) jar.deleteCookie(cookie);
+    }
+}
+
 }  // namespace
 
 void ZVSignOut::forgetUser(std::int64_t userId) {
@@ -76,6 +105,11 @@ void ZVSignOut::forgetUser(std::int64_t userId) {
         ZVInHttpKit::setSessionTokenOfUser(userId, "");
         store.remove(ZVUserInstance::huanPwdItemName(userId));
     }
+    // No account's session or messaging password stays behind (another
+    // account's from a bind or a merge check included), nor the web pages'
+    // cookies that carried the session.
+    ZVSignInSession::forgetOtherSessions(std::nullopt);
+    forgetWebCookies();
     // islogin "no", the password digest, account name, QQ open id and stored
     // profile emptied, the messaging client logged off.
     ZVUserInstance::accountMgr()->clearAccountInfo();

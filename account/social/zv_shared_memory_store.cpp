@@ -23,6 +23,24 @@ void ZVSharedMemoryStore::beginPasswordReset(const std::string& phone) {
     std::lock_guard lock(mutex_);
     dic_.erase(kUserIdKey);
     dic_[kVerifyPhoneKey] = phone;
+    resetSession_.reset();
+}
+
+void ZVSharedMemoryStore::holdResetSession(std::int64_t userId, const std::string& token) {
+    std::lock_guard lock(mutex_);
+    if (userId > 0 && !token.empty()) resetSession_ = std::make_pair(userId, token);
+    else resetSession_.reset();
+}
+
+std::optional<std::string> ZVSharedMemoryStore::resetSession(std::int64_t userId) const {
+    std::lock_guard lock(mutex_);
+    if (!resetSession_ || resetSession_->first != userId) return std::nullopt;
+    return resetSession_->second;
+}
+
+void ZVSharedMemoryStore::forgetResetSession() {
+    std::lock_guard lock(mutex_);
+    resetSession_.reset();
 }
 
 std::optional<std::int64_t> ZVSharedMemoryStore::userId() const {
@@ -34,4 +52,5 @@ std::optional<std::int64_t> ZVSharedMemoryStore::userId() const {
 void ZVSharedMemoryStore::clear() {
     std::lock_guard lock(mutex_);
     dic_ = Json::object();
+    resetSession_.reset();
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/runtime/json.h"
 
@@ -28,6 +29,13 @@ public:
     // The "user_id" held, only when it is a real user id (positive).
     std::optional<std::int64_t> userId() const;
 
+    // The session a checked code gave the account whose password is reset:
+    // held here, in memory, for that reset of that account only; never in
+    // the credential store. A new reset and clear() forget it.
+    void holdResetSession(std::int64_t userId, const std::string& token);
+    std::optional<std::string> resetSession(std::int64_t userId) const;
+    void forgetResetSession();
+
     // Forgets every value (tests).
     void clear();
 
@@ -35,4 +43,5 @@ private:
     ZVSharedMemoryStore() = default;
     mutable std::mutex mutex_;
     Json dic_ = Json::object();
+    std::optional<std::pair<std::int64_t, std::string>> resetSession_;
 };

@@ -28,7 +28,12 @@ std::shared_ptr<MSAFHttpKit> ZVApiRequest::makeKit(const ZVEndpoint& row, const 
     if (row.kit == ZVKitKind::Outside) {
         kit = std::make_shared<ZVOutHttpKit>();
     } else {
-        kit = std::make_shared<ZVInHttpKit>();
+        auto app = std::make_shared<ZVInHttpKit>();
+        if (options.actingAs) {
+            app->clientUserId = options.actingAs->userId;
+            app->xyy = options.actingAs->token;
+        }
+        kit = app;
     }
     kit->setUseCache(row.useCache);
     kit->setShouldNotifyNetError(row.notices & ZVNoticeNet);

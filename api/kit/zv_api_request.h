@@ -73,6 +73,14 @@ struct ZVRequestOptions {
     std::shared_ptr<ZVKitGroup> group;
     std::weak_ptr<MSAFHttpKitDelegate> delegate;
     std::optional<double> timeout;  // seconds; the kit's setting otherwise
+    // The request goes as this user with this session token instead of the
+    // shared user model's (a password reset with the session its checked
+    // code gave that account). App API requests only.
+    struct Identity {
+        std::int64_t userId = 0;
+        std::string token;
+    };
+    std::optional<Identity> actingAs;
 };
 
 class ZVApiRequest {

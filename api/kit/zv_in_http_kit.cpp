@@ -137,7 +137,7 @@ Json ZVInHttpKit::solveRequestParameter(const Json& param, const std::string& ur
     }
     dic["ver"] = versionName;
     dic["source"] = channel;
-    ms_setObject(dic, signedInUserId(), "client_user_id");
+    ms_setObject(dic, clientUserId ? clientUserId : signedInUserId(), "client_user_id");
     dic["open_source"] = platform::Settings::shared().text(kOpenSourceSetting, "velora");
     dic["sign"] = genSign(url, dic);
     if (xyy && !xyy->empty()) dic["xyy"] = *xyy;

@@ -59,6 +59,9 @@ public:
 
     std::string versionName;
     std::optional<std::string> xyy;
+    // Sent as client_user_id in place of the signed-in user (with `xyy` of
+    // that user's session).
+    std::optional<std::int64_t> clientUserId;
     std::string channel;
     bool showLoading = false;
     bool canCancelByLoading = true;

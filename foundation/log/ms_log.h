@@ -145,6 +145,10 @@ public:
     static std::string maskQuery(std::string_view text);
     // Whether values under this key are phone numbers or device identifiers.
     static bool isPhoneKey(std::string_view key);
+    // Whether a value is a phone number (masked whatever its key): a mainland
+    // mobile number (11 digits, "1" then 3-9; "86" in front allowed) or "+"
+    // and 8 to 15 digits.
+    static bool isPhoneNumber(std::string_view text);
     static bool isDeviceIdKey(std::string_view key);
     // "*******1234": every digit but the last four hidden.
     static std::string maskPhone(std::string_view text);

@@ -12,17 +12,19 @@
 
 namespace {
 
-// Passwords and their digests, session tokens of one or two accounts, access
-// tokens, OAuth credentials and signatures, the request signature, the map
-// service's access key, verification codes and push tokens.
-constexpr std::array<std::string_view, 21> kSecretKeys = {
+// Passwords and their digests, session tokens of one or two accounts (also
+// as the web pages' sid, merge_sid and bind_user_sid_<n>), access tokens,
+// OAuth credentials and signatures, the request signature, the map service's
+// access key, verification codes, push tokens and the uploaded address book.
+constexpr std::array<std::string_view, 24> kSecretKeys = {
     "passwd",      "hx_pwd",       "vezu_pass",          "xyy",
     "xyy_master",  "xyy_slave",    "access_token",       "token",
     "secret",      "sign",         "ak",                 "verify_code",
     "oauth_token", "oauth_token_secret", "oauth_signature", "oauth_verifier",
     "oauth_consumer_secret", "access_token_secret", "refresh_token", "device_token",
-    "push_token",
+    "push_token",  "sid",          "merge_sid",          "contact_info",
 };
+constexpr std::string_view kSecretKeyPrefix = "bind_user_sid_";
 
 // Personal data: phone numbers keep their last four digits.
 constexpr std::array<std::string_view, 8> kPhoneKeys = {
@@ -83,12 +85,13 @@ bool isWholeSecret(std::string_view key) {
 
 // The masked form of one value under a key of a form or header text.
 std::string maskedValue(std::string_view key, std::string_view value) {
-    if (MSLog::isPhoneKey(key)) return MSLog::maskPhone(value);
-    return MSLog::maskText();
+    if (isWholeSecret(key) || isSecretCode(key, value)) return MSLog::maskText();
+    return MSLog::maskPhone(value);
 }
 
+// A phone number is masked under any key (a new account's nick is its number).
 bool needsMask(std::string_view key, std::string_view value) {
-    return isWholeSecret(key) || isSecretCode(key, value) || MSLog::isPhoneKey(key);
+    return isWholeSecret(key) || isSecretCode(key, value) || MSLog::isPhoneKey(key) || MSLog::isPhoneNumber(value);
 }
 
 std::string maskPairs(std::string_view text) {
@@ -185,6 +188,7 @@ std::optional<std::string> maskJsonText(const std::string& s, int depth) {
 }
 
 Json maskStringAt(const std::string& s, int depth) {
+    if (MSLog::isPhoneNumber(s)) return MSLog::maskPhone(s);
     if (auto json = maskJsonText(s, depth)) return *json;
     if (auto auth = maskAuthorizationText(s)) return *auth;
     if (s.find('=') == std::string::npos) return s;
@@ -221,6 +225,10 @@ Json maskJsonAt(const Json& value, int depth) {
             return out;
         }
         case Json::value_t::string: return maskStringAt(value.get_ref<const std::string&>(), depth);
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            if (MSLog::isPhoneNumber(value.dump())) return MSLog::maskPhone(value.dump());
+            return value;
         default: return value;
     }
 }
@@ -237,11 +245,25 @@ const std::string& MSLog::elidedText() {
     return elided;
 }
 
-bool MSLog::isSecretKey(std::string_view key) { return inKeyList(kSecretKeys, key); }
+bool MSLog::isSecretKey(std::string_view key) {
+    return inKeyList(kSecretKeys, key) || key.substr(0, kSecretKeyPrefix.size()) == kSecretKeyPrefix;
+}
 
 bool MSLog::isPhoneKey(std::string_view key) { return inKeyList(kPhoneKeys, key); }
 
-bool MSLog::isDeviceIdKey(std::string_view key) { return inKeyList(kDeviceIdKeys, key); }
+// Any advertising identifier ("idfa", "ios_new_idfa", ...) is one too.
+bool MSLog::isDeviceIdKey(std::string_view key) { return inKeyList(kDeviceIdKeys, key) || iequalsSuffix(key, "idfa"); }
+
+bool MSLog::isPhoneNumber(std::string_view text) {
+    if (text.size() > 2 && text[0] == '+') {
+        // International form: "+" and 8 to 15 digits.
+        std::string_view digits = text.substr(1);
+        return digits.size() >= 8 && digits.size() <= 15 && isIntegerText(digits);
+    }
+    if (text.size() == 13 && text.substr(0, 2) == "86") text.remove_prefix(2);
+    // A mainland mobile number: 11 digits, 1 and then 3 to 9.
+    return text.size() == 11 && isIntegerText(text) && text[0] == '1' && text[1] >= '3' && text[1] <= '9';
+}
 
 std::string MSLog::maskPhone(std::string_view text) {
     std::size_t digits = std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });

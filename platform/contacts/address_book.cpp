@@ -26,15 +26,38 @@ void AddressBook::setUserWillGrant(bool grant) {
 
 void AddressBook::requestAccess(AccessCompletion completion) {
     bool granted;
+    std::function<void()> answer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (authorization_ == Authorization::NotDetermined)
             authorization_ = userWillGrant_ ? Authorization::Authorized : Authorization::Denied;
         granted = authorization_ == Authorization::Authorized;
+        answer = [completion = std::move(completion), granted] {
+            GlobalQueue::defaultPriority().async([completion, granted] {
+                if (completion) completion(granted);
+            });
+        };
+        if (holding_) {
+            held_.push_back(std::move(answer));
+            return;
+        }
     }
-    GlobalQueue::defaultPriority().async([completion = std::move(completion), granted] {
-        if (completion) completion(granted);
-    });
+    answer();
+}
+
+void AddressBook::holdAnswers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holding_ = true;
+}
+
+void AddressBook::releaseAnswers() {
+    std::vector<std::function<void()>> answers;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holding_ = false;
+        answers.swap(held_);
+    }
+    for (auto& a : answers) a();
 }
 
 std::vector<Person> AddressBook::people() const {
@@ -49,6 +72,7 @@ void AddressBook::setPeople(std::vector<Person> people) {
 }
 
 void AddressBook::reset() {
+    releaseAnswers();
     std::lock_guard<std::mutex> lock(mutex_);
     authorization_ = Authorization::NotDetermined;
     userWillGrant_ = true;

@@ -38,11 +38,19 @@ public:
     void setPeople(std::vector<Person> people);
     void reset();
 
+    // The answer of the access prompt waits until released, as while the
+    // user reads the prompt; release hands every waiting answer to the
+    // background thread. reset() releases too.
+    void holdAnswers();
+    void releaseAnswers();
+
 private:
     mutable std::mutex mutex_;
     Authorization authorization_ = Authorization::NotDetermined;
     bool userWillGrant_ = true;
     std::vector<Person> people_;
+    bool holding_ = false;
+    std::vector<std::function<void()>> held_;
 };
 
 }  // namespace platform::contacts

@@ -199,6 +199,8 @@ void ZVBindAccountViewController::accBMasterClick() {
 
 void ZVBindAccountViewController::cancelUnion() {
     if (auto sv = bindSV.lock()) sv->setHidden(true);
+    // No merge: the other account's session leaves the device.
+    ZVSignInSession::forgetOtherSessions(ZVUserIdFromJson(UserModel::shareUserModel()->userID));
 }
 
 void ZVBindAccountViewController::sendUnion() {
@@ -241,24 +243,34 @@ void ZVBindAccountViewController::unionBindSucceed() {
     if (auto b = compareBtn.lock()) b->setHidden(true);
 
     // One identity afterwards: when B survives the app becomes B throughout
-    // (session, stored profile, user id, messaging), not only the shared
-    // model; the merged-away account's session is dropped either way.
+    // (session, stored profile, user id, messaging; A signs out first), not
+    // only the shared model; the merged-away account's session is dropped
+    // either way, and the surviving account's is the only one kept.
+    const Json survivorId = isBMaster && userModelB ? userModelB->userID : UserModel::shareUserModel()->userID;
+    const std::int64_t slave = unionSlaveId_;
+    unionSlaveId_ = 0;
+    bindInfoUserIDArray.clear();
+    auto weak = weakAs<ZVBindAccountViewController>();
+    auto afterwards = [weak, survivorId, slave] {
+        auto self = weak.lock();
+        if (slave > 0) ZVInHttpKit::setSessionTokenOfUser(slave, "");
+        ZVSignInSession::forgetOtherSessions(ZVUserIdFromJson(survivorId));
+        if (!self) return;
+        if (!self->bMasterAlert)
+            self->bMasterAlert =
+                ui::AlertView::make(MSLocalizedString("ZVBindAccountViewController.bindSuccess.title"),
+                                    MSLocalizedString("ZVBindAccountViewController.bindReLoginTip.msg"),
+                                    self->weakAs<ui::AlertViewDelegate>(), MSLocalizedString("common.cancel"), {"OK"});
+        self->bMasterAlert->show();
+        self->getBindWithCache(false);
+    };
     if (isBMaster && userModelB) {
         Json survivor = {{"user_id", userModelB->userID}, {"xyy", tokenOf(userModelB->userID)}};
         if (!userModelB->nick.is_null()) survivor["nick"] = userModelB->nick;
-        if (!ZVSignInSession::signIn(ZVSignInSession::Road::Merge, survivor))
-            UserModel::shareUserModel()->userID = userModelB->userID;
+        if (ZVSignInSession::signIn(ZVSignInSession::Road::Merge, survivor, {}, afterwards)) return;
+        UserModel::shareUserModel()->userID = userModelB->userID;
     }
-    if (unionSlaveId_ > 0) ZVInHttpKit::setSessionTokenOfUser(unionSlaveId_, "");
-    unionSlaveId_ = 0;
-    bindInfoUserIDArray.clear();
-
-    if (!bMasterAlert)
-        bMasterAlert = ui::AlertView::make(MSLocalizedString("ZVBindAccountViewController.bindSuccess.title"),
-                                           MSLocalizedString("ZVBindAccountViewController.bindReLoginTip.msg"),
-                                           weakAs<ui::AlertViewDelegate>(), MSLocalizedString("common.cancel"), {"OK"});
-    bMasterAlert->show();
-    getBindWithCache(false);
+    afterwards();
 }
 
 void ZVBindAccountViewController::reLogin() { pushLoginScreen(); }

@@ -44,12 +44,6 @@ Json loginValueOf(const Json& dic, const char* key) {
     return it == dic.end() ? Json() : *it;
 }
 
-std::optional<std::int64_t> loginRealUserId(const Json& value) {
-    auto id = ZVUserIdFromJson(value);
-    if (!id || *id <= 0) return std::nullopt;
-    return id;
-}
-
 std::optional<double> loginStoredDouble(const char* key) {
     auto& d = UserDefaults::standard();
     if (!d.contains(key)) return std::nullopt;
@@ -348,7 +342,9 @@ void ZVLoginViewController::showFailure(const std::shared_ptr<MSBaseResult>& res
     if (code == MSHttpCodeNetUnreachable || code == MSHttpCodeServerError || code == MSHttpCodeTokenTimeout ||
         code == MSHttpCodeCancelled)
         return;
+    // A refusal without the server's words gets the app's own, never an empty alert.
     std::string msg = result->error && result->error->msg ? *result->error->msg : "";
+    if (msg.find_first_not_of(" \t\r\n") == std::string::npos) msg = MSLocalizedString(ZVSignInSession::kSignInFailedKey);
     ui::AlertView::make(MSLocalizedString("common.msg"), msg, {}, MSLocalizedString("common.cancel"))->show();
 }
 
@@ -377,42 +373,20 @@ void ZVLoginViewController::msLoginFinished(const std::shared_ptr<MSBaseResult>&
         showFailure(result);
         return;
     }
-    const Json& answer = result->data;
-    auto userId = loginRealUserId(loginValueOf(answer, "user_id"));
-    if (!userId) {
-        // Nothing is written for an answer that names no account.
-        popSingleBtnMsg("未获取到有效的ID", "");
-        return;
-    }
     MSLOG_INFO("login success");
-    auto& d = UserDefaults::standard();
-    std::string account = userPhone.lock() ? userPhone.lock()->text() : "";
-
-    // The identity first, so the account fetch that the signed-in state
-    // starts already goes out as this user.
-    userModel_ = UserModel::shareUserModel();
-    userModel_->customWithDic(answer);
-    userModel_->userID = *userId;
-    Json xyy = loginValueOf(answer, "xyy");
-    if (xyy.is_string() && !xyy.get_ref<const std::string&>().empty())
-        ZVInHttpKit::setSessionTokenOfUser(*userId, xyy.get<std::string>());
-
-    d.setString("islogin", "yes");
-    ZVTools::saveLoginAccount(account, userPassword_);
-    d.setInteger("user_id", *userId);
-    ZVAppInstance::setLoginState(Json(*userId));
-    d.synchronize();
-    ZVSportTool::shareSportTool()->initSportInfoDownloadStatus();
-    if (!account.empty()) userModel_->phone = account;
-    // The stored profile keeps profile keys only: never the token.
-    d.setDictionary("myusermodel", ZVSignInSession::profileOnly(answer));
-    d.remove("mydeviceuserid");
-    ZVTools::uploadBaiduChannelId();
-
-    auto token = d.stringForKey(ZVTools::kPushTokenKey);
-    if (ZVTools::isEmpty(token)) leaveScreen();
-    else sendPushToken(*token);
-    NotificationCenter::defaultCenter().post(ZVSignInSession::kLoginHxNotification);
+    const std::string account = userPhone.lock() ? userPhone.lock()->text() : "";
+    auto weak = weakAs<ZVLoginViewController>();
+    const bool accepted = ZVSignInSession::signIn(
+        ZVSignInSession::Road::Phone, result->data, {account, userPassword_}, [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->userModel_ = UserModel::shareUserModel();
+            auto token = UserDefaults::standard().stringForKey(ZVTools::kPushTokenKey);
+            if (ZVTools::isEmpty(token)) self->leaveScreen();
+            else self->sendPushToken(*token);
+        });
+    // Nothing is written for an answer that names no account or no session.
+    if (!accepted) popSingleBtnMsg(MSLocalizedString(ZVSignInSession::kSignInFailedKey), "");
 }
 
 void ZVLoginViewController::thirdConnectRequestFinished(const std::shared_ptr<MSBaseResult>& result) {
@@ -437,24 +411,15 @@ void ZVLoginViewController::handleThirdLoginResult(const std::shared_ptr<MSBaseR
         showFailure(result);
         return;
     }
-    const Json& answer = result->data;
-    auto userId = loginRealUserId(loginValueOf(answer, "user_id"));
-    if (!userId) {
-        popSingleBtnMsg("未获取到有效的ID", "");
-        return;
-    }
-    userModel_ = UserModel::shareUserModel();
-    userModel_->userID = *userId;
-    Json xyy = loginValueOf(answer, "xyy");
-    if (xyy.is_string() && !xyy.get_ref<const std::string&>().empty())
-        ZVInHttpKit::setSessionTokenOfUser(*userId, xyy.get<std::string>());
-    UserDefaults::standard().setString("islogin", "yes");
-    ZVAppInstance::setLoginState(Json(*userId));
-    saveBasicDic();
-    ZVSportTool::shareSportTool()->initSportInfoDownloadStatus();
-    UserDefaults::standard().remove("mydeviceuserid");
-    userInfo();
-    NotificationCenter::defaultCenter().post(ZVSignInSession::kLoginHxNotification);
+    auto weak = weakAs<ZVLoginViewController>();
+    const bool accepted = ZVSignInSession::signIn(ZVSignInSession::Road::Social, result->data, {}, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->userModel_ = UserModel::shareUserModel();
+        self->saveBasicDic();
+        self->userInfo();
+    });
+    if (!accepted) popSingleBtnMsg(MSLocalizedString(ZVSignInSession::kSignInFailedKey), "");
 }
 
 void ZVLoginViewController::userInfo() {

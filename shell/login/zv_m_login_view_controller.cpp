@@ -8,6 +8,7 @@
 #include "foundation/log/ms_log.h"
 #include "platform/graphics/context.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -238,17 +239,24 @@ void ZVMLoginViewController::signInFinished(const std::shared_ptr<MSBaseResult>&
     awaiting_ = false;
     if (!result || !result->success) return;
     // The connect answer is the account: the user and its session token.
-    if (!ZVSignInSession::signIn(ZVSignInSession::Road::Connect, result->data)) {
-        MSLOG_WARNING("the connect answer carried no user; staying signed out");
-        return;
+    auto weak = weakAs<ZVMLoginViewController>();
+    const bool accepted = ZVSignInSession::signIn(ZVSignInSession::Road::Connect, result->data, {}, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->pushInfo) {
+            // Opened by the push router for a push: it takes over from here.
+            platform::NotificationCenter::defaultCenter().post(kPushSignInDoneNotification);
+            return;
+        }
+        auto nav = self->navigationController();
+        if (nav && nav->viewControllers().size() > 1 && nav->viewControllers().front().get() != self.get())
+            nav->popViewController(true);
+    });
+    if (!accepted) {
+        MSLOG_WARNING("the connect answer carried no user or session; staying signed out");
+        ui::AlertView::make("", MSLocalizedString(ZVSignInSession::kSignInFailedKey), {}, MSLocalizedString("common.ok"))
+            ->show();
     }
-    if (pushInfo) {
-        // Opened by the push router for a push: it takes over from here.
-        platform::NotificationCenter::defaultCenter().post(kPushSignInDoneNotification);
-        return;
-    }
-    auto nav = navigationController();
-    if (nav && nav->viewControllers().size() > 1 && nav->viewControllers().front().get() != this) nav->popViewController(true);
 }
 
 void ZVMLoginViewController::disableAll() {

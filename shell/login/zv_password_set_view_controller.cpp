@@ -1,5 +1,6 @@
 #include "shell/login/zv_password_set_view_controller.h"
 
+#include "account/session/zv_sign_in_session.h"
 #include "account/social/zv_shared_memory_store.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_in_http_kit.h"
@@ -62,6 +63,7 @@ ZVPasswordSetViewController::ZVPasswordSetViewController() {
 
 ZVPasswordSetViewController::~ZVPasswordSetViewController() {
     NotificationCenter::defaultCenter().removeObserver(observerOwner());
+    if (openType == 3) ZVSharedMemoryStore::sharedInstance()->forgetResetSession();
 }
 
 void ZVPasswordSetViewController::msLangInit() {
@@ -134,14 +136,20 @@ void ZVPasswordSetViewController::setPswdBtnClicked() {
     if (openType == 3) {
         // The reset names a real account: never user 0 or a value left
         // over from another road.
-        auto userId = ZVSharedMemoryStore::sharedInstance()->userId();
-        if (!userId) {
+        auto store = ZVSharedMemoryStore::sharedInstance();
+        auto userId = store->userId();
+        // The reset goes as that account, with the session its checked code
+        // gave it (never as whoever else the device is signed in as).
+        auto session = userId ? store->resetSession(*userId) : std::nullopt;
+        if (!userId || !session) {
             popSingleBtnMsg(MSLocalizedString("ZVPasswordSetViewController.pwdChangeFail.msg"), "");
             return;
         }
         startLoadingAnimation();
-        ZVUserInstance::sportMgr()->changePasswdOfMid(tickets_.issue(kReset),
-                                                      ZVDataSolver::changePassword(*userId, digest()));
+        ZVRequestOptions options;
+        options.actingAs = ZVRequestOptions::Identity{*userId, *session};
+        ZVSportMgr::table().send("changePasswdOfMid", ZVRoad::Form, ZVCaller::ofMid(tickets_.issue(kReset)),
+                                 ZVDataSolver::changePassword(*userId, digest()), options);
         return;
     }
     Json stored = ZVSharedMemoryStore::sharedInstance()->getData(ZVSharedMemoryStore::kVerifyPhoneKey);
@@ -162,37 +170,30 @@ void ZVPasswordSetViewController::msRegisterFinished(const std::shared_ptr<MSBas
         if (!msg.empty()) popSingleBtnMsg(msg, "");
         return;
     }
-    const Json& answer = result->data;
-    auto userId = answer.is_object() ? ZVUserIdFromJson(answer.value("user_id", Json())) : std::nullopt;
-    if (!userId || *userId <= 0) {
-        popSingleBtnMsg(MSLocalizedString("ZVPasswordSetViewController.registerFail.text"), "");
-        return;
-    }
-    auto& d = UserDefaults::standard();
-    auto model = UserModel::shareUserModel();
-    // The identity first, then the signed-in flags.
-    Json xyy = answer.value("xyy", Json());
-    if (xyy.is_string() && !xyy.get_ref<const std::string&>().empty())
-        ZVInHttpKit::setSessionTokenOfUser(*userId, xyy.get<std::string>());
-    model->userID = *userId;
-    model->phone = pPhone_;
-    ZVTools::saveLoginAccount(pPhone_, digest());
-    ZVSportTool::shareSportTool()->initSportInfoDownloadStatus();
-    d.setInteger("user_id", *userId);
-    d.synchronize();
-    d.setString("islogin", "yes");
-    ZVAppInstance::setLoginState(Json(*userId));
-    d.remove("mydeviceuserid");
-    ZVSharedMemoryStore::sharedInstance()->saveData(std::to_string(*userId), ZVSharedMemoryStore::kUserIdKey);
-    auto screen = ui::ScreenFactory::create(ZVLoginFlow::kBaseProfileClass);
-    if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
+    auto weak = weakAs<ZVPasswordSetViewController>();
+    const Json answer = result->data;
+    const bool accepted = ZVSignInSession::signIn(ZVSignInSession::Road::Registration, answer, {pPhone_, digest()}, [weak, answer] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto userId = ZVUserIdFromJson(answer.value("user_id", Json()));
+        ZVSharedMemoryStore::sharedInstance()->saveData(std::to_string(userId.value_or(0)), ZVSharedMemoryStore::kUserIdKey);
+        auto screen = ui::ScreenFactory::create(ZVLoginFlow::kBaseProfileClass);
+        if (auto nav = self->navigationController(); nav && screen) nav->pushViewController(screen, true);
+    });
+    // No account or no session in the answer: nobody is signed in.
+    if (!accepted) popSingleBtnMsg(MSLocalizedString("ZVPasswordSetViewController.registerFail.text"), "");
 }
 
 void ZVPasswordSetViewController::msChangePasswordFinished(const std::shared_ptr<MSBaseResult>& result) {
     endLoadingAnimation();
     if (!tickets_.take(result, kReset)) return;
     if (result->success) {
-        platform::SecureStore::shared().set(ZVTools::kUserPasswordItem, digest());
+        // Used up: the server ended every session of the old password.
+        ZVSharedMemoryStore::sharedInstance()->forgetResetSession();
+        // The kept digest is the kept account's only: a reset of another
+        // number leaves it alone.
+        if (ZVTools::getLoginAccount().value_or("") == pPhone_)
+            platform::SecureStore::shared().set(ZVTools::kUserPasswordItem, digest());
         UserDefaults::standard().synchronize();
         changePasswordSuceess_ =
             ui::AlertView::make("", MSLocalizedString("ZVPasswordSetViewController.pwdChangeSuccess.msg"),

@@ -187,6 +187,16 @@ void ZVVerifyCodeViewController::msCheckPhoneVerifyCodeFinished(const std::share
         }
         return;
     }
+    if (openType == 3) {
+        // The checked code's session of the account being reset: the reset
+        // goes out with it, as that account, and nothing else ever does.
+        auto store = ZVSharedMemoryStore::sharedInstance();
+        const Json& answer = result->data;
+        auto owner = answer.is_object() ? ZVUserIdFromJson(answer.value("user_id", Json())) : std::nullopt;
+        const Json token = answer.is_object() ? answer.value("xyy", Json()) : Json();
+        if (owner && owner == store->userId() && token.is_string()) store->holdResetSession(*owner, token.get<std::string>());
+        else store->forgetResetSession();
+    }
     auto screen = ui::ScreenFactory::create(ZVLoginFlow::kPasswordSetClass, {{"openType", std::any(openType)}});
     if (nav && screen) nav->pushViewController(screen, true);
 }

@@ -595,13 +595,18 @@ bool ZVWebViewController::shouldStartLoad(platform::webview::WebView&, const net
     guideRewardBackView->setHidden(true);
     baseUrlStr = ZVUrlWithoutQuery(request.url);
     const auto query = ZVUrlQueryOf(request.url);
-    MSLOG_INFO("web_url===%@", webMaskedAddress(request.url, query));
+    MSLOG_INFO("web_url===%@", MSLog::maskQuery(webMaskedAddress(request.url, query)));
     if (baseUrlStr == circleHost() + "coach/coachCitySelect") locationCtl->setHidden(true);
-    if (webContainsIgnoringCase(request.url, "zv_hybrid")) {
+    // Bridge commands come only from pages of the trusted hosts: a host-less
+    // address (tel:, mailto:, sms:, zvcall:) passed the host test without one.
+    const auto colon = request.url.find(':');
+    const std::string scheme = colon == std::string::npos ? "" : net::asciiLower(request.url.substr(0, colon));
+    const bool fromTrustedPage = scheme == "http" || scheme == "https";
+    if (fromTrustedPage && webContainsIgnoringCase(request.url, "zv_hybrid")) {
         hybridPictures(query);
         return false;
     }
-    if (webContainsIgnoringCase(request.url, "local_call")) {
+    if (fromTrustedPage && webContainsIgnoringCase(request.url, "local_call")) {
         runCommand(request, query);
         return false;
     }

@@ -159,6 +159,27 @@ TEST_F(SessionIdentityTest, TheLaunchRestoresTheIdentityBeforeItsFirstRequest) {
     EXPECT_EQ(fetch.field("xyy"), "T321");
 }
 
+TEST_F(SessionIdentityTest, TheLaunchAfterARegistrationAsksForTheAccountOnlyAsItself) {
+    // What a registration leaves: the flags, the number and digest, the app
+    // preference's user, but no stored profile.
+    server().answer("/sport/login", Answer::json({{"code", 0}, {"user_id", 654}, {"xyy", "T654"}, {"nick", "reg"}}));
+    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Road::Registration, {{"user_id", 654}, {"xyy", "T654"}},
+                                        {"13800000654", "0123456789abcdef0123456789abcdef"}));
+    ASSERT_TRUE(runUntilTrue([&] { return server().requestCount("/sport/get_user_info") == 1; }));
+    server().clearRequests();
+    UserModel::shareUserModel()->clear();  // the next launch
+    ZVAccountMgr::resetForTesting();
+    EXPECT_EQ(ZVSignInSession::restoreAtLaunch(), ZVSignInSession::LaunchOutcome::AutoSignInSent);
+    ASSERT_TRUE(runUntilTrue([&] { return server().requestCount("/sport/get_user_info") >= 1; }));
+    runUntilIdle();
+    for (const auto& fetch : server().requestsTo("/sport/get_user_info")) {
+        EXPECT_EQ(fetch.field("client_user_id"), "654");
+        EXPECT_EQ(fetch.field("xyy"), "T654");
+    }
+    // The account was asked for after the sign-in answer, as its user.
+    EXPECT_EQ(server().requestCount("/sport/login"), 1u);
+}
+
 // ---------------------------------------------------------------- the QQ-health entry
 
 TEST_F(SessionIdentityTest, ANewQQUserAlwaysLandsAndTheLandingDoesItsWholeWork) {

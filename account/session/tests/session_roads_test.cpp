@@ -232,6 +232,17 @@ TEST_F(SessionRoadsTest, ConnectAnswerWithoutAUserIsAFailure) {
         EXPECT_FALSE(UserDefaults::standard().contains("islogin")) << id.dump();
         EXPECT_TRUE(UserModel::shareUserModel()->userID.is_null()) << id.dump();
     }
+    // A user without a usable session token is no sign-in either.
+    for (const Json& xyy : {Json(), Json(""), Json(5), Json::array({"T"})}) {
+        Json answer = {{"code", 0}, {"user_id", 12}};
+        if (!xyy.is_null()) answer["xyy"] = xyy;
+        for (auto road : {ZVSignInSession::Road::Phone, ZVSignInSession::Road::Registration, ZVSignInSession::Road::Social,
+                          ZVSignInSession::Road::Connect, ZVSignInSession::Road::AutoLaunch}) {
+            EXPECT_FALSE(ZVSignInSession::signIn(road, answer)) << xyy.dump();
+            EXPECT_FALSE(ZVAppInstance::hasLogin()) << xyy.dump();
+            EXPECT_TRUE(UserModel::shareUserModel()->userID.is_null()) << xyy.dump();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- phone, secrets

@@ -293,6 +293,35 @@ TEST(MSLogMaskTest, QueriesAndFormTextsAreMasked) {
     EXPECT_EQ(MSLog::maskSecrets(Json{{"url", "http://h/p?xyy=1"}})["url"], "http://h/p?xyy=" + m);
 }
 
+TEST(MSLogMaskTest, SessionsOfWebPagesIdentifiersAndPhoneNumbersUnderAnyKey) {
+    const std::string m = MSLog::maskText();
+    Json given = {{"sid", "tok-a"},
+                  {"merge_sid", "tok-b"},
+                  {"bind_user_sid_1", "tok-a"},
+                  {"bind_user_sid_2", "tok-b"},
+                  {"bind_user_id_1", "10001"},
+                  {"contact_info", "13800000001:张三;13900000002:李四"},
+                  {"ios_new_idfa", "6D92078A-8246"},
+                  {"nick", "13800138000"},
+                  {"note", "+8613800138000"},
+                  {"mobile_as_number", 13900000002},
+                  {"time", 1700000000},
+                  {"time_ms", 1700000000000},
+                  {"user_id", 10001},
+                  {"count", "12345678901"}};
+    Json masked = MSLog::maskSecrets(given);
+    for (const char* k : {"sid", "merge_sid", "bind_user_sid_1", "bind_user_sid_2", "contact_info", "ios_new_idfa"})
+        EXPECT_EQ(masked[k], m) << k;
+    EXPECT_EQ(masked["nick"], "*******8000");
+    EXPECT_EQ(masked["note"], "+*********8000");
+    EXPECT_EQ(masked["mobile_as_number"], "*******0002");
+    for (const char* k : {"bind_user_id_1", "time", "time_ms", "user_id", "count"}) EXPECT_EQ(masked[k], given[k]) << k;
+    // The merge page's address as the web screen logs it.
+    EXPECT_EQ(MSLog::maskQuery("https://h5.zelvo.cn/bind/index?bind_user_id_1=7&bind_user_sid_1=tok-a&bind_user_sid_2=tok-b"),
+              "https://h5.zelvo.cn/bind/index?bind_user_id_1=7&bind_user_sid_1=" + m + "&bind_user_sid_2=" + m);
+    EXPECT_EQ(MSLog::maskQuery("nick=13800138000&sex=1"), "nick=*******8000&sex=1");
+}
+
 // Call sites of each shape, answering the name their log lines carry.
 struct MsLogCallerProbe {
     static std::string_view staticMethod() { return MSLOG_CALLER; }

@@ -1,7 +1,9 @@
 // Registration, the password reset, phone binding and a number that already
 // has an account, walked through the phone number, code, password and
 // profile screens against the stand-in API server.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
@@ -227,6 +229,8 @@ TEST_F(RegisterFlowTest, AForgottenPasswordIsResetForTheNumbersAccount) {
     ZVTools::saveLoginAccount("13400134000", platform::crypto::md5Hex("old"));
     server().answer("/sport/login", Answer::json({{"code", 3}, {"msg", "wrong"}}).withDelay(0.1));
     server().answer("/sport/get_phone_registerd", Answer::json({{"code", 0}, {"user_id", 3003}}));
+    // The checked code signs the number's account in for the reset.
+    server().answer("/sport/check_phone_verify_code", Answer::json({{"code", 0}, {"user_id", 3003}, {"xyy", "reset-3003"}}));
     ZVSharedMemoryStore::sharedInstance()->saveData(77, ZVSharedMemoryStore::kUserIdKey);  // from an earlier road
     auto login = openOverHome<ZVLoginViewController>(L("vc.login"));
     ASSERT_TRUE(waitFor([&] { return server().requestCount("/sport/login") == 1 && ui::AlertView::topAlert(); }));
@@ -260,6 +264,10 @@ TEST_F(RegisterFlowTest, AForgottenPasswordIsResetForTheNumbersAccount) {
     auto reset = server().lastRequestTo("/sport/change_passwd");
     EXPECT_EQ(reset->field("user_id"), "3003");
     EXPECT_EQ(reset->field("passwd"), platform::crypto::md5Hex("newer"));
+    // Sent as that account with the code's session, which no credential item holds.
+    EXPECT_EQ(reset->field("client_user_id"), "3003");
+    EXPECT_EQ(reset->field("xyy"), "reset-3003");
+    EXPECT_FALSE(platform::SecureStore::shared().contains(ZVInHttpKit::sessionTokenEntry(3003)));
     EXPECT_EQ(ZVTools::getLoginPassword(), platform::crypto::md5Hex("newer"));
     driver().answerAlert(0);
     driver().settle();
@@ -379,14 +387,17 @@ TEST_F(RegisterFlowTest, TheContactUploadStartsOnTheMainThread) {
         {"李", "四", {"+86 13800000003", "13900000002"}},
     });
     UserModel::shareUserModel()->userID = 5001;
+    // The user reads the access prompt while the screen opens.
+    platform::contacts::AddressBook::shared().holdAnswers();
     auto profile = openOverHome<ZVBaseProfileViewController>(ZVLoginFlow::kBaseProfileClass);
-    // The address book has answered on its own thread; nothing went out from
-    // there. (On a loaded machine the main loop may already have taken the
-    // answer while the screen opened: then the upload went out from main.)
+    // Access granted: the address book answers on its own thread. Until the
+    // main loop runs again nothing may go out (a request started on that
+    // thread would reach the server within moments).
+    platform::contacts::AddressBook::shared().releaseAnswers();
     platform::GlobalQueue::defaultPriority().waitIdle();
-    if (profile->contactDic().empty()) {
-        EXPECT_EQ(server().requestCount("/sport/upload_contact_info"), 0u);
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(server().requestCount("/sport/upload_contact_info"), 0u);
+    EXPECT_TRUE(profile->contactDic().empty());
     ASSERT_TRUE(waitFor([&] { return server().requestCount("/sport/upload_contact_info") == 1; }));
     auto req = server().lastRequestTo("/sport/upload_contact_info");
     EXPECT_EQ(req->field("contact_info"), "13800000001:张三;13900000002:李四");

@@ -80,6 +80,27 @@ TEST_F(WebBridgeTest, UntrustedPagesReachNoCommand) {
     EXPECT_TRUE(platform::Application::shared().openedURLs().empty());
     EXPECT_EQ(server().requests().size(), requests);
     EXPECT_TRUE(web->myWebView->page()->calls().empty());
+
+    // Addresses without a host pass the host test as the system's own (a
+    // call, a mail, a text): they go to the system, never to the bridge.
+    for (const char* q : queries) {
+        for (const char* scheme : {"tel:", "mailto:", "sms:", "zvcall:", "TEL:"}) {
+            web->myWebView->page()->openAddress(std::string(scheme) + "10086/h5/local_call?" + q);
+            web->myWebView->page()->openAddress(std::string(scheme) + "10086?" + q);
+            runUntilIdle();
+        }
+    }
+    driver.settle();
+    EXPECT_TRUE(hooks.empty());
+    EXPECT_TRUE(rec.all().empty());
+    EXPECT_EQ(nav(driver).viewControllers().size(), 2u);
+    EXPECT_FALSE(ui::AlertView::topAlert());
+    EXPECT_FALSE(web->shareTitle);
+    EXPECT_FALSE(web->isInternalOpenUrl);
+    for (const auto& opened : platform::Application::shared().openedURLs())
+        EXPECT_EQ(opened.find("10086"), opened.find(':') + 1) << opened;  // the address itself, to the system
+    EXPECT_EQ(server().requests().size(), requests);
+    EXPECT_TRUE(web->myWebView->page()->calls().empty());
 }
 
 TEST_F(WebBridgeTest, FieldCommandsKeepTheirDecodedArguments) {
