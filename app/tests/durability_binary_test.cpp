@@ -49,7 +49,7 @@ protected:
     // reach it (it owns the whole temporary folder during the run).
     std::string keyStore() const { return tmp_.path().string() + "/keys"; }
     std::string keyFile() const {
-        const Json record = Json::parse(files::read(root() + "/device.json").value_or("{}"), nullptr, false);
+        const Json record = platform::parseJson(files::read(root() + "/device.json").value_or("{}"));
         return keyStore() + "/" + (record.is_object() ? record.value("id", std::string()) : std::string()) + ".key";
     }
     std::string storeFile() const { return root() + "/Library/Keychain/items.sealed"; }

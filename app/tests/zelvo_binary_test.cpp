@@ -11,6 +11,7 @@
 
 #include "platform/runtime/files.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/secure_store.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/shell_run.h"
@@ -134,7 +135,8 @@ TEST_F(ZelvoBinaryTest, TheKeyMovesOutOfTheDeviceFolderInfoChangesNothingAndASto
     EXPECT_FALSE(platform::files::exists(root + "/DeviceKeys"));
     const auto record = platform::files::read(root + "/device.json");
     ASSERT_TRUE(record);
-    const std::string id = Json::parse(*record).value("id", std::string());
+    const Json recordJson = platform::parseJson(*record);
+    const std::string id = recordJson.is_object() ? recordJson.value("id", std::string()) : std::string();
     ASSERT_FALSE(id.empty());
     const std::string key = keyStore + "/" + id + ".key";
     ASSERT_TRUE(platform::files::exists(key));
