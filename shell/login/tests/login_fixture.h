@@ -36,12 +36,13 @@ using platform::UserDefaults;
 using platform::testing::Answer;
 namespace ui = platform::ui;
 
-class LoginFlowTest : public platform::testing::ApiServerTest {
-protected:
-    void SetUp() override {
-        ApiServerTest::SetUp();
+// What every sign-in screen test stands on besides its server: the wiring,
+// fresh hubs and managers, a root tab bar to land on, a driver window that
+// is the app's main window.
+class LoginScreensStage {
+public:
+    void setUp() {
         ZVWireHubs();
-        platform::Settings::shared().set("api.host", baseUrl());
         ZVAccountMgr::resetForTesting();
         ZVUserInstance::resetForTesting();
         ZVAppInstance::resetForTesting();
@@ -52,22 +53,39 @@ protected:
         if (ownRootStandIn_) ui::ScreenFactory::registerClass<ui::TabBarController>(ZVLoginFlow::kRootTabBarClass);
         driver_ = std::make_unique<ui::UiTestDriver>();
         ZVTools::setMainWindow(driver_->window().sharedAs<ui::Window>());
-        server().answer("/sport/get_user_info", Answer::json({{"code", 0}, {"info", Json::array()}}));
-        platform::NotificationCenter::defaultCenter().addObserver(this, "LoginHx",
-                                                                  [this](const platform::Notification&) { ++loginHx; });
     }
-    void TearDown() override {
-        platform::NotificationCenter::defaultCenter().removeObserver(this);
+    void tearDown() {
         ZVTools::setMainWindow(nullptr);
         driver_.reset();
         if (ownRootStandIn_) ui::ScreenFactory::unregisterClass(ZVLoginFlow::kRootTabBarClass);
         platform::contacts::AddressBook::shared().reset();
         UserModel::shareUserModel()->clear();
         ZVAccountMgr::resetForTesting();
+    }
+    ui::UiTestDriver& driver() { return *driver_; }
+
+private:
+    std::unique_ptr<ui::UiTestDriver> driver_;
+    bool ownRootStandIn_ = false;
+};
+
+class LoginFlowTest : public platform::testing::ApiServerTest {
+protected:
+    void SetUp() override {
+        ApiServerTest::SetUp();
+        stage_.setUp();
+        platform::Settings::shared().set("api.host", baseUrl());
+        server().answer("/sport/get_user_info", Answer::json({{"code", 0}, {"info", Json::array()}}));
+        platform::NotificationCenter::defaultCenter().addObserver(this, "LoginHx",
+                                                                  [this](const platform::Notification&) { ++loginHx; });
+    }
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        stage_.tearDown();
         ApiServerTest::TearDown();
     }
 
-    ui::UiTestDriver& driver() { return *driver_; }
+    ui::UiTestDriver& driver() { return stage_.driver(); }
 
     // A home screen on a navigation stack, and a screen made by class name
     // pushed on it.
@@ -115,8 +133,7 @@ protected:
     int loginHx = 0;
 
 private:
-    std::unique_ptr<ui::UiTestDriver> driver_;
-    bool ownRootStandIn_ = false;
+    LoginScreensStage stage_;
 };
 
 }  // namespace logintest

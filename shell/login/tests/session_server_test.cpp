@@ -24,6 +24,7 @@
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "platform/appserver/app_server_test.h"
+#include "shell/login/tests/login_fixture.h"
 #include "platform/contacts/address_book.h"
 #include "platform/net/cookie_store.h"
 #include "platform/runtime/crypto.h"
@@ -60,31 +61,16 @@ protected:
         AppServerTest::SetUp();
         // The credential store on disk, its key outside the device folder.
         SecureStore::useFolder(platform::Sandbox::shared().keychainPath(), keys_.path().string());
-        ZVWireHubs();
-        ZVAccountMgr::resetForTesting();
-        ZVUserInstance::resetForTesting();
-        ZVAppInstance::resetForTesting();
-        UserModel::shareUserModel()->clear();
-        ZVSharedMemoryStore::sharedInstance()->clear();
-        platform::contacts::AddressBook::shared().reset();
+        stage_.setUp();
         platform::Settings::shared().set(ZVLoginFlow::kUploadMarkerHostSetting, serverUrl("/marker"));
-        ownRootStandIn_ = !ui::ScreenFactory::isRegistered(ZVLoginFlow::kRootTabBarClass);
-        if (ownRootStandIn_) ui::ScreenFactory::registerClass<ui::TabBarController>(ZVLoginFlow::kRootTabBarClass);
-        driver_ = std::make_unique<ui::UiTestDriver>();
-        ZVTools::setMainWindow(driver_->window().sharedAs<ui::Window>());
     }
     void TearDown() override {
-        ZVTools::setMainWindow(nullptr);
-        driver_.reset();
-        if (ownRootStandIn_) ui::ScreenFactory::unregisterClass(ZVLoginFlow::kRootTabBarClass);
-        platform::contacts::AddressBook::shared().reset();
-        UserModel::shareUserModel()->clear();
-        ZVAccountMgr::resetForTesting();
+        stage_.tearDown();
         ZVSportTool::resetSharedForTesting();
         AppServerTest::TearDown();
     }
 
-    ui::UiTestDriver& driver() { return *driver_; }
+    ui::UiTestDriver& driver() { return stage_.driver(); }
     bool waitFor(const std::function<bool()>& cond, double timeout = 15) {
         return runUntilTrue([&] {
             driver().settle();
@@ -179,8 +165,7 @@ protected:
     std::shared_ptr<ui::NavigationController> nav_;
 
 private:
-    std::unique_ptr<ui::UiTestDriver> driver_;
-    bool ownRootStandIn_ = false;
+    logintest::LoginScreensStage stage_;
 };
 
 TEST_F(SessionServerTest, TheForgottenPasswordRoadResetsAndSignsIn) {

@@ -69,17 +69,22 @@ TEST_F(WebBridgeTest, UntrustedPagesReachNoCommand) {
             EXPECT_FALSE(call(*web, q, host)) << q;
         }
     }
-    driver.settle();
-    EXPECT_TRUE(hooks.empty());
-    EXPECT_TRUE(rec.all().empty());
-    EXPECT_EQ(nav(driver).viewControllers().size(), 2u);
-    EXPECT_FALSE(ui::AlertView::topAlert());
-    EXPECT_FALSE(web->shareTitle);
-    EXPECT_FALSE(web->isInternalOpenUrl);
-    EXPECT_FALSE(web->shareBtn->isHidden() && !web->locationCtl->isHidden());
+    // No command did anything: no hook, notification, screen, alert,
+    // request or page call.
+    auto nothingHappened = [&] {
+        driver.settle();
+        EXPECT_TRUE(hooks.empty());
+        EXPECT_TRUE(rec.all().empty());
+        EXPECT_EQ(nav(driver).viewControllers().size(), 2u);
+        EXPECT_FALSE(ui::AlertView::topAlert());
+        EXPECT_FALSE(web->shareTitle);
+        EXPECT_FALSE(web->isInternalOpenUrl);
+        EXPECT_FALSE(web->shareBtn->isHidden() && !web->locationCtl->isHidden());
+        EXPECT_EQ(server().requests().size(), requests);
+        EXPECT_TRUE(web->myWebView->page()->calls().empty());
+    };
+    nothingHappened();
     EXPECT_TRUE(platform::Application::shared().openedURLs().empty());
-    EXPECT_EQ(server().requests().size(), requests);
-    EXPECT_TRUE(web->myWebView->page()->calls().empty());
 
     // Addresses without a host pass the host test as the system's own (a
     // call, a mail, a text): they go to the system, never to the bridge.
@@ -90,17 +95,9 @@ TEST_F(WebBridgeTest, UntrustedPagesReachNoCommand) {
             runUntilIdle();
         }
     }
-    driver.settle();
-    EXPECT_TRUE(hooks.empty());
-    EXPECT_TRUE(rec.all().empty());
-    EXPECT_EQ(nav(driver).viewControllers().size(), 2u);
-    EXPECT_FALSE(ui::AlertView::topAlert());
-    EXPECT_FALSE(web->shareTitle);
-    EXPECT_FALSE(web->isInternalOpenUrl);
+    nothingHappened();
     for (const auto& opened : platform::Application::shared().openedURLs())
         EXPECT_EQ(opened.find("10086"), opened.find(':') + 1) << opened;  // the address itself, to the system
-    EXPECT_EQ(server().requests().size(), requests);
-    EXPECT_TRUE(web->myWebView->page()->calls().empty());
 }
 
 TEST_F(WebBridgeTest, FieldCommandsKeepTheirDecodedArguments) {
