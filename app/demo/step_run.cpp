@@ -5,6 +5,7 @@
 #include "app/demo/demo_recording.h"
 #include "app/demo/demo_steps.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/run_loop.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/ui/window.h"
 #include "recording/screens/zv_run_model_view_controller.h"
@@ -33,7 +34,21 @@ bool demoRun(DemoContext& ctx) {
         ctx.out << "  quick action: " << item->localizedTitle << "\n";
         const platform::ShortcutItem chosen = *item;
         app.chooseShortcutItem(chosen);
-        if (!demoWaitForScreen(driver, "ZVRunModelViewController")) return "the quick action opened no pre-run screen";
+        // A run of today that a killed process left unfinished is resumed by the
+        // quick action straight on the recording screen: the replay continues it.
+        const bool opened = platform::RunLoop::main().runUntil(
+            [&] {
+                driver.settle();
+                auto* top = driver.topScreen();
+                return top && (top->className() == "ZVRunModelViewController" ||
+                               top->className() == "ZVRideRecordingViewController");
+            },
+            10);
+        if (!opened) return "the quick action opened no pre-run screen";
+        if (driver.topScreen()->className() == "ZVRideRecordingViewController") {
+            ctx.out << "  the quick action resumed the unfinished run of today\n";
+            return "";
+        }
         if (ctx.frame) ctx.frame->writeScreen("run-pre-run", driver.window());
         auto* preRun = dynamic_cast<ZVRunModelViewController*>(driver.topScreen());
         if (!preRun || !driver.tap(preRun->startButton)) return "Start on the pre-run screen could not be tapped";
