@@ -1,6 +1,7 @@
 #include "account/manager/zv_qq_mgr.h"
 
 #include "api/kit/ms_base_result.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/crypto.h"
@@ -38,10 +39,7 @@ void ZVQQMgr::tencentDidNotNetWork() { report(false, MSHttpCodeNetUnreachable); 
 
 std::string ZVQQMgr::qqHealthPageUrl(bool pk) {
     const char* key = pk ? "qq_health_pk_url" : "qq_health_rank_url";
-    if (auto online = platform::UserDefaults::standard().dictionaryForKey("um_online_dic")) {
-        auto it = online->find(key);
-        if (it != online->end() && it->is_string() && !it->get<std::string>().empty()) return it->get<std::string>();
-    }
+    if (auto page = ZVOnlineConfig::text(key); page && !page->empty()) return *page;
     return platform::Settings::shared().text("qq_health.page_host") + "/?_wv=2163715&_bid=233&framework=1" +
            (pk ? "#rank/pk" : "#rank");
 }

@@ -11,6 +11,7 @@
 #include "api/kit/ms_param.h"
 #include "api/kit/zv_sign.h"
 #include "api/url/zv_url.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
@@ -29,7 +30,6 @@ constexpr const char* kSourceSetting = "api.source";
 constexpr const char* kOpenSourceSetting = "api.open_source";
 constexpr const char* kExcludedHostSetting = "api.common_params_excluded_host";
 constexpr const char* kSecretSetting = "api.sign_secret";
-constexpr const char* kOnlineConfigKey = "um_online_dic";
 constexpr const char* kOnlineSecretKey = "hmac_sha1";
 constexpr const char* kTokenEntrySuffix = "_xyy";
 
@@ -192,10 +192,7 @@ void ZVInHttpKit::cancelRequestsInFlight() {
 }
 
 std::string ZVInHttpKit::signingSecret() {
-    auto online = platform::UserDefaults::standard().dictionaryForKey(kOnlineConfigKey);
-    if (online && online->is_object() && online->contains(kOnlineSecretKey)) {
-        return ZVSign::valueText((*online)[kOnlineSecretKey]);
-    }
+    if (auto secret = ZVOnlineConfig::value(kOnlineSecretKey)) return ZVSign::valueText(*secret);
     return platform::Settings::shared().text(kSecretSetting);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/hubs/zv_hub_wiring.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_id.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/kit/ms_file_kit.h"
@@ -285,7 +286,7 @@ std::shared_ptr<ZVUMConfig> ZVAppInstance::UMOnlineConfig() {
     const ZVAppHubWiring& wiring = appWiring("UMOnlineConfig");
     if (!s.onlineParamsRead) {
         s.onlineParamsRead = true;
-        s.onlineParams = platform::UserDefaults::standard().dictionaryForKey(kOnlineConfigDefaultsKey).value_or(Json());
+        s.onlineParams = ZVOnlineConfig::dictionary().value_or(Json());
     }
     s.onlineConfig = wiring.onlineConfig(s.onlineParams);
     return s.onlineConfig;

@@ -31,8 +31,6 @@ public:
     static constexpr const char* kLoginKey = "app_is_login_key";
     static constexpr const char* kUserIdKey = "APP_USER_ID_KEY";
     static constexpr std::int64_t kNoUserId = -99;
-    // The online parameters as the online-parameter service last delivered them.
-    static constexpr const char* kOnlineConfigDefaultsKey = "um_online_dic";
     // Settings: the mall web base URL (scheme and host, no trailing slash)
     // and the Facebook app-invite link.
     static constexpr const char* kMallBaseUrlSetting = "web.mall_base_url";

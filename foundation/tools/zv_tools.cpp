@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "foundation/hooks/zv_hook.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
 #include "platform/graphics/context.h"
@@ -25,6 +26,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
@@ -77,10 +79,7 @@ float bodyHeight() {
 }
 
 float stepLength() {
-    auto online = UserDefaults::standard().dictionaryForKey(ZVTools::kOnlineDicKey);
-    if (online && online->is_object() && online->contains(ZVTools::kBasicStepDistanceKey))
-        return static_cast<float>(platform::numberValue((*online)[ZVTools::kBasicStepDistanceKey]));
-    return 0.65f;
+    return static_cast<float>(ZVOnlineConfig::number(ZVTools::kBasicStepDistanceKey).value_or(0.65));
 }
 
 std::optional<std::string> signedInUserId() {
@@ -181,7 +180,6 @@ std::string ZVTools::getPaceStringWithPace(std::int64_t secondsPerKm) {
     return buf;
 }
 
-std::optional<Json> ZVTools::getUmOnlineDic() { return UserDefaults::standard().dictionaryForKey(kOnlineDicKey); }
 
 // ---------------------------------------------------------------- images
 
@@ -339,9 +337,7 @@ void ZVTools::pushNotifyBackMianView() {
 std::shared_ptr<platform::ui::Button> ZVTools::addBackBtnTo(platform::ui::ViewController* screen,
                                                            std::function<void(platform::ui::Control&)> action) {
     auto button = std::make_shared<platform::ui::Button>(platform::Rect::make(0, 20, 60, 40));
-    if (auto file = platform::Bundle::main().pathForResource("back_btn", "png")) {
-        if (auto img = Image::fromFile(*file)) button->setBackgroundImage(img, platform::ui::ControlStateNormal);
-    }
+    if (auto img = platform::ui::imageNamed("back_btn")) button->setBackgroundImage(img, platform::ui::ControlStateNormal);
     if (screen) screen->view()->addSubview(button);
     if (action) button->addTarget(std::move(action), platform::ui::ControlEventTouchUpInside);
     return button;

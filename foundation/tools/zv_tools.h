@@ -47,7 +47,6 @@ public:
     // ---- user defaults and credential names
     static constexpr const char* kPersonWeightKey = "person_weight";
     static constexpr const char* kPersonHeightKey = "person_height";
-    static constexpr const char* kOnlineDicKey = "um_online_dic";
     static constexpr const char* kBasicStepDistanceKey = "basic_step_distance";
     static constexpr const char* kIsLoginKey = "islogin";
     static constexpr const char* kPushTokenKey = "push_token";
@@ -74,7 +73,6 @@ public:
     // Seconds per kilometre of a speed in km/h (0 when not positive).
     static std::int64_t getPaceWithMileSpeed(double kmPerHour);
     static std::string getPaceStringWithPace(std::int64_t secondsPerKm);
-    static std::optional<Json> getUmOnlineDic();
 
     // ---- images
     static ImagePtr imageWithImageResize(const ImagePtr& image, platform::Size size);

@@ -10,6 +10,7 @@
 #include "foundation/db/zv_db.h"
 #include "foundation/db/zv_db_table.h"
 #include "foundation/db/zv_run_point_table.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/json/ms_json_kit.h"
 #include "foundation/log/ms_log.h"
@@ -30,13 +31,8 @@ std::shared_ptr<ZVHeartbeatTool>& heartbeatShared() {
 
 // An interval from the cached online configuration: a number or a numeric text.
 std::int64_t heartbeatInterval(const char* key, std::int64_t fallback) {
-    auto dic = platform::UserDefaults::standard().dictionaryForKey("um_online_dic");
-    if (!dic || !dic->is_object()) return fallback;
-    auto it = dic->find(key);
-    if (it == dic->end()) return fallback;
-    if (it->is_number()) return static_cast<std::int64_t>(it->get<double>());
-    if (it->is_string()) return std::strtoll(it->get<std::string>().c_str(), nullptr, 10);
-    return fallback;
+    auto value = ZVOnlineConfig::number(key);
+    return value ? static_cast<std::int64_t>(*value) : fallback;
 }
 
 std::optional<double> heartbeatUserId() {

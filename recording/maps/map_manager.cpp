@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/util/ms_util.h"
 #include "platform/location/location_manager.h"
@@ -31,12 +32,6 @@ ClassPermission& classPermission() {
     return p;
 }
 
-std::string onlineText(const Json& dic, const char* key) {
-    if (!dic.is_object()) return "";
-    auto it = dic.find(key);
-    return it != dic.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 // The notification names as strings made once (the per-fix post makes none).
 const std::string& locationUpdateName() {
     static const std::string n = NTF_MGR_MAP_LOCATION_UPDATE;
@@ -57,10 +52,9 @@ std::shared_ptr<MapManager> MapManager::initWithMapType(int mapType) {
 int MapManager::mapTypeForNewRecord() {
     if (!MSLocalizable::shared().isZhHans()) return kLocationSdkGoogle;
     auto& defaults = platform::UserDefaults::standard();
-    const Json online = defaults.dictionaryForKey("um_online_dic").value_or(Json());
     std::string choice = defaults.stringForKey("local_run_map_type").value_or("");
-    if (choice.empty()) choice = onlineText(online, "run_map_type_c") == "bmk" ? "bmk" : "ma";
-    const std::string forced = onlineText(online, "show_map_type");
+    if (choice.empty()) choice = ZVOnlineConfig::text("run_map_type_c") == "bmk" ? "bmk" : "ma";
+    const std::string forced = ZVOnlineConfig::text("show_map_type").value_or("");
     if (forced == "ma") return kLocationSdkAMap;
     if (forced == "bmk") return kLocationSdkBaidu;
     return choice == "bmk" ? kLocationSdkBaidu : kLocationSdkAMap;

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "platform/graphics/context.h"
-#include "platform/runtime/bundle.h"
+#include "platform/ui/makers.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -19,7 +19,7 @@ ui::ImagePtr MAHeaderView::arrowImage(const std::string& name) {
     static std::map<std::string, ui::ImagePtr> cache;
     auto& slot = cache[name];
     if (slot) return slot;
-    if (auto file = platform::Bundle::main().pathForResource(name, "png")) slot = platform::gfx::Image::fromFile(*file);
+    slot = ui::imageNamed(name);
     if (slot) return slot;
     platform::gfx::Context ctx(platform::Size{kHeaderArrowSide, kHeaderArrowSide}, 2);
     ctx.setFillColor(Color::white(0.4));

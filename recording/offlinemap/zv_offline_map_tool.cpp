@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/log/ms_log.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/json.h"
@@ -242,8 +243,7 @@ void ZVOfflineMapLaunchCheck() {
     const std::string city = offlineStoredCity();
     // Packages run to tens of megabytes: only Wi-Fi fetches them unasked.
     if (city.empty() || !platform::net::ReachabilityMonitor::shared().isReachableViaWiFi()) return;
-    const Json online = platform::UserDefaults::standard().dictionaryForKey("um_online_dic").value_or(Json());
-    const bool baidu = online.is_object() && online.value("run_map_type_c", Json()) == Json("bmk");
+    const bool baidu = ZVOnlineConfig::text("run_map_type_c") == "bmk";
     if (baidu) {
         auto tool = ZVOfflineMapTool::shareOfflineMapTool();
         tool->setCityName(city);

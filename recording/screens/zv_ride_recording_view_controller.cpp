@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -18,6 +19,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
@@ -48,23 +50,6 @@ const Color kRecGood = Color::rgb255(95, 221, 126);
 const Color kRecWeak = Color::rgb255(240, 146, 39);
 
 std::string recLoc(const char* key) { return MSLocalizable::shared().localizedStringForKey(key); }
-
-std::shared_ptr<ui::Label> recLabel(const Rect& frame, double size, const Color& colour, bool bold = false,
-                                    ui::TextAlignment align = ui::TextAlignment::Center) {
-    auto l = ui::make<ui::Label>(frame);
-    l->font = bold ? Font::boldSystemFont(size) : Font::systemFont(size);
-    l->textColor = colour;
-    l->textAlignment = align;
-    return l;
-}
-
-std::shared_ptr<ui::Button> recButton(const Rect& frame, const Color& background) {
-    auto b = ui::Button::withType(ui::ButtonType::Custom);
-    b->setFrame(frame);
-    b->View::setBackgroundColor(background);
-    b->setTitleColor(Color::white());
-    return b;
-}
 
 // The dial's angle of tick i: 8 degrees apart clockwise from the lower left.
 double recTickAngle(int i) {
@@ -108,10 +93,7 @@ ZVRideRecordingViewController::~ZVRideRecordingViewController() {
 }
 
 std::string ZVRideRecordingViewController::onlineValue(const std::string& key) {
-    auto dic = platform::UserDefaults::standard().dictionaryForKey(ZVTools::kOnlineDicKey);
-    if (!dic || !dic->is_object()) return {};
-    auto it = dic->find(key);
-    return it != dic->end() && it->is_string() ? it->get<std::string>() : std::string();
+    return ZVOnlineConfig::text(key).value_or("");
 }
 
 // ---------------------------------------------------------------- load
@@ -218,7 +200,7 @@ void ZVRideRecordingViewController::buildViews() {
     // GPS state over the map, top left.
     gpsAccuracyStatusView = ui::make<ui::View>(Rect::make(10, 28, 84, 24));
     gpsAccuracyStatusView->setBackgroundColor(Color::white(0, 0.6));
-    gpsTitleLabel = recLabel(Rect::make(6, 2, 36, 20), 13, Color::white(), true, ui::TextAlignment::Left);
+    gpsTitleLabel = ui::makeLabel(Rect::make(6, 2, 36, 20), Font::boldSystemFont(13), Color::white(), ui::TextAlignment::Left);
     gpsAccuracyStatusView->addSubview(gpsTitleLabel);
     gpsGoodStatusView = ui::make<ui::View>(Rect::make(44, 6, 34, 12));
     gpsGoodStatusView->setBackgroundColor(kRecGood);
@@ -231,9 +213,9 @@ void ZVRideRecordingViewController::buildViews() {
     // Voice switch over the map, top right.
     voiceContainer = ui::make<ui::View>(Rect::make(w - 130, 28, 120, 24));
     voiceContainer->setBackgroundColor(Color::white(0, 0.6));
-    voiceBroadcastTitleLabel = recLabel(Rect::make(6, 2, 70, 20), 13, Color::white(), false, ui::TextAlignment::Left);
+    voiceBroadcastTitleLabel = ui::makeLabel(Rect::make(6, 2, 70, 20), 13, Color::white(), ui::TextAlignment::Left);
     voiceContainer->addSubview(voiceBroadcastTitleLabel);
-    voiceBtn = recButton(Rect::make(80, 0, 36, 24), Color::rgb255(79, 194, 202));
+    voiceBtn = ui::makeButton(Rect::make(80, 0, 36, 24), Color::white(), Color::rgb255(79, 194, 202));
     voiceBtn->addTarget(this, [this](ui::Control&) { voiceClick(); }, ui::ControlEventTouchUpInside);
     voiceContainer->addSubview(voiceBtn);
     root->addSubview(voiceContainer);
@@ -242,12 +224,12 @@ void ZVRideRecordingViewController::buildViews() {
     speedDialBackView = ui::make<ui::View>(Rect::make(0, h - 311, w, 311 - kRecStripHeight - kRecInfoHeight));
     speedDialBackView->setBackgroundColor(kRecBackground);
     root->addSubview(speedDialBackView);
-    littleDataLabel = recLabel(Rect::make(w / 2 - 70, 80, 140, 44), 40, Color::white(), true);
-    littleDataTittleLabel = recLabel(Rect::make(w / 2 - 70, 124, 140, 18), 12, Color::white(0.7));
+    littleDataLabel = ui::makeLabel(Rect::make(w / 2 - 70, 80, 140, 44), Font::boldSystemFont(40), Color::white(), ui::TextAlignment::Center);
+    littleDataTittleLabel = ui::makeLabel(Rect::make(w / 2 - 70, 124, 140, 18), 12, Color::white(0.7), ui::TextAlignment::Center);
     speedDialBackView->addSubview(littleDataLabel);
     speedDialBackView->addSubview(littleDataTittleLabel);
 
-    speedViewBtn = recButton(Rect::make(w - 50, h - 361, 40, 40), Color::white(0, 0.6));
+    speedViewBtn = ui::makeButton(Rect::make(w - 50, h - 361, 40, 40), Color::white(), Color::white(0, 0.6));
     speedViewBtn->addTarget(this, [this](ui::Control&) { speedViewAction(); }, ui::ControlEventTouchUpInside);
     root->addSubview(speedViewBtn);
 
@@ -255,9 +237,9 @@ void ZVRideRecordingViewController::buildViews() {
     const double infoY = h - kRecStripHeight - kRecInfoHeight;
     auto info = [&](std::shared_ptr<ui::View>& box, std::shared_ptr<ui::Label>& value, std::shared_ptr<ui::Label>& title) {
         box = ui::make<ui::View>(Rect::make(0, infoY, w / 3, kRecInfoHeight));
-        value = recLabel(Rect::make(0, 2, w / 3, 26), 22, Color::white(), true);
+        value = ui::makeLabel(Rect::make(0, 2, w / 3, 26), Font::boldSystemFont(22), Color::white(), ui::TextAlignment::Center);
         value->autoresizingMask = ui::AutoresizingFlexibleWidth;
-        title = recLabel(Rect::make(0, 28, w / 3, 18), 11, Color::white(0.7));
+        title = ui::makeLabel(Rect::make(0, 28, w / 3, 18), 11, Color::white(0.7), ui::TextAlignment::Center);
         title->autoresizingMask = ui::AutoresizingFlexibleWidth;
         box->addSubview(value);
         box->addSubview(title);
@@ -289,13 +271,13 @@ void ZVRideRecordingViewController::buildViews() {
     operateView1 = ui::make<ui::View>(Rect::make(0, 0, w, kRecStripHeight));
     operateView2 = ui::make<ui::View>(Rect::make(w, 0, w, kRecStripHeight));
     operateView2->setBackgroundColor(Color::rgb255(79, 194, 202));
-    endBtn = recButton(Rect::make(0, 0, w / 2, kRecStripHeight), Color::rgb255(231, 76, 60));
+    endBtn = ui::makeButton(Rect::make(0, 0, w / 2, kRecStripHeight), Color::white(), Color::rgb255(231, 76, 60));
     endBtn->addTarget(this, [this](ui::Control&) { endClick(); }, ui::ControlEventTouchUpInside);
-    restartBtn = recButton(Rect::make(w / 2, 0, w / 2, kRecStripHeight), Color::rgb255(46, 204, 113));
+    restartBtn = ui::makeButton(Rect::make(w / 2, 0, w / 2, kRecStripHeight), Color::white(), Color::rgb255(46, 204, 113));
     restartBtn->addTarget(this, [this](ui::Control&) { restartClick(); }, ui::ControlEventTouchUpInside);
     operateView1->addSubview(endBtn);
     operateView1->addSubview(restartBtn);
-    scrollTopPauseLabel = recLabel(Rect::make(0, 0, w, kRecStripHeight), 16, Color::white(), true);
+    scrollTopPauseLabel = ui::makeLabel(Rect::make(0, 0, w, kRecStripHeight), Font::boldSystemFont(16), Color::white(), ui::TextAlignment::Center);
     operateView2->addSubview(scrollTopPauseLabel);
     operateBackView->addSubview(operateView1);
     operateBackView->addSubview(operateView2);
@@ -305,17 +287,16 @@ void ZVRideRecordingViewController::buildViews() {
     // The weak-GPS warning, hidden until it is due.
     gpsWeakView = ui::make<ui::View>(Rect::make(20, 90, w - 40, 230));
     gpsWeakView->setBackgroundColor(Color::white(1, 0.96));
-    gpsSignalIsBadTitleLabel = recLabel(Rect::make(10, 12, w - 60, 22), 17, Color::black(), true);
+    gpsSignalIsBadTitleLabel = ui::makeLabel(Rect::make(10, 12, w - 60, 22), Font::boldSystemFont(17), Color::black(), ui::TextAlignment::Center);
     gpsWeakView->addSubview(gpsSignalIsBadTitleLabel);
     for (int i = 0; i < 4; ++i) {
-        auto tip = recLabel(Rect::make(16, 44 + i * 30, w - 72, 28), 13, Color::white(0.2), false,
-                            ui::TextAlignment::Left);
+        auto tip = ui::makeLabel(Rect::make(16, 44 + i * 30, w - 72, 28), 13, Color::white(0.2), ui::TextAlignment::Left);
         tip->numberOfLines = 2;
         toGetGoodGpsTipLabels.push_back(tip);
         gpsWeakView->addSubview(tip);
     }
-    gpsCancelBtn = recButton(Rect::make(0, 186, (w - 40) / 2, 44), Color::white(0.6));
-    gpsConfirmBtn = recButton(Rect::make((w - 40) / 2, 186, (w - 40) / 2, 44), Color::rgb255(79, 194, 202));
+    gpsCancelBtn = ui::makeButton(Rect::make(0, 186, (w - 40) / 2, 44), Color::white(), Color::white(0.6));
+    gpsConfirmBtn = ui::makeButton(Rect::make((w - 40) / 2, 186, (w - 40) / 2, 44), Color::white(), Color::rgb255(79, 194, 202));
     gpsCancelBtn->addTarget(this, [this](ui::Control&) { gpsWeakCancel(); }, ui::ControlEventTouchUpInside);
     gpsConfirmBtn->addTarget(this, [this](ui::Control&) { gpsWeakContinue(); }, ui::ControlEventTouchUpInside);
     gpsWeakView->addSubview(gpsCancelBtn);
@@ -737,7 +718,7 @@ void ZVRideRecordingViewController::recorderStopped(bool kept) {
     shortCover->setBackgroundColor(Color::black());
     shortCover->setAlpha(0.3);
     view()->addSubview(shortCover);
-    shortLabel = recLabel(Rect::make(frame.midX() - 100, frame.midY() - 15, 200, 30), 17, Color::white());
+    shortLabel = ui::makeLabel(Rect::make(frame.midX() - 100, frame.midY() - 15, 200, 30), 17, Color::white(), ui::TextAlignment::Center);
     shortLabel->setText(kTooShortText);
     shortLabel->setAlpha(0);
     view()->addSubview(shortLabel);

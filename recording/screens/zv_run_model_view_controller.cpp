@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/sporttool/zv_sport_tool.h"
@@ -11,6 +12,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/window.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
@@ -27,30 +29,6 @@ constexpr double kPreRunFade = 0.3;
 const Color kPreRunBackground = Color::rgb255(18, 22, 38);
 
 std::string preRunLoc(const char* key) { return MSLocalizable::shared().localizedStringForKey(key); }
-
-std::shared_ptr<ui::Label> preRunLabel(const Rect& frame, double size, const Color& colour,
-                                       ui::TextAlignment align = ui::TextAlignment::Center) {
-    auto l = ui::make<ui::Label>(frame);
-    l->font = Font::systemFont(size);
-    l->textColor = colour;
-    l->textAlignment = align;
-    return l;
-}
-
-std::shared_ptr<ui::Button> preRunButton(const Rect& frame, const Color& background) {
-    auto b = ui::Button::withType(ui::ButtonType::Custom);
-    b->setFrame(frame);
-    b->View::setBackgroundColor(background);
-    b->setTitleColor(Color::white());
-    return b;
-}
-
-bool preRunTreadmillOnline() {
-    auto dic = platform::UserDefaults::standard().dictionaryForKey(ZVTools::kOnlineDicKey);
-    if (!dic || !dic->is_object()) return false;
-    auto it = dic->find("treadmill_show");
-    return it != dic->end() && it->is_string() && it->get<std::string>() == "YES";
-}
 
 void preRunEvent(const char* name) {
     if (auto stats = ZVAppInstance::statisticsMgr()) stats->event(name);
@@ -72,8 +50,8 @@ void ZVRunModelViewController::buildViews() {
         auto v = ui::make<ui::View>(Rect::make(x, 150, 100, 100));
         v->setBackgroundColor(c);
         v->layer().cornerRadius = 50;
-        title = preRunLabel(Rect::make(0, 30, 100, 24), 15, Color::white());
-        mark = preRunLabel(Rect::make(0, 58, 100, 16), 11, Color::white(0.9));
+        title = ui::makeLabel(Rect::make(0, 30, 100, 24), 15, Color::white(), ui::TextAlignment::Center);
+        mark = ui::makeLabel(Rect::make(0, 58, 100, 16), 11, Color::white(0.9), ui::TextAlignment::Center);
         mark->setText("●");
         mark->setHidden(true);
         v->addSubview(title);
@@ -85,22 +63,22 @@ void ZVRunModelViewController::buildViews() {
     runIndoorView = card(w - 110, indoorRunTitleLabel, lbRunInCurModel, Color::rgb255(79, 194, 202));
     // Not offered: the GPS recorder records no indoor run.
     runIndoorView->setHidden(true);
-    lbCountdown = preRunLabel(Rect::make(0, 300, w, 80), 64, Color::white());
+    lbCountdown = ui::makeLabel(Rect::make(0, 300, w, 80), 64, Color::white(), ui::TextAlignment::Center);
     lbCountdown->setText(std::to_string(kCountdownSeconds));
     lbCountdown->font = Font::boldSystemFont(64);
-    secondToStartTipLabel = preRunLabel(Rect::make(0, 380, w, 20), 14, Color::white(0.7));
-    indoorNotRecordedLabel = preRunLabel(Rect::make(20, 270, w - 40, 44), 14, Color::white());
+    secondToStartTipLabel = ui::makeLabel(Rect::make(0, 380, w, 20), 14, Color::white(0.7), ui::TextAlignment::Center);
+    indoorNotRecordedLabel = ui::makeLabel(Rect::make(20, 270, w - 40, 44), 14, Color::white(), ui::TextAlignment::Center);
     indoorNotRecordedLabel->numberOfLines = 2;
     indoorNotRecordedLabel->setHidden(true);
     view()->addSubview(lbCountdown);
     view()->addSubview(secondToStartTipLabel);
     view()->addSubview(indoorNotRecordedLabel);
-    btnConnMDTreadmill = preRunButton(Rect::make(w / 2 - 70, 420, 140, 36), Color::rgb255(79, 194, 202));
+    btnConnMDTreadmill = ui::makeButton(Rect::make(w / 2 - 70, 420, 140, 36), Color::white(), Color::rgb255(79, 194, 202));
     btnConnMDTreadmill->setHidden(true);
     btnConnMDTreadmill->addTarget(this, [this](ui::Control&) { onConnMDTreadmill(); }, ui::ControlEventTouchUpInside);
     view()->addSubview(btnConnMDTreadmill);
-    cancelButton = preRunButton(Rect::make(0, h - 50, w / 2, 50), Color::white(0.35));
-    startButton = preRunButton(Rect::make(w / 2, h - 50, w / 2, 50), Color::rgb255(46, 204, 113));
+    cancelButton = ui::makeButton(Rect::make(0, h - 50, w / 2, 50), Color::white(), Color::white(0.35));
+    startButton = ui::makeButton(Rect::make(w / 2, h - 50, w / 2, 50), Color::white(), Color::rgb255(46, 204, 113));
     cancelButton->addTarget(this, [this](ui::Control&) { onCancelRunClick(); }, ui::ControlEventTouchUpInside);
     startButton->addTarget(this, [this](ui::Control&) { onStartRunClick(); }, ui::ControlEventTouchUpInside);
     view()->addSubview(cancelButton);
@@ -122,7 +100,7 @@ void ZVRunModelViewController::viewDidLoad() {
     auto indoorTap = std::make_shared<ui::TapGestureRecognizer>();
     indoorTap->addTarget([this](ui::GestureRecognizer&) { showIndoorViewByAnimation(); });
     runIndoorView->addGestureRecognizer(indoorTap);
-    isTreadmillShow_ = preRunTreadmillOnline();
+    isTreadmillShow_ = ZVOnlineConfig::flag("treadmill_show");
     if (!isTreadmillShow_) btnConnMDTreadmill->setHidden(true);
 }
 
@@ -272,13 +250,13 @@ ZVRunSettingViewController::ZVRunSettingViewController() { setClassName(kClassNa
 void ZVRunSettingViewController::viewDidLoad() {
     const double w = ui::Screen::bounds().width();
     view()->setBackgroundColor(kPreRunBackground);
-    mTitleLabel = preRunLabel(Rect::make(0, 30, w, 24), 17, Color::white());
+    mTitleLabel = ui::makeLabel(Rect::make(0, 30, w, 24), 17, Color::white(), ui::TextAlignment::Center);
     view()->addSubview(mTitleLabel);
     auto choice = [&](double y, std::shared_ptr<ui::Label>& title, std::shared_ptr<ui::Label>& tip) {
         auto c = ui::make<ui::Control>(Rect::make(20, y, w - 40, 80));
         c->setBackgroundColor(Color::white(1, 0.12));
-        title = preRunLabel(Rect::make(16, 14, w - 72, 24), 17, Color::white(), ui::TextAlignment::Left);
-        tip = preRunLabel(Rect::make(16, 44, w - 72, 20), 13, Color::white(0.7), ui::TextAlignment::Left);
+        title = ui::makeLabel(Rect::make(16, 14, w - 72, 24), 17, Color::white(), ui::TextAlignment::Left);
+        tip = ui::makeLabel(Rect::make(16, 44, w - 72, 20), 13, Color::white(0.7), ui::TextAlignment::Left);
         c->addSubview(title);
         c->addSubview(tip);
         c->addTarget(this, [this](ui::Control& sender) { chooseActivityType(&sender); }, ui::ControlEventTouchUpInside);
@@ -326,11 +304,11 @@ void ZVChooseTrainSpeedViewController::viewDidLoad() {
     const Rect screen = ui::Screen::bounds();
     const double w = screen.width();
     view()->setBackgroundColor(kPreRunBackground);
-    mTitleLabel = preRunLabel(Rect::make(0, 30, w, 24), 17, Color::white());
+    mTitleLabel = ui::makeLabel(Rect::make(0, 30, w, 24), 17, Color::white(), ui::TextAlignment::Center);
     // The column heads end where their columns end; the speed's is wider
     // than its column, so its "(Km/h)" is not cut.
-    speedTitleLabel = preRunLabel(Rect::make(0, 64, 80, 20), 12, Color::white(0.7), ui::TextAlignment::Right);
-    paceTitleLabel = preRunLabel(Rect::make(120, 64, 150, 20), 12, Color::white(0.7), ui::TextAlignment::Right);
+    speedTitleLabel = ui::makeLabel(Rect::make(0, 64, 80, 20), 12, Color::white(0.7), ui::TextAlignment::Right);
+    paceTitleLabel = ui::makeLabel(Rect::make(120, 64, 150, 20), 12, Color::white(0.7), ui::TextAlignment::Right);
     view()->addSubview(mTitleLabel);
     view()->addSubview(speedTitleLabel);
     view()->addSubview(paceTitleLabel);
@@ -377,9 +355,9 @@ std::shared_ptr<ui::TableViewCell> ZVChooseTrainSpeedViewController::cellForRow(
         cell->setBackgroundColor(Color::clear());
         const double h = cell->frame().height() > 0 ? cell->frame().height() : 44;
         // White: the rows stand on the screen's dark background.
-        auto speed = preRunLabel(Rect::make(20, (h - 20) / 2, 60, 20), 15, Color::white(), ui::TextAlignment::Right);
+        auto speed = ui::makeLabel(Rect::make(20, (h - 20) / 2, 60, 20), 15, Color::white(), ui::TextAlignment::Right);
         speed->tag = 1;
-        auto pace = preRunLabel(Rect::make(120, (h - 20) / 2, 150, 20), 15, Color::white(), ui::TextAlignment::Right);
+        auto pace = ui::makeLabel(Rect::make(120, (h - 20) / 2, 150, 20), 15, Color::white(), ui::TextAlignment::Right);
         pace->tag = 2;
         cell->contentView()->addSubview(speed);
         cell->contentView()->addSubview(pace);

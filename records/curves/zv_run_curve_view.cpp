@@ -9,6 +9,7 @@
 #include "foundation/sport/zv_path_point_model.h"
 #include "foundation/sport/zv_run_speed_model.h"
 #include "platform/graphics/context.h"
+#include "platform/ui/makers.h"
 
 namespace gfx = platform::gfx;
 using platform::Color;
@@ -37,15 +38,6 @@ std::string curveFormat(const char* format, double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, format, v);
     return buf;
-}
-
-std::shared_ptr<ui::Label> curveLabel(const Rect& frame, std::string text, Color color, platform::ui::TextAlignment align) {
-    auto l = std::make_shared<ui::Label>(frame);
-    l->font = platform::Font::systemFont(8);
-    l->textColor = color;
-    l->textAlignment = align;
-    l->setText(std::move(text));
-    return l;
 }
 
 }  // namespace
@@ -111,8 +103,8 @@ std::shared_ptr<ui::Label> ZVRunCurveView::altitudeLabel(size_t index, double al
     const auto align = index == 0                ? platform::ui::TextAlignment::Left
                        : index == pts.size() - 1 ? platform::ui::TextAlignment::Right
                                                  : platform::ui::TextAlignment::Center;
-    auto label = curveLabel(Rect::make(x - 19, y - 10, 38, 10), curveFormat(altitude < 1000 ? "%.1fm" : "%.0fm", altitude),
-                            curveAltitudeColor().withAlpha(0.8), align);
+    auto label = ui::makeLabel(Rect::make(x - 19, y - 10, 38, 10), 8, curveAltitudeColor().withAlpha(0.8), align);
+    label->setText(curveFormat(altitude < 1000 ? "%.1fm" : "%.0fm", altitude));
     addSubview(label);
     return label;
 }
@@ -257,7 +249,7 @@ void ZVRunCurveView::drawMilePaceLineRect(gfx::Context& /*context*/, const Rect&
         const std::string paceText = getPaceWithPaceTime(p);
         auto place = [&](std::shared_ptr<ui::Label>& label, const char* key) {
             if (!label) {
-                label = curveLabel({}, "", Color::white(), platform::ui::TextAlignment::Center);
+                label = ui::makeLabel({}, 8, Color::white(), platform::ui::TextAlignment::Center);
                 addSubview(label);
             }
             Rect r = Rect::make((x0 + x1) * 0.5 - 50, y - 10, 100, 10);

@@ -1,5 +1,6 @@
 #include "records/health/zv_sync_qq_health_view_controller.h"
 
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
@@ -12,6 +13,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
@@ -26,30 +28,6 @@ namespace {
 constexpr const char* kQQHealthPageSetting = "qq_health.page_url";
 constexpr double kQQHealthFadeSeconds = 0.3;
 const Color kQQHealthGreen = Color::rgb255(28, 192, 25);
-
-// One entry of the cached online configuration, as text.
-std::optional<std::string> qqHealthOnlineText(const std::string& key) {
-    const auto dic = platform::UserDefaults::standard().dictionaryForKey(ZVTools::kOnlineDicKey);
-    if (!dic || !dic->is_object()) return std::nullopt;
-    const auto it = dic->find(key);
-    if (it == dic->end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-std::shared_ptr<ui::Label> qqHealthLabel(const Rect& frame, const Font& font, const Color& color) {
-    auto label = ui::make<ui::Label>(frame);
-    label->font = font;
-    label->textColor = color;
-    label->numberOfLines = 0;
-    return label;
-}
-
-std::shared_ptr<ui::Button> qqHealthButton(const Rect& frame, const Color& title, std::function<void()> action) {
-    auto button = ui::make<ui::Button>(frame);
-    button->setTitleColor(title);
-    button->addTarget([action = std::move(action)](ui::Control&) { action(); }, ui::ControlEventTouchUpInside);
-    return button;
-}
 
 }  // namespace
 
@@ -102,38 +80,35 @@ void ZVSyncQQHealthViewController::buildViews() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(Color::rgb255(242, 242, 242));
-    std::weak_ptr<ZVSyncQQHealthViewController> weak =
-        std::dynamic_pointer_cast<ZVSyncQQHealthViewController>(sharedController());
-    auto act = [weak](void (ZVSyncQQHealthViewController::*fn)()) {
-        return [weak, fn] {
-            if (auto self = weak.lock()) ((*self).*fn)();
-        };
-    };
+    auto weak = weakAs<ZVSyncQQHealthViewController>();
 
     auto bar = ui::make<ui::View>(Rect::make(0, 0, w, 64));
     bar->setBackgroundColor(kQQHealthGreen);
     root->addSubview(bar);
-    backBtn = qqHealthButton(Rect::make(0, 20, 60, 44), Color::white(), act(&ZVSyncQQHealthViewController::goBack));
+    backBtn = ui::makeButton(Rect::make(0, 20, 60, 44), Color::white());
+    ui::addTarget(*backBtn, weak, &ZVSyncQQHealthViewController::goBack);
     backBtn->setTitle("<");
     bar->addSubview(backBtn);
-    mTitleLabel = qqHealthLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white());
-    mTitleLabel->textAlignment = ui::TextAlignment::Center;
+    mTitleLabel = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
+                                ui::TextAlignment::Center);
     bar->addSubview(mTitleLabel);
 
     const Color dark = Color::rgb255(51, 51, 51), grey = Color::rgb255(136, 136, 136);
-    syncToQQLabel = qqHealthLabel(Rect::make(20, 84, w - 40, 40), Font::systemFont(15), dark);
-    hasBindLabel = qqHealthLabel(Rect::make(20, 134, 90, 24), Font::systemFont(14), grey);
-    qqNickname = qqHealthLabel(Rect::make(110, 134, w - 130, 24), Font::boldSystemFont(14), dark);
-    syncLastTimeTitleLabel = qqHealthLabel(Rect::make(20, 164, 90, 24), Font::systemFont(14), grey);
-    lastSyncTime = qqHealthLabel(Rect::make(110, 164, w - 130, 24), Font::systemFont(14), dark);
+    syncToQQLabel = ui::makeLabel(Rect::make(20, 84, w - 40, 40), 15, dark);
+    hasBindLabel = ui::makeLabel(Rect::make(20, 134, 90, 24), 14, grey);
+    qqNickname = ui::makeLabel(Rect::make(110, 134, w - 130, 24), Font::boldSystemFont(14), dark);
+    syncLastTimeTitleLabel = ui::makeLabel(Rect::make(20, 164, 90, 24), 14, grey);
+    lastSyncTime = ui::makeLabel(Rect::make(110, 164, w - 130, 24), 14, dark);
     for (auto& label : {syncToQQLabel, hasBindLabel, qqNickname, syncLastTimeTitleLabel, lastSyncTime})
         root->addSubview(label);
-    syncBtn = qqHealthButton(Rect::make(20, 208, w - 40, 40), kQQHealthGreen, act(&ZVSyncQQHealthViewController::syncToQQ));
-    checkInQQBtn = qqHealthButton(Rect::make(20, 262, w - 40, 40), Color::white(),
-                                  act(&ZVSyncQQHealthViewController::checkInQQ));
+    syncBtn = ui::makeButton(Rect::make(20, 208, w - 40, 40), kQQHealthGreen);
+    ui::addTarget(*syncBtn, weak, &ZVSyncQQHealthViewController::syncToQQ);
+    checkInQQBtn = ui::makeButton(Rect::make(20, 262, w - 40, 40), Color::white());
+    ui::addTarget(*checkInQQBtn, weak, &ZVSyncQQHealthViewController::checkInQQ);
     checkInQQBtn->setBackgroundColor(kQQHealthGreen);
-    changeBindBtn = qqHealthButton(Rect::make(20, 316, w - 40, 30), grey, act(&ZVSyncQQHealthViewController::changeBind));
-    isSyncDataToQQTipLabel = qqHealthLabel(Rect::make(20, 360, w - 40, 60), Font::systemFont(12), grey);
+    changeBindBtn = ui::makeButton(Rect::make(20, 316, w - 40, 30), grey);
+    ui::addTarget(*changeBindBtn, weak, &ZVSyncQQHealthViewController::changeBind);
+    isSyncDataToQQTipLabel = ui::makeLabel(Rect::make(20, 360, w - 40, 60), 12, grey);
     for (auto v : std::initializer_list<std::shared_ptr<ui::View>>{syncBtn, checkInQQBtn, changeBindBtn,
                                                                   isSyncDataToQQTipLabel})
         root->addSubview(v);
@@ -146,8 +121,7 @@ void ZVSyncQQHealthViewController::buildViews() {
     startSyncBackView->addSubview(reportAV);
     endSyncBackView = ui::make<ui::View>(Rect::make(w / 2 - 90, h / 2 - 20, 180, 40));
     endSyncBackView->setBackgroundColor(Color::black().withAlpha(0.7));
-    reportResultLabel = qqHealthLabel(Rect::make(10, 0, 160, 40), Font::systemFont(14), Color::white());
-    reportResultLabel->textAlignment = ui::TextAlignment::Center;
+    reportResultLabel = ui::makeLabel(Rect::make(10, 0, 160, 40), 14, Color::white(), ui::TextAlignment::Center);
     endSyncBackView->addSubview(reportResultLabel);
     root->addSubview(startSyncBackView);
     root->addSubview(endSyncBackView);
@@ -155,17 +129,20 @@ void ZVSyncQQHealthViewController::buildViews() {
     bindSuccessView = ui::make<ui::View>(Rect::make(30, h / 2 - 110, w - 60, 220));
     bindSuccessView->setBackgroundColor(Color::white());
     const double pw = w - 60;
-    successBindQQTitleLabel = qqHealthLabel(Rect::make(20, 20, pw - 40, 80), Font::boldSystemFont(16), dark);
-    successBindQQTitleLabel->textAlignment = ui::TextAlignment::Center;
-    backToQQBtn = qqHealthButton(Rect::make(20, 110, pw - 40, 40), Color::white(),
-                                 act(&ZVSyncQQHealthViewController::returnQQHealth));
+    successBindQQTitleLabel = ui::makeLabel(Rect::make(20, 20, pw - 40, 80), Font::boldSystemFont(16), dark,
+                                            ui::TextAlignment::Center);
+    backToQQBtn = ui::makeButton(Rect::make(20, 110, pw - 40, 40), Color::white());
+    ui::addTarget(*backToQQBtn, weak, &ZVSyncQQHealthViewController::returnQQHealth);
     backToQQBtn->setBackgroundColor(kQQHealthGreen);
-    stayZelvoBtn = qqHealthButton(Rect::make(20, 160, pw - 40, 40), kQQHealthGreen,
-                                  act(&ZVSyncQQHealthViewController::stayInZelvo));
+    stayZelvoBtn = ui::makeButton(Rect::make(20, 160, pw - 40, 40), kQQHealthGreen);
+    ui::addTarget(*stayZelvoBtn, weak, &ZVSyncQQHealthViewController::stayInZelvo);
     bindSuccessView->addSubview(successBindQQTitleLabel);
     bindSuccessView->addSubview(backToQQBtn);
     bindSuccessView->addSubview(stayZelvoBtn);
     root->addSubview(bindSuccessView);
+    for (auto& label : {mTitleLabel, syncToQQLabel, hasBindLabel, qqNickname, syncLastTimeTitleLabel, lastSyncTime,
+                        isSyncDataToQQTipLabel, reportResultLabel, successBindQQTitleLabel})
+        label->numberOfLines = 0;
 }
 
 void ZVSyncQQHealthViewController::msLangInit() {
@@ -191,7 +168,7 @@ void ZVSyncQQHealthViewController::viewWillDisappear(bool animated) {
     // Automatic step counting follows the online default only for users who
     // never chose.
     auto& d = platform::UserDefaults::standard();
-    if (!d.contains(kAutoPedometerKey) && qqHealthOnlineText(kOnlineAutoPedometerKey).value_or("") == "YES")
+    if (!d.contains(kAutoPedometerKey) && ZVOnlineConfig::flag(kOnlineAutoPedometerKey))
         d.setString(kAutoPedometerKey, "yes");
 }
 
@@ -202,7 +179,7 @@ std::string ZVSyncQQHealthViewController::lastSyncText() {
 }
 
 std::string ZVSyncQQHealthViewController::qqHealthPageUrl() {
-    if (auto online = qqHealthOnlineText(kOnlinePageKey); online && !online->empty()) return *online;
+    if (auto online = ZVOnlineConfig::text(kOnlinePageKey); online && !online->empty()) return *online;
     return platform::Settings::shared().text(kQQHealthPageSetting);
 }
 

@@ -24,6 +24,7 @@
 #include "records/home/zv_footprint_view_controller.h"
 #include "records/home/zv_run_slider.h"
 #include "records/list/zv_foot_records.h"
+#include "shell/base/zv_request_tickets.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
@@ -119,7 +120,7 @@ void ZVFootprintViewController::showSliderViewWithRunAimModel(const ZVAimModel& 
 }
 
 void ZVFootprintViewController::getCycleAim() {
-    mids.aim = ZVHomeRequestNumber();
+    mids.aim = ZVRequestTickets::unique();
     ZVUserInstance::sportMgr()->getUserRunAimV2OfMid(mids.aim, ZVDataSolver::getUserAllAimWithUserID(Json(
                                                                    ZVAppInstance::userId())));
 }
@@ -270,7 +271,7 @@ void ZVFootprintViewController::showWeekCycleInfo() {
 // ---- ride sync
 
 void ZVFootprintViewController::getLastCycleInfo() {
-    mids.newestRide = ZVHomeRequestNumber();
+    mids.newestRide = ZVRequestTickets::unique();
     ZVUserInstance::sportMgr()->getCircleInfoOfMid(
         mids.newestRide, ZVDataSolver::getCycleInfoWithUserID(Json(ZVAppInstance::userId()), nullptr, 0, 1));
 }
@@ -310,7 +311,7 @@ void ZVFootprintViewController::msGetCircleInfoFinished(const MSBaseResult& r) {
 }
 
 void ZVFootprintViewController::askMissingRides(ZVFootRecords::FollowUpPage page) {
-    mids.missingRides = ZVHomeRequestNumber();
+    mids.missingRides = ZVRequestTickets::unique();
     mids.ridePage = page;
     ZVUserInstance::sportMgr()->getCircleInfoOfMid(
         mids.missingRides,

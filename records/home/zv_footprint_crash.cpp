@@ -21,6 +21,7 @@
 #include "recording/screens/zv_run_model_view_controller.h"
 #include "records/home/zv_aim_model.h"
 #include "records/home/zv_footprint_view_controller.h"
+#include "shell/base/zv_request_tickets.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
 
@@ -84,7 +85,7 @@ void ZVFootprintViewController::readLastRecord(std::function<void(std::shared_pt
 }
 
 void ZVFootprintViewController::sendCrashReport() {
-    mids.crashReport = ZVHomeRequestNumber();
+    mids.crashReport = ZVRequestTickets::unique();
     ZVUserInstance::sportMgr()->reportOfMid(
         mids.crashReport, ZVDataSolver::reportWithUserId(Json(ZVAppInstance::userId()), "runCrach", 0, "crach = true"));
     ZVAppInstance::statisticsMgr()->event("runCrach", Json{{"crach", "true"}});

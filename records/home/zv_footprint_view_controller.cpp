@@ -1,6 +1,5 @@
 #include "records/home/zv_footprint_view_controller.h"
 
-#include <atomic>
 #include <nlohmann/json.hpp>
 
 #include "account/manager/zv_account_mgr.h"
@@ -8,6 +7,7 @@
 #include "api/managers/zv_notify_mgr.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/util/ms_app_kit.h"
 #include "foundation/db/zv_db.h"
 #include "account/session/zv_sign_in_session.h"
@@ -19,7 +19,6 @@
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/application.h"
-#include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/locale.h"
 #include "platform/runtime/notification_center.h"
@@ -28,12 +27,14 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/text_input.h"
 #include "platform/widgets/remote_image.h"
 #include "records/home/zv_aim_model.h"
 #include "records/home/zv_run_slider.h"
+#include "shell/base/zv_request_tickets.h"
 #include "shell/web/zv_web_view_controller.h"
 #include "shell/web/zv_web_view_helper.h"
 
@@ -41,12 +42,6 @@ namespace ui = platform::ui;
 using platform::Color;
 using platform::Font;
 using platform::Rect;
-
-std::int64_t ZVHomeRequestNumber() {
-    // Far above the fixed numbers (1, 2, 3, ... 26) screens pass.
-    static std::atomic<std::int64_t> next{1'000'000'000};
-    return next++;
-}
 
 namespace {
 
@@ -61,36 +56,9 @@ const Color kHomeBackground = Color::rgb255(42, 42, 59);
 
 // The tick counter of the banner, one for every home screen.
 int homeBannerTicks = 0;
-
-std::shared_ptr<ui::Label> homeLabel(const Rect& r, double size, ui::TextAlignment align = ui::TextAlignment::Center) {
-    auto l = ui::make<ui::Label>(r);
-    l->font = Font::systemFont(size);
-    l->textColor = Color::white();
-    l->textAlignment = align;
-    return l;
-}
-
-std::shared_ptr<ui::Button> homeButton(const Rect& r, double radius) {
-    auto b = ui::make<ui::Button>(r);
-    b->layer().cornerRadius = radius;
-    b->setTitleColor(Color::white());
-    b->setBackgroundColor(Color::rgb255(64, 187, 255));
-    return b;
-}
-
-ui::ImagePtr homeImage(const std::string& name) {
-    auto path = platform::Bundle::main().pathForResource(name, "png");
-    return path ? platform::gfx::Image::fromFile(*path) : nullptr;
-}
+const Color kHomeButtonBlue = Color::rgb255(64, 187, 255);
 
 std::optional<std::string> homeDefault(const char* key) { return platform::UserDefaults::standard().stringForKey(key); }
-
-std::string homeOnlineText(const std::string& key) {
-    auto dic = platform::UserDefaults::standard().dictionaryForKey(ZVTools::kOnlineDicKey);
-    if (!dic || !dic->is_object()) return "";
-    auto it = dic->find(key);
-    return it != dic->end() && it->is_string() ? it->get<std::string>() : "";
-}
 
 std::string homeText(const Json& dic, const char* key) {
     auto it = dic.find(key);
@@ -156,7 +124,7 @@ void ZVFootprintViewController::viewDidLoad() {
         sliderTimer_->setFireDate(platform::Timer::distantFuture());
     }
     if (auto icon = homeDefault(kHomeWeatherIconKey))
-        platform::widgets::setImageWithUrl(*weatherLogoImageView, *icon, homeImage("weather_sun"));
+        platform::widgets::setImageWithUrl(*weatherLogoImageView, *icon, ui::imageNamed("weather_sun"));
     if (ZVAppInstance::hasUserId())
         notifyTimer_ = platform::Timer::scheduled(kNotifyDelaySeconds, false, [weak](platform::Timer&) {
             if (auto s = weak.lock()) s->getUserNotify();
@@ -182,7 +150,7 @@ void ZVFootprintViewController::viewDidLoad() {
         },
         platform::RunLoopMode::Common);
     bannerTimer_->setFireDate(platform::Timer::distantFuture());
-    isAddShadow = homeOnlineText("is_add_shadow") == "YES";
+    isAddShadow = ZVOnlineConfig::text("is_add_shadow").value_or("") == "YES";
     if (isAddShadow) {
         for (auto& l : {calendarNameLabel, theWholeRecordLabel}) {
             l->shadowColor = Color::rgb255(200, 200, 200);
@@ -202,13 +170,13 @@ void ZVFootprintViewController::buildViews() {
     };
     // Header.
     adjustLogoImageView = add(ui::make<ui::ImageView>(Rect::make((w - 100) / 2, 26, 100, 24)));
-    adjustLogoImageView->image = homeImage("icon_footprint_logo");
-    calendarNameLabel = add(homeLabel(Rect::make(w - 90, 30, 80, 16), 12, ui::TextAlignment::Right));
+    adjustLogoImageView->image = ui::imageNamed("icon_footprint_logo");
+    calendarNameLabel = add(ui::makeLabel(Rect::make(w - 90, 30, 80, 16), 12, Color::white(), ui::TextAlignment::Right));
     // Weather.
     weatherLogoImageView = add(ui::make<ui::ImageView>(Rect::make(12, 26, 24, 24)));
-    weatherLogoImageView->image = homeImage("weather_sun");
-    temperatureLabel = add(homeLabel(Rect::make(40, 26, 60, 16), 14, ui::TextAlignment::Left));
-    pmLabel = add(homeLabel(Rect::make(40, 42, 100, 12), 10, ui::TextAlignment::Left));
+    weatherLogoImageView->image = ui::imageNamed("weather_sun");
+    temperatureLabel = add(ui::makeLabel(Rect::make(40, 26, 60, 16), 14, Color::white(), ui::TextAlignment::Left));
+    pmLabel = add(ui::makeLabel(Rect::make(40, 42, 100, 12), 10, Color::white(), ui::TextAlignment::Left));
     // Aim ring.
     progressBackView = add(ui::make<ui::View>(Rect::make((w - 160) / 2, 80, 160, 160)));
     insideCircleView = ui::make<ui::View>(Rect::make(20, 20, 120, 120));
@@ -220,18 +188,18 @@ void ZVFootprintViewController::buildViews() {
     progressBackView->addSubview(showTypeImageInCircle);
     remindImageView = ui::make<ui::ImageView>(Rect::make(50, 46, 60, 16));
     progressBackView->addSubview(remindImageView);
-    runInfoLabel = homeLabel(Rect::make(20, 62, 120, 36), 30);
+    runInfoLabel = ui::makeLabel(Rect::make(20, 62, 120, 36), 30, Color::white(), ui::TextAlignment::Center);
     progressBackView->addSubview(runInfoLabel);
-    compareLabel = homeLabel(Rect::make(30, 100, 100, 12), 9);
+    compareLabel = ui::makeLabel(Rect::make(30, 100, 100, 12), 9, Color::white(), ui::TextAlignment::Center);
     progressBackView->addSubview(compareLabel);
-    changePercentLabel = homeLabel(Rect::make(40, 112, 80, 16), 12);
+    changePercentLabel = ui::makeLabel(Rect::make(40, 112, 80, 16), 12, Color::white(), ui::TextAlignment::Center);
     progressBackView->addSubview(changePercentLabel);
     medalBackView = ui::make<ui::View>(Rect::make(128, 6, 30, 30));
     medalColorView = ui::make<ui::View>(Rect::make(0, 0, 30, 30));
     medalColorView->setClipsToBounds(true);
     medalColorView->layer().cornerRadius = 15;
     medalColorView->setBackgroundColor(disanceColor);
-    medalMileLabel = homeLabel(Rect::make(0, 7, 30, 16), 10);
+    medalMileLabel = ui::makeLabel(Rect::make(0, 7, 30, 16), 10, Color::white(), ui::TextAlignment::Center);
     medalColorView->addSubview(medalMileLabel);
     medalBackView->addSubview(medalColorView);
     progressBackView->addSubview(medalBackView);
@@ -241,9 +209,9 @@ void ZVFootprintViewController::buildViews() {
     progressBackView->addSubview(noMedalSideImageView);
     // Daily-aim panel.
     dayAimBackView = add(ui::make<ui::View>(Rect::make(0, 250, w, 44)));
-    todayAimTitleLabel = homeLabel(Rect::make(0, 0, 80, 20), 12);
-    todayTargetLabel = homeLabel(Rect::make(0, 0, 80, 22), 18, ui::TextAlignment::Left);
-    cmpltChallengeRewardTipLabel = homeLabel(Rect::make(0, 24, 200, 16), 11);
+    todayAimTitleLabel = ui::makeLabel(Rect::make(0, 0, 80, 20), 12, Color::white(), ui::TextAlignment::Center);
+    todayTargetLabel = ui::makeLabel(Rect::make(0, 0, 80, 22), 18, Color::white(), ui::TextAlignment::Left);
+    cmpltChallengeRewardTipLabel = ui::makeLabel(Rect::make(0, 24, 200, 16), 11, Color::white(), ui::TextAlignment::Center);
     luckyInTrackImage = ui::make<ui::ImageView>(Rect::make(0, 24, 16, 16));
     rewardBackView = ui::make<ui::View>(Rect::make(w - 70, 0, 60, 40));
     rewardBackView->setHidden(true);
@@ -258,19 +226,23 @@ void ZVFootprintViewController::buildViews() {
     weekRunRecordBackView = add(ui::make<ui::View>(Rect::make(0, 304, w, 35)));
     // Start of a ride and the whole record.
     startRunBackView = add(ui::make<ui::View>(Rect::make(0, 350, w, 110)));
-    cycleButton = homeButton(Rect::make((w - 120) / 2, 10, 120, 44), 3);
+    cycleButton = ui::makeButton(Rect::make((w - 120) / 2, 10, 120, 44), Color::white(), kHomeButtonBlue);
+    cycleButton->layer().cornerRadius = 3;
     startRunBackView->addSubview(cycleButton);
-    theWholeRecordLabel = homeLabel(Rect::make((w - 160) / 2, 66, 160, 16), 12);
+    theWholeRecordLabel = ui::makeLabel(Rect::make((w - 160) / 2, 66, 160, 16), 12, Color::white(), ui::TextAlignment::Center);
     startRunBackView->addSubview(theWholeRecordLabel);
     allRecordButton = ui::make<ui::Button>(Rect::make((w - 160) / 2, 60, 160, 30));
     allRecordButton->setBackgroundColor(Color::clear());
     startRunBackView->addSubview(allRecordButton);
     // The controls of the other sports stay hidden in this edition.
-    runButton = add(homeButton(Rect::make(20, 360, 80, 40), 3));
+    runButton = add(ui::makeButton(Rect::make(20, 360, 80, 40), Color::white(), kHomeButtonBlue));
+    runButton->layer().cornerRadius = 3;
     runButton->setClipsToBounds(true);
-    indoorRunBtn = add(homeButton(Rect::make(120, 360, 80, 40), 3));
+    indoorRunBtn = add(ui::makeButton(Rect::make(120, 360, 80, 40), Color::white(), kHomeButtonBlue));
+    indoorRunBtn->layer().cornerRadius = 3;
     indoorRunBtn->setClipsToBounds(true);
-    stepButton = add(homeButton(Rect::make(220, 360, 80, 40), 3));
+    stepButton = add(ui::makeButton(Rect::make(220, 360, 80, 40), Color::white(), kHomeButtonBlue));
+    stepButton->layer().cornerRadius = 3;
     openStepRecordBackView = add(ui::make<ui::View>(Rect::make(0, 350, w, 60)));
     openStepRecordRemindView = add(ui::make<ui::View>(Rect::make(0, 250, w, 44)));
     for (int i = 0; i < 3; ++i) {
@@ -284,7 +256,7 @@ void ZVFootprintViewController::buildViews() {
     backgroundRefreshView = add(ui::make<ui::View>(Rect::make(0, 56, w, 24)));
     backgroundRefreshView->setBackgroundColor(Color::rgb255(255, 160, 0, 0.9));
     backgroundRefreshView->setHidden(true);
-    needSetBackModeOnTipLabel = homeLabel(Rect::make(8, 4, w - 90, 16), 11, ui::TextAlignment::Left);
+    needSetBackModeOnTipLabel = ui::makeLabel(Rect::make(8, 4, w - 90, 16), 11, Color::white(), ui::TextAlignment::Left);
     howToSetBackModeOnBtn = ui::make<ui::Button>(Rect::make(w - 80, 2, 72, 20));
     howToSetBackModeOnBtn->setTitleColor(Color::white());
     backgroundRefreshView->addSubview(needSetBackModeOnTipLabel);
@@ -295,7 +267,7 @@ void ZVFootprintViewController::buildViews() {
     notRewardView->layer().cornerRadius = 11;
     notRewardView->setBackgroundColor(Color::rgb255(230, 70, 60));
     notRewardView->setHidden(true);
-    youHaveAUndrawRewardTipLabel = homeLabel(Rect::make(0, 3, 120, 16), 10);
+    youHaveAUndrawRewardTipLabel = ui::makeLabel(Rect::make(0, 3, 120, 16), 10, Color::white(), ui::TextAlignment::Center);
     notRewardView->addSubview(youHaveAUndrawRewardTipLabel);
     notRewardButton = ui::make<ui::Button>(Rect::make(0, 0, 120, 22));
     notRewardButton->setBackgroundColor(Color::clear());
@@ -306,32 +278,27 @@ void ZVFootprintViewController::buildViews() {
     notifyView->setClipsToBounds(true);
     notifyView->layer().cornerRadius = 7;
     notifyView->setAlpha(0);
-    notifyTitle = homeLabel(Rect::make(10, 12, w - 80, 20), 16);
-    notifyTitle->textColor = Color::black();
+    notifyTitle = ui::makeLabel(Rect::make(10, 12, w - 80, 20), 16, Color::black(), ui::TextAlignment::Center);
     notifyContentTextView = ui::make<ui::TextView>(Rect::make(10, 40, w - 80, 110));
     notifyContentTextView->editable = false;
     const double half = (w - 60 - 30) / 2;
-    notityLeftBtn = homeButton(Rect::make(10, 160, half, 30), 4);
-    notifyRightBtn = homeButton(Rect::make(20 + half, 160, half, 30), 4);
-    notifyCenterBtn = homeButton(Rect::make((w - 60 - half) / 2, 160, half, 30), 4);
+    notityLeftBtn = ui::makeButton(Rect::make(10, 160, half, 30), Color::white(), kHomeButtonBlue);
+    notityLeftBtn->layer().cornerRadius = 4;
+    notifyRightBtn = ui::makeButton(Rect::make(20 + half, 160, half, 30), Color::white(), kHomeButtonBlue);
+    notifyRightBtn->layer().cornerRadius = 4;
+    notifyCenterBtn = ui::makeButton(Rect::make((w - 60 - half) / 2, 160, half, 30), Color::white(), kHomeButtonBlue);
+    notifyCenterBtn->layer().cornerRadius = 4;
     for (auto v : std::vector<std::shared_ptr<ui::View>>{notifyTitle, notifyContentTextView, notityLeftBtn,
                                                           notifyRightBtn, notifyCenterBtn})
         notifyView->addSubview(v);
 
     std::weak_ptr<ZVFootprintViewController> weak = self();
-    auto on = [weak](const std::shared_ptr<ui::Button>& b, void (ZVFootprintViewController::*fn)()) {
-        b->addTarget(
-            [weak, fn](ui::Control&) {
-                if (auto s = weak.lock()) ((*s).*fn)();
-            },
-            ui::ControlEventTouchUpInside);
-    };
-    on(cycleButton, &ZVFootprintViewController::actionCycle);
-    on(allRecordButton, &ZVFootprintViewController::actionAllRecord);
-    on(notityLeftBtn, &ZVFootprintViewController::notifyLeftClick);
-    on(notifyRightBtn, &ZVFootprintViewController::notifyRightClick);
-    on(notifyCenterBtn, &ZVFootprintViewController::notifyRightClick);
-    on(notRewardButton, &ZVFootprintViewController::notRewardClick);
+    ui::addTarget(*cycleButton, weak, &ZVFootprintViewController::actionCycle);
+    ui::addTarget(*allRecordButton, weak, &ZVFootprintViewController::actionAllRecord);
+    ui::addTarget(*notityLeftBtn, weak, &ZVFootprintViewController::notifyLeftClick);
+    ui::addTarget(*notifyRightBtn, weak, &ZVFootprintViewController::notifyRightClick);
+    ui::addTarget(*notifyCenterBtn, weak, &ZVFootprintViewController::notifyRightClick);
+    ui::addTarget(*notRewardButton, weak, &ZVFootprintViewController::notRewardClick);
     howToSetBackModeOnBtn->addTarget(
         [weak](ui::Control&) {
             auto s = weak.lock();
@@ -342,7 +309,7 @@ void ZVFootprintViewController::buildViews() {
     auto rewardTap = ui::make<ui::Button>(rewardView->bounds());
     rewardTap->setBackgroundColor(Color::clear());
     rewardView->addSubview(rewardTap);
-    on(rewardTap, &ZVFootprintViewController::actionGetReward);
+    ui::addTarget(*rewardTap, weak, &ZVFootprintViewController::actionGetReward);
 }
 
 void ZVFootprintViewController::msLangInit() {
@@ -383,7 +350,7 @@ void ZVFootprintViewController::viewRectInit() {
 
 void ZVFootprintViewController::viewWillAppear(bool animated) {
     ZVBaseViewController::viewWillAppear(animated);
-    if (MSLocalizable::shared().isZhHans() == false) adjustLogoImageView->image = homeImage("icon_footprint_logo_en");
+    if (MSLocalizable::shared().isZhHans() == false) adjustLogoImageView->image = ui::imageNamed("icon_footprint_logo_en");
     startLoadingAnimation();
     isModeShow = false;
     if (isLogin && ZVAppInstance::hasUserId()) handleSportInfo();
@@ -474,7 +441,7 @@ void ZVFootprintViewController::handleSportInfo() {
         isAdaptView = true;
         isViewDidUnload = false;
     }
-    mids.weather = ZVHomeRequestNumber();
+    mids.weather = ZVRequestTickets::unique();
     ZVUserInstance::sportMgr()->getWeatherOfMid(mids.weather, ZVDataSolver::getWeatherWithUserID(homeUserId()));
     checkUserNotReward();
     isOpenOtherVC = false;
@@ -484,7 +451,7 @@ void ZVFootprintViewController::handleSportInfo() {
     // Ride view.
     isRequestFailedShow = false;
     showType = 2;
-    showTypeImageInCircle->image = homeImage("ic_cycle_white");
+    showTypeImageInCircle->image = ui::imageNamed("ic_cycle_white");
     calendarNameLabel->setText(MSLocalizedString("common.ride.calendar"));
     platform::UserDefaults::standard().setString(kHomeShowTypeKey, "show_type_cycle");
     cycleChoose();
@@ -498,7 +465,7 @@ void ZVFootprintViewController::cycleChoose() {
     if (MSLocalizable::shared().isZhHans()) {
         if (remindLabel) remindLabel->removeFromSuperview();
         remindLabel.reset();
-        remindImageView->image = homeImage("today_mile");
+        remindImageView->image = ui::imageNamed("today_mile");
     } else {
         remindImageView->image = nullptr;
         setRemindLabelWithText("Distance");
@@ -516,7 +483,7 @@ void ZVFootprintViewController::cycleChoose() {
 
 void ZVFootprintViewController::setRemindLabelWithText(const std::string& text) {
     if (remindLabel) remindLabel->removeFromSuperview();
-    remindLabel = homeLabel(remindImageView->bounds(), 12);
+    remindLabel = ui::makeLabel(remindImageView->bounds(), 12, Color::white(), ui::TextAlignment::Center);
     remindLabel->setText(text);
     remindImageView->addSubview(remindLabel);
 }
@@ -569,7 +536,7 @@ void ZVFootprintViewController::handleDeepLink(bool deferToDidAppear) {
     if (page) {
         openPage(param);
     } else if (store) {
-        std::string url = homeOnlineText("appstore_url");
+        std::string url = ZVOnlineConfig::text("appstore_url").value_or("");
         if (url.empty()) url = MSAppKit::ownAppStoreURL();
         if (!url.empty()) platform::Application::shared().openURL(url);
     }
@@ -606,14 +573,14 @@ void ZVFootprintViewController::showWeatherInfoWithDictionary(const Json& dic) {
     const std::string icon = homeText(dic, "weather_icon");
     defaults.setString(kHomeWeatherBgKey, bg);
     defaults.setString(kHomeWeatherIconKey, icon);
-    platform::widgets::setImageWithUrl(*weatherLogoImageView, icon, homeImage("weather_sun"));
+    platform::widgets::setImageWithUrl(*weatherLogoImageView, icon, ui::imageNamed("weather_sun"));
     temperatureLabel->setText(MSFormatv("%@°", homeText(dic, "temp")));
     pmLabel->setText(MSFormatv("PM2.5 %@", homeText(dic, "pm25")));
 }
 
 void ZVFootprintViewController::getUserNotify() {
     if (!ZVAppInstance::hasUserId()) return;
-    mids.notify = ZVHomeRequestNumber();
+    mids.notify = ZVRequestTickets::unique();
     ZVUserInstance::notifyMgr()->getUserNotifyOfMid(mids.notify,
                                                    ZVDataSolver::getUserNotifyWithUserId(homeUserId(), "all"));
 }

@@ -7,7 +7,7 @@
 // process, and looks for a recording a crash interrupted (continue or give
 // up). It also carries out the home tab's part of deep links.
 //
-// Every request carries a request number of its own (ZVHomeRequestNumber), so
+// Every request carries a request number of its own (ZVRequestTickets), so
 // an answer another screen asked for never changes this one. The timers and
 // subscriptions end with the screen, as when a new tab bar replaces the old.
 // Main thread.
@@ -38,10 +38,6 @@ class ImageView;
 class TextView;
 }  // namespace ui
 }  // namespace platform
-
-// A request number no other request uses: one process-wide counter above
-// the small fixed numbers other screens pass.
-std::int64_t ZVHomeRequestNumber();
 
 class ZVFootprintViewController : public ZVBaseViewController {
 public:

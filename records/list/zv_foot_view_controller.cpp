@@ -13,6 +13,7 @@
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/makers.h"
 #include "records/list/zv_foot_records.h"
 
 namespace ui = platform::ui;
@@ -21,12 +22,6 @@ using platform::Font;
 using platform::Rect;
 
 namespace {
-std::shared_ptr<ui::Label> footLabel(const Rect& r, double size, Color color = Color::white()) {
-    auto l = ui::make<ui::Label>(r);
-    l->font = Font::systemFont(size);
-    l->textColor = color;
-    return l;
-}
 double footUserId(const Json& id) {
     if (id.is_number()) return id.get<double>();
     if (id.is_string()) return std::atof(id.get<std::string>().c_str());
@@ -39,15 +34,15 @@ double footUserId(const Json& id) {
 ZVRunnerCell::ZVRunnerCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kReuseIdentifier) {
     setFrame(Rect::make(0, 0, 320, 80));
     setBackgroundColor(Color::rgb255(42, 42, 59));
-    monthDayLabel = footLabel(Rect::make(12, 8, 200, 16), 12, Color::rgb255(153, 153, 153));
-    distanceLabel = footLabel(Rect::make(12, 28, 110, 40), 30);
+    monthDayLabel = ui::makeLabel(Rect::make(12, 8, 200, 16), 12, Color::rgb255(153, 153, 153));
+    distanceLabel = ui::makeLabel(Rect::make(12, 28, 110, 40), 30, Color::white());
     distanceLabel->font = Font::named("Trade Gothic LT Std", 30);
-    distanceUnitLabel = footLabel(Rect::make(122, 46, 30, 18), 12, Color::rgb255(153, 153, 153));
+    distanceUnitLabel = ui::makeLabel(Rect::make(122, 46, 30, 18), 12, Color::rgb255(153, 153, 153));
     distanceUnitLabel->setText(MSLocalizedString("ZVRunnerCell.distanceUnitLabel.text"));
-    typeLabel = footLabel(Rect::make(230, 8, 80, 16), 12, Color::rgb255(64, 187, 255));
+    typeLabel = ui::makeLabel(Rect::make(230, 8, 80, 16), 12, Color::rgb255(64, 187, 255));
     typeLabel->textAlignment = ui::TextAlignment::Right;
-    speedLabel = footLabel(Rect::make(160, 46, 70, 18), 13);
-    costTimeLabel = footLabel(Rect::make(230, 46, 70, 18), 13);
+    speedLabel = ui::makeLabel(Rect::make(160, 46, 70, 18), 13, Color::white());
+    costTimeLabel = ui::makeLabel(Rect::make(230, 46, 70, 18), 13, Color::white());
     alertIV = ui::make<ui::ImageView>(Rect::make(200, 8, 16, 16));
     alertIV->setBackgroundColor(Color::rgb255(255, 160, 0));
     detailBtn = ui::make<ui::Button>(Rect::make(296, 30, 20, 20));
@@ -94,13 +89,13 @@ void ZVFootViewController::viewDidLoad() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(Color::rgb255(42, 42, 59));
-    titleLabel = footLabel(Rect::make(60, 20, w - 120, 44), 17);
+    titleLabel = ui::makeLabel(Rect::make(60, 20, w - 120, 44), 17, Color::white());
     titleLabel->textAlignment = ui::TextAlignment::Center;
-    mileageLabel = footLabel(Rect::make(0, 70, w, 80), 60);
+    mileageLabel = ui::makeLabel(Rect::make(0, 70, w, 80), 60, Color::white());
     mileageLabel->textAlignment = ui::TextAlignment::Center;
-    avgPaceTitleLabel = footLabel(Rect::make(0, 152, w / 2, 16), 12, Color::rgb255(153, 153, 153));
+    avgPaceTitleLabel = ui::makeLabel(Rect::make(0, 152, w / 2, 16), 12, Color::rgb255(153, 153, 153));
     avgPaceTitleLabel->textAlignment = ui::TextAlignment::Right;
-    averageSpeedLabel = footLabel(Rect::make(w / 2 + 8, 150, w / 2 - 8, 20), 15);
+    averageSpeedLabel = ui::makeLabel(Rect::make(w / 2 + 8, 150, w / 2 - 8, 20), 15, Color::white());
     myFootDataTV = ui::make<ui::TableView>(Rect::make(0, 180, w, h - 180));
     myFootDataTV->separatorStyle = ui::TableViewCellSeparatorStyle::None;
     myFootDataTV->setBackgroundColor(Color::rgb255(42, 42, 59));
@@ -327,8 +322,8 @@ std::shared_ptr<ui::View> ZVFootViewController::viewForHeader(ui::TableView&, in
     shade->setBackgroundColor(Color::black());
     shade->setAlpha(0.73);
     header->addSubview(shade);
-    auto left = footLabel(Rect::make(10, 0, 100, 20), 12);
-    auto right = footLabel(Rect::make(w - 120, 0, 100, 20), 12);
+    auto left = ui::makeLabel(Rect::make(10, 0, 100, 20), 12, Color::white());
+    auto right = ui::makeLabel(Rect::make(w - 120, 0, 100, 20), 12, Color::white());
     right->textAlignment = ui::TextAlignment::Right;
     if (section < static_cast<int>(runArray.size()) && !runArray[section].empty()) {
         left->setText(runArray[section].front()->month.value_or(""));

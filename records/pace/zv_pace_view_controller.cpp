@@ -9,6 +9,7 @@
 #include "platform/render/render.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/label.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
@@ -23,18 +24,12 @@ namespace {
 const platform::Color kPaceEvenRow = platform::Color::rgb255(42, 42, 59);
 const platform::Color kPaceOddRow = platform::Color::rgb255(21, 28, 47);
 
-std::shared_ptr<ui::Label> makePaceLabel(Rect frame) {
-    auto l = std::make_shared<ui::Label>(frame);
-    l->textColor = platform::Color::white();
-    return l;
-}
-
 }  // namespace
 
 ZVRunSpeedCell::ZVRunSpeedCell(const std::string& reuseId) : TableViewCell(ui::TableViewCellStyle::Default, reuseId) {
-    distanceLabel = makePaceLabel(Rect::make(15, 7, 90, 20));
-    costTimeLabel = makePaceLabel(Rect::make(130, 7, 90, 20));
-    paceLabel = makePaceLabel(Rect::make(245, 7, 90, 20));
+    distanceLabel = ui::makeLabel(Rect::make(15, 7, 90, 20), 17, platform::Color::white());
+    costTimeLabel = ui::makeLabel(Rect::make(130, 7, 90, 20), 17, platform::Color::white());
+    paceLabel = ui::makeLabel(Rect::make(245, 7, 90, 20), 17, platform::Color::white());
     for (auto& l : {distanceLabel, costTimeLabel, paceLabel}) contentView()->addSubview(l);
 }
 
@@ -56,8 +51,8 @@ void ZVRunSpeedCell::refreshUIWithModel(const ZVRunSpeedModel& model) {
 
 ZVRideRecordDetailCell::ZVRideRecordDetailCell(const std::string& reuseId)
     : TableViewCell(ui::TableViewCellStyle::Default, reuseId) {
-    nameLabel = makePaceLabel(Rect::make(15, 7, 140, 20));
-    dataLabel = makePaceLabel(Rect::make(170, 7, 150, 20));
+    nameLabel = ui::makeLabel(Rect::make(15, 7, 140, 20), 17, platform::Color::white());
+    dataLabel = ui::makeLabel(Rect::make(170, 7, 150, 20), 17, platform::Color::white());
     contentView()->addSubview(nameLabel);
     contentView()->addSubview(dataLabel);
 }
@@ -116,10 +111,10 @@ void ZVPaceViewController::viewDidLoad() {
     std::weak_ptr<ZVPaceViewController> weak = std::static_pointer_cast<ZVPaceViewController>(shared_from_this());
     backBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goback(); }, ui::ControlEventTouchUpInside);
     shareBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->shareClick(); }, ui::ControlEventTouchUpInside);
-    avgPaceTitleLabel = makePaceLabel(Rect::make(20, 64, w / 2 - 20, 20));
-    durationTitleLabel = makePaceLabel(Rect::make(w / 2 + 10, 64, w / 2 - 20, 20));
-    avergePaceLabel = makePaceLabel(Rect::make(20, 86, w / 2 - 20, 34));
-    totalCostTimeLabel = makePaceLabel(Rect::make(w / 2 + 10, 86, w / 2 - 20, 34));
+    avgPaceTitleLabel = ui::makeLabel(Rect::make(20, 64, w / 2 - 20, 20), 17, platform::Color::white());
+    durationTitleLabel = ui::makeLabel(Rect::make(w / 2 + 10, 64, w / 2 - 20, 20), 17, platform::Color::white());
+    avergePaceLabel = ui::makeLabel(Rect::make(20, 86, w / 2 - 20, 34), 17, platform::Color::white());
+    totalCostTimeLabel = ui::makeLabel(Rect::make(w / 2 + 10, 86, w / 2 - 20, 34), 17, platform::Color::white());
     sc = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"数据", "配速"});
     sc->setFrame(Rect::make(w / 2 - 80, 130, 160, 28));
     sc->setSelectedSegmentIndex(0);
@@ -129,9 +124,9 @@ void ZVPaceViewController::viewDidLoad() {
     backSV->pagingEnabled = true;
     detailDataTV = std::make_shared<ui::TableView>(Rect::make(0, 0, w, h - top));
     paceBackView = std::make_shared<ui::View>(Rect::make(w, 0, w, h - top));
-    tblDistanceUnitTitleLabel = makePaceLabel(Rect::make(15, 0, 90, 24));
-    tblDurationTitleLabel = makePaceLabel(Rect::make(130, 0, 90, 24));
-    tblPaceTitleLabel = makePaceLabel(Rect::make(245, 0, 90, 24));
+    tblDistanceUnitTitleLabel = ui::makeLabel(Rect::make(15, 0, 90, 24), 17, platform::Color::white());
+    tblDurationTitleLabel = ui::makeLabel(Rect::make(130, 0, 90, 24), 17, platform::Color::white());
+    tblPaceTitleLabel = ui::makeLabel(Rect::make(245, 0, 90, 24), 17, platform::Color::white());
     paceTV = std::make_shared<ui::TableView>(Rect::make(0, 24, w, h - top - 24));
     for (auto& l : {tblDistanceUnitTitleLabel, tblDurationTitleLabel, tblPaceTitleLabel}) paceBackView->addSubview(l);
     paceBackView->addSubview(paceTV);

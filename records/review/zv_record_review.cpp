@@ -14,6 +14,7 @@
 #include "platform/ui/gesture.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/makers.h"
 #include "records/curves/zv_run_curve_view.h"
 #include "records/stats/zv_pace_list.h"
 #include "records/stats/zv_record_statistics.h"
@@ -32,14 +33,6 @@ constexpr double kReviewFigureHeight = 40;
 constexpr double kReviewPanelHeight = 160;
 constexpr double kReviewCurveTop = 45;
 constexpr double kReviewThumbWidth = 2 * ZVRecordReview::kSlideInset;
-
-std::shared_ptr<ui::Label> reviewFigureLabel(const Rect& frame, double size, Color color) {
-    auto l = std::make_shared<ui::Label>(frame);
-    l->font = platform::Font::systemFont(size);
-    l->textColor = color;
-    l->textAlignment = platform::ui::TextAlignment::Center;
-    return l;
-}
 
 // The dashed vertical line of a kilometre mark, 1 point wide.
 std::shared_ptr<gfx::Image> reviewDashedLine(double height) {
@@ -85,17 +78,17 @@ void ZVRecordReview::loadPanel(double width) {
     panelView->setBackgroundColor(dark);
 
     totalRunDataView = std::make_shared<ui::View>(Rect::make(0, 0, W, kReviewFigureHeight));
-    altitudeRegionLabel = reviewFigureLabel(Rect::make(W / 2, 0, W / 4, kReviewFigureHeight), 15, Color::white());
+    altitudeRegionLabel = ui::makeLabel(Rect::make(W / 2, 0, W / 4, kReviewFigureHeight), 15, Color::white(), platform::ui::TextAlignment::Center);
     totalRunDataView->addSubview(altitudeRegionLabel);
     panelView->addSubview(totalRunDataView);
 
     pointRunDataView = std::make_shared<ui::View>(Rect::make(0, 0, W, kReviewFigureHeight));
     pointRunDataView->setAlpha(0);
-    currentPaceLabel = reviewFigureLabel(Rect::make(0, 0, W / 4, kReviewFigureHeight), 15, Color::white());
-    milePaceNameLabel = reviewFigureLabel(Rect::make(W / 4, 0, W / 4, 14), 9, Color::white(0.75));
-    milePaceLabel = reviewFigureLabel(Rect::make(W / 4, 12, W / 4, 28), 15, Color::white());
-    currentTimeLabel = reviewFigureLabel(Rect::make(W / 2, 0, W / 4, kReviewFigureHeight), 15, Color::white());
-    currentAltitudeLabel = reviewFigureLabel(Rect::make(3 * W / 4, 0, W / 4, kReviewFigureHeight), 15, Color::white());
+    currentPaceLabel = ui::makeLabel(Rect::make(0, 0, W / 4, kReviewFigureHeight), 15, Color::white(), platform::ui::TextAlignment::Center);
+    milePaceNameLabel = ui::makeLabel(Rect::make(W / 4, 0, W / 4, 14), 9, Color::white(0.75), platform::ui::TextAlignment::Center);
+    milePaceLabel = ui::makeLabel(Rect::make(W / 4, 12, W / 4, 28), 15, Color::white(), platform::ui::TextAlignment::Center);
+    currentTimeLabel = ui::makeLabel(Rect::make(W / 2, 0, W / 4, kReviewFigureHeight), 15, Color::white(), platform::ui::TextAlignment::Center);
+    currentAltitudeLabel = ui::makeLabel(Rect::make(3 * W / 4, 0, W / 4, kReviewFigureHeight), 15, Color::white(), platform::ui::TextAlignment::Center);
     for (const auto& l : {currentPaceLabel, milePaceNameLabel, milePaceLabel, currentTimeLabel, currentAltitudeLabel})
         pointRunDataView->addSubview(l);
     panelView->addSubview(pointRunDataView);

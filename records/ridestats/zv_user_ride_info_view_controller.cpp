@@ -20,6 +20,7 @@
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/label.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "records/calendar/calendar_logic.h"
@@ -108,7 +109,7 @@ void ZVUserRideInfoViewController::viewDidLoad() {
     auto back = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
     back->setTitle("<");
     back->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goBack(); }, ui::ControlEventTouchUpInside);
-    auto title = ZVStatLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
+    auto title = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
                                ui::TextAlignment::Center);
     title->setText(MSLocalizedString("ZVUserRideInfoViewController.title.text"));
     root->addSubview(back);
@@ -131,10 +132,10 @@ void ZVUserRideInfoViewController::viewDidLoad() {
                             {"ZVUserRideInfoViewController.totalCnt.text", &totalCntLabel, 1, 1}};
     for (const auto& t : totals) {
         const double x = t.column * w / 2, y = 10 + t.row * 64;
-        auto caption = ZVStatLabel(Rect::make(x, y, w / 2, 16), Font::systemFont(12), kRideInfoGrey,
+        auto caption = ui::makeLabel(Rect::make(x, y, w / 2, 16), Font::systemFont(12), kRideInfoGrey,
                                      ui::TextAlignment::Center);
         caption->setText(MSLocalizedString(t.caption));
-        *t.value = ZVStatLabel(Rect::make(x, y + 18, w / 2, 34), Font::boldSystemFont(26), Color::white(),
+        *t.value = ui::makeLabel(Rect::make(x, y + 18, w / 2, 34), Font::boldSystemFont(26), Color::white(),
                                  ui::TextAlignment::Center);
         (*t.value)->setText(t.value == &totalTimeLabel ? "00:00:00" : (t.value == &totalCntLabel ? "0" : "0.00"));
         personInfoBackView->addSubview(caption);
@@ -142,7 +143,7 @@ void ZVUserRideInfoViewController::viewDidLoad() {
     }
     scrollView->addSubview(personInfoBackView);
 
-    firstRecordLabel = ZVStatLabel(Rect::make(0, 145, w, 20), Font::systemFont(13), kRideInfoGrey,
+    firstRecordLabel = ui::makeLabel(Rect::make(0, 145, w, 20), Font::systemFont(13), kRideInfoGrey,
                                      ui::TextAlignment::Center);
     firstRecordLabel->setText("暂无记录");
     scrollView->addSubview(firstRecordLabel);
@@ -152,9 +153,9 @@ void ZVUserRideInfoViewController::viewDidLoad() {
     scrollView->addSubview(rideNearInfoView);
     scrollView->addSubview(recordDateView);
 
-    allRideBtn = ZVStatButton(Rect::make(20, 415, w - 40, 40), Color::rgb255(64, 187, 255), [weak] {
-        if (auto s = weak.lock()) s->allRideRecord();
-    });
+    allRideBtn = ui::makeButton(Rect::make(20, 415, w - 40, 40), Color::white(), Color::rgb255(64, 187, 255));
+    allRideBtn->layer().cornerRadius = 4;
+    ui::addTarget(*allRideBtn, weak, &ZVUserRideInfoViewController::allRideRecord);
     scrollView->addSubview(allRideBtn);
     msLangInit();
 }
@@ -267,7 +268,7 @@ void ZVUserRideInfoViewController::handleRideTable() {
     const double a = (W - 90) / 8, p = a + 10;
     std::vector<std::int64_t> values;
     for (std::size_t i = 0; i < weekArray.size(); ++i) {
-        auto l = ZVStatLabel(Rect::make(0, 10, W / 8, 15), Font::systemFont(13), kRideInfoGrey,
+        auto l = ui::makeLabel(Rect::make(0, 10, W / 8, 15), Font::systemFont(13), kRideInfoGrey,
                                ui::TextAlignment::Center);
         l->setText(i + 1 == weekArray.size() ? "今天" : weekArray[i]);
         l->setCenter({a / 2 + p * static_cast<double>(i) + 10, l->center().y});
@@ -291,7 +292,7 @@ void ZVUserRideInfoViewController::handleRideTable() {
         bar->setGrade(1);
         rideNearInfoView->addSubview(bar);
     }
-    bestDayLabel = ZVStatLabel(Rect::make(0, 5, 64, 20), Font::systemFont(13), kRideInfoGrey,
+    bestDayLabel = ui::makeLabel(Rect::make(0, 5, 64, 20), Font::systemFont(13), kRideInfoGrey,
                                  ui::TextAlignment::Center);
     bestDayLabel->setText(MSFormatv("%.2f公里", top / 1000));
     bestDayLabel->sizeToFit();

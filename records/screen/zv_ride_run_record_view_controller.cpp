@@ -12,13 +12,13 @@
 #include "foundation/util/time_conversion.h"
 #include "platform/graphics/image.h"
 #include "platform/net/http_client.h"
-#include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/tab_bar.h"
@@ -39,27 +39,6 @@ constexpr double kRecordScreenMoreHeight = 4 * kRecordScreenMoreRow + 16;
 constexpr double kRecordScreenBarTop = 20;
 const Color kRecordScreenDark = Color::rgb255(36, 40, 48);
 const Color kRecordScreenAccent = Color::rgb255(255, 96, 48);
-
-std::shared_ptr<ui::Label> recordScreenLabel(const Rect& frame, double size, const Color& color,
-                                             ui::TextAlignment align = ui::TextAlignment::Center) {
-    auto l = std::make_shared<ui::Label>(frame);
-    l->font = Font::systemFont(size);
-    l->textColor = color;
-    l->textAlignment = align;
-    return l;
-}
-
-std::shared_ptr<ui::Button> recordScreenButton(const Rect& frame, const Color& background = Color::clear()) {
-    auto b = std::make_shared<ui::Button>(frame);
-    b->setBackgroundColor(background);
-    b->setTitleColor(Color::white());
-    return b;
-}
-
-ui::ImagePtr recordScreenImage(const std::string& name) {
-    if (auto path = platform::Bundle::main().pathForResource(name, "png")) return platform::gfx::Image::fromFile(*path);
-    return nullptr;
-}
 
 // "5'07\"" for 1 to 3600 seconds.
 std::string recordScreenPace(std::int64_t seconds) {
@@ -115,21 +94,21 @@ void ZVRideRunRecordViewController::buildInterface() {
     auto bar = std::make_shared<ui::View>(Rect::make(0, 0, W, kBarHeight));
     bar->setBackgroundColor(kRecordScreenDark);
     root->addSubview(bar);
-    backBtn = recordScreenButton(Rect::make(0, kRecordScreenBarTop, 54, 44));
+    backBtn = ui::makeButton(Rect::make(0, kRecordScreenBarTop, 54, 44));
     backBtn->setTitle("‹");
     backBtn->addTarget([weak = weakSelf()](ui::Control&) {
         if (auto self = weak.lock()) self->goBack();
     }, ui::ControlEventTouchUpInside);
     bar->addSubview(backBtn);
-    titleLabel = recordScreenLabel(Rect::make(60, kRecordScreenBarTop, W - 120, 44), 16, Color::white());
+    titleLabel = ui::makeLabel(Rect::make(60, kRecordScreenBarTop, W - 120, 44), 16, Color::white(), ui::TextAlignment::Center);
     bar->addSubview(titleLabel);
-    moreBtn = recordScreenButton(Rect::make(W - 96, kRecordScreenBarTop + 7, 40, 30));
+    moreBtn = ui::makeButton(Rect::make(W - 96, kRecordScreenBarTop + 7, 40, 30));
     moreBtn->setTitle("···");
     moreBtn->addTarget([weak = weakSelf()](ui::Control&) {
         if (auto self = weak.lock()) self->moreOptionClick();
     }, ui::ControlEventTouchUpInside);
     bar->addSubview(moreBtn);
-    completeBtn = recordScreenButton(Rect::make(W - 54, kRecordScreenBarTop + 7, 48, 30));
+    completeBtn = ui::makeButton(Rect::make(W - 54, kRecordScreenBarTop + 7, 48, 30));
     completeBtn->setTitle("✓");
     completeBtn->addTarget([weak = weakSelf()](ui::Control&) {
         if (auto self = weak.lock()) self->completeClick();
@@ -142,12 +121,11 @@ void ZVRideRunRecordViewController::buildInterface() {
     kindLogo = std::make_shared<ui::ImageView>(nullptr);
     kindLogo->setFrame(Rect::make(16, 6, 92, 20));
     header->addSubview(kindLogo);
-    distanceLabel = recordScreenLabel(Rect::make(12, 26, W * 0.6, 60), 48, Color::white(), ui::TextAlignment::Left);
+    distanceLabel = ui::makeLabel(Rect::make(12, 26, W * 0.6, 60), 48, Color::white(), ui::TextAlignment::Left);
     header->addSubview(distanceLabel);
-    costTimeLabel = recordScreenLabel(Rect::make(W * 0.6, 34, W * 0.4 - 12, 26), 22, Color::white(),
-                                      ui::TextAlignment::Right);
+    costTimeLabel = ui::makeLabel(Rect::make(W * 0.6, 34, W * 0.4 - 12, 26), 22, Color::white(), ui::TextAlignment::Right);
     header->addSubview(costTimeLabel);
-    shareBtn = recordScreenButton(Rect::make(W - 100, 64, 88, 28), kRecordScreenAccent);
+    shareBtn = ui::makeButton(Rect::make(W - 100, 64, 88, 28), Color::white(), kRecordScreenAccent);
     shareBtn->addTarget([weak = weakSelf()](ui::Control&) {
         if (auto self = weak.lock()) self->openShare();
     }, ui::ControlEventTouchUpInside);
@@ -163,11 +141,10 @@ void ZVRideRunRecordViewController::buildInterface() {
     // The not-normal tip and the upload bars lie over the map's top.
     recordAlertBackView = std::make_shared<ui::View>(Rect::make(0, mapTop, W, 28));
     recordAlertBackView->setBackgroundColor(Color::rgb255(250, 200, 60, 0.92));
-    alertIV = std::make_shared<ui::ImageView>(recordScreenImage("record_alert"));
+    alertIV = std::make_shared<ui::ImageView>(ui::imageNamed("record_alert"));
     alertIV->setFrame(Rect::make(8, 6, 16, 16));
     recordAlertBackView->addSubview(alertIV);
-    recordNotNormalTipLabel = recordScreenLabel(Rect::make(28, 0, W - 36, 28), 12, Color::black(),
-                                                ui::TextAlignment::Left);
+    recordNotNormalTipLabel = ui::makeLabel(Rect::make(28, 0, W - 36, 28), 12, Color::black(), ui::TextAlignment::Left);
     recordAlertBackView->addSubview(recordNotNormalTipLabel);
     auto alertTap = std::make_shared<ui::TapGestureRecognizer>();
     alertTap->addTarget([weak = weakSelf()](ui::GestureRecognizer&) {
@@ -181,18 +158,17 @@ void ZVRideRunRecordViewController::buildInterface() {
     const Rect barFrame = Rect::make(16, mapTop + 36, W - 32, 30);
     runDataUploadView = std::make_shared<ui::View>(barFrame);
     runDataUploadView->setBackgroundColor(Color::black().withAlpha(0.7));
-    runDataUploadLabel = recordScreenLabel(Rect::make(0, 0, barFrame.width(), 30), 13, Color::white());
+    runDataUploadLabel = ui::makeLabel(Rect::make(0, 0, barFrame.width(), 30), 13, Color::white(), ui::TextAlignment::Center);
     runDataUploadView->addSubview(runDataUploadLabel);
     runDataUploadFinishView = std::make_shared<ui::View>(barFrame);
     runDataUploadFinishView->setBackgroundColor(Color::rgb255(40, 170, 90, 0.9));
-    uploadSuccessTipLabel = recordScreenLabel(Rect::make(0, 0, barFrame.width(), 30), 13, Color::white());
+    uploadSuccessTipLabel = ui::makeLabel(Rect::make(0, 0, barFrame.width(), 30), 13, Color::white(), ui::TextAlignment::Center);
     runDataUploadFinishView->addSubview(uploadSuccessTipLabel);
     runDataUploadFailView = std::make_shared<ui::View>(barFrame);
     runDataUploadFailView->setBackgroundColor(Color::rgb255(210, 60, 50, 0.9));
-    uploadFailTipLabel = recordScreenLabel(Rect::make(8, 0, barFrame.width() - 90, 30), 13, Color::white(),
-                                           ui::TextAlignment::Left);
+    uploadFailTipLabel = ui::makeLabel(Rect::make(8, 0, barFrame.width() - 90, 30), 13, Color::white(), ui::TextAlignment::Left);
     runDataUploadFailView->addSubview(uploadFailTipLabel);
-    retryBtn = recordScreenButton(Rect::make(barFrame.width() - 78, 3, 72, 24), Color::white(1, 0.25));
+    retryBtn = ui::makeButton(Rect::make(barFrame.width() - 78, 3, 72, 24), Color::white(), Color::white(1, 0.25));
     retryBtn->setTitle("↻");
     retryBtn->addTarget([weak = weakSelf()](ui::Control&) {
         if (auto self = weak.lock()) self->retryUploadRunData();
@@ -212,8 +188,7 @@ void ZVRideRunRecordViewController::buildInterface() {
     totalRunDataView = review->totalRunDataView;
     pointRunDataView = review->pointRunDataView;
     rehomeReviewLabels();
-    chartStartTimaLabel = recordScreenLabel(Rect::make(ZVRecordReview::kSlideInset, 4, 120, 14), 10,
-                                            Color::white(0.7), ui::TextAlignment::Left);
+    chartStartTimaLabel = ui::makeLabel(Rect::make(ZVRecordReview::kSlideInset, 4, 120, 14), 10, Color::white(0.7), ui::TextAlignment::Left);
     review->complexInfoBackView->addSubview(chartStartTimaLabel);
 
     // More options: shade and the panel below the screen's bottom edge.
@@ -229,7 +204,7 @@ void ZVRideRunRecordViewController::buildInterface() {
     moreOptionView = std::make_shared<ui::View>(Rect::make(0, H, W, kRecordScreenMoreHeight));
     moreOptionView->setBackgroundColor(Color::rgb255(245, 245, 245));
     auto moreRow = [&](int row, ButtonPtr& b, const Color& bg, std::function<void()> action) {
-        b = recordScreenButton(Rect::make(16, 8 + row * kRecordScreenMoreRow, W - 32, kRecordScreenMoreRow - 8), bg);
+        b = ui::makeButton(Rect::make(16, 8 + row * kRecordScreenMoreRow, W - 32, kRecordScreenMoreRow - 8), Color::white(), bg);
         b->setTitleColor(row == 3 ? Color::rgb255(60, 60, 60) : Color::white());
         b->addTarget([action](ui::Control&) { action(); }, ui::ControlEventTouchUpInside);
         moreOptionView->addSubview(b);
@@ -266,15 +241,15 @@ void ZVRideRunRecordViewController::buildInterface() {
     groupRunView = std::make_shared<ui::View>(Rect::make(30, H / 2 - 90, W - 60, 180));
     groupRunView->setBackgroundColor(Color::white());
     congratulationCmpltChallengeTipLabel =
-        recordScreenLabel(Rect::make(12, 30, W - 84, 60), 15, Color::rgb255(40, 40, 40));
+        ui::makeLabel(Rect::make(12, 30, W - 84, 60), 15, Color::rgb255(40, 40, 40), ui::TextAlignment::Center);
     congratulationCmpltChallengeTipLabel->numberOfLines = 0;
     groupRunView->addSubview(congratulationCmpltChallengeTipLabel);
-    getRewardNowBtn = recordScreenButton(Rect::make(30, 116, W - 120, 40), kRecordScreenAccent);
+    getRewardNowBtn = ui::makeButton(Rect::make(30, 116, W - 120, 40), Color::white(), kRecordScreenAccent);
     getRewardNowBtn->addTarget([weak = weakSelf()](ui::Control&) {
         if (auto self = weak.lock()) self->getrRewardClick();
     }, ui::ControlEventTouchUpInside);
     groupRunView->addSubview(getRewardNowBtn);
-    closeGroupRunBtn = recordScreenButton(Rect::make(W - 60 - 36, 0, 36, 36));
+    closeGroupRunBtn = ui::makeButton(Rect::make(W - 60 - 36, 0, 36, 36));
     closeGroupRunBtn->setTitle("×");
     closeGroupRunBtn->setTitleColor(Color::rgb255(120, 120, 120));
     closeGroupRunBtn->addTarget([weak = weakSelf()](ui::Control&) {
@@ -291,15 +266,15 @@ void ZVRideRunRecordViewController::buildInterface() {
     deleteAlertView->setHidden(true);
     deleteAlertSubView = std::make_shared<ui::View>(Rect::make(30, H / 2 - 70, W - 60, 140));
     deleteAlertSubView->setBackgroundColor(Color::white());
-    deleteAlertTipLabel = recordScreenLabel(Rect::make(12, 16, W - 84, 50), 15, Color::rgb255(40, 40, 40));
+    deleteAlertTipLabel = ui::makeLabel(Rect::make(12, 16, W - 84, 50), 15, Color::rgb255(40, 40, 40), ui::TextAlignment::Center);
     deleteAlertTipLabel->numberOfLines = 0;
     deleteAlertSubView->addSubview(deleteAlertTipLabel);
     const double half = (W - 60) / 2;
-    deleteCancelBtn = recordScreenButton(Rect::make(12, 84, half - 18, 40), Color::rgb255(200, 200, 200));
+    deleteCancelBtn = ui::makeButton(Rect::make(12, 84, half - 18, 40), Color::white(), Color::rgb255(200, 200, 200));
     deleteCancelBtn->addTarget([weak = weakSelf()](ui::Control&) {
         if (auto self = weak.lock()) self->deleteCancel();
     }, ui::ControlEventTouchUpInside);
-    deleteEnsureBtn = recordScreenButton(Rect::make(half + 6, 84, half - 18, 40), Color::rgb255(210, 60, 50));
+    deleteEnsureBtn = ui::makeButton(Rect::make(half + 6, 84, half - 18, 40), Color::white(), Color::rgb255(210, 60, 50));
     deleteEnsureBtn->addTarget([weak = weakSelf()](ui::Control&) {
         if (auto self = weak.lock()) self->deleteEnsure();
     }, ui::ControlEventTouchUpInside);
@@ -314,7 +289,7 @@ void ZVRideRunRecordViewController::buildInterface() {
 void ZVRideRunRecordViewController::rehomeReviewLabels() {
     auto cell = [](const ViewPtr& row, ViewPtr& cellView, LabelPtr& title, const LabelPtr& value) {
         cellView = std::make_shared<ui::View>(Rect::make(0, 0, 80, kFigureHeight));
-        title = recordScreenLabel(Rect::make(0, 1, 80, 13), 9, Color::white(0.7));
+        title = ui::makeLabel(Rect::make(0, 1, 80, 13), 9, Color::white(0.7), ui::TextAlignment::Center);
         cellView->addSubview(title);
         if (value) {
             value->removeFromSuperview();
@@ -324,9 +299,9 @@ void ZVRideRunRecordViewController::rehomeReviewLabels() {
         }
         row->addSubview(cellView);
     };
-    paceLabel = recordScreenLabel(Rect(), 15, Color::white());
-    costTimeLabelS = recordScreenLabel(Rect(), 15, Color::white());
-    calorieLabel = recordScreenLabel(Rect(), 15, Color::white());
+    paceLabel = ui::makeLabel(Rect(), 15, Color::white(), ui::TextAlignment::Center);
+    costTimeLabelS = ui::makeLabel(Rect(), 15, Color::white(), ui::TextAlignment::Center);
+    calorieLabel = ui::makeLabel(Rect(), 15, Color::white(), ui::TextAlignment::Center);
     cell(totalRunDataView, paceDataBackView, avgPaceTitleLabel, paceLabel);
     cell(totalRunDataView, costTimeBackView, durationTitleLabel, costTimeLabelS);
     cell(totalRunDataView, altitudeRegionBackView, altitudeChangeTitleLabel, review->altitudeRegionLabel);
@@ -358,7 +333,7 @@ void ZVRideRunRecordViewController::viewDidLoad() {
     runnerModel = ZVRunModel::shareRunModel();
     const bool ride = runnerModel && static_cast<int>(runnerModel->kindID.value_or(0)) == 3;
     kindLogoName = ride ? "flag_record_review_riding" : "logo_outside_run2_92_20";
-    kindLogo->image = recordScreenImage(kindLogoName);
+    kindLogo->image = ui::imageNamed(kindLogoName);
     currentDayNum = TimeConversion::getDayNumWithSecond(platform::now());
     userModel = UserModel::shareUserModel();
     if (runnerModel) {

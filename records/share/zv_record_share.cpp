@@ -25,6 +25,7 @@
 #include "platform/ui/gesture.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/view.h"
@@ -49,20 +50,14 @@ namespace {
 // What clear parts of a picture show: the record screen's dark backing.
 const platform::Color kRecordSharePictureBack = platform::Color::rgb255(21, 28, 47);
 
-std::shared_ptr<ui::Button> recordShareButton(const std::string& title, Rect frame) {
-    auto b = std::make_shared<ui::Button>(frame);
-    b->setTitle(title);
-    b->setTitleColor(platform::Color::white());
-    b->setBackgroundColor(platform::Color::rgb255(28, 192, 25));
-    return b;
-}
-
 // Drops the last character (one UTF-8 code point) when it is `word`.
 std::string recordShareCutWord(const std::string& name, const std::string& word) {
     if (word.empty() || name.size() <= word.size()) return name;
     if (name.compare(name.size() - word.size(), word.size(), word) == 0) return name.substr(0, name.size() - word.size());
     return name;
 }
+
+const platform::Color kRecordShareGreen = platform::Color::rgb255(28, 192, 25);
 
 }  // namespace
 
@@ -93,25 +88,26 @@ void ZVRecordShare::loadShareOverlay(double height) {
     row(shareOptionBackView);
     row(shareThirdBackView);
     row(groupImageBackView);
-    auto bind = [weak](const ButtonPtr& b, void (ZVRecordShare::*action)()) {
-        b->addTarget([weak, action](ui::Control&) {
-            if (auto self = weak.lock()) ((*self).*action)();
-        }, ui::ControlEventTouchUpInside);
-    };
-    shareSportPathView = recordShareButton("运动轨迹", Rect::make(10, 30, third - 20, 60));
-    shareWatermarkView = recordShareButton("照片水印", Rect::make(third + 10, 30, third - 20, 60));
-    shareGroupImageView = recordShareButton("拼图", Rect::make(2 * third + 10, 30, third - 20, 60));
-    bind(shareSportPathView, &ZVRecordShare::openShareVC);
-    bind(shareWatermarkView, &ZVRecordShare::cameraClick);
-    bind(shareGroupImageView, &ZVRecordShare::shareGroupImage);
+    shareSportPathView = ui::makeButton(Rect::make(10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+    shareSportPathView->setTitle("运动轨迹");
+    shareWatermarkView = ui::makeButton(Rect::make(third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+    shareWatermarkView->setTitle("照片水印");
+    shareGroupImageView = ui::makeButton(Rect::make(2 * third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+    shareGroupImageView->setTitle("拼图");
+    ui::addTarget(*shareSportPathView, weak, &ZVRecordShare::openShareVC);
+    ui::addTarget(*shareWatermarkView, weak, &ZVRecordShare::cameraClick);
+    ui::addTarget(*shareGroupImageView, weak, &ZVRecordShare::shareGroupImage);
     for (auto& b : {shareSportPathView, shareWatermarkView, shareGroupImageView}) shareOptionBackView->addSubview(b);
 
-    shareToWechatView = recordShareButton("朋友圈", Rect::make(10, 30, third - 20, 60));
-    shareToWechatFriendView = recordShareButton("微信好友", Rect::make(third + 10, 30, third - 20, 60));
-    shareToSinaView = recordShareButton("微博", Rect::make(2 * third + 10, 30, third - 20, 60));
-    bind(shareToWechatView, &ZVRecordShare::shareToWechatLine);
-    bind(shareToWechatFriendView, &ZVRecordShare::shareToWechatFriend);
-    bind(shareToSinaView, &ZVRecordShare::shareToSina);
+    shareToWechatView = ui::makeButton(Rect::make(10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+    shareToWechatView->setTitle("朋友圈");
+    shareToWechatFriendView = ui::makeButton(Rect::make(third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+    shareToWechatFriendView->setTitle("微信好友");
+    shareToSinaView = ui::makeButton(Rect::make(2 * third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+    shareToSinaView->setTitle("微博");
+    ui::addTarget(*shareToWechatView, weak, &ZVRecordShare::shareToWechatLine);
+    ui::addTarget(*shareToWechatFriendView, weak, &ZVRecordShare::shareToWechatFriend);
+    ui::addTarget(*shareToSinaView, weak, &ZVRecordShare::shareToSina);
     for (auto& b : {shareToWechatView, shareToWechatFriendView, shareToSinaView}) shareThirdBackView->addSubview(b);
 
     auto slot = [&](ViewPtr& back, std::shared_ptr<ui::ImageView>& image, int n) {
@@ -125,21 +121,27 @@ void ZVRecordShare::loadShareOverlay(double height) {
     slot(firstImageBackView, firstImageView, 1);
     slot(secondImageBackView, secondImageView, 2);
     slot(thirdImageBackView, thirdImageView, 3);
-    firstDeleteBtn = recordShareButton("x", Rect::make(50, 0, 20, 20));
+    firstDeleteBtn = ui::makeButton(Rect::make(50, 0, 20, 20), platform::Color::white(), kRecordShareGreen);
+    firstDeleteBtn->setTitle("x");
     firstImageBackView->addSubview(firstDeleteBtn);
-    secondImageBtn = recordShareButton("+", Rect::make(15, 15, 40, 40));
-    secondDeleteBtn = recordShareButton("x", Rect::make(50, 0, 20, 20));
-    thirdImageBtn = recordShareButton("+", Rect::make(15, 15, 40, 40));
-    thirdDeleteBtn = recordShareButton("x", Rect::make(50, 0, 20, 20));
+    secondImageBtn = ui::makeButton(Rect::make(15, 15, 40, 40), platform::Color::white(), kRecordShareGreen);
+    secondImageBtn->setTitle("+");
+    secondDeleteBtn = ui::makeButton(Rect::make(50, 0, 20, 20), platform::Color::white(), kRecordShareGreen);
+    secondDeleteBtn->setTitle("x");
+    thirdImageBtn = ui::makeButton(Rect::make(15, 15, 40, 40), platform::Color::white(), kRecordShareGreen);
+    thirdImageBtn->setTitle("+");
+    thirdDeleteBtn = ui::makeButton(Rect::make(50, 0, 20, 20), platform::Color::white(), kRecordShareGreen);
+    thirdDeleteBtn->setTitle("x");
     for (auto& b : {secondImageBtn, secondDeleteBtn}) secondImageBackView->addSubview(b);
     for (auto& b : {thirdImageBtn, thirdDeleteBtn}) thirdImageBackView->addSubview(b);
-    bind(firstDeleteBtn, &ZVRecordShare::firstImageDelete);
-    bind(secondImageBtn, &ZVRecordShare::secondImageAdd);
-    bind(secondDeleteBtn, &ZVRecordShare::secondImageDelete);
-    bind(thirdImageBtn, &ZVRecordShare::thirdImageAdd);
-    bind(thirdDeleteBtn, &ZVRecordShare::thirdImageDelete);
-    makeGroupImageBtn = recordShareButton("开始拼图", Rect::make(w - 90, 90, 80, 26));
-    bind(makeGroupImageBtn, &ZVRecordShare::startMakeGroupImage);
+    ui::addTarget(*firstDeleteBtn, weak, &ZVRecordShare::firstImageDelete);
+    ui::addTarget(*secondImageBtn, weak, &ZVRecordShare::secondImageAdd);
+    ui::addTarget(*secondDeleteBtn, weak, &ZVRecordShare::secondImageDelete);
+    ui::addTarget(*thirdImageBtn, weak, &ZVRecordShare::thirdImageAdd);
+    ui::addTarget(*thirdDeleteBtn, weak, &ZVRecordShare::thirdImageDelete);
+    makeGroupImageBtn = ui::makeButton(Rect::make(w - 90, 90, 80, 26), platform::Color::white(), kRecordShareGreen);
+    makeGroupImageBtn->setTitle("开始拼图");
+    ui::addTarget(*makeGroupImageBtn, weak, &ZVRecordShare::startMakeGroupImage);
     groupImageBackView->addSubview(makeGroupImageBtn);
     resetShareStatus();
 }

@@ -14,6 +14,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/label.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "records/calendar/calendar_day_cell.h"
@@ -27,12 +28,6 @@ using platform::Rect;
 namespace {
 const Color kCalendarBack = Color::rgb255(42, 42, 59);
 const Color kCalendarGrey = Color::rgb255(153, 153, 153);
-std::shared_ptr<ui::Label> calendarLabel(const Rect& r, const Font& f, Color c) {
-    auto l = ui::make<ui::Label>(r);
-    l->font = f;
-    l->textColor = c;
-    return l;
-}
 std::shared_ptr<ui::View> calendarLine(const Rect& r) {
     auto v = ui::make<ui::View>(r);
     v->setBackgroundColor(Color::white(0, 0.1));
@@ -50,12 +45,12 @@ double calendarUserId(const Json& id) {
 ZVNewRunnerCell::ZVNewRunnerCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kReuseIdentifier) {
     setFrame(Rect::make(0, 0, 320, 65));
     setBackgroundColor(kCalendarBack);
-    monthDayLabel = calendarLabel(Rect::make(12, 6, 120, 14), Font::systemFont(11), kCalendarGrey);
-    distanceLabel = calendarLabel(Rect::make(12, 22, 130, 36), Font::named("Trade Gothic LT Std", 28), Color::white());
-    typeLabel = calendarLabel(Rect::make(220, 6, 90, 14), Font::systemFont(11), Color::rgb255(64, 187, 255));
+    monthDayLabel = ui::makeLabel(Rect::make(12, 6, 120, 14), Font::systemFont(11), kCalendarGrey);
+    distanceLabel = ui::makeLabel(Rect::make(12, 22, 130, 36), Font::named("Trade Gothic LT Std", 28), Color::white());
+    typeLabel = ui::makeLabel(Rect::make(220, 6, 90, 14), Font::systemFont(11), Color::rgb255(64, 187, 255));
     typeLabel->textAlignment = ui::TextAlignment::Right;
-    speedLabel = calendarLabel(Rect::make(150, 34, 70, 18), Font::systemFont(13), Color::white());
-    costTimeLabel = calendarLabel(Rect::make(230, 34, 80, 18), Font::systemFont(13), Color::white());
+    speedLabel = ui::makeLabel(Rect::make(150, 34, 70, 18), Font::systemFont(13), Color::white());
+    costTimeLabel = ui::makeLabel(Rect::make(230, 34, 80, 18), Font::systemFont(13), Color::white());
     alertIV = ui::make<ui::View>(Rect::make(196, 6, 14, 14));
     alertIV->setBackgroundColor(Color::rgb255(255, 160, 0));
     for (auto v : std::vector<std::shared_ptr<ui::View>>{monthDayLabel, distanceLabel, typeLabel, speedLabel,
@@ -103,7 +98,7 @@ void ZVCalendarViewController::viewDidLoad() {
     std::weak_ptr<ZVCalendarViewController> weak =
         std::dynamic_pointer_cast<ZVCalendarViewController>(sharedController());
     back->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goBack(); }, ui::ControlEventTouchUpInside);
-    monthTitle = calendarLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white());
+    monthTitle = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white());
     monthTitle->textAlignment = ui::TextAlignment::Center;
     theWholeYearBtn = ui::make<ui::Button>(Rect::make(w - 60, 20, 60, 44));
     theWholeYearBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->actionYearRecord(); },
@@ -157,7 +152,7 @@ void ZVCalendarViewController::buildViews() {
     // The grid's rows start on the calendar's first weekday; the row of names follows it.
     auto names = NXCalendarLogic::weekdayNamesFrom(calendar.firstWeekday);
     for (int i = 0; i < 7; ++i) {
-        auto l = calendarLabel(Rect::make(i * W / 7, 0, W / 7, 24), Font::boldSystemFont(10), kCalendarGrey);
+        auto l = ui::makeLabel(Rect::make(i * W / 7, 0, W / 7, 24), Font::boldSystemFont(10), kCalendarGrey);
         l->textAlignment = ui::TextAlignment::Center;
         l->setText(names[static_cast<std::size_t>(i)]);
         week->addSubview(l);
@@ -361,7 +356,7 @@ std::shared_ptr<ui::View> ZVCalendarViewController::viewForHeader(ui::TableView&
     header->setClipsToBounds(true);
     header->setBackgroundColor(kCalendarBack);
     const auto& group = data.runArray[static_cast<std::size_t>(section)];
-    auto day = calendarLabel(Rect::make(8, 3, 50, 20), Font::named("Trade Gothic LT Std", 12), kCalendarGrey);
+    auto day = ui::makeLabel(Rect::make(8, 3, 50, 20), Font::named("Trade Gothic LT Std", 12), kCalendarGrey);
     day->setText(group.front()->monthDay.value_or(""));
     // A longer day text ("11月22日") widens the label; the disc follows it.
     const double dayWidth = std::max(50.0, std::ceil(day->sizeThatFits({0, 20}).width));
@@ -376,7 +371,7 @@ std::shared_ptr<ui::View> ZVCalendarViewController::viewForHeader(ui::TableView&
     auto disc = ui::make<ui::View>(Rect::make(discX, 3, 18, 18));
     disc->layer().cornerRadius = 9;
     disc->setBackgroundColor(getDistanceColorWithDistance(sum));
-    auto discText = calendarLabel(Rect::make(0, 0, 18, 18), Font::boldSystemFont(9), Color::white());
+    auto discText = ui::makeLabel(Rect::make(0, 0, 18, 18), Font::boldSystemFont(9), Color::white());
     discText->textAlignment = ui::TextAlignment::Center;
     if (showType == 1) discText->setText(ZVSportTool::getMedalMileWithCycleDistance(sum));
     else if (showType == 0) discText->setText(ZVSportTool::getMedalMileWithDistance(sum));

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/sport/sport_values.h"
 #include "foundation/sport/zv_path_point_model.h"
 #include "platform/location/location.h"
@@ -160,11 +161,7 @@ double ZVRecordStatistics::distance(const ZVPathPointModel& a, const ZVPathPoint
 }
 
 int ZVRecordStatistics::slopePointInterval() {
-    const Json online = platform::UserDefaults::standard().dictionaryForKey("um_online_dic").value_or(Json());
-    if (!online.is_object()) return 1;
-    auto it = online.find(kSlopePointIntervalKey);
-    if (it == online.end()) return 1;
-    const double v = sport_values::numberFrom(*it).value_or(0);
+    const double v = ZVOnlineConfig::number(kSlopePointIntervalKey).value_or(1);
     if (!(v >= 1)) return 1;  // also NaN
     return v > 1e6 ? 1000000 : static_cast<int>(v);
 }

@@ -23,6 +23,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/label.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/window.h"
 #include "platform/widgets/remote_image.h"
 #include "records/weekreport/zv_health_week.h"
@@ -174,11 +175,11 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     headerIV = ui::make<ui::ImageView>(Rect::make(w / 2 - 30, 16, 60, 60));
     headerIV->layer().cornerRadius = 30;
     headerIV->setClipsToBounds(true);
-    gradeLabel = ZVStatLabel(Rect::make(0, 82, w, 32), Font::boldSystemFont(26), Color::rgb255(28, 192, 25),
+    gradeLabel = ui::makeLabel(Rect::make(0, 82, w, 32), Font::boldSystemFont(26), Color::rgb255(28, 192, 25),
                                ui::TextAlignment::Center);
-    gradeTextLabel = ZVStatLabel(Rect::make(0, 114, w, 18), Font::systemFont(13), kWeekPageText,
+    gradeTextLabel = ui::makeLabel(Rect::make(0, 114, w, 18), Font::systemFont(13), kWeekPageText,
                                    ui::TextAlignment::Center);
-    weekLabel = ZVStatLabel(Rect::make(0, 134, w, 16), Font::systemFont(12), kWeekPageGrey, ui::TextAlignment::Center);
+    weekLabel = ui::makeLabel(Rect::make(0, 134, w, 16), Font::systemFont(12), kWeekPageGrey, ui::TextAlignment::Center);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{headerIV, gradeLabel, gradeTextLabel, weekLabel})
         contentView->addSubview(v);
 
@@ -203,10 +204,10 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     for (const auto& b : bars) {
         *b.back = ui::make<ui::View>(Rect::make(0, 0, w - 20, 90));
         (*b.back)->setClipsToBounds(true);
-        auto caption = ZVStatLabel(Rect::make(10, 8, 120, 16), Font::systemFont(12), kWeekPageGrey);
+        auto caption = ui::makeLabel(Rect::make(10, 8, 120, 16), Font::systemFont(12), kWeekPageGrey);
         caption->setText(MSLocalizedString(b.caption));
-        *b.value = ZVStatLabel(Rect::make(10, 24, 60, 34), Font::systemFont(27), kWeekPageText);
-        auto unit = ZVStatLabel(Rect::make(74, 36, 40, 18), Font::systemFont(12), kWeekPageGrey);
+        *b.value = ui::makeLabel(Rect::make(10, 24, 60, 34), Font::systemFont(27), kWeekPageText);
+        auto unit = ui::makeLabel(Rect::make(74, 36, 40, 18), Font::systemFont(12), kWeekPageGrey);
         unit->setText(b.unit);
         unit->tag = 7;
         *b.bar = ui::make<ui::View>(Rect::make(10, 64, 16, 16));
@@ -220,15 +221,15 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     calorieBackView = ui::make<ui::View>(Rect::make(10, 0, w - 20, 110));
     calorieBackView->setBackgroundColor(Color::white());
     calorieBackView->layer().cornerRadius = 6;
-    auto calCaption = ZVStatLabel(Rect::make(10, 8, 140, 16), Font::systemFont(12), kWeekPageGrey);
+    auto calCaption = ui::makeLabel(Rect::make(10, 8, 140, 16), Font::systemFont(12), kWeekPageGrey);
     calCaption->setText(MSLocalizedString("ZVHealthWeekContentViewController.calorie.text"));
-    calorieLabel = ZVStatLabel(Rect::make(10, 28, 120, 34), Font::systemFont(25), kWeekPageText);
-    auto rankCaption = ZVStatLabel(Rect::make(10, 70, 80, 16), Font::systemFont(12), kWeekPageGrey);
+    calorieLabel = ui::makeLabel(Rect::make(10, 28, 120, 34), Font::systemFont(25), kWeekPageText);
+    auto rankCaption = ui::makeLabel(Rect::make(10, 70, 80, 16), Font::systemFont(12), kWeekPageGrey);
     rankCaption->setText(MSLocalizedString("ZVHealthWeekContentViewController.rank.text"));
-    calorieRankLabel = ZVStatLabel(Rect::make(90, 66, 60, 22), Font::boldSystemFont(17), Color::rgb255(255, 92, 92));
+    calorieRankLabel = ui::makeLabel(Rect::make(90, 66, 60, 22), Font::boldSystemFont(17), Color::rgb255(255, 92, 92));
     calorieFoodImageView = ui::make<ui::ImageView>(Rect::make(w - 20 - 170, 25, 60, 60));
-    calorieRatioLabel = ZVStatLabel(Rect::make(w - 20 - 105, 30, 75, 44), Font::systemFont(35), kWeekPageText);
-    unitLabel = ZVStatLabel(Rect::make(w - 20 - 30, 48, 24, 20), Font::systemFont(13), kWeekPageGrey);
+    calorieRatioLabel = ui::makeLabel(Rect::make(w - 20 - 105, 30, 75, 44), Font::systemFont(35), kWeekPageText);
+    unitLabel = ui::makeLabel(Rect::make(w - 20 - 30, 48, 24, 20), Font::systemFont(13), kWeekPageGrey);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{calCaption, calorieLabel, rankCaption, calorieRankLabel,
                                                           calorieFoodImageView, calorieRatioLabel, unitLabel})
         calorieBackView->addSubview(v);
@@ -238,7 +239,7 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     const double cw = (w - 20 - 60) / 7;
     const char* dayNames[] = {"一", "二", "三", "四", "五", "六", "日"};
     for (int d = 0; d < 7; ++d) {
-        auto l = ZVStatLabel(Rect::make((cw + 10) * d, 0, cw, 20), Font::systemFont(12), kWeekPageGrey,
+        auto l = ui::makeLabel(Rect::make((cw + 10) * d, 0, cw, 20), Font::systemFont(12), kWeekPageGrey,
                                ui::TextAlignment::Center);
         l->setText(dayNames[d]);
         weekDayView->addSubview(l);
@@ -247,13 +248,13 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     walkTableBackView = ui::make<ui::View>(Rect::make(10, 0, w - 20, 170));
     runTableBackView->setClipsToBounds(true);
     walkTableBackView->setClipsToBounds(true);
-    shareBtn = ZVStatButton(Rect::make(20, 0, w - 40, 40), Color::rgb255(28, 192, 25), [weak] {
-        if (auto s = weak.lock()) s->shareClick();
-    });
+    shareBtn = ui::makeButton(Rect::make(20, 0, w - 40, 40), Color::white(), Color::rgb255(28, 192, 25));
+    shareBtn->layer().cornerRadius = 4;
+    ui::addTarget(*shareBtn, weak, &ZVHealthWeekContentViewController::shareClick);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{runTableBackView, walkTableBackView, weekDayView, shareBtn})
         contentView->addSubview(v);
 
-    noDataView = ZVStatLabel(Rect::make(0, 64, w, h - 64), Font::systemFont(15), kWeekPageGrey, ui::TextAlignment::Center);
+    noDataView = ui::makeLabel(Rect::make(0, 64, w, h - 64), Font::systemFont(15), kWeekPageGrey, ui::TextAlignment::Center);
     std::static_pointer_cast<ui::Label>(noDataView)->setText(MSLocalizedString("ZVHealthWeekContentViewController.noData.text"));
     noDataView->setHidden(true);
     root->addSubview(noDataView);
@@ -479,7 +480,7 @@ void ZVHealthWeekContentViewController::drawDayTable(ui::View& box, const Json& 
     marker->setFrame(f);
     box.addSubview(marker);
     const std::string text = steps ? MSFormatv("%ld步", static_cast<long>(top)) : MSFormatv("%.0f公里", top / 1000);
-    auto label = ZVStatLabel(Rect::make(f.origin.x, f.origin.y, f.size.width, 30),
+    auto label = ui::makeLabel(Rect::make(f.origin.x, f.origin.y, f.size.width, 30),
                                Font::systemFont(steps && ui::AttributedString(text).length() > 6 ? 14 : 15),
                                Color::white(), ui::TextAlignment::Center);
     label->setText(text);

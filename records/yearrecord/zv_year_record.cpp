@@ -10,6 +10,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 
@@ -22,12 +23,6 @@ namespace {
 const Color kYearGrey = Color::rgb255(153, 153, 153);
 ZVHookFor<ZVYearRecordViewController::ShareSink> gYearShareSinkHook{"ZVYearRecordViewController.shareSink"};
 ZVHookFor<ZVYearRecordViewController::ShareSink>& yearShareSink() { return gYearShareSinkHook; }
-std::shared_ptr<ui::Label> yearLabel(const Rect& r, const Font& f, Color c) {
-    auto l = ui::make<ui::Label>(r);
-    l->font = f;
-    l->textColor = c;
-    return l;
-}
 // All but the last `small` characters at `big`, the rest at `smallSize`.
 ui::AttributedString yearSplitText(const std::string& text, double big, double smallSize, std::size_t small) {
     ui::AttributedString s(text, Font::named("Trade Gothic LT Std", big), Color::white());
@@ -35,23 +30,6 @@ ui::AttributedString yearSplitText(const std::string& text, double big, double s
     return s;
 }
 }  // namespace
-
-// ---- labels and buttons
-
-std::shared_ptr<ui::Label> ZVStatLabel(const Rect& frame, const Font& font, const Color& colour,
-                                       ui::TextAlignment alignment) {
-    auto l = yearLabel(frame, font, colour);
-    l->textAlignment = alignment;
-    return l;
-}
-
-std::shared_ptr<ui::Button> ZVStatButton(const Rect& frame, const Color& colour, std::function<void()> action) {
-    auto b = ui::make<ui::Button>(frame);
-    b->setBackgroundColor(colour);
-    b->layer().cornerRadius = 4;
-    b->addTarget([action = std::move(action)](ui::Control&) { if (action) action(); }, ui::ControlEventTouchUpInside);
-    return b;
-}
 
 // ---- sums
 
@@ -123,10 +101,10 @@ void ZVRunBar::setGrade(float g) {
 ZVMonthRunCell::ZVMonthRunCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kReuseIdentifier) {
     setFrame(Rect::make(0, 0, 320, 98));
     setBackgroundColor(Color::rgb255(42, 42, 59));
-    monthLabel = yearLabel(Rect::make(8, 8, 56, 16), Font::boldSystemFont(13), Color::white());
-    distanceLabel = yearLabel(Rect::make(8, 30, 56, 16), Font::systemFont(11), Color::white());
-    dayLabel = yearLabel(Rect::make(8, 48, 56, 16), Font::systemFont(11), kYearGrey);
-    paceLabel = yearLabel(Rect::make(8, 66, 56, 16), Font::systemFont(11), kYearGrey);
+    monthLabel = ui::makeLabel(Rect::make(8, 8, 56, 16), Font::boldSystemFont(13), Color::white());
+    distanceLabel = ui::makeLabel(Rect::make(8, 30, 56, 16), Font::systemFont(11), Color::white());
+    dayLabel = ui::makeLabel(Rect::make(8, 48, 56, 16), Font::systemFont(11), kYearGrey);
+    paceLabel = ui::makeLabel(Rect::make(8, 66, 56, 16), Font::systemFont(11), kYearGrey);
     runDayBackView = ui::make<ui::View>(Rect::make(64, 14, 246, 76));
     sLine = ui::make<ui::View>(Rect::make(0, 97, 320, 0.5));
     sLine->setBackgroundColor(Color::white(1, 0.08));
@@ -197,7 +175,7 @@ void ZVMonthRunCell::drawRunDayViewWithTimeRunModel(const ZVTimeRunModel& m) {
     std::vector<unsigned long> captions{1, 7, 14, 21, 28};
     if (days.size() > 28) captions.push_back(days.size());
     for (auto day : captions) {
-        auto l = yearLabel(Rect::make(0, 0, 8, 10), Font::named("HelveticaNeue-Thin", 7), kYearGrey);
+        auto l = ui::makeLabel(Rect::make(0, 0, 8, 10), Font::named("HelveticaNeue-Thin", 7), kYearGrey);
         l->textAlignment = ui::TextAlignment::Center;
         l->setText(MSFormatv("%lu", day));
         l->setCenter({(f + g) * static_cast<double>(day - 1) + 2 + f / 2, 65});
@@ -229,7 +207,7 @@ void ZVYearRecordViewController::viewDidLoad() {
     auto back = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
     back->setTitle("<");
     back->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goBack(); }, ui::ControlEventTouchUpInside);
-    yearTitle = yearLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white());
+    yearTitle = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white());
     yearTitle->textAlignment = ui::TextAlignment::Center;
     shareBtn = ui::make<ui::Button>(Rect::make(w - 60, 20, 60, 44));
     shareBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->shareClick(); },
@@ -297,14 +275,14 @@ void ZVYearRecordViewController::initView() {
         table->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
         auto header = ui::make<ui::View>(Rect::make(0, 0, w, 46));
         header->setBackgroundColor(Color::rgb255(42, 42, 59));
-        auto atYear = yearLabel(Rect::make(8, 5, 100, 10), Font::systemFont(9), kYearGrey);
+        auto atYear = ui::makeLabel(Rect::make(8, 5, 100, 10), Font::systemFont(9), kYearGrey);
         atYear->setText(MSFormatv(MSLocalizedString("ZVYearRecordViewController.runAtYear.format"), static_cast<long>(year.time)));
-        auto daysTitle = yearLabel(Rect::make(w / 2 - 10, 5, 60, 10), Font::systemFont(9), kYearGrey);
+        auto daysTitle = ui::makeLabel(Rect::make(w / 2 - 10, 5, 60, 10), Font::systemFont(9), kYearGrey);
         daysTitle->setText(MSLocalizedString("ZVYearRecordViewController.runDays.title"));
-        auto dist = yearLabel(Rect::make(8, 23, 100, 22), Font::systemFont(18), Color::white());
+        auto dist = ui::makeLabel(Rect::make(8, 23, 100, 22), Font::systemFont(18), Color::white());
         dist->setAttributedText(
             yearSplitText(MSFormatv(MSLocalizedString("common.distance2.format"), year.distance / 1000.0), 18, 15, 2));
-        auto days = yearLabel(Rect::make(w / 2 - 10, 23, 100, 22), Font::systemFont(18), Color::white());
+        auto days = ui::makeLabel(Rect::make(w / 2 - 10, 23, 100, 22), Font::systemFont(18), Color::white());
         days->setAttributedText(
             yearSplitText(MSFormatv(MSLocalizedString("common.date.day.format"), static_cast<long>(year.runCnt)), 18, 15, 1));
         for (auto l : {atYear, daysTitle, dist, days}) header->addSubview(l);

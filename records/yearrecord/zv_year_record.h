@@ -38,13 +38,6 @@ struct ZVTimeRunModel {
     static std::vector<std::shared_ptr<ZVTimeRunModel>> yearsFromCalendarMonth(const CalendarMonthList& months);
 };
 
-// The labels and filled buttons of the statistics screens.
-std::shared_ptr<platform::ui::Label> ZVStatLabel(const platform::Rect& frame, const platform::Font& font,
-                                                 const platform::Color& colour,
-                                                 platform::ui::TextAlignment alignment = platform::ui::TextAlignment::Left);
-std::shared_ptr<platform::ui::Button> ZVStatButton(const platform::Rect& frame, const platform::Color& colour,
-                                                   std::function<void()> action);
-
 // A bar that grows from its bottom edge to `grade` of its height.
 class ZVRunBar : public platform::ui::View {
 public:

@@ -8,12 +8,12 @@
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
-#include "platform/runtime/bundle.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/signin/wechat_kit.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
@@ -145,8 +145,8 @@ void ZVUmengHelper::socialShareInfo(const ScreenPtr& screen, const std::string& 
     if (!imagePath.empty()) {
         if (imgType == 1)
             image = platform::gfx::Image::fromFile(imagePath);
-        else if (auto path = platform::Bundle::main().pathForResource(imagePath, ""))
-            image = platform::gfx::Image::fromFile(*path);
+        else
+            image = platform::ui::imageNamed(imagePath, "");
     }
     startSocialShare(screen, text, std::move(image), false);
 }

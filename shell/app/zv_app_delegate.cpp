@@ -14,6 +14,7 @@
 #include "api/solver/zv_data_solver.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_hub_wiring.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/json/ms_json_kit.h"
 #include "foundation/lang/ms_localizable.h"
@@ -327,7 +328,7 @@ void ZVAppDelegate::onlineConfigCallBack(const Json& params) {
         platform::SecureStore::shared().set(kAppDelegateSecretKey, value, kAppDelegateAppGroup);
         cached.erase(kAppDelegateSecretKey);
     }
-    d.setDictionary(ZVTools::kOnlineDicKey, cached);
+    d.setDictionary(ZVOnlineConfig::kDefaultsKey, cached);
     ZVAppInstance::setUMOnlineConfig(cached);
     for (const auto& row : kAppDelegateOnlineKeys) {
         auto it = cached.find(row[0]);

@@ -13,11 +13,11 @@
 #include "platform/graphics/image.h"
 #include "platform/maps/baidu_map.h"
 #include "platform/maps/map_host_view.h"
-#include "platform/runtime/bundle.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/object_model.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/label.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
@@ -42,9 +42,7 @@ std::shared_ptr<platform::gfx::Image> guidePicture(const std::string& file, plat
     const auto dot = file.rfind('.');
     const std::string name = file.substr(0, dot);
     const std::string type = dot == std::string::npos ? "" : file.substr(dot + 1);
-    if (auto path = platform::Bundle::main().pathForResource(name, type)) {
-        if (auto image = platform::gfx::Image::fromFile(*path)) return image;
-    }
+    if (auto image = platform::ui::imageNamed(name, type)) return image;
     static const Color tops[] = {Color::rgb255(31, 164, 99), Color::rgb255(64, 187, 255), Color::rgb255(21, 28, 47)};
     platform::gfx::Context ctx(size, 1, true);
     ctx.drawLinearGradient(platform::gfx::Gradient::evenly({tops[page % 3], Color::rgb255(244, 246, 248)}),

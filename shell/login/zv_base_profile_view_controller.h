@@ -8,7 +8,7 @@
 #include "api/kit/ms_af_http_kit.h"
 #include "platform/widgets/image_picker.h"
 #include "shell/base/zv_base_view_controller.h"
-#include "shell/login/zv_request_tickets.h"
+#include "shell/base/zv_request_tickets.h"
 
 class MSBaseResult;
 class UserModel;

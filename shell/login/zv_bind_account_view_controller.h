@@ -7,7 +7,7 @@
 
 #include "platform/runtime/json.h"
 #include "shell/base/zv_base_view_controller.h"
-#include "shell/login/zv_request_tickets.h"
+#include "shell/base/zv_request_tickets.h"
 
 class MSBaseResult;
 class UserModel;

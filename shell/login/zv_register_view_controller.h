@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shell/base/zv_base_view_controller.h"
-#include "shell/login/zv_request_tickets.h"
+#include "shell/base/zv_request_tickets.h"
 
 class MSBaseResult;
 

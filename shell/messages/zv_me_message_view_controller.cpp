@@ -11,6 +11,7 @@
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
@@ -29,13 +30,6 @@ constexpr double kInboxPictureSide = 80;
 
 double inboxScreenWidth() { return platform::Device::current().screenBounds.width(); }
 
-std::shared_ptr<ui::Label> inboxLabel(const Font& font, Color color) {
-    auto l = ui::make<ui::Label>();
-    l->font = font;
-    l->textColor = color;
-    return l;
-}
-
 }  // namespace
 
 // ---- cells
@@ -51,11 +45,11 @@ void UserMsgTextCell::buildBox(double textLeft) {
     detailView = ui::make<ui::View>(Rect::make(kInboxBoxInset, 8, w - 2 * kInboxBoxInset, 140));
     detailView->setBackgroundColor(Color::white());
     const double boxWidth = detailView->width();
-    titleLabel = inboxLabel(Font::boldSystemFont(15), Color::rgb255(51, 51, 51));
+    titleLabel = ui::makeLabel(Rect{}, Font::boldSystemFont(15), Color::rgb255(51, 51, 51));
     titleLabel->setFrame(Rect::make(kInboxBoxInset, 8, boxWidth - 2 * kInboxBoxInset, layoutTitleHeight));
-    timeLabel = inboxLabel(Font::systemFont(12), Color::rgb255(153, 153, 153));
+    timeLabel = ui::makeLabel(Rect{}, Font::systemFont(12), Color::rgb255(153, 153, 153));
     timeLabel->setFrame(Rect::make(kInboxBoxInset, 30, boxWidth - 2 * kInboxBoxInset, 16));
-    contentLabel = inboxLabel(Font::systemFont(14), Color::rgb255(85, 85, 85));
+    contentLabel = ui::makeLabel(Rect{}, Font::systemFont(14), Color::rgb255(85, 85, 85));
     contentLabel->setFrame(Rect::make(textLeft, 52, boxWidth - textLeft - kInboxBoxInset, kInboxPictureSide));
     contentLabel->lineBreakMode = ui::LineBreakMode::WordWrap;
     detailView->addSubview(titleLabel);

@@ -8,6 +8,7 @@
 #include "platform/net/form_request.h"
 #include "platform/net/url.h"
 #include "platform/runtime/object_model.h"
+#include "platform/ui/makers.h"
 #include "platform/widgets/remote_image.h"
 #include "shell/messages/zv_message_pictures.h"
 
@@ -18,13 +19,6 @@ using platform::Rect;
 
 namespace {
 
-std::shared_ptr<ui::Label> listCellLabel(const Rect& r, double size, Color color) {
-    auto l = ui::make<ui::Label>(r);
-    l->font = Font::systemFont(size);
-    l->textColor = color;
-    return l;
-}
-
 }  // namespace
 
 // ---- new friends, strangers
@@ -32,10 +26,10 @@ std::shared_ptr<ui::Label> listCellLabel(const Rect& r, double size, Color color
 ZVOtherMessageTableViewCell::ZVOtherMessageTableViewCell() {
     setFrame(Rect::make(0, 0, 320, 64));
     headerIV = ui::make<ui::ImageView>(Rect::make(12, 10, 44, 44));
-    tipLB = listCellLabel(Rect::make(66, 12, 200, 20), 15, Color::rgb255(51, 51, 51));
-    conLB = listCellLabel(Rect::make(66, 34, 200, 18), 13, Color::rgb255(153, 153, 153));
-    timeLB = listCellLabel(Rect::make(240, 12, 70, 16), 11, Color::rgb255(153, 153, 153));
-    cntLB = listCellLabel(Rect::make(280, 32, 28, 20), 12, Color::white());
+    tipLB = ui::makeLabel(Rect::make(66, 12, 200, 20), 15, Color::rgb255(51, 51, 51));
+    conLB = ui::makeLabel(Rect::make(66, 34, 200, 18), 13, Color::rgb255(153, 153, 153));
+    timeLB = ui::makeLabel(Rect::make(240, 12, 70, 16), 11, Color::rgb255(153, 153, 153));
+    cntLB = ui::makeLabel(Rect::make(280, 32, 28, 20), 12, Color::white());
     cntLB->textAlignment = ui::TextAlignment::Center;
     cntLB->setBackgroundColor(Color::rgb255(255, 59, 48));
     cntLB->setHidden(true);
@@ -88,9 +82,9 @@ public:
 ZVMessageTableViewCell::ZVMessageTableViewCell() : listener_(std::make_shared<ProfileListener>()) {
     setFrame(Rect::make(0, 0, 320, 64));
     headerIV = ui::make<ui::ImageView>(Rect::make(12, 10, 44, 44));
-    nameLabel = listCellLabel(Rect::make(66, 12, 170, 20), 15, Color::rgb255(51, 51, 51));
-    contentLabel = listCellLabel(Rect::make(66, 34, 230, 18), 13, Color::rgb255(153, 153, 153));
-    timeLabel = listCellLabel(Rect::make(236, 12, 74, 16), 11, Color::rgb255(153, 153, 153));
+    nameLabel = ui::makeLabel(Rect::make(66, 12, 170, 20), 15, Color::rgb255(51, 51, 51));
+    contentLabel = ui::makeLabel(Rect::make(66, 34, 230, 18), 13, Color::rgb255(153, 153, 153));
+    timeLabel = ui::makeLabel(Rect::make(236, 12, 74, 16), 11, Color::rgb255(153, 153, 153));
     timeLabel->textAlignment = ui::TextAlignment::Right;
     numView = ui::make<ui::View>(Rect::make(50, 8, 10, 10));
     numView->setBackgroundColor(Color::rgb255(255, 59, 48));

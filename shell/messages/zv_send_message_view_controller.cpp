@@ -1,7 +1,6 @@
 #include "shell/messages/zv_send_message_view_controller.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
 #include "shell/app/zv_push_service_handler.h"
+#include "shell/base/zv_request_tickets.h"
 #include "shell/messages/zv_message_frame.h"
 
 namespace ui = platform::ui;
@@ -65,10 +65,6 @@ bool threadEarlier(const std::shared_ptr<ZVMessageFrame>& a, const std::shared_p
     return threadMessageNumber(a, "message_id") < threadMessageNumber(b, "message_id");
 }
 
-// Request numbers of their own, so that no other screen's answers to the
-// same endpoints (and no earlier thread screen's) are taken for ours.
-std::atomic<std::int64_t> threadNextMid{0x330000};
-
 }  // namespace
 
 ZVSendMessageViewController::ZVSendMessageViewController() {
@@ -83,8 +79,6 @@ ZVSendMessageViewController::~ZVSendMessageViewController() {
     if (refreshTimer) refreshTimer->invalidate();
     platform::NotificationCenter::defaultCenter().removeObserver(observerOwner());
 }
-
-std::int64_t ZVSendMessageViewController::nextMid() { return ++threadNextMid; }
 
 std::int64_t ZVSendMessageViewController::ownUserId() const {
     return user ? platform::longLongValue(user->userID) : 0;
@@ -203,7 +197,7 @@ void ZVSendMessageViewController::viewWillAppear(bool animated) {
     isFirstAppear = true;
     getMessageData();
     if (threadIsBlank(friendName)) {
-        const std::int64_t mid = nextMid();
+        const std::int64_t mid = ZVRequestTickets::unique();
         profiles_.insert(mid);
         sport_->getUserInfoOfMid(mid, ZVDataSolver::getUserInfo(Json::array({friendUserID})));
     } else {
@@ -272,7 +266,7 @@ void ZVSendMessageViewController::getMessageData() {
     // The request carries its mode: the flags are free for the next one.
     isHeader = false;
     isRefresh = false;
-    const std::int64_t mid = nextMid();
+    const std::int64_t mid = ZVRequestTickets::unique();
     fetches_[mid] = mode;
     sport_->getMessageOfMid(mid, ZVDataSolver::getMessage(ownUserId(), Json(platform::stringValue(friendUserID)),
                                                           Json(""), beginCnt, endCnt));
@@ -285,7 +279,7 @@ void ZVSendMessageViewController::getResults() {
 
 void ZVSendMessageViewController::readMessage() {
     if (platform::longLongValue(isRead) != 0) return;
-    const std::int64_t mid = nextMid();
+    const std::int64_t mid = ZVRequestTickets::unique();
     reads_.insert(mid);
     sport_->readMessageOfMid(mid, ZVDataSolver::readMessage(friendUserID, user->userID));
 }
@@ -305,7 +299,7 @@ bool ZVSendMessageViewController::textViewShouldReturn(ui::TextView& textView) {
     const bool awaited = std::any_of(sends_.begin(), sends_.end(), [&](const auto& s) { return s.second == text; });
     if (!text.empty() && !awaited) {
         startLoadingAnimation();
-        const std::int64_t mid = nextMid();
+        const std::int64_t mid = ZVRequestTickets::unique();
         sends_[mid] = text;
         sport_->sendMessageOfMid(mid, ZVDataSolver::sendMessage(user->userID, friendUserID, Json(text)));
     }

@@ -137,7 +137,6 @@ public:
     void textViewDidChange(platform::ui::TextView& textView) override;
 
 private:
-    std::int64_t nextMid();
     std::int64_t ownUserId() const;
     void fetchFinished(const std::shared_ptr<MSBaseResult>& result);
     void readFinished(const std::shared_ptr<MSBaseResult>& result);

@@ -1,4 +1,5 @@
 #include "foundation/util/ms_util.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 
 #include <algorithm>
@@ -271,12 +272,7 @@ void ZVRootTabBarController::selectTabIndex(long long index) {
 }
 
 int ZVRootTabBarController::firstTabIndex() {
-    long long index = 0;
-    if (auto online = ZVTools::getUmOnlineDic(); online && online->is_object()) {
-        auto it = online->find("tabbar_select_index");
-        if (it != online->end() && (it->is_number() || it->is_string()))
-            index = static_cast<long long>(platform::numberValue(*it));
-    }
+    long long index = static_cast<long long>(ZVOnlineConfig::number("tabbar_select_index").value_or(0));
     const Json& open = ZVTools::shareTool().openDic;
     MSLOG_INFO("openDic == %s", open.dump().c_str());
     if (open.is_object()) {

@@ -5,7 +5,7 @@
 
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
-#include "platform/runtime/bundle.h"
+#include "platform/ui/makers.h"
 
 using platform::Color;
 using platform::Point;
@@ -67,8 +67,7 @@ std::shared_ptr<platform::gfx::Image> ZVTabBarIcon(const std::string& name) {
     static std::map<std::string, std::shared_ptr<platform::gfx::Image>> cache;
     auto it = cache.find(name);
     if (it != cache.end()) return it->second;
-    std::shared_ptr<platform::gfx::Image> image;
-    if (auto file = platform::Bundle::main().pathForResource(name, "png")) image = platform::gfx::Image::fromFile(*file);
+    auto image = platform::ui::imageNamed(name);
     if (!image) image = drawnTabIcon(name);
     cache[name] = image;
     return image;

@@ -8,6 +8,7 @@
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/util/ms_app_kit.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
@@ -50,10 +51,8 @@ Json groupRunPraiseTexts() {
                   {"content", MSLocalizedString("common.praise.content")},
                   {"cancel", MSLocalizedString("common.praise.cancel")},
                   {"ensure", MSLocalizedString("common.praise.ensure")}};
-    const Json online = ZVTools::getUmOnlineDic().value_or(Json::object());
-    auto it = online.find("app_store_praise");
-    if (it != online.end() && it->is_string()) {
-        Json dic = platform::parseJson(it->get<std::string>());
+    if (auto praise = ZVOnlineConfig::text("app_store_praise")) {
+        Json dic = platform::parseJson(*praise);
         if (dic.is_object())
             for (const char* key : {"title", "content", "cancel", "ensure"})
                 if (dic.contains(key) && dic[key].is_string()) texts[key] = dic[key];
@@ -236,9 +235,7 @@ void ZVWebViewController::showPraise() {
 bool ZVWebViewController::rewardPromptTapped(ui::AlertView& alert, int index) {
     if (praiseAlert && &alert == praiseAlert.get()) {
         if (index != 1) return true;
-        const Json online = ZVTools::getUmOnlineDic().value_or(Json::object());
-        auto it = online.find("appstore_url");
-        std::string store = it != online.end() && it->is_string() ? it->get<std::string>() : "";
+        std::string store = ZVOnlineConfig::text("appstore_url").value_or("");
         if (store.empty()) store = MSAppKit::ownAppStoreURL();
         if (!store.empty()) platform::Application::shared().openURL(store);
         return true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
@@ -106,7 +107,7 @@ void ZVWebViewController::shareClick() {
 }
 
 std::string ZVWebViewController::shareTextForPage(const std::string& address) {
-    const Json online = ZVTools::getUmOnlineDic().value_or(Json::object());
+    const Json online = ZVOnlineConfig::dictionary().value_or(Json::object());
     const Json& rules = webviewHleper->shareRuleArray;
     if (rules.is_array()) {
         for (const Json& rule : rules) {

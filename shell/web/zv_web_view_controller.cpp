@@ -7,6 +7,7 @@
 #include "api/url/zv_url.h"
 #include "foundation/hooks/zv_hook.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/sporttool/zv_sport_tool.h"
@@ -276,9 +277,7 @@ void ZVWebViewController::viewDidLoad() {
     ZVBaseViewController::viewDidLoad();
 
     myWebView->scrollView().delaysContentTouches = false;
-    Json online = Json::object();
-    if (auto cached = platform::UserDefaults::standard().dictionaryForKey(ZVAppInstance::kOnlineConfigDefaultsKey))
-        online = std::move(*cached);
+    const Json online = ZVOnlineConfig::dictionary().value_or(Json::object());
     auto limit = online.find("is_limit_vc_time_jump");
     isLimitTimeJump = limit != online.end() && limit->is_string() && limit->get<std::string>() == "YES";
     if (isLimitTimeJump) {

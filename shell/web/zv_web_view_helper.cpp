@@ -5,6 +5,7 @@
 
 #include "api/kit/zv_in_http_kit.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
@@ -167,9 +168,7 @@ void ZVWebViewHelper::resetSharedInstanceForTesting() {
 }
 
 ZVWebViewHelper::ZVWebViewHelper() {
-    Json online = Json::object();
-    if (auto cached = platform::UserDefaults::standard().dictionaryForKey(ZVAppInstance::kOnlineConfigDefaultsKey))
-        online = std::move(*cached);
+    const Json online = ZVOnlineConfig::dictionary().value_or(Json::object());
     auto& settings = platform::Settings::shared();
     filterUrlString = helperOnlineText(online, kFilterUrlKey, kHelperDefaultFilterUrl);
     shareShowString = helperOnlineText(online, kShareShowKey, kHelperDefaultShareShow);

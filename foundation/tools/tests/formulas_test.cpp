@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/tools/zv_tools.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"
@@ -20,8 +21,8 @@ void apply(const Body& b) {
     else d.remove(ZVTools::kPersonWeightKey);
     if (b.height) d.setDouble(ZVTools::kPersonHeightKey, *b.height);
     else d.remove(ZVTools::kPersonHeightKey);
-    if (b.online) d.setDictionary(ZVTools::kOnlineDicKey, *b.online);
-    else d.remove(ZVTools::kOnlineDicKey);
+    if (b.online) d.setDictionary(ZVOnlineConfig::kDefaultsKey, *b.online);
+    else d.remove(ZVOnlineConfig::kDefaultsKey);
 }
 
 }  // namespace

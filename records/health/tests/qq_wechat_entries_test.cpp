@@ -3,6 +3,7 @@
 #include "shell/app/tests/app_launch_test_support.h"
 
 #include "account/manager/zv_qq_mgr.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/locale.h"
 #include "platform/signin/signin_drivers.h"
@@ -26,7 +27,7 @@ protected:
         platform::ui::ScreenFactory::unregisterClass(ZVSyncQQHealthViewController::kClassName);
         AppLaunchTest::TearDown();
     }
-    static void setOnline(const Json& dic) { UserDefaults::standard().setDictionary(ZVTools::kOnlineDicKey, dic); }
+    static void setOnline(const Json& dic) { UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, dic); }
     static std::shared_ptr<ZVSyncQQHealthViewController> openQQHealth(platform::ui::UiTestDriver& driver,
                                                                        bool fromSignIn = false) {
         auto screen = std::dynamic_pointer_cast<ZVSyncQQHealthViewController>(platform::ui::ScreenFactory::create(

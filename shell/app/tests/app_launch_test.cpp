@@ -5,6 +5,7 @@
 #include "account/session/zv_sign_in_session.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "api/url/zv_url.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "platform/analytics/analytics.h"
 #include "platform/net/url_cache.h"
 #include "platform/runtime/secure_store.h"
@@ -189,7 +190,7 @@ TEST_F(AppLaunchTest, TheOnlineConfigurationKeepsTheSigningSecretOutOfTheDefault
     auto& d = UserDefaults::standard();
     d.setString("big_reward", "old");
     delegate_->onlineConfigCallBack({{"hmac_sha1", "s3cret"}, {"filter_url", "a.cn"}});
-    auto cached = d.dictionaryForKey(ZVTools::kOnlineDicKey);
+    auto cached = d.dictionaryForKey(ZVOnlineConfig::kDefaultsKey);
     ASSERT_TRUE(cached);
     EXPECT_FALSE(cached->contains("hmac_sha1"));
     EXPECT_EQ(d.stringForKey("filter_url"), "a.cn");

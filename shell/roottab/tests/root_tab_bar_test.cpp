@@ -8,6 +8,7 @@
 
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_hub_wiring.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/render/render.h"
@@ -151,7 +152,7 @@ TEST_F(RootTabBarTest, FirstTabComesFromOnlineValueDeepLinkAndQuickAction) {
         SCOPED_TRACE(c.name);
         Json online = Json::object();
         if (!c.online.is_null()) online["tabbar_select_index"] = c.online;
-        UserDefaults::standard().setDictionary(ZVTools::kOnlineDicKey, online);
+        UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, online);
         ZVTools::shareTool().openDic = c.openToTab.is_null() ? Json() : Json{{"app_key_open_to_tab", c.openToTab}};
         ZVAppInstance::shortCutMgr()->goTab = c.goTab;
         auto root = openRoot();

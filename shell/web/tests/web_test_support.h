@@ -10,6 +10,7 @@
 
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_hub_wiring.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/user/user_model.h"
@@ -95,7 +96,7 @@ protected:
     }
     // The online configuration the policy reads when it is first made.
     void setOnline(const Json& dic) {
-        platform::UserDefaults::standard().setDictionary(ZVAppInstance::kOnlineConfigDefaultsKey, dic);
+        platform::UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, dic);
         ZVWebViewHelper::resetSharedInstanceForTesting();
     }
     void page(const std::string& path, const std::string& title, const std::string& body = "") {

@@ -1,4 +1,4 @@
-#include "shell/login/zv_request_tickets.h"
+#include "shell/base/zv_request_tickets.h"
 
 #include <atomic>
 
@@ -7,6 +7,8 @@
 namespace {
 std::atomic<std::int64_t> ticketsSerial{0};
 }
+
+std::int64_t ZVRequestTickets::unique() { return (++ticketsSerial) << 8; }
 
 std::int64_t ZVRequestTickets::issue(int label) {
     std::int64_t mid = ((++ticketsSerial) << 8) | (label & 0xff);
