@@ -5,18 +5,11 @@
 #include "platform/net/url.h"
 #include "platform/runtime/crypto.h"
 
-namespace {
-
-// A text as UTF-8 after percent-decoding; a text holding a "%" that starts
-// no valid escape ("100%") is signed as it is sent, undecoded, so the
-// server, reading the same bytes, can still verify it.
-std::string decoded(const std::string& text) {
+std::string ZVSign::signedText(const std::string& text) {
     if (text.find('%') == std::string::npos) return text;
     auto d = platform::crypto::percentDecode(text);
     return d ? *d : text;
 }
-
-}  // namespace
 
 std::string ZVSign::valueText(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
@@ -70,10 +63,14 @@ std::string ZVSign::baseString(const std::string& method, const std::string& url
     // case, no numeric ordering.
     for (const auto& [key, value] : signedPairs(param)) {
         message += "&";
-        message += decoded(key);
+        message += signedText(key);
         message += "=";
-        message += decoded(value);
+        message += signedText(value);
     }
+    return encodeAndJoin(message);
+}
+
+std::string ZVSign::encodeAndJoin(const std::string& message) {
     const std::string encoded = encodeToPercentEscapeString(message);
     // Rejoin the pieces between encoded "&"s: the first two joins are plain
     // "&", every later one stays "%26".

@@ -18,6 +18,16 @@ public:
     // METHOD&encoded path&encoded sorted pairs (see the .cpp for the exact
     // joins).
     static std::string baseString(const std::string& method, const std::string& url, const Json& param);
+    // The base string of a message already joined ("METHOD&path&k=v&k=v",
+    // keys and values as signedText gives them): the whole message
+    // percent-encoded, then the first two joins (after the method and after
+    // the path) plain "&" again, every later one "%26". Both request roads
+    // sign through it.
+    static std::string encodeAndJoin(const std::string& message);
+    // A key or value as the base string holds it: percent-decoded; a text
+    // holding a "%" that starts no valid escape ("100%") as it is sent, so
+    // the server, reading the same bytes, can still verify it.
+    static std::string signedText(const std::string& text);
     // Every byte but A-Z a-z 0-9 - . _ ~ as %XX (upper-case hex).
     static std::string encodeToPercentEscapeString(const std::string& text);
     // Base64 of the 20-byte HMAC-SHA1 of the text's bytes under the key's bytes.

@@ -19,15 +19,6 @@ namespace {
 constexpr const char* kSourceSetting = "api.source";
 constexpr const char* kDefaultSource = "dar_edov";
 
-// Keys and values are signed percent-decoded. A text holding a "%" that
-// starts no valid escape ("100%") is signed as it is sent, so the server,
-// reading the same bytes, can still verify it.
-std::string decoded(const std::string& text) {
-    if (text.find('%') == std::string::npos) return text;
-    auto d = platform::crypto::percentDecode(text);
-    return d ? *d : text;
-}
-
 std::string upToZero(const std::string& text) { return text.substr(0, text.find('\0')); }
 
 }  // namespace
@@ -94,22 +85,10 @@ std::string ZVNetworkService::signatureBaseString(const ZVFormDataRequest& reque
     if (request.keyValueDictionary) {
         // std::map orders keys by byte: "_" after capitals, before small letters.
         for (const auto& [key, value] : *request.keyValueDictionary) {
-            message += "&" + decoded(key) + "=" + decoded(value);
+            message += "&" + ZVSign::signedText(key) + "=" + ZVSign::signedText(value);
         }
     }
-    const std::string encoded = encodeToPercentEscapeString(message);
-    // The encoded "&" after the method and after the path become plain "&";
-    // those between and inside the pairs stay "%26".
-    std::string out;
-    out.reserve(encoded.size());
-    std::size_t start = 0;
-    int joins = 0;
-    for (std::size_t at; (at = encoded.find("%26", start)) != std::string::npos; start = at + 3) {
-        out.append(encoded, start, at - start);
-        out += joins++ < 2 ? "&" : "%26";
-    }
-    out.append(encoded, start, std::string::npos);
-    return out;
+    return ZVSign::encodeAndJoin(message);
 }
 
 std::string ZVNetworkService::signingKey() { return ZVInHttpKit::signingSecret(); }

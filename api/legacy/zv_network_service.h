@@ -96,7 +96,7 @@ public:
         const char* text = nullptr;  // Fixed / Flag value
         const char* when = nullptr;  // sent only when this argument is given
     };
-    enum class Road { Frame, IpLocation, QQUserInfo };
+    enum class Kind { Frame, IpLocation, QQUserInfo };
     struct Operation {
         const char* selector;
         const char* path;  // from the API base, with its leading "/"
@@ -107,7 +107,7 @@ public:
         void (*build)(ZVFormDataRequest& request, const Json& args) = nullptr;
         // Shared state changed before the request is built.
         void (*before)() = nullptr;
-        Road road = Road::Frame;
+        Kind kind = Kind::Frame;
     };
     static const std::vector<Operation>& operations();
     static const Operation* operation(std::string_view selector);

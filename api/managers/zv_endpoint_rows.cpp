@@ -21,14 +21,14 @@ const ZVManagerRow& ZVManagerTable::row(const char* operation) const {
     return missingRow(operation);
 }
 
-const ZVManagerRow& ZVManagerTable::row(const char* operation, ZVRoad road) const {
+const ZVManagerRow& ZVManagerTable::row(const char* operation, ZVRequestKind kind) const {
     for (const auto& r : rows_) {
-        if (r.road == road && std::strcmp(r.endpoint.operation, operation) == 0) return r;
+        if (r.kind == kind && std::strcmp(r.endpoint.operation, operation) == 0) return r;
     }
     return missingRow(operation);
 }
 
-MSHttpOperation ZVManagerTable::send(const char* operation, ZVRoad road, const ZVCaller& caller, const Json& param,
-                                     const ZVRequestOptions& options) const {
-    return ZVApiRequest::send(row(operation, road).endpoint, param, caller, options);
+MSHttpOperation ZVManagerTable::send(const char* operation, ZVRequestKind kind, const ZVCaller& caller,
+                                     const Json& param, const ZVRequestOptions& options) const {
+    return ZVApiRequest::send(row(operation, kind).endpoint, param, caller, options);
 }

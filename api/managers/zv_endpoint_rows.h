@@ -4,9 +4,9 @@
 // manager's member declarations, its table of ZVEndpoint descriptions and the
 // bodies of its plain members, all through ZVApiRequest::send.
 //
-//   ROW(road, id, operation, ZVURL entry, notification, cache, notices, local)
+//   ROW(kind, id, operation, ZVURL entry, notification, cache, notices, local)
 //
-//   road          Form: a plain form post, member generated from the row;
+//   kind          Form: a plain form post, member generated from the row;
 //                 Own: a form post whose member is written by hand (it does
 //                 more than announce); File: a multipart upload (by hand).
 //   id            Mid: the result carries the caller's request number;
@@ -24,11 +24,11 @@
 #include "api/dao/zv_dao_rows.h"
 #include "api/kit/zv_api_request.h"
 
-enum class ZVRoad { Form, Own, File };
+enum class ZVRequestKind { Form, Own, File };
 enum class ZVIdForm { Mid, UUID };
 
 struct ZVManagerRow {
-    ZVRoad road = ZVRoad::Form;
+    ZVRequestKind kind = ZVRequestKind::Form;
     ZVIdForm id = ZVIdForm::Mid;
     ZVEndpoint endpoint;
     const char* entryName = "";  // the ZVURL operation's name, for logs and tests
@@ -40,15 +40,15 @@ public:
     explicit ZVManagerTable(std::vector<ZVManagerRow> rows) : rows_(std::move(rows)) {}
 
     const std::vector<ZVManagerRow>& rows() const { return rows_; }
-    // The row of an operation on its road; the first row named so when the
-    // road is not given. Asking for an operation the table lacks is a
+    // The row of an operation of that kind; the first row named so when the
+    // kind is not given. Asking for an operation the table lacks is a
     // programming error: the answer is then an empty row that sends nothing.
     const ZVManagerRow& row(const char* operation) const;
-    const ZVManagerRow& row(const char* operation, ZVRoad road) const;
+    const ZVManagerRow& row(const char* operation, ZVRequestKind kind) const;
 
-    // The request of the operation's row on that road, with the caller's
+    // The request of the operation's row of that kind, with the caller's
     // number or id.
-    MSHttpOperation send(const char* operation, ZVRoad road, const ZVCaller& caller, const Json& param,
+    MSHttpOperation send(const char* operation, ZVRequestKind kind, const ZVCaller& caller, const Json& param,
                          const ZVRequestOptions& options = {}) const;
 
 private:
@@ -58,14 +58,14 @@ private:
 // The columns' words (on, off, none, three, ...) are those of zv_dao_rows.h.
 
 // A row as a table entry (kit: ZVKitKind::App or ::Outside).
-#define ZV_MANAGER_ROW_ENTRY(kit, road, id, op, entry, ntf, cache, notices, local)                             \
-    ::ZVManagerRow{::ZVRoad::road, ::ZVIdForm::id,                                                            \
-                   ::ZVEndpoint{#op, &::ZVURL::entry, ntf, ZV_CACHE_##cache, ZV_NOTICES_##notices,          \
-                                static_cast<double>(local), kit},                                              \
+#define ZV_MANAGER_ROW_ENTRY(kit, kind, id, op, entry, ntf, cache, notices, local)                 \
+    ::ZVManagerRow{::ZVRequestKind::kind, ::ZVIdForm::id,                                          \
+                   ::ZVEndpoint{#op, &::ZVURL::entry, ntf, ZV_CACHE_##cache, ZV_NOTICES_##notices, \
+                                static_cast<double>(local), kit},                                  \
                    #entry},
 
 // Member declarations: plain rows get one; Own and File rows are declared by hand.
-#define ZV_MANAGER_ROW_DECLARE(road, id, op, ...) ZV_MANAGER_DECLARE_##road##_##id(op)
+#define ZV_MANAGER_ROW_DECLARE(kind, id, op, ...) ZV_MANAGER_DECLARE_##kind##_##id(op)
 #define ZV_MANAGER_DECLARE_Form_Mid(op) MSHttpOperation op(std::int64_t mid, const Json& param);
 #define ZV_MANAGER_DECLARE_Form_UUID(op) MSHttpOperation op(const std::string& uuid, const Json& param);
 #define ZV_MANAGER_DECLARE_Own_Mid(op)
@@ -73,14 +73,14 @@ private:
 #define ZV_MANAGER_DECLARE_File_Mid(op)
 
 // Member bodies of the plain rows, for the manager's source file.
-#define ZV_MANAGER_ROW_DEFINE(cls, road, id, op, ...) ZV_MANAGER_DEFINE_##road##_##id(cls, op)
-#define ZV_MANAGER_DEFINE_Form_Mid(cls, op)                                  \
-    MSHttpOperation cls::op(std::int64_t mid, const Json& param) {          \
-        return table().send(#op, ZVRoad::Form, ZVCaller::ofMid(mid), param);              \
+#define ZV_MANAGER_ROW_DEFINE(cls, kind, id, op, ...) ZV_MANAGER_DEFINE_##kind##_##id(cls, op)
+#define ZV_MANAGER_DEFINE_Form_Mid(cls, op)                                         \
+    MSHttpOperation cls::op(std::int64_t mid, const Json& param) {                  \
+        return table().send(#op, ZVRequestKind::Form, ZVCaller::ofMid(mid), param); \
     }
-#define ZV_MANAGER_DEFINE_Form_UUID(cls, op)                                 \
-    MSHttpOperation cls::op(const std::string& uuid, const Json& param) {   \
-        return table().send(#op, ZVRoad::Form, ZVCaller::ofUUID(uuid), param);            \
+#define ZV_MANAGER_DEFINE_Form_UUID(cls, op)                                          \
+    MSHttpOperation cls::op(const std::string& uuid, const Json& param) {             \
+        return table().send(#op, ZVRequestKind::Form, ZVCaller::ofUUID(uuid), param); \
     }
 #define ZV_MANAGER_DEFINE_Own_Mid(cls, op)
 #define ZV_MANAGER_DEFINE_Own_UUID(cls, op)

@@ -16,7 +16,7 @@ ZV_INVITE_MGR_ROWS(ZV_ROW)
 #undef ZV_ROW
 
 ZVEndpoint ZVInviteMgr::inviteFriendCircleEndpoint(const Json& param) {
-    ZVEndpoint endpoint = table().row("getInviteFriendCirlceOfMid", ZVRoad::Own).endpoint;
+    ZVEndpoint endpoint = table().row("getInviteFriendCirlceOfMid", ZVRequestKind::Own).endpoint;
     const bool search = param.is_object() && param.value("oper_type", Json()) == "search";
     if (search) endpoint.notices = ZVNoticeNetServerToken;
     return endpoint;

@@ -7,16 +7,16 @@ ZVOutMgr::ZVOutMgr() = default;
 
 const ZVManagerTable& ZVOutMgr::table() {
     // The address takes the access key, so the row has no plain URL entry.
-    static const ZVManagerTable rows({ZVManagerRow{
-        ZVRoad::Own, ZVIdForm::Mid,
-        ZVEndpoint{"getLocationFromBaiduOfMid", nullptr, "NTF_HTTP_GET_LOCATION_FROM_BAIDU", true, ZVNoticeNone, -1,
-                   ZVKitKind::Outside},
-        "BAIDU_API_IP_LOCATION"}});
+    static const ZVManagerTable rows(
+        {ZVManagerRow{ZVRequestKind::Own, ZVIdForm::Mid,
+                      ZVEndpoint{"getLocationFromBaiduOfMid", nullptr, "NTF_HTTP_GET_LOCATION_FROM_BAIDU", true,
+                                 ZVNoticeNone, -1, ZVKitKind::Outside},
+                      "BAIDU_API_IP_LOCATION"}});
     return rows;
 }
 
 MSHttpOperation ZVOutMgr::getLocationFromBaiduOfMid(std::int64_t mid, const Json& param) {
     ZVRequestOptions options;
     options.url = ZVURL::BAIDU_API_IP_LOCATION(platform::Settings::shared().text(kAccessKeySetting));
-    return table().send("getLocationFromBaiduOfMid", ZVRoad::Own, ZVCaller::ofMid(mid), param, options);
+    return table().send("getLocationFromBaiduOfMid", ZVRequestKind::Own, ZVCaller::ofMid(mid), param, options);
 }

@@ -24,7 +24,7 @@ MSHttpOperation ZVSportMgr::logoutOfMid(std::int64_t mid, const Json& param, ZVR
         ZVAppStatePort::current().removeLogin();
         if (after) after(answer);
     };
-    return table().send("logoutOfMid", ZVRoad::Own, ZVCaller::ofMid(mid), param, options);
+    return table().send("logoutOfMid", ZVRequestKind::Own, ZVCaller::ofMid(mid), param, options);
 }
 
 MSHttpOperation ZVSportMgr::getUserIdByDeviceOfMid(std::int64_t mid, const Json& param, ZVRequestOptions then) {
@@ -33,17 +33,18 @@ MSHttpOperation ZVSportMgr::getUserIdByDeviceOfMid(std::int64_t mid, const Json&
         if (answer.is_object() && answer.contains("user_id")) ZVAppStatePort::current().setUserId(answer["user_id"]);
         if (after) after(answer);
     };
-    return table().send("getUserIdByDeviceOfMid", ZVRoad::Own, ZVCaller::ofMid(mid), ZVInHttpKit::fillExtInfo(param), options);
+    return table().send("getUserIdByDeviceOfMid", ZVRequestKind::Own, ZVCaller::ofMid(mid),
+                        ZVInHttpKit::fillExtInfo(param), options);
 }
 
 MSHttpOperation ZVSportMgr::uploadHeadWebOfMid(std::int64_t mid, const Json& param, const std::string& filePath,
                                                const std::string& fileKey) {
-    return ZVApiRequest::sendFile(table().row("uploadHeadWebOfMid", ZVRoad::File).endpoint, param, filePath, fileKey,
-                                  ZVCaller::ofMid(mid));
+    return ZVApiRequest::sendFile(table().row("uploadHeadWebOfMid", ZVRequestKind::File).endpoint, param, filePath,
+                                  fileKey, ZVCaller::ofMid(mid));
 }
 
 MSHttpOperation ZVSportMgr::uploadFileOfMid(std::int64_t mid, const Json& param, const std::string& filePath,
                                             const std::string& fileKey, const std::string& /*fileName*/) {
-    return ZVApiRequest::sendFile(table().row("uploadFileOfMid", ZVRoad::File).endpoint, param, filePath, fileKey,
-                                  ZVCaller::ofMid(mid));
+    return ZVApiRequest::sendFile(table().row("uploadFileOfMid", ZVRequestKind::File).endpoint, param, filePath,
+                                  fileKey, ZVCaller::ofMid(mid));
 }

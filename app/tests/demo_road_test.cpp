@@ -10,28 +10,15 @@
 #include <string>
 
 #include "platform/runtime/files.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/shell_run.h"
-#include "platform/testing/build_paths.h"
+#include "platform/testing/zelvo_run.h"
 
 namespace {
 
-struct DemoRoadRun {
-    int code = -1;
-    std::string out;
-    bool has(const std::string& text) const { return out.find(text) != std::string::npos; }
-};
-
-DemoRoadRun demoRoadZelvo(const std::string& args) {
-    std::string cmd = std::string("'") + platform::testing::zelvoBinary() + "' " + args + " 2>&1";
-    DemoRoadRun r;
-    const auto run = platform::testing::runShell(cmd);
-    if (run.status == -1) return r;
-    r.out = run.out;
-    const int status = run.status;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using platform::testing::runZelvo;
+using platform::testing::ZelvoRun;
 
 class DemoRoadTest : public ::testing::Test {
 protected:
@@ -41,7 +28,7 @@ protected:
 };
 
 TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
-    DemoRoadRun first = demoRoadZelvo(device() + " demo");
+    ZelvoRun first = runZelvo(device() + " demo");
     ASSERT_EQ(first.code, 0) << first.out;
     EXPECT_TRUE(first.has("stand-in server: http://127.0.0.1:")) << first.out;
     EXPECT_TRUE(first.has("SMS to 13800138000: verification code ")) << first.out;
@@ -76,7 +63,7 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(first.has("demo done"));
     EXPECT_TRUE(platform::files::exists(root() + "/appserver/store.db"));
 
-    DemoRoadRun second = demoRoadZelvo(device() + " demo");
+    ZelvoRun second = runZelvo(device() + " demo");
     ASSERT_EQ(second.code, 0) << second.out;
     EXPECT_TRUE(second.has("it holds 1 accounts and 2 records")) << second.out;
     EXPECT_TRUE(second.has("signed in as 13800138000: user 10001 (registered on an earlier run)")) << second.out;
@@ -87,12 +74,12 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
 }
 
 TEST_F(DemoRoadTest, ServeRunsTheServerAloneOnLoopback) {
-    DemoRoadRun r = demoRoadZelvo(device() + " serve --for 0.3");
+    ZelvoRun r = runZelvo(device() + " serve --for 0.3");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(r.has("serving the app's API on http://127.0.0.1:")) << r.out;
     EXPECT_TRUE(r.has("data in " + root() + "/appserver")) << r.out;
     EXPECT_TRUE(r.has("stopped; the store holds")) << r.out;
-    DemoRoadRun bad = demoRoadZelvo(device() + " serve --port many");
+    ZelvoRun bad = runZelvo(device() + " serve --port many");
     EXPECT_EQ(bad.code, 2) << bad.out;
 }
 

@@ -17,21 +17,18 @@
 
 #include "platform/runtime/files.h"
 #include "platform/runtime/json.h"
-#include "platform/testing/device_test.h"
-#include "platform/testing/shell_run.h"
-#include "platform/testing/file_access.h"
 #include "platform/testing/build_paths.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/testing/device_test.h"
+#include "platform/testing/file_access.h"
+#include "platform/testing/shell_run.h"
+#include "platform/testing/zelvo_run.h"
 
 namespace durability_binary_test {
 
 namespace files = platform::files;
 
-struct ZelvoRun {
-    bool signalled = false;  // ended by a signal: a crash
-    int code = -1;
-    std::string out;
-};
+using platform::testing::ZelvoRun;
 
 struct RunOptions {
     bool unprivileged = false;  // as a plain user, so file modes apply to it
@@ -63,18 +60,10 @@ protected:
             prefix += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
         }
         if (o.fileSizeLimit > 0) prefix += "prlimit --fsize=" + std::to_string(o.fileSizeLimit) + " ";
-        std::string cmd = prefix + "'" + platform::testing::zelvoBinary() + "' --device '" + root() +
-                          "' --setting 'device.key_store=" + keyStore() + "' " + args + " 2>&1";
-        ZelvoRun r;
-        const auto run = platform::testing::runShell(cmd);
-        if (run.status == -1) return r;
-        r.out = run.out;
-        const int status = run.status;
+        // setpriv and prlimit exec the binary, so its end is theirs.
+        ZelvoRun r = platform::testing::runZelvo(
+            "--device '" + root() + "' --setting 'device.key_store=" + keyStore() + "' " + args, prefix);
         if (drop) platform::testing::chownTree(tmp_.path(), 0, 0);
-        // setpriv and prlimit exec the binary, so its end is theirs; a shell
-        // reports a signal as 128 + its number.
-        r.signalled = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) > 128);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return r;
     }
 

@@ -13,27 +13,15 @@
 #include "platform/runtime/json.h"
 #include "platform/runtime/json_depth.h"
 #include "platform/runtime/secure_store.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/shell_run.h"
-#include "platform/testing/build_paths.h"
+#include "platform/testing/zelvo_run.h"
 
 namespace {
 
-struct RunResult {
-    int code = -1;
-    std::string out;
-};
-
-RunResult zelvo(const std::string& args) {
-    std::string cmd = std::string("'") + platform::testing::zelvoBinary() + "' " + args + " 2>&1";
-    RunResult r;
-    const auto run = platform::testing::runShell(cmd);
-    if (run.status == -1) return r;
-    r.out = run.out;
-    const int status = run.status;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using platform::testing::runZelvo;
+using platform::testing::ZelvoRun;
 
 class ZelvoBinaryTest : public ::testing::Test {
 protected:
@@ -42,18 +30,18 @@ protected:
 };
 
 TEST_F(ZelvoBinaryTest, ASecondRunFindsWhatTheFirstStored) {
-    RunResult first = zelvo(device() + " demo");
+    ZelvoRun first = runZelvo(device() + " demo");
     ASSERT_EQ(first.code, 0) << first.out;
     EXPECT_NE(first.out.find("demo runs on this device: 1"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("secret: made now"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("demo done"), std::string::npos);
 
-    RunResult second = zelvo(device() + " demo");
+    ZelvoRun second = runZelvo(device() + " demo");
     ASSERT_EQ(second.code, 0) << second.out;
     EXPECT_NE(second.out.find("demo runs on this device: 2"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("secret: kept from an earlier run"), std::string::npos) << second.out;
 
-    RunResult info = zelvo(device() + " info");
+    ZelvoRun info = runZelvo(device() + " info");
     ASSERT_EQ(info.code, 0) << info.out;
     EXPECT_NE(info.out.find("boots: 2"), std::string::npos) << info.out;  // info only reads
     // The demo's own secret, and the signed-in account: its number, password
@@ -66,7 +54,7 @@ TEST_F(ZelvoBinaryTest, ASecondRunFindsWhatTheFirstStored) {
 }
 
 TEST_F(ZelvoBinaryTest, SettingsFromTheCommandLineShowButSecretsAreMasked) {
-    RunResult r = zelvo(device() + " --setting api.host=127.0.0.1 --setting wechat.app_secret=hunter2 info");
+    ZelvoRun r = runZelvo(device() + " --setting api.host=127.0.0.1 --setting wechat.app_secret=hunter2 info");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("api.host = 127.0.0.1  (command line)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("wechat.app_secret = ****"), std::string::npos) << r.out;
@@ -76,7 +64,7 @@ TEST_F(ZelvoBinaryTest, SettingsFromTheCommandLineShowButSecretsAreMasked) {
 // `launch` names the first screen; `screenshot` launches the app the same
 // way and draws that screen.
 TEST_F(ZelvoBinaryTest, AScreenshotShowsTheScreenTheLaunchShows) {
-    RunResult launched = zelvo(device() + " launch");
+    ZelvoRun launched = runZelvo(device() + " launch");
     ASSERT_EQ(launched.code, 0) << launched.out;
     const std::string marker = "first screen: ";
     const auto at = launched.out.find(marker);
@@ -85,7 +73,7 @@ TEST_F(ZelvoBinaryTest, AScreenshotShowsTheScreenTheLaunchShows) {
     EXPECT_EQ(first, "ZVGuideViewController");  // a fresh device starts with the guide
 
     const std::string out = tmp_.path().string() + "/first.png";
-    RunResult r = zelvo(device() + " screenshot '" + out + "'");
+    ZelvoRun r = runZelvo(device() + " screenshot '" + out + "'");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("(" + first + ")"), std::string::npos) << r.out;
     auto png = platform::files::read(out);
@@ -124,13 +112,13 @@ TEST_F(ZelvoBinaryTest, TheKeyMovesOutOfTheDeviceFolderInfoChangesNothingAndASto
 
     // info reads the store where it lies and leaves the folder as it was.
     const std::string before = folderSnapshot(root) + folderSnapshot(keyStore);
-    RunResult info = zelvo(device() + " info");
+    ZelvoRun info = runZelvo(device() + " info");
     ASSERT_EQ(info.code, 0) << info.out;
     EXPECT_NE(info.out.find("secure store: 1 items"), std::string::npos) << info.out;
     EXPECT_EQ(folderSnapshot(root) + folderSnapshot(keyStore), before);
 
     // The next start moves the key to the user's key store, named by the device.
-    RunResult shot = zelvo(device() + " screenshot '" + tmp_.path().string() + "/card.png'");
+    ZelvoRun shot = runZelvo(device() + " screenshot '" + tmp_.path().string() + "/card.png'");
     ASSERT_EQ(shot.code, 0) << shot.out;
     EXPECT_FALSE(platform::files::exists(root + "/DeviceKeys"));
     const auto record = platform::files::read(root + "/device.json");
@@ -140,7 +128,7 @@ TEST_F(ZelvoBinaryTest, TheKeyMovesOutOfTheDeviceFolderInfoChangesNothingAndASto
     ASSERT_FALSE(id.empty());
     const std::string key = keyStore + "/" + id + ".key";
     ASSERT_TRUE(platform::files::exists(key));
-    EXPECT_EQ(zelvo(device() + " info").out.find("secure store: 1 items") != std::string::npos, true);
+    EXPECT_EQ(runZelvo(device() + " info").out.find("secure store: 1 items") != std::string::npos, true);
     for (const auto& e : std::filesystem::recursive_directory_iterator(root))
         EXPECT_EQ(e.path().filename().string().find(".key"), std::string::npos) << e.path();
 
@@ -149,7 +137,7 @@ TEST_F(ZelvoBinaryTest, TheKeyMovesOutOfTheDeviceFolderInfoChangesNothingAndASto
     const auto sealedBytes = platform::files::read(sealed);
     ASSERT_TRUE(sealedBytes);
     ASSERT_TRUE(platform::files::rename(key, key + ".away"));
-    RunResult refused = zelvo(device() + " screenshot '" + tmp_.path().string() + "/card2.png'");
+    ZelvoRun refused = runZelvo(device() + " screenshot '" + tmp_.path().string() + "/card2.png'");
     EXPECT_EQ(refused.code, 1) << refused.out;
     EXPECT_NE(refused.out.find("is not at " + key), std::string::npos) << refused.out;
     EXPECT_NE(refused.out.find("put the key file back there"), std::string::npos) << refused.out;
@@ -158,19 +146,19 @@ TEST_F(ZelvoBinaryTest, TheKeyMovesOutOfTheDeviceFolderInfoChangesNothingAndASto
     EXPECT_FALSE(platform::files::exists(tmp_.path().string() + "/card2.png"));
     // The key back: the device starts with everything it held.
     ASSERT_TRUE(platform::files::rename(key + ".away", key));
-    RunResult back = zelvo(device() + " info");
+    ZelvoRun back = runZelvo(device() + " info");
     EXPECT_NE(back.out.find("secure store: 1 items"), std::string::npos) << back.out;
 }
 
 TEST_F(ZelvoBinaryTest, BadCommandLinesFailWithUsage) {
     for (const std::string& args : {device() + " nosuchverb", device(), device() + " --setting novalue info",
                                     std::string("--bogus info")}) {
-        RunResult r = zelvo(args);
+        ZelvoRun r = runZelvo(args);
         EXPECT_EQ(r.code, 2) << args << "\n" << r.out;
         EXPECT_NE(r.out.find("usage: zelvo"), std::string::npos) << args;
     }
     EXPECT_FALSE(platform::files::exists(tmp_.path().string() + "/phone"));  // nothing booted
-    RunResult help = zelvo("--help");
+    ZelvoRun help = runZelvo("--help");
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("demo"), std::string::npos);
 }

@@ -17,10 +17,11 @@
 #include "platform/runtime/json.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/user_defaults.h"
-#include "platform/testing/device_test.h"
 #include "platform/testing/build_paths.h"
+#include "platform/testing/device_test.h"
 #include "platform/testing/shell_run.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/testing/zelvo_run.h"
 
 namespace {
 
@@ -31,15 +32,10 @@ struct RecordRun {
 };
 
 RecordRun zelvoRecord(const std::string& device, const std::string& args) {
-    const std::string cmd = std::string("'") + platform::testing::zelvoBinary() + "' --device '" + device + "' record " + args + " 2>&1";
+    const auto run = platform::testing::runZelvo("--device '" + device + "' record " + args);
     RecordRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.code = run.code;
+    r.out = run.out;
     const auto end = r.out.find_last_not_of('\n');
     const auto start = end == std::string::npos ? std::string::npos : r.out.rfind('\n', end);
     const std::string last = end == std::string::npos ? "" : r.out.substr(start == std::string::npos ? 0 : start + 1);

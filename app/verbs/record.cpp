@@ -65,14 +65,8 @@ int runRecord(app::VerbContext& ctx) {
         ctx.err << "zelvo record: --track FILE is required (a path, or a sample: run-5k.gpx, ride-20k.gpx)\n";
         return 2;
     }
-    // The process's recorder, with the device's user id on its rows.
+    // The process's recorder (the wiring puts the device's user id on its rows).
     options.recorder = ZVUserInstance::runMgr();
-    if (!ZVRunMgr::services().userId) {
-        ZVRunMgrServices services = ZVRunMgr::services();
-        services.userId = [] { return static_cast<double>(ZVAppInstance::userId()); };
-        services.hasUserId = [] { return ZVAppInstance::hasUserId(); };
-        ZVRunMgr::setServices(std::move(services));
-    }
     const TrackRecordingResult result = recordTrackFile(options);
     if (json) {
         ctx.out << result.toJson().dump() << "\n";

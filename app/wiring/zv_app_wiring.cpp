@@ -84,6 +84,15 @@ void wiringSwitchQuickActions(ZVSportTool::QuickActions which) {
     }
 }
 
+// The recorder stamps its records with the app hub's user id (unless a test
+// gave it its own).
+void wiringRecorderUserId() {
+    ZVRunMgrServices services = ZVRunMgr::services();
+    if (!services.userId) services.userId = [] { return static_cast<double>(ZVAppInstance::userId()); };
+    if (!services.hasUserId) services.hasUserId = [] { return ZVAppInstance::hasUserId(); };
+    ZVRunMgr::setServices(std::move(services));
+}
+
 ZVAppHubWiring appHubWiring() {
     ZVAppHubWiring w;
     w.statisticsMgr = plainMaker<ZVStatisticsMgr>();
@@ -116,11 +125,7 @@ ZVUserHubWiring userHubWiring() {
     w.authMgr = plainMaker<ZVAuthMgr>();
     w.walletMgr = plainMaker<ZVWalletMgr>();
     w.runMgr = [] {
-        // The recorder stamps its records with the app hub's user id.
-        ZVRunMgrServices services = ZVRunMgr::services();
-        if (!services.userId) services.userId = [] { return static_cast<double>(ZVAppInstance::userId()); };
-        if (!services.hasUserId) services.hasUserId = [] { return ZVAppInstance::hasUserId(); };
-        ZVRunMgr::setServices(std::move(services));
+        wiringRecorderUserId();
         return std::make_shared<ZVRunMgr>();
     };
     w.shareMgr = plainMaker<ZVShareMgr>();
@@ -138,6 +143,7 @@ void ZVWireHubs() {
     ZVUserInstance::install(userHubWiring());
     // The fix filter reads the app hub's online configuration.
     ZVUMConfig::setInUseSource(&ZVAppInstance::UMOnlineConfig);
+    wiringRecorderUserId();
     // The guide's first fix becomes the phone's last known position.
     ZVGuideViewController::setLocationSink([](double latitude, double longitude) {
         auto location = ZVLocationHolder::getLocation();
@@ -258,11 +264,6 @@ void ZVWireApp() {
     // The quick actions follow the recorder from the start, not only once
     // the quick-action manager has been asked for.
     ZVSportTool::setQuickActionSwitch(wiringSwitchQuickActions);
-    // The recorder stamps its records with the app hub's user id.
-    ZVRunMgrServices run = ZVRunMgr::services();
-    if (!run.userId) run.userId = [] { return static_cast<double>(ZVAppInstance::userId()); };
-    if (!run.hasUserId) run.hasUserId = [] { return ZVAppInstance::hasUserId(); };
-    ZVRunMgr::setServices(std::move(run));
     // The push-token and cloud-push channel uploads.
     ZVToolsServices tools;
     tools.uploadPushToken = [](int mid, const Json& userId, const std::string& token) {

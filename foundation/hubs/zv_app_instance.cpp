@@ -10,12 +10,12 @@
 #include "foundation/kit/ms_file_kit.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
+#include "foundation/models/zv_fb_config.h"
+#include "foundation/models/zv_user_setting.h"
 #include "foundation/prefs/ms_preference.h"
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
-#include "foundation/models/zv_user_setting.h"
-#include "foundation/models/zv_fb_config.h"
 
 namespace {
 

@@ -78,9 +78,7 @@ float bodyHeight() {
     return isMale() ? 170.0f : 156.0f;
 }
 
-float stepLength() {
-    return static_cast<float>(ZVOnlineConfig::number(ZVTools::kBasicStepDistanceKey).value_or(0.65));
-}
+float stepLength() { return static_cast<float>(ZVOnlineConfig::number(ZVTools::kBasicStepDistanceKey).value_or(0.65)); }
 
 std::optional<std::string> signedInUserId() {
     const Json& id = UserModel::shareUserModel()->userID;
@@ -179,7 +177,6 @@ std::string ZVTools::getPaceStringWithPace(std::int64_t secondsPerKm) {
                   static_cast<long>(secondsPerKm % 60));
     return buf;
 }
-
 
 // ---------------------------------------------------------------- images
 
@@ -337,7 +334,8 @@ void ZVTools::pushNotifyBackMianView() {
 std::shared_ptr<platform::ui::Button> ZVTools::addBackBtnTo(platform::ui::ViewController* screen,
                                                            std::function<void(platform::ui::Control&)> action) {
     auto button = std::make_shared<platform::ui::Button>(platform::Rect::make(0, 20, 60, 40));
-    if (auto img = platform::ui::imageNamed("back_btn")) button->setBackgroundImage(img, platform::ui::ControlStateNormal);
+    if (auto img = platform::ui::imageNamed("back_btn"))
+        button->setBackgroundImage(img, platform::ui::ControlStateNormal);
     if (screen) screen->view()->addSubview(button);
     if (action) button->addTarget(std::move(action), platform::ui::ControlEventTouchUpInside);
     return button;

@@ -22,26 +22,12 @@ void AMapPolylineView::setLineCapType(AMapLineCap c) {
     cap = c == AMapLineCap::Round ? LineCap::Round : c == AMapLineCap::Butt ? LineCap::Butt : LineCap::Square;
 }
 
-class AMapView::Adapter : public location::LocationManagerDelegate {
-public:
-    explicit Adapter(AMapView* v) : view(v) {}
-    void didUpdateLocations(location::LocationManager&, const std::vector<location::Location>& fixes) override {
-        for (const auto& f : fixes) {
-            if (!view) return;
-            view->onFix(f);
-        }
-    }
-    void didFailWithError(location::LocationManager&, const location::LocationError& e) override {
-        if (view) view->onError(e);
-    }
-    AMapView* view;
-};
-
 AMapView::AMapView(const Rect& frame)
-    : AnnotationMapView(frame, kAMapMinZoom, kAMapMaxZoom), adapter_(std::make_shared<Adapter>(this)) {}
+    : AnnotationMapView(frame, kAMapMinZoom, kAMapMaxZoom),
+      adapter_(std::make_shared<LocationAdapter<AMapView>>(this)) {}
 
 AMapView::~AMapView() {
-    adapter_->view = nullptr;
+    adapter_->detach();
     if (manager_) manager_->stopUpdatingLocation();
 }
 

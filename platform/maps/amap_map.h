@@ -6,6 +6,7 @@
 
 #include "platform/location/location.h"
 #include "platform/maps/annotation_map.h"
+#include "platform/maps/location_adapter.h"
 
 namespace platform::location {
 class LocationManager;
@@ -136,12 +137,12 @@ protected:
     bool zoomAllowed() const override { return zoomEnabled; }
 
 private:
-    class Adapter;
+    friend class LocationAdapter<AMapView>;
     void onFix(const location::Location& wgs);
     void onError(const location::LocationError& e);
     void refreshDot();
     std::weak_ptr<AMapViewDelegate> delegate_;
-    std::shared_ptr<Adapter> adapter_;
+    std::shared_ptr<LocationAdapter<AMapView>> adapter_;
     std::unique_ptr<location::LocationManager> manager_;
     std::optional<AMapUserLocation> user_;
 };

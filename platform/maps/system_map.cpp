@@ -8,26 +8,12 @@ namespace {
 constexpr double kSystemMapMinZoom = 3, kSystemMapMaxZoom = 20;
 }
 
-class SystemMapView::Adapter : public location::LocationManagerDelegate {
-public:
-    explicit Adapter(SystemMapView* v) : view(v) {}
-    void didUpdateLocations(location::LocationManager&, const std::vector<location::Location>& fixes) override {
-        for (const auto& f : fixes) {
-            if (!view) return;
-            view->onFix(f);
-        }
-    }
-    void didFailWithError(location::LocationManager&, const location::LocationError& e) override {
-        if (view) view->onError(e);
-    }
-    SystemMapView* view;
-};
-
 SystemMapView::SystemMapView(const Rect& frame)
-    : AnnotationMapView(frame, kSystemMapMinZoom, kSystemMapMaxZoom), adapter_(std::make_shared<Adapter>(this)) {}
+    : AnnotationMapView(frame, kSystemMapMinZoom, kSystemMapMaxZoom),
+      adapter_(std::make_shared<LocationAdapter<SystemMapView>>(this)) {}
 
 SystemMapView::~SystemMapView() {
-    adapter_->view = nullptr;
+    adapter_->detach();
     if (manager_) manager_->stopUpdatingLocation();
 }
 

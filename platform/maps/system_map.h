@@ -5,6 +5,7 @@
 
 #include "platform/location/location.h"
 #include "platform/maps/annotation_map.h"
+#include "platform/maps/location_adapter.h"
 
 namespace platform::location {
 class LocationManager;
@@ -70,11 +71,11 @@ protected:
     bool zoomAllowed() const override { return zoomEnabled; }
 
 private:
-    class Adapter;
+    friend class LocationAdapter<SystemMapView>;
     void onFix(const location::Location& fix);
     void onError(const location::LocationError& e);
     std::weak_ptr<SystemMapViewDelegate> delegate_;
-    std::shared_ptr<Adapter> adapter_;
+    std::shared_ptr<LocationAdapter<SystemMapView>> adapter_;
     std::unique_ptr<location::LocationManager> manager_;
     std::optional<location::Location> user_;
 };

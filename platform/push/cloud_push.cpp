@@ -3,9 +3,9 @@
 #include <chrono>
 
 #include <random>
-#include <thread>
 
 #include "platform/runtime/crypto.h"
+#include "platform/runtime/dispatch.h"
 
 namespace platform::push {
 
@@ -80,12 +80,12 @@ void CloudPush::answer(std::function<void()> job) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++inFlight_;
     }
-    std::thread([this, job = std::move(job)] {
+    GlobalQueue::defaultPriority().async([this, job = std::move(job)] {
         job();
         std::lock_guard<std::mutex> lock(mutex_);
         --inFlight_;
         idle_.notify_all();
-    }).detach();
+    });
 }
 
 bool CloudPush::waitForAnswers(double seconds) {
@@ -173,7 +173,7 @@ void CloudPush::releaseHeldAnswers() {
         std::lock_guard<std::mutex> lock(mutex_);
         jobs.swap(held_);
     }
-    for (auto& j : jobs) std::thread(std::move(j)).detach();
+    for (auto& j : jobs) GlobalQueue::defaultPriority().async(std::move(j));
 }
 
 }  // namespace platform::push

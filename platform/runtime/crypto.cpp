@@ -182,13 +182,13 @@ std::optional<std::string> base64Decode(std::string_view text) {
     return out;
 }
 
-std::string percentEncode(std::string_view text) {
+std::string percentEncode(std::string_view text, std::string_view alsoKeep) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
         bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
+                          c == '.' || c == '_' || c == '~' || alsoKeep.find(char(c)) != std::string_view::npos;
         if (unreserved) {
             out += char(c);
         } else {

@@ -49,9 +49,9 @@ std::string base64Encode(std::string_view bytes);
 // Accepts missing padding and ignores whitespace; nullopt on other junk.
 std::optional<std::string> base64Decode(std::string_view text);
 
-// RFC 3986: keeps A-Z a-z 0-9 - . _ ~ and encodes every other byte as %XX
-// (upper-case hex).
-std::string percentEncode(std::string_view text);
+// RFC 3986: keeps A-Z a-z 0-9 - . _ ~ (and the bytes in `alsoKeep`) and
+// encodes every other byte as %XX (upper-case hex).
+std::string percentEncode(std::string_view text, std::string_view alsoKeep = {});
 // Strict: a '%' not followed by two hex digits gives nullopt. '+' stays '+'.
 std::optional<std::string> percentDecode(std::string_view text);
 

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/runtime/crypto.h"
+
 namespace platform::files {
 
 namespace fs = std::filesystem;
@@ -280,17 +282,7 @@ std::string appendingPathExtension(std::string_view path, std::string_view ext) 
 std::string fileUrl(std::string_view path) {
     std::string out = "file://";
     if (path.empty() || path.front() != '/') out += '/';
-    static const char* hex = "0123456789ABCDEF";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || std::string_view("/-._~").find(char(c)) != std::string_view::npos) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return out + crypto::percentEncode(path, "/");
 }
 
 }  // namespace platform::files

@@ -1,11 +1,15 @@
 #include "platform/runtime/run_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/runtime/clock.h"
+#include "platform/runtime/main_thread.h"
 
 namespace platform {
 
@@ -32,6 +36,18 @@ std::shared_ptr<Timer> RunLoop::postAfter(double seconds, Task task) {
         post([this, t] { addTimer(t, RunLoopMode::Common); });
     }
     return t;
+}
+
+namespace {
+std::atomic<bool> mainThreadChecks{false};
+}
+
+void setMainThreadChecks(bool on) { mainThreadChecks.store(on, std::memory_order_relaxed); }
+
+void requireMainThread(const char* operation) {
+    if (!mainThreadChecks.load(std::memory_order_relaxed) || RunLoop::main().isMainThread()) return;
+    std::fprintf(stderr, "%s: main thread only, called from another thread\n", operation);
+    std::abort();
 }
 
 bool RunLoop::isMainThread() const {
@@ -110,6 +126,7 @@ double RunLoop::nextFireDate() {
 }
 
 size_t RunLoop::runUntilIdle() {
+    requireMainThread("RunLoop::runUntilIdle");
     size_t ran = 0;
     for (;;) {
         bool any = false;
@@ -126,6 +143,7 @@ size_t RunLoop::runUntilIdle() {
 }
 
 void RunLoop::advance(double seconds) {
+    requireMainThread("RunLoop::advance");
     auto& c = clock();
     if (!c.isManual()) {
         runUntil([] { return false; }, seconds);
@@ -143,6 +161,7 @@ void RunLoop::advance(double seconds) {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    requireMainThread("RunLoop::runUntil");
     using namespace std::chrono;
     // Clamp so that "for ever" (run()) does not overflow the clock's ticks.
     timeoutSeconds = std::clamp(timeoutSeconds, 0.0, 1e9);

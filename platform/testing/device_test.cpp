@@ -10,6 +10,7 @@
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/locale.h"
+#include "platform/runtime/main_thread.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/secure_store.h"
@@ -32,6 +33,7 @@ TempDir::~TempDir() {
 void DeviceTest::SetUp() {
     RunLoop::main().reset();
     RunLoop::main().adoptCurrentThread();
+    setMainThreadChecks(true);
     NotificationCenter::defaultCenter().reset();
     clock_ = useManualClock();
     std::string tmpl = (std::filesystem::temp_directory_path() / "zelvo-device-XXXXXX").string();

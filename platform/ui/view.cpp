@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/main_thread.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/view_controller.h"
@@ -260,7 +261,10 @@ void View::detachFromSuperview() {
     superview_ = nullptr;
 }
 
-void View::addSubview(std::shared_ptr<View> v) { attach(std::move(v), subviews_.size()); }
+void View::addSubview(std::shared_ptr<View> v) {
+    requireMainThread("View::addSubview");
+    attach(std::move(v), subviews_.size());
+}
 void View::insertSubview(std::shared_ptr<View> v, size_t index) { attach(std::move(v), index); }
 
 void View::insertSubviewBelow(std::shared_ptr<View> v, const View* sibling) {

@@ -74,7 +74,7 @@ void MAHeaderView::build(bool isExpanded) {
 
     singleTapGestureRecognizer = std::make_shared<ui::TapGestureRecognizer>();
     singleTapGestureRecognizer->delegate = std::dynamic_pointer_cast<ui::GestureRecognizerDelegate>(shared_from_this());
-    std::weak_ptr<MAHeaderView> weak = std::static_pointer_cast<MAHeaderView>(shared_from_this());
+    auto weak = weakAs<MAHeaderView>();
     singleTapGestureRecognizer->addTarget([weak](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->toggle();
     });

@@ -50,8 +50,7 @@ std::shared_ptr<ui::Button> OfflineDemoViewController::addButton(const char* key
     auto b = ui::Button::withType(ui::ButtonType::System);
     b->setFrame(Rect::make(x, y, w, 30));
     b->setTitle(MSLocalizedString(key));
-    std::weak_ptr<OfflineDemoViewController> weak =
-        std::static_pointer_cast<OfflineDemoViewController>(shared_from_this());
+    auto weak = weakAs<OfflineDemoViewController>();
     b->addTarget(
         [weak, action](ui::Control&) {
             if (auto self = weak.lock()) ((*self).*action)();
@@ -91,8 +90,7 @@ void OfflineDemoViewController::buildViews() {
         std::vector<std::string>{MSLocalizedString("OfflineDemoViewController.cityList.title"),
                                  MSLocalizedString("OfflineDemoViewController.downloadManager.title")});
     tableviewChangeCtrl->setFrame(Rect::make(10, top + 112, width - 20, 30));
-    std::weak_ptr<OfflineDemoViewController> weak =
-        std::static_pointer_cast<OfflineDemoViewController>(shared_from_this());
+    auto weak = weakAs<OfflineDemoViewController>();
     tableviewChangeCtrl->addTarget(
         [weak](ui::Control&) {
             if (auto self = weak.lock()) self->segmentChanged();
@@ -102,7 +100,7 @@ void OfflineDemoViewController::buildViews() {
 
     const double tableTop = top + 150;
     const Rect tableFrame = Rect::make(0, tableTop, width, root->bounds().size.height - tableTop);
-    auto self = std::dynamic_pointer_cast<OfflineDemoViewController>(shared_from_this());
+    auto self = sharedAs<OfflineDemoViewController>();
     groupTableView = std::make_shared<ui::TableView>(tableFrame, ui::TableViewStyle::Grouped);
     plainTableView = std::make_shared<ui::TableView>(tableFrame, ui::TableViewStyle::Plain);
     for (auto* t : {groupTableView.get(), plainTableView.get()}) {
@@ -179,8 +177,7 @@ void OfflineDemoViewController::goBack() {
 void OfflineDemoViewController::onGetOfflineMapState(int type, int state) {
     // Progress changes nothing on screen: the label shows the ratio of the
     // moment a row is chosen.
-    std::weak_ptr<OfflineDemoViewController> weak =
-        std::static_pointer_cast<OfflineDemoViewController>(shared_from_this());
+    auto weak = weakAs<OfflineDemoViewController>();
     ZVHandleBaiduOfflineState(
         *offlineMap_, type, state,
         [weak](int count) {
@@ -288,8 +285,7 @@ void OfflineDemoViewController::didSelectRow(ui::TableView& t, const ui::IndexPa
 void OfflineDemoMapViewController::viewDidLoad() {
     if (platform::Device::current().systemVersionNumber() >= 7.0)
         if (auto nav = navigationController()) nav->navigationBar()->look.translucent = false;
-    std::weak_ptr<OfflineDemoMapViewController> weak =
-        std::static_pointer_cast<OfflineDemoMapViewController>(shared_from_this());
+    auto weak = weakAs<OfflineDemoMapViewController>();
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
         MSLocalizedString("common.update"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
             if (auto self = weak.lock()) self->update();

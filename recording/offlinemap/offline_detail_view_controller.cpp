@@ -75,8 +75,7 @@ void OfflineDetailViewController::setupCities() {
 void OfflineDetailViewController::setupTitle() { setTitle(pm::AMapOfflineMap::sharedOfflineMap().version()); }
 
 void OfflineDetailViewController::checkNewestVersionAction() {
-    std::weak_ptr<OfflineDetailViewController> weak =
-        std::static_pointer_cast<OfflineDetailViewController>(shared_from_this());
+    auto weak = weakAs<OfflineDetailViewController>();
     pm::AMapOfflineMap::sharedOfflineMap().checkNewestVersion([weak](bool newer) {
         if (!newer) return;
         platform::RunLoop::main().post([weak] {
@@ -90,8 +89,7 @@ void OfflineDetailViewController::checkNewestVersionAction() {
 }
 
 void OfflineDetailViewController::initNavigationBar() {
-    std::weak_ptr<OfflineDetailViewController> weak =
-        std::static_pointer_cast<OfflineDetailViewController>(shared_from_this());
+    auto weak = weakAs<OfflineDetailViewController>();
     navigationItem().setLeftBarButtonItem(
         ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::Done, [weak](ui::BarButtonItem&) {
             if (auto self = weak.lock()) self->backAction();
@@ -107,7 +105,7 @@ void OfflineDetailViewController::initTableView() {
     const Rect b = view()->bounds();
     tableView = std::make_shared<ui::TableView>(Rect::make(0, 64, b.size.width, b.size.height - 64));
     tableView->autoresizingMask = ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight;
-    auto self = std::dynamic_pointer_cast<OfflineDetailViewController>(shared_from_this());
+    auto self = sharedAs<OfflineDetailViewController>();
     tableView->dataSource = std::static_pointer_cast<ui::TableViewDataSource>(self);
     tableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
     tableView->registerCell(kCellId, [](const std::string& id) {
@@ -165,7 +163,7 @@ std::shared_ptr<ui::View> OfflineDetailViewController::viewForHeader(ui::TableVi
     }
     auto header = MAHeaderView::initWithFrame(Rect::make(0, 0, width, 42), expandedSections[size_t(section)]);
     header->section = section;
-    header->delegate = std::dynamic_pointer_cast<MAHeaderViewDelegate>(shared_from_this());
+    header->delegate = sharedAs<MAHeaderViewDelegate>();
     header->setText(provinces[size_t(section) - sectionTitles.size()]->name);
     return header;
 }
@@ -224,8 +222,7 @@ std::shared_ptr<ui::TableViewCell> OfflineDetailViewController::cellForRow(ui::T
         button->setFrame(Rect::make(0, 0, 60, 40));
         button->setTitleColor(Color::black());
         button->tag = kDetailButtonTag;
-        std::weak_ptr<OfflineDetailViewController> weak =
-            std::static_pointer_cast<OfflineDetailViewController>(shared_from_this());
+        auto weak = weakAs<OfflineDetailViewController>();
         ui::Button* raw = button.get();
         button->addTarget(
             [weak, raw](ui::Control&) {
@@ -256,8 +253,7 @@ void OfflineDetailViewController::download(const pm::AMapOfflineItemPtr& item) {
     MSLOG_INFO("download :%@", item->name);
     downloadingItems.insert(item);
     downloadStages[item->adcode] = DownloadStage{};
-    std::weak_ptr<OfflineDetailViewController> weak =
-        std::static_pointer_cast<OfflineDetailViewController>(shared_from_this());
+    auto weak = weakAs<OfflineDetailViewController>();
     pm::AMapOfflineMap::sharedOfflineMap().downloadItem(
         item, true, [weak](const pm::AMapOfflineItemPtr& it, pm::AMapOfflineDownloadStatus status, const Json& info) {
             std::int64_t received = 0, expected = 0;

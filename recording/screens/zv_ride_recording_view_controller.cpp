@@ -12,6 +12,7 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/views/ms_collection_views.h"
+#include "platform/location/location_manager.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/notification_center.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
-#include "platform/location/location_manager.h"
 #include "recording/location/location_manager.h"
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/zv_recording_follower.h"
@@ -200,7 +200,8 @@ void ZVRideRecordingViewController::buildViews() {
     // GPS state over the map, top left.
     gpsAccuracyStatusView = ui::make<ui::View>(Rect::make(10, 28, 84, 24));
     gpsAccuracyStatusView->setBackgroundColor(Color::white(0, 0.6));
-    gpsTitleLabel = ui::makeLabel(Rect::make(6, 2, 36, 20), Font::boldSystemFont(13), Color::white(), ui::TextAlignment::Left);
+    gpsTitleLabel =
+        ui::makeLabel(Rect::make(6, 2, 36, 20), Font::boldSystemFont(13), Color::white(), ui::TextAlignment::Left);
     gpsAccuracyStatusView->addSubview(gpsTitleLabel);
     gpsGoodStatusView = ui::make<ui::View>(Rect::make(44, 6, 34, 12));
     gpsGoodStatusView->setBackgroundColor(kRecGood);
@@ -216,7 +217,7 @@ void ZVRideRecordingViewController::buildViews() {
     voiceBroadcastTitleLabel = ui::makeLabel(Rect::make(6, 2, 70, 20), 13, Color::white(), ui::TextAlignment::Left);
     voiceContainer->addSubview(voiceBroadcastTitleLabel);
     voiceBtn = ui::makeButton(Rect::make(80, 0, 36, 24), Color::white(), Color::rgb255(79, 194, 202));
-    voiceBtn->addTarget(this, [this](ui::Control&) { voiceClick(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*voiceBtn, weakAs<ZVRideRecordingViewController>(), &ZVRideRecordingViewController::voiceClick);
     voiceContainer->addSubview(voiceBtn);
     root->addSubview(voiceContainer);
 
@@ -224,20 +225,24 @@ void ZVRideRecordingViewController::buildViews() {
     speedDialBackView = ui::make<ui::View>(Rect::make(0, h - 311, w, 311 - kRecStripHeight - kRecInfoHeight));
     speedDialBackView->setBackgroundColor(kRecBackground);
     root->addSubview(speedDialBackView);
-    littleDataLabel = ui::makeLabel(Rect::make(w / 2 - 70, 80, 140, 44), Font::boldSystemFont(40), Color::white(), ui::TextAlignment::Center);
-    littleDataTittleLabel = ui::makeLabel(Rect::make(w / 2 - 70, 124, 140, 18), 12, Color::white(0.7), ui::TextAlignment::Center);
+    littleDataLabel = ui::makeLabel(Rect::make(w / 2 - 70, 80, 140, 44), Font::boldSystemFont(40), Color::white(),
+                                    ui::TextAlignment::Center);
+    littleDataTittleLabel =
+        ui::makeLabel(Rect::make(w / 2 - 70, 124, 140, 18), 12, Color::white(0.7), ui::TextAlignment::Center);
     speedDialBackView->addSubview(littleDataLabel);
     speedDialBackView->addSubview(littleDataTittleLabel);
 
     speedViewBtn = ui::makeButton(Rect::make(w - 50, h - 361, 40, 40), Color::white(), Color::white(0, 0.6));
-    speedViewBtn->addTarget(this, [this](ui::Control&) { speedViewAction(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*speedViewBtn, weakAs<ZVRideRecordingViewController>(),
+                  &ZVRideRecordingViewController::speedViewAction);
     root->addSubview(speedViewBtn);
 
     // The figures row above the control strip.
     const double infoY = h - kRecStripHeight - kRecInfoHeight;
     auto info = [&](std::shared_ptr<ui::View>& box, std::shared_ptr<ui::Label>& value, std::shared_ptr<ui::Label>& title) {
         box = ui::make<ui::View>(Rect::make(0, infoY, w / 3, kRecInfoHeight));
-        value = ui::makeLabel(Rect::make(0, 2, w / 3, 26), Font::boldSystemFont(22), Color::white(), ui::TextAlignment::Center);
+        value = ui::makeLabel(Rect::make(0, 2, w / 3, 26), Font::boldSystemFont(22), Color::white(),
+                              ui::TextAlignment::Center);
         value->autoresizingMask = ui::AutoresizingFlexibleWidth;
         title = ui::makeLabel(Rect::make(0, 28, w / 3, 18), 11, Color::white(0.7), ui::TextAlignment::Center);
         title->autoresizingMask = ui::AutoresizingFlexibleWidth;
@@ -272,12 +277,14 @@ void ZVRideRecordingViewController::buildViews() {
     operateView2 = ui::make<ui::View>(Rect::make(w, 0, w, kRecStripHeight));
     operateView2->setBackgroundColor(Color::rgb255(79, 194, 202));
     endBtn = ui::makeButton(Rect::make(0, 0, w / 2, kRecStripHeight), Color::white(), Color::rgb255(231, 76, 60));
-    endBtn->addTarget(this, [this](ui::Control&) { endClick(); }, ui::ControlEventTouchUpInside);
-    restartBtn = ui::makeButton(Rect::make(w / 2, 0, w / 2, kRecStripHeight), Color::white(), Color::rgb255(46, 204, 113));
-    restartBtn->addTarget(this, [this](ui::Control&) { restartClick(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*endBtn, weakAs<ZVRideRecordingViewController>(), &ZVRideRecordingViewController::endClick);
+    restartBtn =
+        ui::makeButton(Rect::make(w / 2, 0, w / 2, kRecStripHeight), Color::white(), Color::rgb255(46, 204, 113));
+    ui::addTarget(*restartBtn, weakAs<ZVRideRecordingViewController>(), &ZVRideRecordingViewController::restartClick);
     operateView1->addSubview(endBtn);
     operateView1->addSubview(restartBtn);
-    scrollTopPauseLabel = ui::makeLabel(Rect::make(0, 0, w, kRecStripHeight), Font::boldSystemFont(16), Color::white(), ui::TextAlignment::Center);
+    scrollTopPauseLabel = ui::makeLabel(Rect::make(0, 0, w, kRecStripHeight), Font::boldSystemFont(16), Color::white(),
+                                        ui::TextAlignment::Center);
     operateView2->addSubview(scrollTopPauseLabel);
     operateBackView->addSubview(operateView1);
     operateBackView->addSubview(operateView2);
@@ -287,18 +294,23 @@ void ZVRideRecordingViewController::buildViews() {
     // The weak-GPS warning, hidden until it is due.
     gpsWeakView = ui::make<ui::View>(Rect::make(20, 90, w - 40, 230));
     gpsWeakView->setBackgroundColor(Color::white(1, 0.96));
-    gpsSignalIsBadTitleLabel = ui::makeLabel(Rect::make(10, 12, w - 60, 22), Font::boldSystemFont(17), Color::black(), ui::TextAlignment::Center);
+    gpsSignalIsBadTitleLabel = ui::makeLabel(Rect::make(10, 12, w - 60, 22), Font::boldSystemFont(17), Color::black(),
+                                             ui::TextAlignment::Center);
     gpsWeakView->addSubview(gpsSignalIsBadTitleLabel);
     for (int i = 0; i < 4; ++i) {
-        auto tip = ui::makeLabel(Rect::make(16, 44 + i * 30, w - 72, 28), 13, Color::white(0.2), ui::TextAlignment::Left);
+        auto tip =
+            ui::makeLabel(Rect::make(16, 44 + i * 30, w - 72, 28), 13, Color::white(0.2), ui::TextAlignment::Left);
         tip->numberOfLines = 2;
         toGetGoodGpsTipLabels.push_back(tip);
         gpsWeakView->addSubview(tip);
     }
     gpsCancelBtn = ui::makeButton(Rect::make(0, 186, (w - 40) / 2, 44), Color::white(), Color::white(0.6));
-    gpsConfirmBtn = ui::makeButton(Rect::make((w - 40) / 2, 186, (w - 40) / 2, 44), Color::white(), Color::rgb255(79, 194, 202));
-    gpsCancelBtn->addTarget(this, [this](ui::Control&) { gpsWeakCancel(); }, ui::ControlEventTouchUpInside);
-    gpsConfirmBtn->addTarget(this, [this](ui::Control&) { gpsWeakContinue(); }, ui::ControlEventTouchUpInside);
+    gpsConfirmBtn =
+        ui::makeButton(Rect::make((w - 40) / 2, 186, (w - 40) / 2, 44), Color::white(), Color::rgb255(79, 194, 202));
+    ui::addTarget(*gpsCancelBtn, weakAs<ZVRideRecordingViewController>(),
+                  &ZVRideRecordingViewController::gpsWeakCancel);
+    ui::addTarget(*gpsConfirmBtn, weakAs<ZVRideRecordingViewController>(),
+                  &ZVRideRecordingViewController::gpsWeakContinue);
     gpsWeakView->addSubview(gpsCancelBtn);
     gpsWeakView->addSubview(gpsConfirmBtn);
     gpsWeakView->setHidden(true);
@@ -718,7 +730,8 @@ void ZVRideRecordingViewController::recorderStopped(bool kept) {
     shortCover->setBackgroundColor(Color::black());
     shortCover->setAlpha(0.3);
     view()->addSubview(shortCover);
-    shortLabel = ui::makeLabel(Rect::make(frame.midX() - 100, frame.midY() - 15, 200, 30), 17, Color::white(), ui::TextAlignment::Center);
+    shortLabel = ui::makeLabel(Rect::make(frame.midX() - 100, frame.midY() - 15, 200, 30), 17, Color::white(),
+                               ui::TextAlignment::Center);
     shortLabel->setText(kTooShortText);
     shortLabel->setAlpha(0);
     view()->addSubview(shortLabel);

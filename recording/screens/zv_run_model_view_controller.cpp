@@ -75,12 +75,13 @@ void ZVRunModelViewController::buildViews() {
     view()->addSubview(indoorNotRecordedLabel);
     btnConnMDTreadmill = ui::makeButton(Rect::make(w / 2 - 70, 420, 140, 36), Color::white(), Color::rgb255(79, 194, 202));
     btnConnMDTreadmill->setHidden(true);
-    btnConnMDTreadmill->addTarget(this, [this](ui::Control&) { onConnMDTreadmill(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*btnConnMDTreadmill, weakAs<ZVRunModelViewController>(),
+                  &ZVRunModelViewController::onConnMDTreadmill);
     view()->addSubview(btnConnMDTreadmill);
     cancelButton = ui::makeButton(Rect::make(0, h - 50, w / 2, 50), Color::white(), Color::white(0.35));
     startButton = ui::makeButton(Rect::make(w / 2, h - 50, w / 2, 50), Color::white(), Color::rgb255(46, 204, 113));
-    cancelButton->addTarget(this, [this](ui::Control&) { onCancelRunClick(); }, ui::ControlEventTouchUpInside);
-    startButton->addTarget(this, [this](ui::Control&) { onStartRunClick(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*cancelButton, weakAs<ZVRunModelViewController>(), &ZVRunModelViewController::onCancelRunClick);
+    ui::addTarget(*startButton, weakAs<ZVRunModelViewController>(), &ZVRunModelViewController::onStartRunClick);
     view()->addSubview(cancelButton);
     view()->addSubview(startButton);
     waitView = ui::make<ui::View>(Rect::make(0, 0, w, h));

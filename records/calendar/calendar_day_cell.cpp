@@ -35,17 +35,9 @@ CalendarDayCell::CalendarDayCell(const Rect& frame) : ui::CollectionViewCell(fra
     addSubview(selectView);
 }
 
+// The app's distance ladder; under 2 km no medal.
 Color CalendarDayCell::getDistanceColorWithDistance(double d) {
-    if (d < 2000) return Color::clear();
-    if (d < 5000) return Color::rgb255(64, 187, 255);
-    if (d < 10000) return Color::rgb255(0, 204, 158);
-    if (d < 15000) return Color::rgb255(25, 155, 192);
-    if (d < 20000) return Color::rgb255(25, 52, 192);
-    if (d < 25000) return Color::rgb255(121, 25, 192);
-    if (d < 30000) return Color::rgb255(192, 25, 179);
-    if (d < 35000) return Color::rgb255(218, 0, 137);
-    if (d < 40000) return Color::rgb255(218, 0, 69);
-    return Color::rgb255(218, 63, 0);
+    return d < 2000 ? Color::clear() : ZVSportTool::getDistanceColorWithDistance(d);
 }
 
 void CalendarDayCell::setModel(const std::shared_ptr<CalendarDayModel>& model) {

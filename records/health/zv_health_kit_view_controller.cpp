@@ -1,6 +1,7 @@
 #include "records/health/zv_health_kit_view_controller.h"
 
 #include "foundation/lang/ms_localizable.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "records/health/zv_health_kit_tool.h"
@@ -22,15 +23,14 @@ void ZVHealthKitViewController::viewDidLoad() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(Color::white());
-    std::weak_ptr<ZVHealthKitViewController> weak =
-        std::dynamic_pointer_cast<ZVHealthKitViewController>(sharedController());
+    auto weak = weakAs<ZVHealthKitViewController>();
 
     auto bar = ui::make<ui::View>(Rect::make(0, 0, w, 64));
     bar->setBackgroundColor(Color::rgb255(42, 42, 59));
     backBtn = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
     backBtn->setTitle("<");
     backBtn->setTitleColor(Color::white());
-    backBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goback(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*backBtn, weak, &ZVHealthKitViewController::goback);
     labelTitle = ui::make<ui::Label>(Rect::make(60, 20, w - 120, 44));
     labelTitle->font = Font::boldSystemFont(17);
     labelTitle->textColor = Color::white();
@@ -43,8 +43,7 @@ void ZVHealthKitViewController::viewDidLoad() {
     switchLabel = ui::make<ui::Label>(Rect::make(20, 20, w - 110, 31));
     switchLabel->font = Font::systemFont(16);
     exportSwitch = ui::make<ui::Switch>(Rect::make(w - 71, 20, 51, 31));
-    exportSwitch->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->exportSwitchChanged(); },
-                            ui::ControlEventValueChanged);
+    ui::addTarget(*exportSwitch, weak, &ZVHealthKitViewController::exportSwitchChanged, ui::ControlEventValueChanged);
     infoLabel = ui::make<ui::Label>(Rect::make(20, 71, w - 40, 100));
     infoLabel->font = Font::systemFont(14);
     infoLabel->textColor = Color::rgb255(102, 102, 102);

@@ -129,8 +129,8 @@ void ZVSyncQQHealthViewController::buildViews() {
     bindSuccessView = ui::make<ui::View>(Rect::make(30, h / 2 - 110, w - 60, 220));
     bindSuccessView->setBackgroundColor(Color::white());
     const double pw = w - 60;
-    successBindQQTitleLabel = ui::makeLabel(Rect::make(20, 20, pw - 40, 80), Font::boldSystemFont(16), dark,
-                                            ui::TextAlignment::Center);
+    successBindQQTitleLabel =
+        ui::makeLabel(Rect::make(20, 20, pw - 40, 80), Font::boldSystemFont(16), dark, ui::TextAlignment::Center);
     backToQQBtn = ui::makeButton(Rect::make(20, 110, pw - 40, 40), Color::white());
     ui::addTarget(*backToQQBtn, weak, &ZVSyncQQHealthViewController::returnQQHealth);
     backToQQBtn->setBackgroundColor(kQQHealthGreen);

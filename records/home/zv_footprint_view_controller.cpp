@@ -3,21 +3,21 @@
 #include <nlohmann/json.hpp>
 
 #include "account/manager/zv_account_mgr.h"
+#include "account/session/zv_sign_in_session.h"
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_notify_mgr.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
-#include "foundation/hubs/zv_online_config.h"
-#include "foundation/util/ms_app_kit.h"
 #include "foundation/db/zv_db.h"
-#include "account/session/zv_sign_in_session.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "foundation/util/ms_app_kit.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/locale.h"
@@ -98,10 +98,6 @@ void ZVFootprintViewController::registerScreen() {
 
 void ZVRegisterHomeScreens() { ZVFootprintViewController::registerScreen(); }
 
-std::shared_ptr<ZVFootprintViewController> ZVFootprintViewController::self() {
-    return std::dynamic_pointer_cast<ZVFootprintViewController>(sharedController());
-}
-
 void ZVFootprintViewController::viewDidLoad() {
     ZVBaseViewController::viewDidLoad();
     isNoBackImage = true;
@@ -112,7 +108,7 @@ void ZVFootprintViewController::viewDidLoad() {
     showType = 2;
     disanceColor = Color::rgb255(28, 192, 25);
     buildViews();
-    std::weak_ptr<ZVFootprintViewController> weak = self();
+    auto weak = weakAs<ZVFootprintViewController>();
     // The timers hold the screen weakly and end with it.
     if (!sliderTimer_) {
         sliderTimer_ = platform::Timer::scheduled(
@@ -171,7 +167,8 @@ void ZVFootprintViewController::buildViews() {
     // Header.
     adjustLogoImageView = add(ui::make<ui::ImageView>(Rect::make((w - 100) / 2, 26, 100, 24)));
     adjustLogoImageView->image = ui::imageNamed("icon_footprint_logo");
-    calendarNameLabel = add(ui::makeLabel(Rect::make(w - 90, 30, 80, 16), 12, Color::white(), ui::TextAlignment::Right));
+    calendarNameLabel =
+        add(ui::makeLabel(Rect::make(w - 90, 30, 80, 16), 12, Color::white(), ui::TextAlignment::Right));
     // Weather.
     weatherLogoImageView = add(ui::make<ui::ImageView>(Rect::make(12, 26, 24, 24)));
     weatherLogoImageView->image = ui::imageNamed("weather_sun");
@@ -211,7 +208,8 @@ void ZVFootprintViewController::buildViews() {
     dayAimBackView = add(ui::make<ui::View>(Rect::make(0, 250, w, 44)));
     todayAimTitleLabel = ui::makeLabel(Rect::make(0, 0, 80, 20), 12, Color::white(), ui::TextAlignment::Center);
     todayTargetLabel = ui::makeLabel(Rect::make(0, 0, 80, 22), 18, Color::white(), ui::TextAlignment::Left);
-    cmpltChallengeRewardTipLabel = ui::makeLabel(Rect::make(0, 24, 200, 16), 11, Color::white(), ui::TextAlignment::Center);
+    cmpltChallengeRewardTipLabel =
+        ui::makeLabel(Rect::make(0, 24, 200, 16), 11, Color::white(), ui::TextAlignment::Center);
     luckyInTrackImage = ui::make<ui::ImageView>(Rect::make(0, 24, 16, 16));
     rewardBackView = ui::make<ui::View>(Rect::make(w - 70, 0, 60, 40));
     rewardBackView->setHidden(true);
@@ -229,7 +227,8 @@ void ZVFootprintViewController::buildViews() {
     cycleButton = ui::makeButton(Rect::make((w - 120) / 2, 10, 120, 44), Color::white(), kHomeButtonBlue);
     cycleButton->layer().cornerRadius = 3;
     startRunBackView->addSubview(cycleButton);
-    theWholeRecordLabel = ui::makeLabel(Rect::make((w - 160) / 2, 66, 160, 16), 12, Color::white(), ui::TextAlignment::Center);
+    theWholeRecordLabel =
+        ui::makeLabel(Rect::make((w - 160) / 2, 66, 160, 16), 12, Color::white(), ui::TextAlignment::Center);
     startRunBackView->addSubview(theWholeRecordLabel);
     allRecordButton = ui::make<ui::Button>(Rect::make((w - 160) / 2, 60, 160, 30));
     allRecordButton->setBackgroundColor(Color::clear());
@@ -256,7 +255,8 @@ void ZVFootprintViewController::buildViews() {
     backgroundRefreshView = add(ui::make<ui::View>(Rect::make(0, 56, w, 24)));
     backgroundRefreshView->setBackgroundColor(Color::rgb255(255, 160, 0, 0.9));
     backgroundRefreshView->setHidden(true);
-    needSetBackModeOnTipLabel = ui::makeLabel(Rect::make(8, 4, w - 90, 16), 11, Color::white(), ui::TextAlignment::Left);
+    needSetBackModeOnTipLabel =
+        ui::makeLabel(Rect::make(8, 4, w - 90, 16), 11, Color::white(), ui::TextAlignment::Left);
     howToSetBackModeOnBtn = ui::make<ui::Button>(Rect::make(w - 80, 2, 72, 20));
     howToSetBackModeOnBtn->setTitleColor(Color::white());
     backgroundRefreshView->addSubview(needSetBackModeOnTipLabel);
@@ -267,7 +267,8 @@ void ZVFootprintViewController::buildViews() {
     notRewardView->layer().cornerRadius = 11;
     notRewardView->setBackgroundColor(Color::rgb255(230, 70, 60));
     notRewardView->setHidden(true);
-    youHaveAUndrawRewardTipLabel = ui::makeLabel(Rect::make(0, 3, 120, 16), 10, Color::white(), ui::TextAlignment::Center);
+    youHaveAUndrawRewardTipLabel =
+        ui::makeLabel(Rect::make(0, 3, 120, 16), 10, Color::white(), ui::TextAlignment::Center);
     notRewardView->addSubview(youHaveAUndrawRewardTipLabel);
     notRewardButton = ui::make<ui::Button>(Rect::make(0, 0, 120, 22));
     notRewardButton->setBackgroundColor(Color::clear());
@@ -292,7 +293,7 @@ void ZVFootprintViewController::buildViews() {
                                                           notifyRightBtn, notifyCenterBtn})
         notifyView->addSubview(v);
 
-    std::weak_ptr<ZVFootprintViewController> weak = self();
+    auto weak = weakAs<ZVFootprintViewController>();
     ui::addTarget(*cycleButton, weak, &ZVFootprintViewController::actionCycle);
     ui::addTarget(*allRecordButton, weak, &ZVFootprintViewController::actionAllRecord);
     ui::addTarget(*notityLeftBtn, weak, &ZVFootprintViewController::notifyLeftClick);
@@ -350,7 +351,8 @@ void ZVFootprintViewController::viewRectInit() {
 
 void ZVFootprintViewController::viewWillAppear(bool animated) {
     ZVBaseViewController::viewWillAppear(animated);
-    if (MSLocalizable::shared().isZhHans() == false) adjustLogoImageView->image = ui::imageNamed("icon_footprint_logo_en");
+    if (MSLocalizable::shared().isZhHans() == false)
+        adjustLogoImageView->image = ui::imageNamed("icon_footprint_logo_en");
     startLoadingAnimation();
     isModeShow = false;
     if (isLogin && ZVAppInstance::hasUserId()) handleSportInfo();
@@ -390,15 +392,8 @@ void ZVFootprintViewController::viewWillDisappear(bool animated) {
 void ZVFootprintViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
     auto& center = platform::NotificationCenter::defaultCenter();
-    std::weak_ptr<ZVFootprintViewController> weak = self();
+    auto weak = weakAs<ZVFootprintViewController>();
     const void* owner = observerOwner();
-    auto result = [&center, owner, weak](const char* name, void (ZVFootprintViewController::*fn)(const MSBaseResult&)) {
-        center.addObserver(owner, name, [weak, fn](const platform::Notification& n) {
-            auto s = weak.lock();
-            auto r = n.objectAs<MSBaseResult>();
-            if (s && r) ((*s).*fn)(*r);
-        });
-    };
     center.addObserver(owner, kShowBackgroundRefreshStatus, [weak](const platform::Notification& n) {
         auto s = weak.lock();
         if (!s) return;
@@ -419,10 +414,10 @@ void ZVFootprintViewController::msBindHttpNotifycation() {
         auto s = weak.lock();
         if (s && s->isViewAppear && s->isLogin && ZVAppInstance::hasUserId()) s->handleSportInfo();
     });
-    result("NTF_HTTP_GET_WEATHER", &ZVFootprintViewController::msGetWeatherFinished);
-    result("NTF_HTTP_GET_USER_RUN_AIM_V2", &ZVFootprintViewController::msGetUserAllAimFinished);
-    result("NTF_HTTP_GET_USER_NOTIFY", &ZVFootprintViewController::msGetUserNotifyFinished);
-    result("NTF_HTTP_GET_CIRCLE_INFO", &ZVFootprintViewController::msGetCircleInfoFinished);
+    observeResult("NTF_HTTP_GET_WEATHER", &ZVFootprintViewController::msGetWeatherFinished);
+    observeResult("NTF_HTTP_GET_USER_RUN_AIM_V2", &ZVFootprintViewController::msGetUserAllAimFinished);
+    observeResult("NTF_HTTP_GET_USER_NOTIFY", &ZVFootprintViewController::msGetUserNotifyFinished);
+    observeResult("NTF_HTTP_GET_CIRCLE_INFO", &ZVFootprintViewController::msGetCircleInfoFinished);
     center.addObserver(owner, kRewardAfterNotification, [weak](const platform::Notification& n) {
         auto s = weak.lock();
         if (!s || !s->isViewAppear) return;
@@ -641,7 +636,7 @@ void ZVFootprintViewController::notifyLeftClick() {
 
 void ZVFootprintViewController::notifyRightClick() {
     auto card = notifyView;
-    std::weak_ptr<ZVFootprintViewController> weak = self();
+    auto weak = weakAs<ZVFootprintViewController>();
     ui::animate(
         0.3, [card] { card->setAlpha(0); },
         [weak](bool) {

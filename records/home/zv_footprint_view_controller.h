@@ -159,7 +159,6 @@ public:
     } mids;
 
 private:
-    std::shared_ptr<ZVFootprintViewController> self();
     void buildViews();
     void cycleChoose();
     void handleDeepLink(bool deferToDidAppear);

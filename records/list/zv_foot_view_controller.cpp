@@ -99,7 +99,7 @@ void ZVFootViewController::viewDidLoad() {
     myFootDataTV = ui::make<ui::TableView>(Rect::make(0, 180, w, h - 180));
     myFootDataTV->separatorStyle = ui::TableViewCellSeparatorStyle::None;
     myFootDataTV->setBackgroundColor(Color::rgb255(42, 42, 59));
-    auto self = std::dynamic_pointer_cast<ZVFootViewController>(sharedController());
+    auto self = sharedAs<ZVFootViewController>();
     myFootDataTV->dataSource = self;
     myFootDataTV->setDelegate(self);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{titleLabel, mileageLabel, avgPaceTitleLabel,
@@ -125,16 +125,10 @@ void ZVFootViewController::viewWillAppear(bool animated) {
 
 void ZVFootViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    std::weak_ptr<ZVFootViewController> weak = std::dynamic_pointer_cast<ZVFootViewController>(sharedController());
     const char* name = showType == 3 ? "NTF_HTTP_GET_CIRCLE_INFO" : "NTF_HTTP_GET_RUNNER_INFO";
-    platform::NotificationCenter::defaultCenter().addObserver(observerOwner(), name,
-                                                              [weak](const platform::Notification& n) {
-                                                                  auto self = weak.lock();
-                                                                  auto r = n.objectAs<MSBaseResult>();
-                                                                  if (self && r)
-                                                                      self->msGetRunnerInfoFinished(r->data, r->success,
-                                                                                                    r->mid);
-                                                              });
+    observeResult<ZVFootViewController>(name, [](ZVFootViewController& self, const MSBaseResult& r) {
+        self.msGetRunnerInfoFinished(r.data, r.success, r.mid);
+    });
 }
 
 void ZVFootViewController::loadList() {
@@ -147,7 +141,7 @@ void ZVFootViewController::loadList() {
     auto rows = std::make_shared<ZVRunModelList>();
     auto groups = std::make_shared<ZVFootRecords::MonthGroups>();
     const int type = showType;
-    std::weak_ptr<ZVFootViewController> weak = std::dynamic_pointer_cast<ZVFootViewController>(sharedController());
+    auto weak = weakAs<ZVFootViewController>();
     // Texts and groups are made in the job; the table takes them on the main thread.
     ZVDB::sharedDb()->inAsyncMainDatabase(
         [rows, groups, type, uid](MSDatabase* db) {
@@ -205,8 +199,7 @@ void ZVFootViewController::msGetRunnerInfoFinished(const Json& data, bool succes
             ZVFootRecords::mergeServerRecord(db, *first, *row);
     };
     if (type == 3) {
-        std::weak_ptr<ZVFootViewController> weak =
-            std::dynamic_pointer_cast<ZVFootViewController>(sharedController());
+        auto weak = weakAs<ZVFootViewController>();
         ZVDB::sharedDb()->inAsyncMainDatabase(merge, [weak, total, firstId] {
             if (auto self = weak.lock()) self->getRunInfoWithTotalCnt(total, firstId);
         });
@@ -227,7 +220,7 @@ void ZVFootViewController::getRunInfoWithTotalCnt(std::int64_t totalCnt, double 
     auto count = std::make_shared<std::int64_t>(0);
     auto stored = std::make_shared<bool>(false);
     const int type = showType;
-    std::weak_ptr<ZVFootViewController> weak = std::dynamic_pointer_cast<ZVFootViewController>(sharedController());
+    auto weak = weakAs<ZVFootViewController>();
     ZVDB::sharedDb()->inAsyncMainDatabase(
         [count, stored, type, uid, lastRunnerId](MSDatabase* db) {
             *count = static_cast<std::int64_t>(ZVFootRecords::selectShown(db, type, uid, false).size());
@@ -261,7 +254,7 @@ void ZVFootViewController::handleRunnerInfoWithDictionary(const Json& data, std:
     auto uid = std::optional<double>(footUserId(userModel->userID));
     auto shown = std::make_shared<ZVRunModelList>();
     auto groups = std::make_shared<ZVFootRecords::MonthGroups>();
-    std::weak_ptr<ZVFootViewController> weak = std::dynamic_pointer_cast<ZVFootViewController>(sharedController());
+    auto weak = weakAs<ZVFootViewController>();
     ZVDB::sharedDb()->inAsyncMainDatabase(
         [models, mine, type, uid, shown, groups](MSDatabase* db) {
             if (mine) {

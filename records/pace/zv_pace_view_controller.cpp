@@ -108,9 +108,9 @@ void ZVPaceViewController::viewDidLoad() {
     backBtn->setTitle("<");
     shareBtn = std::make_shared<ui::Button>(Rect::make(w - 64, 24, 54, 30));
     shareBtn->setTitle("分享");
-    std::weak_ptr<ZVPaceViewController> weak = std::static_pointer_cast<ZVPaceViewController>(shared_from_this());
-    backBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goback(); }, ui::ControlEventTouchUpInside);
-    shareBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->shareClick(); }, ui::ControlEventTouchUpInside);
+    auto weak = weakAs<ZVPaceViewController>();
+    ui::addTarget(*backBtn, weak, &ZVPaceViewController::goback);
+    ui::addTarget(*shareBtn, weak, &ZVPaceViewController::shareClick);
     avgPaceTitleLabel = ui::makeLabel(Rect::make(20, 64, w / 2 - 20, 20), 17, platform::Color::white());
     durationTitleLabel = ui::makeLabel(Rect::make(w / 2 + 10, 64, w / 2 - 20, 20), 17, platform::Color::white());
     avergePaceLabel = ui::makeLabel(Rect::make(20, 86, w / 2 - 20, 34), 17, platform::Color::white());
@@ -118,7 +118,7 @@ void ZVPaceViewController::viewDidLoad() {
     sc = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"数据", "配速"});
     sc->setFrame(Rect::make(w / 2 - 80, 130, 160, 28));
     sc->setSelectedSegmentIndex(0);
-    sc->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->scChange(); }, ui::ControlEventValueChanged);
+    ui::addTarget(*sc, weak, &ZVPaceViewController::scChange, ui::ControlEventValueChanged);
     const double top = 168;
     backSV = std::make_shared<ui::ScrollView>(Rect::make(0, top, w, h - top));
     backSV->pagingEnabled = true;
@@ -142,7 +142,7 @@ void ZVPaceViewController::viewDidLoad() {
     paceTV->setBackgroundColor(kPaceOddRow);
     detailDataTV->setBackgroundColor(kPaceOddRow);
     detailDataTV->separatorStyle = ui::TableViewCellSeparatorStyle::None;
-    auto self = std::static_pointer_cast<ZVPaceViewController>(shared_from_this());
+    auto self = sharedAs<ZVPaceViewController>();
     for (auto& t : {paceTV, detailDataTV}) {
         t->dataSource = self;
         t->setDelegate(self);

@@ -3,23 +3,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <future>
+#include <type_traits>
 
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/sport/zv_path_point_model.h"
 #include "foundation/sport/zv_run_speed_model.h"
 #include "platform/graphics/context.h"
+#include "platform/runtime/queued_task.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/makers.h"
+#include "recording/maps/map_manager.h"
+#include "recording/maps/map_markers.h"
 #include "records/curves/zv_run_curve_view.h"
 #include "records/stats/zv_pace_list.h"
 #include "records/stats/zv_record_statistics.h"
-#include "recording/maps/map_manager.h"
-#include "recording/maps/map_markers.h"
 
 namespace gfx = platform::gfx;
 namespace ui = platform::ui;
@@ -78,17 +79,23 @@ void ZVRecordReview::loadPanel(double width) {
     panelView->setBackgroundColor(dark);
 
     totalRunDataView = std::make_shared<ui::View>(Rect::make(0, 0, W, kReviewFigureHeight));
-    altitudeRegionLabel = ui::makeLabel(Rect::make(W / 2, 0, W / 4, kReviewFigureHeight), 15, Color::white(), platform::ui::TextAlignment::Center);
+    altitudeRegionLabel = ui::makeLabel(Rect::make(W / 2, 0, W / 4, kReviewFigureHeight), 15, Color::white(),
+                                        platform::ui::TextAlignment::Center);
     totalRunDataView->addSubview(altitudeRegionLabel);
     panelView->addSubview(totalRunDataView);
 
     pointRunDataView = std::make_shared<ui::View>(Rect::make(0, 0, W, kReviewFigureHeight));
     pointRunDataView->setAlpha(0);
-    currentPaceLabel = ui::makeLabel(Rect::make(0, 0, W / 4, kReviewFigureHeight), 15, Color::white(), platform::ui::TextAlignment::Center);
-    milePaceNameLabel = ui::makeLabel(Rect::make(W / 4, 0, W / 4, 14), 9, Color::white(0.75), platform::ui::TextAlignment::Center);
-    milePaceLabel = ui::makeLabel(Rect::make(W / 4, 12, W / 4, 28), 15, Color::white(), platform::ui::TextAlignment::Center);
-    currentTimeLabel = ui::makeLabel(Rect::make(W / 2, 0, W / 4, kReviewFigureHeight), 15, Color::white(), platform::ui::TextAlignment::Center);
-    currentAltitudeLabel = ui::makeLabel(Rect::make(3 * W / 4, 0, W / 4, kReviewFigureHeight), 15, Color::white(), platform::ui::TextAlignment::Center);
+    currentPaceLabel = ui::makeLabel(Rect::make(0, 0, W / 4, kReviewFigureHeight), 15, Color::white(),
+                                     platform::ui::TextAlignment::Center);
+    milePaceNameLabel =
+        ui::makeLabel(Rect::make(W / 4, 0, W / 4, 14), 9, Color::white(0.75), platform::ui::TextAlignment::Center);
+    milePaceLabel =
+        ui::makeLabel(Rect::make(W / 4, 12, W / 4, 28), 15, Color::white(), platform::ui::TextAlignment::Center);
+    currentTimeLabel = ui::makeLabel(Rect::make(W / 2, 0, W / 4, kReviewFigureHeight), 15, Color::white(),
+                                     platform::ui::TextAlignment::Center);
+    currentAltitudeLabel = ui::makeLabel(Rect::make(3 * W / 4, 0, W / 4, kReviewFigureHeight), 15, Color::white(),
+                                         platform::ui::TextAlignment::Center);
     for (const auto& l : {currentPaceLabel, milePaceNameLabel, milePaceLabel, currentTimeLabel, currentAltitudeLabel})
         pointRunDataView->addSubview(l);
     panelView->addSubview(pointRunDataView);
@@ -149,16 +156,20 @@ ZVRecordReview::MeasuredTrack ZVRecordReview::measureTrack(ZVRecordStatistics::T
     const ZvRunPointList& mapPoints = m.track.mapPoints;
     // The walks share no data they write (the speeds set each point's pace,
     // the list its mile, the climb only reads; the map reads its own
-    // points). A thread that cannot be started leaves its walk to get().
-    // On one processor the walks run in turn, the pass whole (its climb
-    // then reuses the speed's step where a slope starts).
+    // points). They go to the global queue; a walk no queue thread has taken
+    // yet runs in get(). On one processor the walks run in turn, the pass
+    // whole (its climb then reuses the speed's step where a slope starts).
     const bool together = ZVRecordStatistics::concurrentWalks() > 1;
-    const auto policy = together ? std::launch::async | std::launch::deferred : std::launch::deferred;
-    auto paces = std::async(policy, [&] { return ZVPaceList::listOf(paths, distance, time); });
-    auto steps = std::async(policy, [&] { return MapManager::stepsOf(mapPoints); });
+    auto& queue = platform::GlobalQueue::defaultPriority();
+    auto walk = [&](auto fn) {
+        using R = std::invoke_result_t<decltype(fn)&>;
+        return together ? platform::QueuedTask<R>(queue, std::move(fn)) : platform::QueuedTask<R>(std::move(fn));
+    };
+    auto paces = walk([&] { return ZVPaceList::listOf(paths, distance, time); });
+    auto steps = walk([&] { return MapManager::stepsOf(mapPoints); });
     if (together) {
         ZVRecordStatistics::Pass pass;
-        auto climb = std::async(policy, [&] { ZVRecordStatistics::climbPassOf(paths, slopeInterval, pass); });
+        auto climb = walk([&] { ZVRecordStatistics::climbPassOf(paths, slopeInterval, pass); });
         ZVRecordStatistics::speedPassOf(paths, pass);
         climb.get();
         m.pass = std::move(pass);

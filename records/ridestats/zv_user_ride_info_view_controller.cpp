@@ -103,12 +103,11 @@ void ZVUserRideInfoViewController::viewDidLoad() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(kRideInfoBack);
-    std::weak_ptr<ZVUserRideInfoViewController> weak =
-        std::dynamic_pointer_cast<ZVUserRideInfoViewController>(sharedController());
+    auto weak = weakAs<ZVUserRideInfoViewController>();
 
     auto back = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
     back->setTitle("<");
-    back->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goBack(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*back, weak, &ZVUserRideInfoViewController::goBack);
     auto title = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
                                ui::TextAlignment::Center);
     title->setText(MSLocalizedString("ZVUserRideInfoViewController.title.text"));
@@ -132,8 +131,8 @@ void ZVUserRideInfoViewController::viewDidLoad() {
                             {"ZVUserRideInfoViewController.totalCnt.text", &totalCntLabel, 1, 1}};
     for (const auto& t : totals) {
         const double x = t.column * w / 2, y = 10 + t.row * 64;
-        auto caption = ui::makeLabel(Rect::make(x, y, w / 2, 16), Font::systemFont(12), kRideInfoGrey,
-                                     ui::TextAlignment::Center);
+        auto caption =
+            ui::makeLabel(Rect::make(x, y, w / 2, 16), Font::systemFont(12), kRideInfoGrey, ui::TextAlignment::Center);
         caption->setText(MSLocalizedString(t.caption));
         *t.value = ui::makeLabel(Rect::make(x, y + 18, w / 2, 34), Font::boldSystemFont(26), Color::white(),
                                  ui::TextAlignment::Center);
@@ -143,8 +142,8 @@ void ZVUserRideInfoViewController::viewDidLoad() {
     }
     scrollView->addSubview(personInfoBackView);
 
-    firstRecordLabel = ui::makeLabel(Rect::make(0, 145, w, 20), Font::systemFont(13), kRideInfoGrey,
-                                     ui::TextAlignment::Center);
+    firstRecordLabel =
+        ui::makeLabel(Rect::make(0, 145, w, 20), Font::systemFont(13), kRideInfoGrey, ui::TextAlignment::Center);
     firstRecordLabel->setText("暂无记录");
     scrollView->addSubview(firstRecordLabel);
 
@@ -187,14 +186,7 @@ void ZVUserRideInfoViewController::viewWillAppear(bool animated) {
 
 void ZVUserRideInfoViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    std::weak_ptr<ZVUserRideInfoViewController> weak =
-        std::dynamic_pointer_cast<ZVUserRideInfoViewController>(sharedController());
-    platform::NotificationCenter::defaultCenter().addObserver(
-        observerOwner(), NTF_MGR_GET_USER_SPORT_STAT_DATA, [weak](const platform::Notification& n) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (auto result = n.objectAs<MSBaseResult>()) self->msGetUserSportStatFinished(result);
-        });
+    observeResult(NTF_MGR_GET_USER_SPORT_STAT_DATA, &ZVUserRideInfoViewController::msGetUserSportStatFinished);
 }
 
 void ZVUserRideInfoViewController::msGetUserSportStatFinished(const std::shared_ptr<MSBaseResult>& result) {
@@ -215,8 +207,7 @@ void ZVUserRideInfoViewController::initDayCycleInfo(double now) {
     const std::int64_t startDay = TimeConversion::getDayNumWithSecond(now - kRideInfoEightDays);
     const auto uid = rideInfoUserId();
     auto built = std::make_shared<RideInfoWeek>();
-    std::weak_ptr<ZVUserRideInfoViewController> weak =
-        std::dynamic_pointer_cast<ZVUserRideInfoViewController>(sharedController());
+    auto weak = weakAs<ZVUserRideInfoViewController>();
     ZVDB::sharedDb()->inAsyncMainDatabase(
         [built, uid, startDay](MSDatabase* db) {
             built->firstText = firstRideText(ZVDBTable::selectMinTimeOfCycleFromRunnerTableWithUserID(db, uid));
@@ -268,8 +259,8 @@ void ZVUserRideInfoViewController::handleRideTable() {
     const double a = (W - 90) / 8, p = a + 10;
     std::vector<std::int64_t> values;
     for (std::size_t i = 0; i < weekArray.size(); ++i) {
-        auto l = ui::makeLabel(Rect::make(0, 10, W / 8, 15), Font::systemFont(13), kRideInfoGrey,
-                               ui::TextAlignment::Center);
+        auto l =
+            ui::makeLabel(Rect::make(0, 10, W / 8, 15), Font::systemFont(13), kRideInfoGrey, ui::TextAlignment::Center);
         l->setText(i + 1 == weekArray.size() ? "今天" : weekArray[i]);
         l->setCenter({a / 2 + p * static_cast<double>(i) + 10, l->center().y});
         recordDateView->addSubview(l);
@@ -292,8 +283,8 @@ void ZVUserRideInfoViewController::handleRideTable() {
         bar->setGrade(1);
         rideNearInfoView->addSubview(bar);
     }
-    bestDayLabel = ui::makeLabel(Rect::make(0, 5, 64, 20), Font::systemFont(13), kRideInfoGrey,
-                                 ui::TextAlignment::Center);
+    bestDayLabel =
+        ui::makeLabel(Rect::make(0, 5, 64, 20), Font::systemFont(13), kRideInfoGrey, ui::TextAlignment::Center);
     bestDayLabel->setText(MSFormatv("%.2f公里", top / 1000));
     bestDayLabel->sizeToFit();
     bestDayLabel->setCenter({a / 2 + p * static_cast<double>(*best) + 10, 15});

@@ -23,9 +23,9 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/window.h"
-#include "records/review/zv_record_review.h"
 #include "recording/maps/map_manager.h"
 #include "records/share/zv_record_share.h"
+#include "records/review/zv_record_review.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -73,10 +73,6 @@ ZVRideRunRecordViewController::~ZVRideRunRecordViewController() {
     clearMapView();
 }
 
-std::weak_ptr<ZVRideRunRecordViewController> ZVRideRunRecordViewController::weakSelf() {
-    return std::static_pointer_cast<ZVRideRunRecordViewController>(shared_from_this());
-}
-
 // ---- the interface (the views the layout file would hold)
 
 void ZVRideRunRecordViewController::loadView() {
@@ -96,23 +92,18 @@ void ZVRideRunRecordViewController::buildInterface() {
     root->addSubview(bar);
     backBtn = ui::makeButton(Rect::make(0, kRecordScreenBarTop, 54, 44));
     backBtn->setTitle("‹");
-    backBtn->addTarget([weak = weakSelf()](ui::Control&) {
-        if (auto self = weak.lock()) self->goBack();
-    }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*backBtn, weakAs<ZVRideRunRecordViewController>(), &ZVRideRunRecordViewController::goBack);
     bar->addSubview(backBtn);
-    titleLabel = ui::makeLabel(Rect::make(60, kRecordScreenBarTop, W - 120, 44), 16, Color::white(), ui::TextAlignment::Center);
+    titleLabel =
+        ui::makeLabel(Rect::make(60, kRecordScreenBarTop, W - 120, 44), 16, Color::white(), ui::TextAlignment::Center);
     bar->addSubview(titleLabel);
     moreBtn = ui::makeButton(Rect::make(W - 96, kRecordScreenBarTop + 7, 40, 30));
     moreBtn->setTitle("···");
-    moreBtn->addTarget([weak = weakSelf()](ui::Control&) {
-        if (auto self = weak.lock()) self->moreOptionClick();
-    }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*moreBtn, weakAs<ZVRideRunRecordViewController>(), &ZVRideRunRecordViewController::moreOptionClick);
     bar->addSubview(moreBtn);
     completeBtn = ui::makeButton(Rect::make(W - 54, kRecordScreenBarTop + 7, 48, 30));
     completeBtn->setTitle("✓");
-    completeBtn->addTarget([weak = weakSelf()](ui::Control&) {
-        if (auto self = weak.lock()) self->completeClick();
-    }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*completeBtn, weakAs<ZVRideRunRecordViewController>(), &ZVRideRunRecordViewController::completeClick);
     bar->addSubview(completeBtn);
 
     // Header: kind, distance, duration, share.
@@ -123,12 +114,11 @@ void ZVRideRunRecordViewController::buildInterface() {
     header->addSubview(kindLogo);
     distanceLabel = ui::makeLabel(Rect::make(12, 26, W * 0.6, 60), 48, Color::white(), ui::TextAlignment::Left);
     header->addSubview(distanceLabel);
-    costTimeLabel = ui::makeLabel(Rect::make(W * 0.6, 34, W * 0.4 - 12, 26), 22, Color::white(), ui::TextAlignment::Right);
+    costTimeLabel =
+        ui::makeLabel(Rect::make(W * 0.6, 34, W * 0.4 - 12, 26), 22, Color::white(), ui::TextAlignment::Right);
     header->addSubview(costTimeLabel);
     shareBtn = ui::makeButton(Rect::make(W - 100, 64, 88, 28), Color::white(), kRecordScreenAccent);
-    shareBtn->addTarget([weak = weakSelf()](ui::Control&) {
-        if (auto self = weak.lock()) self->openShare();
-    }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*shareBtn, weakAs<ZVRideRunRecordViewController>(), &ZVRideRunRecordViewController::openShare);
     header->addSubview(shareBtn);
 
     // Map.
@@ -147,7 +137,7 @@ void ZVRideRunRecordViewController::buildInterface() {
     recordNotNormalTipLabel = ui::makeLabel(Rect::make(28, 0, W - 36, 28), 12, Color::black(), ui::TextAlignment::Left);
     recordAlertBackView->addSubview(recordNotNormalTipLabel);
     auto alertTap = std::make_shared<ui::TapGestureRecognizer>();
-    alertTap->addTarget([weak = weakSelf()](ui::GestureRecognizer&) {
+    alertTap->addTarget([weak = weakAs<ZVRideRunRecordViewController>()](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->alertClick();
     });
     recordAlertBackView->addGestureRecognizer(alertTap);
@@ -158,21 +148,23 @@ void ZVRideRunRecordViewController::buildInterface() {
     const Rect barFrame = Rect::make(16, mapTop + 36, W - 32, 30);
     runDataUploadView = std::make_shared<ui::View>(barFrame);
     runDataUploadView->setBackgroundColor(Color::black().withAlpha(0.7));
-    runDataUploadLabel = ui::makeLabel(Rect::make(0, 0, barFrame.width(), 30), 13, Color::white(), ui::TextAlignment::Center);
+    runDataUploadLabel =
+        ui::makeLabel(Rect::make(0, 0, barFrame.width(), 30), 13, Color::white(), ui::TextAlignment::Center);
     runDataUploadView->addSubview(runDataUploadLabel);
     runDataUploadFinishView = std::make_shared<ui::View>(barFrame);
     runDataUploadFinishView->setBackgroundColor(Color::rgb255(40, 170, 90, 0.9));
-    uploadSuccessTipLabel = ui::makeLabel(Rect::make(0, 0, barFrame.width(), 30), 13, Color::white(), ui::TextAlignment::Center);
+    uploadSuccessTipLabel =
+        ui::makeLabel(Rect::make(0, 0, barFrame.width(), 30), 13, Color::white(), ui::TextAlignment::Center);
     runDataUploadFinishView->addSubview(uploadSuccessTipLabel);
     runDataUploadFailView = std::make_shared<ui::View>(barFrame);
     runDataUploadFailView->setBackgroundColor(Color::rgb255(210, 60, 50, 0.9));
-    uploadFailTipLabel = ui::makeLabel(Rect::make(8, 0, barFrame.width() - 90, 30), 13, Color::white(), ui::TextAlignment::Left);
+    uploadFailTipLabel =
+        ui::makeLabel(Rect::make(8, 0, barFrame.width() - 90, 30), 13, Color::white(), ui::TextAlignment::Left);
     runDataUploadFailView->addSubview(uploadFailTipLabel);
     retryBtn = ui::makeButton(Rect::make(barFrame.width() - 78, 3, 72, 24), Color::white(), Color::white(1, 0.25));
     retryBtn->setTitle("↻");
-    retryBtn->addTarget([weak = weakSelf()](ui::Control&) {
-        if (auto self = weak.lock()) self->retryUploadRunData();
-    }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*retryBtn, weakAs<ZVRideRunRecordViewController>(),
+                  &ZVRideRunRecordViewController::retryUploadRunData);
     runDataUploadFailView->addSubview(retryBtn);
     for (const auto& b : {runDataUploadView, runDataUploadFinishView, runDataUploadFailView}) {
         b->setAlpha(0);
@@ -188,7 +180,8 @@ void ZVRideRunRecordViewController::buildInterface() {
     totalRunDataView = review->totalRunDataView;
     pointRunDataView = review->pointRunDataView;
     rehomeReviewLabels();
-    chartStartTimaLabel = ui::makeLabel(Rect::make(ZVRecordReview::kSlideInset, 4, 120, 14), 10, Color::white(0.7), ui::TextAlignment::Left);
+    chartStartTimaLabel = ui::makeLabel(Rect::make(ZVRecordReview::kSlideInset, 4, 120, 14), 10, Color::white(0.7),
+                                        ui::TextAlignment::Left);
     review->complexInfoBackView->addSubview(chartStartTimaLabel);
 
     // More options: shade and the panel below the screen's bottom edge.
@@ -196,7 +189,7 @@ void ZVRideRunRecordViewController::buildInterface() {
     moreOptionShadeView->setBackgroundColor(Color::black().withAlpha(0.4));
     moreOptionShadeView->setHidden(true);
     auto shadeTap = std::make_shared<ui::TapGestureRecognizer>();
-    shadeTap->addTarget([weak = weakSelf()](ui::GestureRecognizer&) {
+    shadeTap->addTarget([weak = weakAs<ZVRideRunRecordViewController>()](ui::GestureRecognizer&) {
         if (auto self = weak.lock()) self->shadeViewTapOn();
     });
     moreOptionShadeView->addGestureRecognizer(shadeTap);
@@ -204,21 +197,22 @@ void ZVRideRunRecordViewController::buildInterface() {
     moreOptionView = std::make_shared<ui::View>(Rect::make(0, H, W, kRecordScreenMoreHeight));
     moreOptionView->setBackgroundColor(Color::rgb255(245, 245, 245));
     auto moreRow = [&](int row, ButtonPtr& b, const Color& bg, std::function<void()> action) {
-        b = ui::makeButton(Rect::make(16, 8 + row * kRecordScreenMoreRow, W - 32, kRecordScreenMoreRow - 8), Color::white(), bg);
+        b = ui::makeButton(Rect::make(16, 8 + row * kRecordScreenMoreRow, W - 32, kRecordScreenMoreRow - 8),
+                           Color::white(), bg);
         b->setTitleColor(row == 3 ? Color::rgb255(60, 60, 60) : Color::white());
         b->addTarget([action](ui::Control&) { action(); }, ui::ControlEventTouchUpInside);
         moreOptionView->addSubview(b);
     };
-    moreRow(0, deleteRecordBtn, Color::rgb255(210, 60, 50), [weak = weakSelf()] {
+    moreRow(0, deleteRecordBtn, Color::rgb255(210, 60, 50), [weak = weakAs<ZVRideRunRecordViewController>()] {
         if (auto self = weak.lock()) self->deleteClick();
     });
-    moreRow(1, sendToFriendBtn, kRecordScreenAccent, [weak = weakSelf()] {
+    moreRow(1, sendToFriendBtn, kRecordScreenAccent, [weak = weakAs<ZVRideRunRecordViewController>()] {
         if (auto self = weak.lock()) self->shareToFriend();
     });
-    moreRow(2, showPaceListBtn, kRecordScreenAccent, [weak = weakSelf()] {
+    moreRow(2, showPaceListBtn, kRecordScreenAccent, [weak = weakAs<ZVRideRunRecordViewController>()] {
         if (auto self = weak.lock()) self->showPaceList();
     });
-    moreRow(3, moreCancelBtn, Color::white(), [weak = weakSelf()] {
+    moreRow(3, moreCancelBtn, Color::white(), [weak = weakAs<ZVRideRunRecordViewController>()] {
         if (auto self = weak.lock()) self->moreOptionCancel();
     });
     root->addSubview(moreOptionView);
@@ -245,16 +239,14 @@ void ZVRideRunRecordViewController::buildInterface() {
     congratulationCmpltChallengeTipLabel->numberOfLines = 0;
     groupRunView->addSubview(congratulationCmpltChallengeTipLabel);
     getRewardNowBtn = ui::makeButton(Rect::make(30, 116, W - 120, 40), Color::white(), kRecordScreenAccent);
-    getRewardNowBtn->addTarget([weak = weakSelf()](ui::Control&) {
-        if (auto self = weak.lock()) self->getrRewardClick();
-    }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*getRewardNowBtn, weakAs<ZVRideRunRecordViewController>(),
+                  &ZVRideRunRecordViewController::getrRewardClick);
     groupRunView->addSubview(getRewardNowBtn);
     closeGroupRunBtn = ui::makeButton(Rect::make(W - 60 - 36, 0, 36, 36));
     closeGroupRunBtn->setTitle("×");
     closeGroupRunBtn->setTitleColor(Color::rgb255(120, 120, 120));
-    closeGroupRunBtn->addTarget([weak = weakSelf()](ui::Control&) {
-        if (auto self = weak.lock()) self->groupRunViewclose();
-    }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*closeGroupRunBtn, weakAs<ZVRideRunRecordViewController>(),
+                  &ZVRideRunRecordViewController::groupRunViewclose);
     groupRunView->addSubview(closeGroupRunBtn);
     groupRunBackView->addSubview(groupRunView);
     root->addSubview(groupRunBackView);
@@ -266,18 +258,18 @@ void ZVRideRunRecordViewController::buildInterface() {
     deleteAlertView->setHidden(true);
     deleteAlertSubView = std::make_shared<ui::View>(Rect::make(30, H / 2 - 70, W - 60, 140));
     deleteAlertSubView->setBackgroundColor(Color::white());
-    deleteAlertTipLabel = ui::makeLabel(Rect::make(12, 16, W - 84, 50), 15, Color::rgb255(40, 40, 40), ui::TextAlignment::Center);
+    deleteAlertTipLabel =
+        ui::makeLabel(Rect::make(12, 16, W - 84, 50), 15, Color::rgb255(40, 40, 40), ui::TextAlignment::Center);
     deleteAlertTipLabel->numberOfLines = 0;
     deleteAlertSubView->addSubview(deleteAlertTipLabel);
     const double half = (W - 60) / 2;
     deleteCancelBtn = ui::makeButton(Rect::make(12, 84, half - 18, 40), Color::white(), Color::rgb255(200, 200, 200));
-    deleteCancelBtn->addTarget([weak = weakSelf()](ui::Control&) {
-        if (auto self = weak.lock()) self->deleteCancel();
-    }, ui::ControlEventTouchUpInside);
-    deleteEnsureBtn = ui::makeButton(Rect::make(half + 6, 84, half - 18, 40), Color::white(), Color::rgb255(210, 60, 50));
-    deleteEnsureBtn->addTarget([weak = weakSelf()](ui::Control&) {
-        if (auto self = weak.lock()) self->deleteEnsure();
-    }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*deleteCancelBtn, weakAs<ZVRideRunRecordViewController>(),
+                  &ZVRideRunRecordViewController::deleteCancel);
+    deleteEnsureBtn =
+        ui::makeButton(Rect::make(half + 6, 84, half - 18, 40), Color::white(), Color::rgb255(210, 60, 50));
+    ui::addTarget(*deleteEnsureBtn, weakAs<ZVRideRunRecordViewController>(),
+                  &ZVRideRunRecordViewController::deleteEnsure);
     deleteAlertSubView->addSubview(deleteCancelBtn);
     deleteAlertSubView->addSubview(deleteEnsureBtn);
     deleteAlertView->addSubview(deleteAlertSubView);
@@ -342,7 +334,7 @@ void ZVRideRunRecordViewController::viewDidLoad() {
     }
     review->runnerModel = runnerModel;
     review->screenView = view();
-    std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
+    std::weak_ptr<ZVRideRunRecordViewController> weak = weakAs<ZVRideRunRecordViewController>();
     share->runnerModel = runnerModel;
     share->screen = weak;
     // A share that went out while today's reward waits opens its drawing.
@@ -438,19 +430,13 @@ void ZVRideRunRecordViewController::didReceiveMemoryWarning() {
 
 void ZVRideRunRecordViewController::msBindHttpNotifycation() {
     auto& center = platform::NotificationCenter::defaultCenter();
-    std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
-    auto bind = [&](const char* name, void (ZVRideRunRecordViewController::*handler)(const std::shared_ptr<MSBaseResult>&)) {
-        center.addObserver(observerOwner(), name, [weak, handler](const platform::Notification& n) {
-            auto self = weak.lock();
-            auto result = n.objectAs<MSBaseResult>();
-            if (self && result) ((*self).*handler)(result);
-        });
-    };
-    bind("NTF_HTTP_GET_RUNNER_PATH_DATA", &ZVRideRunRecordViewController::msGetRunnerPathDataFinished);
-    bind("NTF_HTTP_REPORT_RUNNER_INFO", &ZVRideRunRecordViewController::msReportRunnerInfoFinished);
-    bind("NTF_HTTP_DELETE_RUNNER_INFO", &ZVRideRunRecordViewController::msDeleteRunnerInfoFinished);
-    bind("NTF_HTTP_GET_USER_GROUP_RUN_STATUS", &ZVRideRunRecordViewController::msGetUserGroupRunStatusFinished);
-    bind("NTF_HTTP_DRAW_SHARE_REWARD", &ZVRideRunRecordViewController::msDrawShareRewardFinished);
+    auto weak = weakAs<ZVRideRunRecordViewController>();
+    observeResult("NTF_HTTP_GET_RUNNER_PATH_DATA", &ZVRideRunRecordViewController::msGetRunnerPathDataFinished);
+    observeResult("NTF_HTTP_REPORT_RUNNER_INFO", &ZVRideRunRecordViewController::msReportRunnerInfoFinished);
+    observeResult("NTF_HTTP_DELETE_RUNNER_INFO", &ZVRideRunRecordViewController::msDeleteRunnerInfoFinished);
+    observeResult("NTF_HTTP_GET_USER_GROUP_RUN_STATUS",
+                  &ZVRideRunRecordViewController::msGetUserGroupRunStatusFinished);
+    observeResult("NTF_HTTP_DRAW_SHARE_REWARD", &ZVRideRunRecordViewController::msDrawShareRewardFinished);
     center.addObserver(observerOwner(), "NTF_UM_SHARE_FINISH",
                        [](const platform::Notification&) { MSLOG_INFO("shareFinished"); });
     center.addObserver(observerOwner(), "NTF_MGR_DRAW_SHARE_REWARD_FINISH", [weak](const platform::Notification&) {

@@ -203,7 +203,6 @@ private:
     void leaveAfterDeletion();
     void handOverDetailList(const Json& list);
     void afterTrackLoaded(bool uploadedAlready, const std::optional<ZvRunPointList>& uploadPoints, bool upload);
-    std::weak_ptr<ZVRideRunRecordViewController> weakSelf();
 
     bool bNotLuanchPushNotify_ = false;
     bool pathLoadingStarted_ = false;

@@ -88,11 +88,14 @@ void ZVRecordShare::loadShareOverlay(double height) {
     row(shareOptionBackView);
     row(shareThirdBackView);
     row(groupImageBackView);
-    shareSportPathView = ui::makeButton(Rect::make(10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+    shareSportPathView =
+        ui::makeButton(Rect::make(10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
     shareSportPathView->setTitle("运动轨迹");
-    shareWatermarkView = ui::makeButton(Rect::make(third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+    shareWatermarkView =
+        ui::makeButton(Rect::make(third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
     shareWatermarkView->setTitle("照片水印");
-    shareGroupImageView = ui::makeButton(Rect::make(2 * third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+    shareGroupImageView =
+        ui::makeButton(Rect::make(2 * third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
     shareGroupImageView->setTitle("拼图");
     ui::addTarget(*shareSportPathView, weak, &ZVRecordShare::openShareVC);
     ui::addTarget(*shareWatermarkView, weak, &ZVRecordShare::cameraClick);
@@ -101,9 +104,11 @@ void ZVRecordShare::loadShareOverlay(double height) {
 
     shareToWechatView = ui::makeButton(Rect::make(10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
     shareToWechatView->setTitle("朋友圈");
-    shareToWechatFriendView = ui::makeButton(Rect::make(third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+    shareToWechatFriendView =
+        ui::makeButton(Rect::make(third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
     shareToWechatFriendView->setTitle("微信好友");
-    shareToSinaView = ui::makeButton(Rect::make(2 * third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+    shareToSinaView =
+        ui::makeButton(Rect::make(2 * third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
     shareToSinaView->setTitle("微博");
     ui::addTarget(*shareToWechatView, weak, &ZVRecordShare::shareToWechatLine);
     ui::addTarget(*shareToWechatFriendView, weak, &ZVRecordShare::shareToWechatFriend);

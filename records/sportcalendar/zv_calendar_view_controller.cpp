@@ -95,14 +95,12 @@ void ZVCalendarViewController::viewDidLoad() {
     const double w = root->width();
     auto back = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
     back->setTitle("<");
-    std::weak_ptr<ZVCalendarViewController> weak =
-        std::dynamic_pointer_cast<ZVCalendarViewController>(sharedController());
-    back->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goBack(); }, ui::ControlEventTouchUpInside);
+    auto weak = weakAs<ZVCalendarViewController>();
+    ui::addTarget(*back, weak, &ZVCalendarViewController::goBack);
     monthTitle = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white());
     monthTitle->textAlignment = ui::TextAlignment::Center;
     theWholeYearBtn = ui::make<ui::Button>(Rect::make(w - 60, 20, 60, 44));
-    theWholeYearBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->actionYearRecord(); },
-                               ui::ControlEventTouchUpInside);
+    ui::addTarget(*theWholeYearBtn, weak, &ZVCalendarViewController::actionYearRecord);
     root->addSubview(back);
     root->addSubview(monthTitle);
     root->addSubview(theWholeYearBtn);
@@ -167,7 +165,7 @@ void ZVCalendarViewController::buildViews() {
     collectionView->setBackgroundColor(kCalendarBack);
     collectionView->registerCell(CalendarDayCell::kReuseIdentifier,
                                  [W] { return std::make_shared<CalendarDayCell>(Rect::make(0, 0, W / 7, 45)); });
-    auto self = std::dynamic_pointer_cast<ZVCalendarViewController>(sharedController());
+    auto self = sharedAs<ZVCalendarViewController>();
     collectionView->dataSource = std::static_pointer_cast<ui::CollectionViewDataSource>(self);
     collectionView->setDelegate(std::static_pointer_cast<ui::CollectionViewDelegate>(self));
     root->addSubview(collectionView);
@@ -189,8 +187,7 @@ void ZVCalendarViewController::initData() {
     const int type = showType;
     const platform::Calendar cal = calendar;
     auto built = std::make_shared<ZVCalendarData>();
-    std::weak_ptr<ZVCalendarViewController> weak =
-        std::dynamic_pointer_cast<ZVCalendarViewController>(sharedController());
+    auto weak = weakAs<ZVCalendarViewController>();
     // Everything is built off the main thread into `built`; the views see it
     // only once the completion has handed it over.
     ZVDB::sharedDb()->inAsyncMainDatabase(

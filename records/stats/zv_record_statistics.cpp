@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <thread>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "foundation/sport/zv_path_point_model.h"
 #include "platform/location/location.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/queued_task.h"
 #include "platform/runtime/user_defaults.h"
 
 namespace {
@@ -130,12 +130,13 @@ ZVRecordStatistics::Track ZVRecordStatistics::trackOf(const ZvRunPointList& poin
         }
     };
     // Each point is built on its own: a long track in parts on more threads
-    // (a part whose thread cannot start is built by get()).
+    // (on the global queue; a part no queue thread has taken yet is built by get()).
     const size_t parts = n >= kStatsParallelPoints ? std::min<size_t>(kStatsTrackParts, concurrentWalks()) : 1;
-    std::vector<std::future<void>> others;
+    auto& queue = platform::GlobalQueue::defaultPriority();
+    std::vector<platform::QueuedTask<void>> others;
     others.reserve(parts);
     for (size_t k = 1; k < parts; ++k)
-        others.push_back(std::async(std::launch::async | std::launch::deferred, build, n * k / parts, n * (k + 1) / parts));
+        others.emplace_back(queue, [&build, from = n * k / parts, to = n * (k + 1) / parts] { build(from, to); });
     build(0, n / parts);
     for (auto& f : others) f.get();
     return track;

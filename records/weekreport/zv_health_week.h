@@ -190,7 +190,5 @@ public:
     void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
 
 private:
-    std::shared_ptr<ZVHealthWeekPagerController> weakSelfLock();
-    std::weak_ptr<ZVHealthWeekPagerController> weakSelf();
     std::shared_ptr<platform::Timer> jumpTimer_;
 };

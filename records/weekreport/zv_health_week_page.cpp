@@ -163,8 +163,7 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(kWeekPageBack);
-    std::weak_ptr<ZVHealthWeekContentViewController> weak =
-        std::dynamic_pointer_cast<ZVHealthWeekContentViewController>(sharedController());
+    auto weak = weakAs<ZVHealthWeekContentViewController>();
 
     contentSV = ui::make<ui::ScrollView>(Rect::make(0, 64, w, h - 64));
     contentView = ui::make<ui::View>(Rect::make(0, 0, w, 900));
@@ -177,9 +176,10 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     headerIV->setClipsToBounds(true);
     gradeLabel = ui::makeLabel(Rect::make(0, 82, w, 32), Font::boldSystemFont(26), Color::rgb255(28, 192, 25),
                                ui::TextAlignment::Center);
-    gradeTextLabel = ui::makeLabel(Rect::make(0, 114, w, 18), Font::systemFont(13), kWeekPageText,
-                                   ui::TextAlignment::Center);
-    weekLabel = ui::makeLabel(Rect::make(0, 134, w, 16), Font::systemFont(12), kWeekPageGrey, ui::TextAlignment::Center);
+    gradeTextLabel =
+        ui::makeLabel(Rect::make(0, 114, w, 18), Font::systemFont(13), kWeekPageText, ui::TextAlignment::Center);
+    weekLabel =
+        ui::makeLabel(Rect::make(0, 134, w, 16), Font::systemFont(12), kWeekPageGrey, ui::TextAlignment::Center);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{headerIV, gradeLabel, gradeTextLabel, weekLabel})
         contentView->addSubview(v);
 
@@ -254,7 +254,8 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     for (auto v : std::vector<std::shared_ptr<ui::View>>{runTableBackView, walkTableBackView, weekDayView, shareBtn})
         contentView->addSubview(v);
 
-    noDataView = ui::makeLabel(Rect::make(0, 64, w, h - 64), Font::systemFont(15), kWeekPageGrey, ui::TextAlignment::Center);
+    noDataView =
+        ui::makeLabel(Rect::make(0, 64, w, h - 64), Font::systemFont(15), kWeekPageGrey, ui::TextAlignment::Center);
     std::static_pointer_cast<ui::Label>(noDataView)->setText(MSLocalizedString("ZVHealthWeekContentViewController.noData.text"));
     noDataView->setHidden(true);
     root->addSubview(noDataView);
@@ -327,14 +328,7 @@ void ZVHealthWeekContentViewController::updateShareTitle() {
 
 void ZVHealthWeekContentViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    std::weak_ptr<ZVHealthWeekContentViewController> weak =
-        std::dynamic_pointer_cast<ZVHealthWeekContentViewController>(sharedController());
-    platform::NotificationCenter::defaultCenter().addObserver(
-        observerOwner(), "NTF_HTTP_GET_USER_WEEK", [weak](const platform::Notification& n) {
-            auto self = weak.lock();
-            auto result = n.objectAs<MSBaseResult>();
-            if (self && result) self->msGetUserWeekFinished(result);
-        });
+    observeResult("NTF_HTTP_GET_USER_WEEK", &ZVHealthWeekContentViewController::msGetUserWeekFinished);
 }
 
 void ZVHealthWeekContentViewController::getUserWeekWithCnt(std::size_t cnt) {

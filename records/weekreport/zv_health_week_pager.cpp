@@ -25,6 +25,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/label.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "records/weekreport/zv_health_week.h"
@@ -62,16 +63,10 @@ void ZVHealthWeekPagerController::registerScreens() {
     ui::ScreenFactory::registerClass<ZVHealthWeekContentViewController>(ZVHealthWeekContentViewController::kClassName);
 }
 
-std::weak_ptr<ZVHealthWeekPagerController> ZVHealthWeekPagerController::weakSelf() { return weakSelfLock(); }
-
-std::shared_ptr<ZVHealthWeekPagerController> ZVHealthWeekPagerController::weakSelfLock() {
-    return std::dynamic_pointer_cast<ZVHealthWeekPagerController>(sharedController());
-}
-
 // ---- pages
 
 void ZVHealthWeekPagerController::viewDidLoad() {
-    auto self = weakSelfLock();
+    auto self = sharedAs<ZVHealthWeekPagerController>();
     dataSource = std::static_pointer_cast<ViewPagerDataSource>(self);
     delegate = std::static_pointer_cast<ViewPagerDelegate>(self);
     isContentViewFill = true;
@@ -100,7 +95,7 @@ void ZVHealthWeekPagerController::viewDidLoad() {
     backBtn = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
     backBtn->setTitle("<");
     backBtn->setTitleColor(Color::rgb255(51, 51, 51));
-    backBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goBack(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*backBtn, weak, &ZVHealthWeekPagerController::goBack);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{waitView, noDataLabel, mTitleLabel, backBtn}) root->addSubview(v);
 }
 
@@ -127,17 +122,10 @@ void ZVHealthWeekPagerController::didRotate(int fromOrientation) {
 void ZVHealthWeekPagerController::msBindHttpNotifycation() {
     ViewPagerController::msBindHttpNotifycation();
     auto& center = platform::NotificationCenter::defaultCenter();
-    std::weak_ptr<ZVHealthWeekPagerController> weak = weakSelf();
-    auto bind = [&](const char* name, void (ZVHealthWeekPagerController::*handler)(const std::shared_ptr<MSBaseResult>&)) {
-        center.addObserver(observerOwner(), name, [weak, handler](const platform::Notification& n) {
-            auto self = weak.lock();
-            auto result = n.objectAs<MSBaseResult>();
-            if (self && result) ((*self).*handler)(result);
-        });
-    };
-    bind("NTF_HTTP_GET_USER_WEEK", &ZVHealthWeekPagerController::msGetUserWeekFinished);
-    bind("NTF_HTTP_ADD_DYNAMIC_TOPIC", &ZVHealthWeekPagerController::msAddDynamicTopicFinished);
-    bind("NTF_HTTP_DRAW_SHARE_REWARD", &ZVHealthWeekPagerController::msDrawShareRewardFinished);
+    auto weak = weakAs<ZVHealthWeekPagerController>();
+    observeResult("NTF_HTTP_GET_USER_WEEK", &ZVHealthWeekPagerController::msGetUserWeekFinished);
+    observeResult("NTF_HTTP_ADD_DYNAMIC_TOPIC", &ZVHealthWeekPagerController::msAddDynamicTopicFinished);
+    observeResult("NTF_HTTP_DRAW_SHARE_REWARD", &ZVHealthWeekPagerController::msDrawShareRewardFinished);
     center.addObserver(observerOwner(), HEALTH_WEEK_CONTENT_SHARE, [weak](const platform::Notification& n) {
         if (auto self = weak.lock()) self->contentShare(n.objectAs<ZVHealthWeekShare>());
     });
@@ -153,7 +141,7 @@ void ZVHealthWeekPagerController::msGetUserWeekFinished(const std::shared_ptr<MS
     const auto count = weekPagerCount(answer);
     if (count && *count > 0) {
         loadContentWithCnt(static_cast<std::size_t>(*count));
-        std::weak_ptr<ZVHealthWeekPagerController> weak = weakSelf();
+        auto weak = weakAs<ZVHealthWeekPagerController>();
         jumpTimer_ = platform::RunLoop::main().postAfter(0.5, [weak] {
             if (auto self = weak.lock()) self->jumpToLastIndex();
         });
@@ -180,7 +168,7 @@ void ZVHealthWeekPagerController::jumpToLastIndex() {
 
 void ZVHealthWeekPagerController::hiddenWaitView() {
     auto wait = waitView;
-    std::weak_ptr<ZVHealthWeekPagerController> weak = weakSelf();
+    auto weak = weakAs<ZVHealthWeekPagerController>();
     ui::animate(0.2, [wait] { wait->setAlpha(0); }, [weak](bool) {
         if (auto self = weak.lock()) self->endLoadingAnimation();
     });
@@ -253,11 +241,12 @@ void ZVHealthWeekPagerController::contentShare(const std::shared_ptr<ZVHealthWee
 
 // Posting the picture to the circle makes it public there; the user decides.
 void ZVHealthWeekPagerController::askToPostToCircle() {
-    circleAskAlert = ui::AlertView::make(MSLocalizedString("ZVHealthWeekPagerController.postToCircle.title"),
-                                         MSLocalizedString("ZVHealthWeekPagerController.postToCircle.message"),
-                                         std::static_pointer_cast<ui::AlertViewDelegate>(weakSelfLock()),
-                                         MSLocalizedString("ZVHealthWeekPagerController.postToCircle.no"),
-                                         {MSLocalizedString("ZVHealthWeekPagerController.postToCircle.yes")});
+    circleAskAlert =
+        ui::AlertView::make(MSLocalizedString("ZVHealthWeekPagerController.postToCircle.title"),
+                            MSLocalizedString("ZVHealthWeekPagerController.postToCircle.message"),
+                            std::static_pointer_cast<ui::AlertViewDelegate>(sharedAs<ZVHealthWeekPagerController>()),
+                            MSLocalizedString("ZVHealthWeekPagerController.postToCircle.no"),
+                            {MSLocalizedString("ZVHealthWeekPagerController.postToCircle.yes")});
     circleAskAlert->show();
 }
 
@@ -283,7 +272,7 @@ void ZVHealthWeekPagerController::shareToDynamic() {
     const auto md5 = platform::files::writeAtomic(path, std::string(jpeg.begin(), jpeg.end()))
                          ? platform::crypto::fileMd5Hex(path)
                          : std::nullopt;
-    std::weak_ptr<ZVHealthWeekPagerController> weak = weakSelf();
+    auto weak = weakAs<ZVHealthWeekPagerController>();
     auto withoutLink = [weak] {
         auto self = weak.lock();
         if (!self) return;

@@ -202,16 +202,14 @@ void ZVYearRecordViewController::viewDidLoad() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(Color::rgb255(42, 42, 59));
-    std::weak_ptr<ZVYearRecordViewController> weak =
-        std::dynamic_pointer_cast<ZVYearRecordViewController>(sharedController());
+    auto weak = weakAs<ZVYearRecordViewController>();
     auto back = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
     back->setTitle("<");
-    back->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goBack(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*back, weak, &ZVYearRecordViewController::goBack);
     yearTitle = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white());
     yearTitle->textAlignment = ui::TextAlignment::Center;
     shareBtn = ui::make<ui::Button>(Rect::make(w - 60, 20, 60, 44));
-    shareBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->shareClick(); },
-                        ui::ControlEventTouchUpInside);
+    ui::addTarget(*shareBtn, weak, &ZVYearRecordViewController::shareClick);
     yearScrollView = ui::make<ui::ScrollView>(Rect::make(0, 64, w, h - 64));
     yearScrollView->pagingEnabled = true;
     yearScrollView->delegate = std::static_pointer_cast<ui::ScrollViewDelegate>(
@@ -265,7 +263,7 @@ void ZVYearRecordViewController::initView() {
     const Rect pagerBounds = yearScrollView->bounds();
     yearScrollView->setContentSize({static_cast<double>(n) * w, pagerBounds.size.height});
     if (n > 0) yearScrollView->setContentOffset({static_cast<double>(n - 1) * w, 0});
-    auto self = std::dynamic_pointer_cast<ZVYearRecordViewController>(sharedController());
+    auto self = sharedAs<ZVYearRecordViewController>();
     for (std::size_t i = 0; i < n; ++i) {
         const auto& year = *runArray[i];
         auto table = ui::make<ui::TableView>(Rect::make(static_cast<double>(i) * w, 0, w, pagerBounds.size.height));

@@ -145,8 +145,7 @@ void ZVUmengHelper::socialShareInfo(const ScreenPtr& screen, const std::string& 
     if (!imagePath.empty()) {
         if (imgType == 1)
             image = platform::gfx::Image::fromFile(imagePath);
-        else
-            image = platform::ui::imageNamed(imagePath, "");
+        else image = platform::ui::imageNamed(imagePath, "");
     }
     startSocialShare(screen, text, std::move(image), false);
 }

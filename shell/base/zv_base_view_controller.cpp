@@ -143,6 +143,7 @@ void ZVBaseViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     isViewAppear = true;
     NotificationCenter::defaultCenter().removeObserver(observerOwner());
+    clearResults();
     msBindHttpNotifycation();
     msBindMgrNotification();
     auto islogin = platform::UserDefaults::standard().stringForKey(ZVTools::kIsLoginKey);
@@ -154,6 +155,7 @@ void ZVBaseViewController::viewWillAppear(bool animated) {
 void ZVBaseViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
     NotificationCenter::defaultCenter().removeObserver(observerOwner());
+    clearResults();
     isViewAppear = false;
     msBindHttpNotifycation();
     setNavAndTabStatus(showModel);

@@ -11,6 +11,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view_controller.h"
+#include "shell/base/zv_result_subscriptions.h"
 #include "shell/base/zv_screen_services.h"
 
 namespace platform {
@@ -29,7 +30,8 @@ class ZVBaseViewController : public platform::ui::ViewController,
                              public platform::ui::AlertViewDelegate,
                              public platform::net::FormRequestDelegate,
                              public ZVPushServiceDelegate,
-                             public ZVRequestOwner {
+                             public ZVRequestOwner,
+                             public ZVResultObserver<ZVBaseViewController> {
 public:
     // Navigation modes (showModel): which of the navigation bar and the app's
     // tab bar show while the screen is on top. Any other value (popups use 5)

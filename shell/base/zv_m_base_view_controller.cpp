@@ -72,7 +72,10 @@ void ZVMBaseViewController::msComInit() {
                                             {MSLocalizedString("common.reLogin.title")});
 }
 
-void ZVMBaseViewController::msBind() { NotificationCenter::defaultCenter().removeObserver(observerOwner()); }
+void ZVMBaseViewController::msBind() {
+    NotificationCenter::defaultCenter().removeObserver(observerOwner());
+    clearResults();
+}
 
 void ZVMBaseViewController::msStyleInit() { automaticallyAdjustsScrollViewInsets = false; }
 

@@ -5,13 +5,16 @@
 
 #include "platform/ui/alert.h"
 #include "platform/ui/view_controller.h"
+#include "shell/base/zv_result_subscriptions.h"
 
 // The base of the newer screens: the screen is built once, at load, by a
 // fixed template (msInit: frame, common parts, data, bindings, style,
 // texts); msReLayout runs after every layout pass; every life-cycle step is
 // logged. Only the navigation mode (applied on appearing) and the sign-in
 // and session-expired prompts are offered. Main thread only.
-class ZVMBaseViewController : public platform::ui::ViewController, public platform::ui::AlertViewDelegate {
+class ZVMBaseViewController : public platform::ui::ViewController,
+                              public platform::ui::AlertViewDelegate,
+                              public ZVResultObserver<ZVMBaseViewController> {
 public:
     // Navigation modes (showMode); any other value leaves both bars alone.
     enum ShowMode : std::int64_t { kShowNone = 0, kShowNavOnly = 1, kShowTabOnly = 2, kShowNavAndTab = 3 };

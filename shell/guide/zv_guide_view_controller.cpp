@@ -110,13 +110,8 @@ void ZVGuideViewController::buildViews() {
     auto start = std::make_shared<ui::Button>(Rect::make(w * 2 + (w - 160) / 2, h - 110, 160, 40));
     start->setBackgroundColor(Color::rgb255(64, 187, 255));
     start->setTitleColor(Color::white());
-    std::weak_ptr<ZVGuideViewController> weak =
-        std::static_pointer_cast<ZVGuideViewController>(sharedController());
-    start->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->startClick();
-        },
-        ui::ControlEventTouchUpInside);
+    auto weak = weakAs<ZVGuideViewController>();
+    ui::addTarget(*start, weak, &ZVGuideViewController::startClick);
     scroll->addSubview(start);
     startBtn = start;
 
@@ -164,14 +159,10 @@ void ZVGuideViewController::msLangInit() {
 
 void ZVGuideViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    std::weak_ptr<ZVGuideViewController> weak =
-        std::static_pointer_cast<ZVGuideViewController>(sharedController());
-    platform::NotificationCenter::defaultCenter().addObserver(
-        observerOwner(), "NTF_HTTP_GET_USER_ID_BY_DEVICE", [weak](const platform::Notification& n) {
-            auto self = weak.lock();
-            auto result = n.objectAs<MSBaseResult>();
-            if (self && result) self->msGetUserIdByDeviceFinished(result->data, result->success, result->mid);
-        });
+    observeResult<ZVGuideViewController>("NTF_HTTP_GET_USER_ID_BY_DEVICE",
+                                         [](ZVGuideViewController& self, const MSBaseResult& r) {
+                                             self.msGetUserIdByDeviceFinished(r.data, r.success, r.mid);
+                                         });
 }
 
 void ZVGuideViewController::scrollViewDidEndDecelerating(ui::ScrollView& scroll) {
@@ -276,13 +267,8 @@ void ZVOperateGuideViewController::viewDidLoad() {
     mTitleLabel = title;
     auto back = std::make_shared<ui::Button>(Rect::make(0, 20, 60, 44));
     back->setTitle("<");
-    std::weak_ptr<ZVOperateGuideViewController> weak =
-        std::static_pointer_cast<ZVOperateGuideViewController>(sharedController());
-    back->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->goback();
-        },
-        ui::ControlEventTouchUpInside);
+    auto weak = weakAs<ZVOperateGuideViewController>();
+    ui::addTarget(*back, weak, &ZVOperateGuideViewController::goback);
     root->addSubview(back);
     auto scroll = std::make_shared<ui::ScrollView>(Rect::make(0, 64, w, h - 64));
     const double pictureHeight = 1600;

@@ -61,9 +61,7 @@ void ZVAccountExistController::viewDidLoad() {
 
 void ZVAccountExistController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    NotificationCenter::defaultCenter().addObserver(
-        observerOwner(), "NTF_HTTP_SEND_PHONE_VERIFY_CODE",
-        [this](const platform::Notification& n) { msSendPhoneVerifyCodeFinished(n.objectAs<MSBaseResult>()); });
+    observeResult("NTF_HTTP_SEND_PHONE_VERIFY_CODE", &ZVAccountExistController::msSendPhoneVerifyCodeFinished);
 }
 
 void ZVAccountExistController::loginAccountClick() {

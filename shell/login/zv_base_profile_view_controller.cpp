@@ -105,15 +105,10 @@ void ZVBaseProfileViewController::viewDidLoad() {
 
 void ZVBaseProfileViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    auto& nc = NotificationCenter::defaultCenter();
-    auto bind = [&](const char* name, void (ZVBaseProfileViewController::*handler)(const std::shared_ptr<MSBaseResult>&)) {
-        nc.addObserver(observerOwner(), name,
-                       [this, handler](const platform::Notification& n) { (this->*handler)(n.objectAs<MSBaseResult>()); });
-    };
-    bind("NTF_HTTP_MODIFY_USER_INFO", &ZVBaseProfileViewController::msModifyUserInfoFinished);
-    bind("NTF_HTTP_PUSHER_INDEX_IOS", &ZVBaseProfileViewController::msPushIndexIosFinished);
-    bind("NTF_HTTP_UPLOAD_CONTACT_INFO", &ZVBaseProfileViewController::msUploadContactInfoFinished);
-    bind("NTF_HTTP_UPLOAD_HEAD_WEB", &ZVBaseProfileViewController::msUploadHeadFinished);
+    observeResult("NTF_HTTP_MODIFY_USER_INFO", &ZVBaseProfileViewController::msModifyUserInfoFinished);
+    observeResult("NTF_HTTP_PUSHER_INDEX_IOS", &ZVBaseProfileViewController::msPushIndexIosFinished);
+    observeResult("NTF_HTTP_UPLOAD_CONTACT_INFO", &ZVBaseProfileViewController::msUploadContactInfoFinished);
+    observeResult("NTF_HTTP_UPLOAD_HEAD_WEB", &ZVBaseProfileViewController::msUploadHeadFinished);
 }
 
 // ---------------------------------------------------------------- contacts

@@ -164,19 +164,15 @@ void ZVBindAccountViewController::viewDidAppear(bool animated) {
 void ZVBindAccountViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
     auto& nc = NotificationCenter::defaultCenter();
-    auto on = [&](const char* name, void (ZVBindAccountViewController::*handler)(const std::shared_ptr<MSBaseResult>&)) {
-        nc.addObserver(observerOwner(), name,
-                       [this, handler](const platform::Notification& n) { (this->*handler)(n.objectAs<MSBaseResult>()); });
-    };
-    on("NTF_HTTP_GET_BIND", &ZVBindAccountViewController::msGetBindFinished);
-    on("NTF_HTTP_NEW_BIND_WITH_PHONE", &ZVBindAccountViewController::msNewBindWithPhoneFinished);
-    on("NTF_HTTP_GET_USER_BIND_INFO", &ZVBindAccountViewController::msGetUserBindInfoFinished);
-    on("NTF_HTTP_UNION_BIND", &ZVBindAccountViewController::msUnionBindFinished);
-    on("NTF_HTTP_UNBIND_QQWX", &ZVBindAccountViewController::msUnBindQQWxFinished);
-    on(NTF_MGR_WECHAT_CONNECT_FINISHED, &ZVBindAccountViewController::wechatBindFinished);
-    on(NTF_MGR_QQ_CONNECT_FINISHED, &ZVBindAccountViewController::QQBindFinished);
-    on(NTF_HTTP_QQ_BIND_FINISH, &ZVBindAccountViewController::webQQBindFinished);
-    on(NTF_HTTP_QQ_BIND_NEED_MERGE, &ZVBindAccountViewController::webQQBindNeedMergeFinished);
+    observeResult("NTF_HTTP_GET_BIND", &ZVBindAccountViewController::msGetBindFinished);
+    observeResult("NTF_HTTP_NEW_BIND_WITH_PHONE", &ZVBindAccountViewController::msNewBindWithPhoneFinished);
+    observeResult("NTF_HTTP_GET_USER_BIND_INFO", &ZVBindAccountViewController::msGetUserBindInfoFinished);
+    observeResult("NTF_HTTP_UNION_BIND", &ZVBindAccountViewController::msUnionBindFinished);
+    observeResult("NTF_HTTP_UNBIND_QQWX", &ZVBindAccountViewController::msUnBindQQWxFinished);
+    observeResult(NTF_MGR_WECHAT_CONNECT_FINISHED, &ZVBindAccountViewController::wechatBindFinished);
+    observeResult(NTF_MGR_QQ_CONNECT_FINISHED, &ZVBindAccountViewController::QQBindFinished);
+    observeResult(NTF_HTTP_QQ_BIND_FINISH, &ZVBindAccountViewController::webQQBindFinished);
+    observeResult(NTF_HTTP_QQ_BIND_NEED_MERGE, &ZVBindAccountViewController::webQQBindNeedMergeFinished);
     nc.addObserver(observerOwner(), "BindExistUserID", [this](const platform::Notification& n) { bindExistUserID(n); });
     nc.addObserver(observerOwner(), "BindNewPhone", [this](const platform::Notification& n) { bindNewPhone(n); });
 }

@@ -181,19 +181,13 @@ void ZVLoginViewController::viewWillDisappear(bool animated) {
 
 void ZVLoginViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    auto& nc = NotificationCenter::defaultCenter();
-    auto bind = [&](const char* name, void (ZVLoginViewController::*handler)(const std::shared_ptr<MSBaseResult>&)) {
-        nc.addObserver(observerOwner(), name, [this, handler](const platform::Notification& n) {
-            (this->*handler)(n.objectAs<MSBaseResult>());
-        });
-    };
-    bind("NTF_HTTP_GET_USER_INFO", &ZVLoginViewController::msRequestFinished);
-    bind("NTF_HTTP_LOGIN", &ZVLoginViewController::msLoginFinished);
-    bind("NTF_HTTP_PUSHER_INDEX_IOS", &ZVLoginViewController::msPushIndexIosFinished);
-    bind("NTF_HTTP_REPORT_LOCATION", &ZVLoginViewController::msReportLocationFinished);
-    bind("NTF_MGR_WECHAR_CONNECT_FINISHED", &ZVLoginViewController::thirdConnectRequestFinished);
-    bind("NTF_MGR_QQ_CONNECT_FINISHED", &ZVLoginViewController::thirdConnectRequestFinished);
-    bind("NTF_HTTP_QQ_WEB_LOGIN", &ZVLoginViewController::qqWebLoginFinished);
+    observeResult("NTF_HTTP_GET_USER_INFO", &ZVLoginViewController::msRequestFinished);
+    observeResult("NTF_HTTP_LOGIN", &ZVLoginViewController::msLoginFinished);
+    observeResult("NTF_HTTP_PUSHER_INDEX_IOS", &ZVLoginViewController::msPushIndexIosFinished);
+    observeResult("NTF_HTTP_REPORT_LOCATION", &ZVLoginViewController::msReportLocationFinished);
+    observeResult("NTF_MGR_WECHAR_CONNECT_FINISHED", &ZVLoginViewController::thirdConnectRequestFinished);
+    observeResult("NTF_MGR_QQ_CONNECT_FINISHED", &ZVLoginViewController::thirdConnectRequestFinished);
+    observeResult("NTF_HTTP_QQ_WEB_LOGIN", &ZVLoginViewController::qqWebLoginFinished);
 }
 
 void ZVLoginViewController::msLangInit() {

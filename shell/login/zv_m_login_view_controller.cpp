@@ -179,11 +179,8 @@ void ZVMLoginViewController::msReLayout() {
 
 void ZVMLoginViewController::msBind() {
     ZVMBaseViewController::msBind();
-    auto& nc = platform::NotificationCenter::defaultCenter();
-    nc.addObserver(observerOwner(), NTF_MGR_TWITTER_LOGIN_FINISHED,
-                   [this](const platform::Notification& n) { twitterLoginFinished(n.objectAs<MSBaseResult>()); });
-    nc.addObserver(observerOwner(), NTF_MGR_FACEBOOK_LOGIN_FINISHED,
-                   [this](const platform::Notification& n) { facebookLoginFinished(n.objectAs<MSBaseResult>()); });
+    observeResult(NTF_MGR_TWITTER_LOGIN_FINISHED, &ZVMLoginViewController::twitterLoginFinished);
+    observeResult(NTF_MGR_FACEBOOK_LOGIN_FINISHED, &ZVMLoginViewController::facebookLoginFinished);
 }
 
 void ZVMLoginViewController::msStyleInit() {

@@ -109,11 +109,8 @@ void ZVPasswordSetViewController::viewDidLoad() {
 
 void ZVPasswordSetViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    auto& nc = NotificationCenter::defaultCenter();
-    nc.addObserver(observerOwner(), "NTF_HTTP_REGISTER",
-                   [this](const platform::Notification& n) { msRegisterFinished(n.objectAs<MSBaseResult>()); });
-    nc.addObserver(observerOwner(), "NTF_HTTP_CHANGE_PASSWD",
-                   [this](const platform::Notification& n) { msChangePasswordFinished(n.objectAs<MSBaseResult>()); });
+    observeResult("NTF_HTTP_REGISTER", &ZVPasswordSetViewController::msRegisterFinished);
+    observeResult("NTF_HTTP_CHANGE_PASSWD", &ZVPasswordSetViewController::msChangePasswordFinished);
 }
 
 std::string ZVPasswordSetViewController::digest() const {

@@ -103,12 +103,8 @@ void ZVRegisterViewController::msLangInit() {
 
 void ZVRegisterViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    auto& nc = NotificationCenter::defaultCenter();
-    nc.addObserver(observerOwner(), "NTF_HTTP_GET_PHONE_REGISTERD",
-                   [this](const platform::Notification& n) { msGetPhoneRegisterFinished(n.objectAs<MSBaseResult>()); });
-    nc.addObserver(observerOwner(), "NTF_HTTP_SEND_PHONE_VERIFY_CODE", [this](const platform::Notification& n) {
-        msSendPhoneVerifyCodeFinished(n.objectAs<MSBaseResult>());
-    });
+    observeResult("NTF_HTTP_GET_PHONE_REGISTERD", &ZVRegisterViewController::msGetPhoneRegisterFinished);
+    observeResult("NTF_HTTP_SEND_PHONE_VERIFY_CODE", &ZVRegisterViewController::msSendPhoneVerifyCodeFinished);
 }
 
 std::string ZVRegisterViewController::phoneText() const {

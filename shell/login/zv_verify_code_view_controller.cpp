@@ -93,15 +93,9 @@ void ZVVerifyCodeViewController::viewWillAppear(bool animated) {
 
 void ZVVerifyCodeViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    auto& nc = NotificationCenter::defaultCenter();
-    nc.addObserver(observerOwner(), "NTF_HTTP_SEND_PHONE_VERIFY_CODE", [this](const platform::Notification& n) {
-        msSendPhoneVerifyCodeFinished(n.objectAs<MSBaseResult>());
-    });
-    nc.addObserver(observerOwner(), "NTF_HTTP_CHECK_PHONE_VERIFY_CODE", [this](const platform::Notification& n) {
-        msCheckPhoneVerifyCodeFinished(n.objectAs<MSBaseResult>());
-    });
-    nc.addObserver(observerOwner(), "NTF_HTTP_MODIFY_PHONE_INFO",
-                   [this](const platform::Notification& n) { msModifyPhoneInfoFinished(n.objectAs<MSBaseResult>()); });
+    observeResult("NTF_HTTP_SEND_PHONE_VERIFY_CODE", &ZVVerifyCodeViewController::msSendPhoneVerifyCodeFinished);
+    observeResult("NTF_HTTP_CHECK_PHONE_VERIFY_CODE", &ZVVerifyCodeViewController::msCheckPhoneVerifyCodeFinished);
+    observeResult("NTF_HTTP_MODIFY_PHONE_INFO", &ZVVerifyCodeViewController::msModifyPhoneInfoFinished);
 }
 
 std::int64_t ZVVerifyCodeViewController::retrySendPhoneVerifyCodeCurrentTime() const {

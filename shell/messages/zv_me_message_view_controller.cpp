@@ -125,11 +125,7 @@ void ZVMeMessageViewController::msFrameworkInit() {
     backBtn = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
     backBtn->setTitle("<");
     backBtn->setTitleColor(Color::white());
-    std::weak_ptr<ZVMeMessageViewController> weak =
-        std::dynamic_pointer_cast<ZVMeMessageViewController>(sharedController());
-    backBtn->addTarget(this, [weak](ui::Control&) {
-        if (auto self = weak.lock()) self->back();
-    }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*backBtn, weakAs<ZVMeMessageViewController>(), &ZVMeMessageViewController::back);
     top->addSubview(mTitleLabel);
     top->addSubview(backBtn);
     root->addSubview(tableView);
@@ -144,8 +140,7 @@ void ZVMeMessageViewController::msComInit() {
     tableView->registerCell(UserMsgImgCell::kReuseIdentifier, [](const std::string&) {
         return std::static_pointer_cast<ui::TableViewCell>(std::make_shared<UserMsgImgCell>());
     });
-    std::weak_ptr<ZVMeMessageViewController> weak =
-        std::dynamic_pointer_cast<ZVMeMessageViewController>(sharedController());
+    auto weak = weakAs<ZVMeMessageViewController>();
     auto footer = platform::widgets::LoadMoreFooter::attach(*tableView, [weak] {
         if (auto self = weak.lock()) self->getMore();
     });
@@ -154,17 +149,13 @@ void ZVMeMessageViewController::msComInit() {
 
 void ZVMeMessageViewController::msBind() {
     ZVMBaseViewController::msBind();
-    auto self = std::dynamic_pointer_cast<ZVMeMessageViewController>(sharedController());
+    auto self = sharedAs<ZVMeMessageViewController>();
     tableView->dataSource = self;
     tableView->setDelegate(self);
     tableView->userInteractionEnabled = true;
     std::weak_ptr<ZVMeMessageViewController> weak = self;
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(observerOwner(), ZVUserMsgMgr::kMsgsNotification, [weak](const platform::Notification& n) {
-        auto me = weak.lock();
-        auto r = n.objectAs<MSBaseResult>();
-        if (me && r) me->updateUserMsg(r);
-    });
+    observeResult(ZVUserMsgMgr::kMsgsNotification, &ZVMeMessageViewController::updateUserMsg);
     // Every answered inbox request recounts; an older-messages answer that
     // brought nothing announces only that, and must still end the spinner.
     center.addObserver(observerOwner(), ZVUserMsgMgr::kUnreadCountNotification, [weak](const platform::Notification&) {

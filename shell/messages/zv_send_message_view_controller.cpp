@@ -16,6 +16,7 @@
 #include "platform/runtime/run_loop.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
@@ -131,16 +132,10 @@ void ZVSendMessageViewController::viewDidLoad() {
     root->addSubview(bottomToolView);
     root->addSubview(top);
 
-    std::weak_ptr<ZVSendMessageViewController> weak =
-        std::dynamic_pointer_cast<ZVSendMessageViewController>(sharedController());
-    auto on = [weak](void (ZVSendMessageViewController::*action)()) {
-        return [weak, action](ui::Control&) {
-            if (auto self = weak.lock()) (self.get()->*action)();
-        };
-    };
-    sendBtn->addTarget(this, on(&ZVSendMessageViewController::sendClick), ui::ControlEventTouchUpInside);
-    backBtn->addTarget(this, on(&ZVSendMessageViewController::backLastViewClick), ui::ControlEventTouchUpInside);
-    contactBtn->addTarget(this, on(&ZVSendMessageViewController::contactUserClick), ui::ControlEventTouchUpInside);
+    auto weak = weakAs<ZVSendMessageViewController>();
+    ui::addTarget(*sendBtn, weak, &ZVSendMessageViewController::sendClick);
+    ui::addTarget(*backBtn, weak, &ZVSendMessageViewController::backLastViewClick);
+    ui::addTarget(*contactBtn, weak, &ZVSendMessageViewController::contactUserClick);
 
     adjustView();
     auto self = weak.lock();
@@ -208,7 +203,7 @@ void ZVSendMessageViewController::viewWillAppear(bool animated) {
 void ZVSendMessageViewController::viewDidAppear(bool animated) {
     ZVBaseViewController::viewDidAppear(animated);
     readMessage();
-    ZVScreenHooks::setPushServiceDelegate(std::dynamic_pointer_cast<ZVSendMessageViewController>(sharedController()));
+    ZVScreenHooks::setPushServiceDelegate(sharedAs<ZVSendMessageViewController>());
 }
 
 void ZVSendMessageViewController::viewWillDisappear(bool animated) {
@@ -221,17 +216,14 @@ void ZVSendMessageViewController::viewWillDisappear(bool animated) {
 void ZVSendMessageViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
     auto& center = platform::NotificationCenter::defaultCenter();
-    std::weak_ptr<ZVSendMessageViewController> weak =
-        std::dynamic_pointer_cast<ZVSendMessageViewController>(sharedController());
+    auto weak = weakAs<ZVSendMessageViewController>();
     using Handler = void (ZVSendMessageViewController::*)(const std::shared_ptr<MSBaseResult>&);
-    auto bind = [&](const char* name, Handler handler) {
-        center.addObserver(observerOwner(), name, [weak, handler](const platform::Notification& n) {
-            auto self = weak.lock();
-            if (!self) return;
-            // Every answer closes the overlay, ours or not.
-            self->endLoadingAnimation();
-            if (auto r = n.objectAs<MSBaseResult>()) (self.get()->*handler)(r);
-        });
+    auto bind = [this](const char* name, Handler handler) {
+        observeResult<ZVSendMessageViewController>(
+            name, [handler](ZVSendMessageViewController& self, const std::shared_ptr<MSBaseResult>& r) {
+                self.endLoadingAnimation();  // every answer closes the overlay, ours or not
+                (self.*handler)(r);
+            });
     };
     bind(kThreadGetMessage, &ZVSendMessageViewController::fetchFinished);
     bind(kThreadReadMessage, &ZVSendMessageViewController::readFinished);
@@ -286,8 +278,7 @@ void ZVSendMessageViewController::readMessage() {
 
 void ZVSendMessageViewController::refreshData() {
     if (refreshTimer) refreshTimer->invalidate();
-    std::weak_ptr<ZVSendMessageViewController> weak =
-        std::dynamic_pointer_cast<ZVSendMessageViewController>(sharedController());
+    auto weak = weakAs<ZVSendMessageViewController>();
     refreshTimer = platform::Timer::scheduled(kRefreshPollSeconds, true, [weak](platform::Timer&) {
         if (auto self = weak.lock()) self->getResults();
     });

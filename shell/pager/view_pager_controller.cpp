@@ -282,7 +282,7 @@ void ViewPagerController::defaultSetup() {
         auto tab = tabs_[i];
         if (!tab) continue;
         auto tap = std::make_shared<ui::TapGestureRecognizer>();
-        std::weak_ptr<ViewPagerController> weak = std::static_pointer_cast<ViewPagerController>(sharedController());
+        auto weak = weakAs<ViewPagerController>();
         tap->addTarget([weak](ui::GestureRecognizer& g) {
             if (auto self = weak.lock()) self->handleTapGesture(g.view());
         });
@@ -348,7 +348,7 @@ void ViewPagerController::setActiveContentIndex(std::size_t n) {
     if (!page) page = pagerPlainPage(true);
     using Dir = ui::PageNavigationDirection;
     const Dir direction = n < a ? Dir::Reverse : Dir::Forward;
-    std::weak_ptr<ViewPagerController> weak = std::static_pointer_cast<ViewPagerController>(sharedController());
+    auto weak = weakAs<ViewPagerController>();
     if (n == a) {
         pageViewController_->setViewControllers({page}, Dir::Forward, false);
     } else if (n + 1 == a || a + 1 == n) {

@@ -1,6 +1,6 @@
-#include "foundation/util/ms_util.h"
-#include "foundation/hubs/zv_online_config.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
+#include "foundation/hubs/zv_online_config.h"
+#include "foundation/util/ms_util.h"
 
 #include <algorithm>
 #include <any>
@@ -135,8 +135,7 @@ void ZVRootTabBarController::viewDidLoad() {
     setViewControllers(std::move(tabs));
     setTabBarHidden(true);
 
-    auto weak = std::weak_ptr<ZVRootTabBarController>(
-        std::static_pointer_cast<ZVRootTabBarController>(sharedController()));
+    auto weak = std::weak_ptr<ZVRootTabBarController>(sharedAs<ZVRootTabBarController>());
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(&observer_, kHiddenTabBarView, [weak](const platform::Notification& n) {
         if (auto self = weak.lock()) self->execute(rootYesObject(n.object) ? "YES" : "NO");
@@ -190,8 +189,7 @@ void ZVRootTabBarController::customTabBar() {
         auto item = std::make_shared<ui::Control>(Rect::make(w * double(i), 0, w, kBarHeight));
         item->tag = int(i);
         std::weak_ptr<ui::View> weakItem = item;
-        auto weakSelf = std::weak_ptr<ZVRootTabBarController>(
-            std::static_pointer_cast<ZVRootTabBarController>(sharedController()));
+        auto weakSelf = std::weak_ptr<ZVRootTabBarController>(sharedAs<ZVRootTabBarController>());
         item->addTarget(
             [weakSelf](ui::Control& sender) {
                 if (auto self = weakSelf.lock()) self->selectItem(sender);

@@ -1,5 +1,6 @@
 #include "shell/web/zv_service_web_view_controller.h"
 
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 
 namespace ui = platform::ui;
@@ -25,7 +26,7 @@ void ZVServiceWebViewController::viewDidLoad() {
     goBackBtn = std::make_shared<ui::Button>(platform::Rect::make(0, 20, 60, 44));
     goBackBtn->setTitle("<");
     goBackBtn->setTitleColor(platform::Color::white());
-    goBackBtn->addTarget(this, [this](ui::Control&) { goBackClick(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*goBackBtn, weakAs<ZVServiceWebViewController>(), &ZVServiceWebViewController::goBackClick);
     navigationView->addSubview(goBackBtn);
     webTitleLabel = std::make_shared<ui::Label>(platform::Rect::make(60, 20, width - 120, 44));
     webTitleLabel->textAlignment = ui::TextAlignment::Center;
@@ -36,8 +37,7 @@ void ZVServiceWebViewController::viewDidLoad() {
     serviceWV = std::make_shared<platform::webview::WebView>(
         platform::Rect::make(0, kNavigationHeight, width, height - kNavigationHeight));
     root.addSubview(serviceWV);
-    serviceWV->delegate = std::weak_ptr<platform::webview::WebViewDelegate>(
-        std::dynamic_pointer_cast<ZVServiceWebViewController>(shared_from_this()));
+    serviceWV->delegate = std::weak_ptr<platform::webview::WebViewDelegate>(sharedAs<ZVServiceWebViewController>());
     platform::net::Request r;
     r.url = serviceUrl;
     serviceWV->loadRequest(std::move(r));

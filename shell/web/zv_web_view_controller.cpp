@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "api/kit/ms_base_result.h"
 #include "api/url/zv_url.h"
@@ -22,6 +23,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/gesture.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/hud.h"
@@ -211,10 +213,6 @@ ZVWebViewController::~ZVWebViewController() {
     if (refreshTimer_) refreshTimer_->invalidate();
 }
 
-std::shared_ptr<ZVWebViewController> ZVWebViewController::selfPtr() {
-    return std::dynamic_pointer_cast<ZVWebViewController>(shared_from_this());
-}
-
 size_t ZVWebViewController::stackCount() const {
     auto nav = navigationController();
     return nav ? nav->viewControllers().size() : 0;
@@ -233,13 +231,13 @@ void ZVWebViewController::viewDidLoad() {
     goBackBtn = std::make_shared<ui::Button>(platform::Rect::make(0, 20, 50, 44));
     goBackBtn->setTitle("<");
     goBackBtn->setTitleColor(platform::Color::white());
-    goBackBtn->addTarget(this, [this](ui::Control&) { goBack(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*goBackBtn, weakAs<ZVWebViewController>(), &ZVWebViewController::goBack);
     webTitle = std::make_shared<ui::Label>(platform::Rect::make(100, 20, width - 200, 44));
     webTitle->textAlignment = ui::TextAlignment::Center;
     webTitle->textColor = platform::Color::white();
     locationCtl = std::make_shared<ui::Control>(platform::Rect::make(width - 100, 20, 50, 44));
     locationCtl->setHidden(true);
-    locationCtl->addTarget(this, [this](ui::Control&) { locationClick(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*locationCtl, weakAs<ZVWebViewController>(), &ZVWebViewController::locationClick);
     locationLabel = std::make_shared<ui::Label>(platform::Rect::make(0, 0, 50, 44));
     locationLabel->textColor = platform::Color::white();
     locationLabel->font = platform::Font::systemFont(13);
@@ -247,7 +245,7 @@ void ZVWebViewController::viewDidLoad() {
     shareBtn = std::make_shared<ui::Button>(platform::Rect::make(width - 50, 20, 50, 44));
     shareBtn->setTitleColor(platform::Color::white());
     shareBtn->setHidden(true);
-    shareBtn->addTarget(this, [this](ui::Control&) { shareClick(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*shareBtn, weakAs<ZVWebViewController>(), &ZVWebViewController::shareClick);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{goBackBtn, webTitle, locationCtl, shareBtn})
         navigationView->addSubview(v);
 
@@ -309,7 +307,7 @@ void ZVWebViewController::viewDidLoad() {
     reloadTap = std::make_shared<ui::TapGestureRecognizer>();
     reloadTap->addTarget([this](ui::GestureRecognizer&) { reloadTapOn(); });
 
-    std::weak_ptr<ui::AlertViewDelegate> me = selfPtr();
+    std::weak_ptr<ui::AlertViewDelegate> me = sharedAs<ZVWebViewController>();
     gameLoginAlert = ui::AlertView::make("", MSLocalizedString("common.needLoginToChallenge.text"), me,
                                          MSLocalizedString("common.cancel"),
                                          {MSLocalizedString("ZVBaseViewController.loginImmediately.title")});
@@ -329,7 +327,7 @@ void ZVWebViewController::viewDidLoad() {
         myWebView->setFrame(platform::Rect::make(f.origin.x, 0, f.size.width, f.size.height + kNavigationHeight));
     }
     originalUrl = url;
-    myWebView->delegate = std::weak_ptr<platform::webview::WebViewDelegate>(selfPtr());
+    myWebView->delegate = std::weak_ptr<platform::webview::WebViewDelegate>(sharedAs<ZVWebViewController>());
 }
 
 void ZVWebViewController::msLangInit() {
@@ -357,7 +355,8 @@ void ZVWebViewController::viewWillAppear(bool animated) {
     for (const auto& script : missed) evaluateInPage(script);
     const bool internal = isInternalOpenUrl;
     if (internal) loadWebInfo();
-    if (downloadFileTool) downloadFileTool->delegate = std::weak_ptr<DownLoadFileToolDelegate>(selfPtr());
+    if (downloadFileTool)
+        downloadFileTool->delegate = std::weak_ptr<DownLoadFileToolDelegate>(sharedAs<ZVWebViewController>());
     if (stackCount() == 1 && platform::UserDefaults::standard().contains(kJumpKindKey))
         platform::NotificationCenter::defaultCenter().post(kChooseIndexNotification, std::any(0));
     if (!isFirstAppear) {
@@ -625,13 +624,14 @@ void ZVWebViewController::hybridPictures(const ZVUrlQuery& query) {
         start = blank + 1;
     }
     if (!downloadFileTool) downloadFileTool = std::make_shared<ZVDownLoadFileTool>();
-    downloadFileTool->delegate = std::weak_ptr<DownLoadFileToolDelegate>(selfPtr());
+    downloadFileTool->delegate = std::weak_ptr<DownLoadFileToolDelegate>(sharedAs<ZVWebViewController>());
     startLoadingAnimation();
     downloadFileTool->downloadImageWithUrlStrArr(urls);
 }
 
 void ZVWebViewController::downloadImagesFinished() {
-    savedAlert = ui::AlertView::make("", "已保存", std::weak_ptr<ui::AlertViewDelegate>(selfPtr()), "好的");
+    savedAlert = ui::AlertView::make("", "已保存",
+                                     std::weak_ptr<ui::AlertViewDelegate>(sharedAs<ZVWebViewController>()), "好的");
     savedAlert->show();
     endLoadingAnimation();
 }
@@ -702,149 +702,215 @@ bool ZVWebViewController::decidePage(const net::Request& request, const ZVUrlQue
 
 // ---------------------------------------------------------------- commands
 
+// A page command: one row a "local_action", run with the screen and the
+// request's query (texts as sent by raw, URL-decoded by decoded).
+struct ZVWebViewController::Command {
+    ZVWebViewController& screen;
+    const net::Request& request;
+    const ZVUrlQuery& query;
+    const std::string& action;
+    std::optional<std::string> raw(const char* key) const { return webRaw(query, key); }
+    std::optional<std::string> decoded(const char* key) const { return ZVUrlDecoded(query, key); }
+};
+
+const ZVWebViewController::CommandTable& ZVWebViewController::commands() {
+    using C = const Command&;
+    static const CommandTable kCommands = {
+        {"attend",
+         [](C c) {
+             auto& s = c.screen;
+             s.isInternalOpenUrl = true;
+             if (!s.isLogin) {
+                 s.gameLoginAlert->show();
+                 return;
+             }
+             s.groupRunID = c.raw("arg0").value_or("");
+             s.runFeature(c.action, c.query, [&s] { s.joinGroupRun(); });
+         }},
+        {"start_run",
+         [](C c) {
+             ZVSportTool::shareSportTool()->runSource = c.raw("source");
+             c.screen.runClick();
+         }},
+        {"drawreward",
+         [](C c) {
+             auto& s = c.screen;
+             s.isInternalOpenUrl = true;
+             if (auto id = c.raw("args0")) s.groupRunID = *id;
+             MSLOG_INFO("drawreward");
+             s.runFeature(c.action, c.query, [&s] { s.drawReward(); });
+         }},
+        {"login",
+         [](C c) {
+             c.screen.isInternalOpenUrl = true;
+             c.screen.pushLoginScreen();
+         }},
+        {"share",
+         [](C c) {
+             auto& s = c.screen;
+             if (s.rejectDate && platform::now() - *s.rejectDate < kShareRepeatSeconds) return;
+             s.isInternalOpenUrl = false;
+             s.shareClick();
+         }},
+        {"personinfo",
+         [](C c) {
+             c.screen.isInternalOpenUrl = false;
+             c.screen.pushScreen("ZVUserInfoViewController", {{"userId", std::any(webIntegerValue(c.raw("arg0")))}});
+         }},
+        {"pay",
+         [](C c) {
+             auto& s = c.screen;
+             s.payReUrl = c.decoded("arg5");
+             s.startLoadingAnimation();
+             s.requestPay = true;
+             s.runFeature(c.action, c.query, [&s, &q = c.query] { s.startPay(true, q); });
+         }},
+        {"invite_friend_circle",
+         [](C c) {
+             auto& defaults = platform::UserDefaults::standard();
+             if (auto circle = c.raw("arg0")) {
+                 defaults.setString("invite_Type", "invite_circle");
+                 defaults.setString("invite_circle_id", *circle);
+                 c.screen.pushScreen("ZVCircleInviteFriendViewController", {{"circleID", std::any(*circle)}});
+             } else {
+                 defaults.setString("invite_Type", "invite_follow");
+                 c.screen.pushScreen("ZVAddFollowViewController");
+             }
+         }},
+        {"share_text",
+         [](C c) {
+             c.screen.shareTitle = c.decoded("arg0");
+             c.screen.shareContent = c.decoded("arg1");
+             c.screen.shareIconUrl = c.decoded("arg2");
+             c.screen.shareUrl = c.decoded("arg3");
+         }},
+        {"open_url_internal",
+         [](C c) {
+             auto page = c.decoded("arg0");
+             if (!page) return;
+             std::string address = *page + (page->find('?') != std::string::npos ? "&user_id=" : "?user_id=") +
+                                   std::to_string(static_cast<std::int32_t>(ZVWebViewHelper::pageUserId())) +
+                                   "&v=" + ZVWebViewHelper::buildNumber();
+             c.screen.isInternalOpenUrl = true;
+             ZVWebViewHelper::loadRequestWith(c.request, address, *c.screen.myWebView);
+         }},
+        {"hide_share_bnt", [](C c) { c.screen.shareBtn->setHidden(true); }},
+        {"select_upload_pic",
+         [](C c) {
+             auto& s = c.screen;
+             s.pictureSource = c.decoded("source");
+             s.runFeature(c.action, c.query, [&s] { s.openGetPicFileMenu(); });
+         }},
+        {"back_refresh", [](C c) { c.screen.isInternalOpenUrl = true; }},
+        {"chat", [](C c) { c.screen.chatCommand(c.query); }},
+        {"bind_success",
+         [](C c) {
+             auto& s = c.screen;
+             if (!s.bindReloginAlert) {
+                 s.bindReloginAlert =
+                     ui::AlertView::make(MSLocalizedString("ZVBindAccountViewController.bindSuccess.title"),
+                                         MSLocalizedString("ZVBindAccountViewController.bindReLoginTip.msg"),
+                                         s.weakAs<ui::AlertViewDelegate>(), MSLocalizedString("common.cancel"), {"OK"});
+             }
+             s.bindReloginAlert->show();
+         }},
+        // The binding page shows its own outcome.
+        {"bind_fail", [](C) {}},
+        {"bind_param_invalid", [](C) {}},
+        {"healthBack2Today",
+         [](C) { platform::NotificationCenter::defaultCenter().post(kHealthBack2TodayNotification); }},
+        {"open_url_by_safari",
+         [](C c) {
+             if (auto page = c.decoded("arg0")) platform::Application::shared().openURL(*page);
+         }},
+        {"jump2footprint",
+         [](C c) {
+             auto& defaults = platform::UserDefaults::standard();
+             if (auto kind = c.raw("arg0")) defaults.setString(kJumpKindKey, *kind);
+             else defaults.setInteger(kJumpKindKey, 0);
+             if (c.screen.stackCount() == 1) {
+                 platform::NotificationCenter::defaultCenter().post(kChooseIndexNotification, std::any(0));
+             } else if (auto nav = c.screen.navigationController()) {
+                 nav->popToRootViewController(true);
+             }
+         }},
+        {"feed", [](C c) { c.screen.pushScreen("ZVTrendsViewController"); }},
+        {"rightTitleText",
+         [](C c) {
+             auto& s = c.screen;
+             s.locationCtl->setHidden(false);
+             s.locationName = c.decoded("arg0").value_or("");
+             s.locationLabel->setText(s.locationName);
+             s.locationReloadUrlString = c.decoded("arg1").value_or("");
+         }},
+        {"bicycle_run", [](C c) { c.screen.cycleClick(); }},
+        {"alipay",
+         [](C c) {
+             auto& s = c.screen;
+             s.payReUrl = c.decoded("reUrl");
+             s.startLoadingAnimation();
+             s.runFeature(c.action, c.query, [&s, &q = c.query] { s.startPay(false, q); });
+         }},
+        {"fitness_watermark",
+         [](C c) {
+             auto& s = c.screen;
+             s.sucCallback = c.decoded("suc_callback");
+             s.pictureSource = c.decoded("pic_source");
+             s.isWaterMark = true;
+             s.runFeature(c.action, c.query, [&s] { s.openGetPicFileMenu(); });
+         }},
+        {"wechat_rank", [](C c) { c.screen.openWechatRank(); }},
+        {"qq_login",
+         [](C c) {
+             const std::int64_t code = webIntegerValue(c.raw("arg0"));
+             auto msg = c.decoded("arg1");
+             std::shared_ptr<MSBaseResult> result;
+             if (code != 0) {
+                 auto error = std::make_shared<MSError>();
+                 error->msg = msg && !msg->empty() ? *msg : std::string("登陆失败");
+                 result = MSBaseResult::instanceWith(false, error, nullptr, 1);
+             } else {
+                 Json data = {{"code", code}, {"user_id", webIntegerValue(c.raw("arg2"))}};
+                 if (msg) data["msg"] = *msg;
+                 if (auto token = c.raw("arg3")) data["xyy"] = *token;
+                 result = MSBaseResult::instanceWith(true, nullptr, data, 1);
+             }
+             platform::NotificationCenter::defaultCenter().post(NTF_HTTP_QQ_WEB_LOGIN, std::any(result));
+             c.screen.qqReturn("ZVLoginViewController");
+         }},
+        {"qq_bind_finish",
+         [](C c) {
+             Json data = {{"code", webIntegerValue(c.raw("arg0"))}};
+             if (auto msg = c.decoded("arg1")) data["msg"] = *msg;
+             platform::NotificationCenter::defaultCenter().post(
+                 NTF_HTTP_QQ_BIND_FINISH, std::any(MSBaseResult::instanceWith(true, nullptr, data, 1)));
+             c.screen.qqReturn("ZVBindAccountViewController");
+         }},
+        {"qq_bind_need_merge",
+         [](C c) {
+             Json data = {{"merge_user_id", webIntegerValue(c.raw("arg0"))}};
+             if (auto sid = c.raw("arg1")) data["merge_sid"] = *sid;
+             platform::NotificationCenter::defaultCenter().post(
+                 NTF_HTTP_QQ_BIND_NEED_MERGE, std::any(MSBaseResult::instanceWith(true, nullptr, data, 1)));
+             c.screen.qqReturn("ZVBindAccountViewController");
+         }},
+        {"need_refresh",
+         [](C c) {
+             platform::NotificationCenter::defaultCenter().post(NTF_WEB_APPEAR_REFRESH,
+                                                                std::any(c.decoded("arg0").value_or("")));
+         }},
+    };
+    return kCommands;
+}
+
 void ZVWebViewController::runCommand(const net::Request& request, const ZVUrlQuery& query) {
     const std::string action = webRaw(query, "local_action").value_or("");
-    auto raw = [&](const char* key) { return webRaw(query, key); };
-    auto decoded = [&](const char* key) { return ZVUrlDecoded(query, key); };
-    auto& defaults = platform::UserDefaults::standard();
-    auto& center = platform::NotificationCenter::defaultCenter();
-
-    if (action == "attend") {
-        isInternalOpenUrl = true;
-        if (isLogin) {
-            groupRunID = raw("arg0").value_or("");
-            runFeature(action, query, [this] { joinGroupRun(); });
-        } else {
-            gameLoginAlert->show();
-        }
-    } else if (action == "start_run") {
-        ZVSportTool::shareSportTool()->runSource = raw("source");
-        runClick();
-    } else if (action == "drawreward") {
-        isInternalOpenUrl = true;
-        if (auto id = raw("args0")) groupRunID = *id;
-        MSLOG_INFO("drawreward");
-        runFeature(action, query, [this] { drawReward(); });
-    } else if (action == "login") {
-        isInternalOpenUrl = true;
-        pushLoginScreen();
-    } else if (action == "share") {
-        if (rejectDate && platform::now() - *rejectDate < kShareRepeatSeconds) return;
-        isInternalOpenUrl = false;
-        shareClick();
-    } else if (action == "personinfo") {
-        isInternalOpenUrl = false;
-        pushScreen("ZVUserInfoViewController", {{"userId", std::any(webIntegerValue(raw("arg0")))}});
-    } else if (action == "pay") {
-        payReUrl = decoded("arg5");
-        startLoadingAnimation();
-        requestPay = true;
-        runFeature(action, query, [this, &query] { startPay(true, query); });
-    } else if (action == "invite_friend_circle") {
-        if (auto circle = raw("arg0")) {
-            defaults.setString("invite_Type", "invite_circle");
-            defaults.setString("invite_circle_id", *circle);
-            pushScreen("ZVCircleInviteFriendViewController", {{"circleID", std::any(*circle)}});
-        } else {
-            defaults.setString("invite_Type", "invite_follow");
-            pushScreen("ZVAddFollowViewController");
-        }
-    } else if (action == "share_text") {
-        shareTitle = decoded("arg0");
-        shareContent = decoded("arg1");
-        shareIconUrl = decoded("arg2");
-        shareUrl = decoded("arg3");
-    } else if (action == "open_url_internal") {
-        auto page = decoded("arg0");
-        if (!page) return;
-        std::string address = *page + (page->find('?') != std::string::npos ? "&user_id=" : "?user_id=") +
-                              std::to_string(static_cast<std::int32_t>(ZVWebViewHelper::pageUserId())) +
-                              "&v=" + ZVWebViewHelper::buildNumber();
-        isInternalOpenUrl = true;
-        ZVWebViewHelper::loadRequestWith(request, address, *myWebView);
-    } else if (action == "hide_share_bnt") {
-        shareBtn->setHidden(true);
-    } else if (action == "select_upload_pic") {
-        pictureSource = decoded("source");
-        runFeature(action, query, [this] { openGetPicFileMenu(); });
-    } else if (action == "back_refresh") {
-        isInternalOpenUrl = true;
-    } else if (action == "chat") {
-        chatCommand(query);
-    } else if (action == "bind_success") {
-        if (!bindReloginAlert) {
-            bindReloginAlert = ui::AlertView::make(MSLocalizedString("ZVBindAccountViewController.bindSuccess.title"),
-                                                   MSLocalizedString("ZVBindAccountViewController.bindReLoginTip.msg"),
-                                                   std::weak_ptr<ui::AlertViewDelegate>(selfPtr()),
-                                                   MSLocalizedString("common.cancel"), {"OK"});
-        }
-        bindReloginAlert->show();
-    } else if (action == "bind_fail" || action == "bind_param_invalid") {
-        // The binding page shows its own outcome.
-    } else if (action == "healthBack2Today") {
-        center.post(kHealthBack2TodayNotification);
-    } else if (action == "open_url_by_safari") {
-        if (auto page = decoded("arg0")) platform::Application::shared().openURL(*page);
-    } else if (action == "jump2footprint") {
-        if (auto kind = raw("arg0")) defaults.setString(kJumpKindKey, *kind);
-        else defaults.setInteger(kJumpKindKey, 0);
-        if (stackCount() == 1) {
-            center.post(kChooseIndexNotification, std::any(0));
-        } else if (auto nav = navigationController()) {
-            nav->popToRootViewController(true);
-        }
-    } else if (action == "feed") {
-        pushScreen("ZVTrendsViewController");
-    } else if (action == "rightTitleText") {
-        locationCtl->setHidden(false);
-        locationName = decoded("arg0").value_or("");
-        locationLabel->setText(locationName);
-        locationReloadUrlString = decoded("arg1").value_or("");
-    } else if (action == "bicycle_run") {
-        cycleClick();
-    } else if (action == "alipay") {
-        payReUrl = decoded("reUrl");
-        startLoadingAnimation();
-        runFeature(action, query, [this, &query] { startPay(false, query); });
-    } else if (action == "fitness_watermark") {
-        sucCallback = decoded("suc_callback");
-        pictureSource = decoded("pic_source");
-        isWaterMark = true;
-        runFeature(action, query, [this] { openGetPicFileMenu(); });
-    } else if (action == "wechat_rank") {
-        openWechatRank();
-    } else if (action == "qq_login") {
-        const std::int64_t code = webIntegerValue(raw("arg0"));
-        auto msg = decoded("arg1");
-        std::shared_ptr<MSBaseResult> result;
-        if (code != 0) {
-            auto error = std::make_shared<MSError>();
-            error->msg = msg && !msg->empty() ? *msg : std::string("登陆失败");
-            result = MSBaseResult::instanceWith(false, error, nullptr, 1);
-        } else {
-            Json data = {{"code", code}, {"user_id", webIntegerValue(raw("arg2"))}};
-            if (msg) data["msg"] = *msg;
-            if (auto token = raw("arg3")) data["xyy"] = *token;
-            result = MSBaseResult::instanceWith(true, nullptr, data, 1);
-        }
-        center.post(NTF_HTTP_QQ_WEB_LOGIN, std::any(result));
-        qqReturn("ZVLoginViewController");
-    } else if (action == "qq_bind_finish") {
-        Json data = {{"code", webIntegerValue(raw("arg0"))}};
-        if (auto msg = decoded("arg1")) data["msg"] = *msg;
-        center.post(NTF_HTTP_QQ_BIND_FINISH, std::any(MSBaseResult::instanceWith(true, nullptr, data, 1)));
-        qqReturn("ZVBindAccountViewController");
-    } else if (action == "qq_bind_need_merge") {
-        Json data = {{"merge_user_id", webIntegerValue(raw("arg0"))}};
-        if (auto sid = raw("arg1")) data["merge_sid"] = *sid;
-        center.post(NTF_HTTP_QQ_BIND_NEED_MERGE, std::any(MSBaseResult::instanceWith(true, nullptr, data, 1)));
-        qqReturn("ZVBindAccountViewController");
-    } else if (action == "need_refresh") {
-        center.post(NTF_WEB_APPEAR_REFRESH, std::any(decoded("arg0").value_or("")));
-    } else {
-        auto msg = raw("msg");
-        if (msg && raw("is_show") == std::optional<std::string>("ture")) popSingleBtnMsg(*msg, "");
-    }
+    const Command command{*this, request, query, action};
+    const auto& rows = commands();
+    if (auto row = rows.find(action); row != rows.end()) return row->second(command);
+    // Any other action: the page may ask for its message to be shown.
+    auto msg = command.raw("msg");
+    if (msg && command.raw("is_show") == std::optional<std::string>("ture")) popSingleBtnMsg(*msg, "");
 }
 
 void ZVWebViewController::qqReturn(const char* screenClass) {
@@ -873,7 +939,7 @@ void ZVWebViewController::chatCommand(const ZVUrlQuery& query) {
         return;
     }
     auto hud = platform::widgets::ProgressHUD::showHUDAddedTo(view().get(), true);
-    std::weak_ptr<ZVWebViewController> weak = selfPtr();
+    auto weak = weakAs<ZVWebViewController>();
     ZVWebBridgeFeatures::imSignIn([weak, open, hud](bool ok) {
         platform::RunLoop::main().post([weak, open, hud, ok] {
             auto self = weak.lock();

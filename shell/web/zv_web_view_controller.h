@@ -328,6 +328,10 @@ private:
     void callPage(const std::string& script);
     void webViewFailLoad();
     void hybridPictures(const ZVUrlQuery& query);
+    // The page commands ("local_action"), one row each.
+    struct Command;
+    using CommandTable = std::map<std::string, void (*)(const Command&), std::less<>>;
+    static const CommandTable& commands();
     void runCommand(const platform::net::Request& request, const ZVUrlQuery& query);
     bool decidePage(const platform::net::Request& request, const ZVUrlQuery& query);
     void chatCommand(const ZVUrlQuery& query);
@@ -336,7 +340,6 @@ private:
                     const std::vector<std::pair<std::string, std::any>>& properties = {});
     void loadPlain(const std::string& address);
     size_t stackCount() const;
-    std::shared_ptr<ZVWebViewController> selfPtr();
 
     std::shared_ptr<platform::Timer> refreshTimer_;
     char webObserver_ = 0;

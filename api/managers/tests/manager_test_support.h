@@ -90,7 +90,8 @@ protected:
             SCOPED_TRACE(want.operation);
             const ZVManagerRow* got = nullptr;
             for (const auto& r : rows) {
-                if (std::string(r.endpoint.operation) == want.operation && (r.road == ZVRoad::File) == want.multipart) {
+                if (std::string(r.endpoint.operation) == want.operation &&
+                    (r.kind == ZVRequestKind::File) == want.multipart) {
                     got = &r;
                 }
             }

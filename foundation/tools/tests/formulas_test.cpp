@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "foundation/tools/zv_tools.h"
 #include "foundation/hubs/zv_online_config.h"
+#include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"

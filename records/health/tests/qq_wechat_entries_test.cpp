@@ -8,11 +8,11 @@
 #include "platform/runtime/locale.h"
 #include "platform/signin/signin_drivers.h"
 #include "platform/signin/wechat_kit.h"
+#include "platform/testing/build_paths.h"
 #include "platform/ui/ui_test_driver.h"
 #include "records/health/zv_sync_qq_health_view_controller.h"
 #include "records/health/zv_wechat_helper.h"
 #include "shell/web/zv_web_view_controller.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -27,7 +27,9 @@ protected:
         platform::ui::ScreenFactory::unregisterClass(ZVSyncQQHealthViewController::kClassName);
         AppLaunchTest::TearDown();
     }
-    static void setOnline(const Json& dic) { UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, dic); }
+    static void setOnline(const Json& dic) {
+        UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, dic);
+    }
     static std::shared_ptr<ZVSyncQQHealthViewController> openQQHealth(platform::ui::UiTestDriver& driver,
                                                                        bool fromSignIn = false) {
         auto screen = std::dynamic_pointer_cast<ZVSyncQQHealthViewController>(platform::ui::ScreenFactory::create(

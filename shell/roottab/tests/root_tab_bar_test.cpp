@@ -11,12 +11,13 @@
 #include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/tools/zv_tools.h"
-#include "platform/render/render.h"
 #include "platform/graphics/image.h"
+#include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testserver/api_server_test.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/image_view.h"
@@ -27,7 +28,6 @@
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 

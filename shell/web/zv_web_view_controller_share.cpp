@@ -57,7 +57,8 @@ bool webShareContainsWord(const std::string& address, const std::string& word) {
 }
 
 std::string webShareReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -120,7 +121,8 @@ std::string ZVWebViewController::shareTextForPage(const std::string& address) {
             size_t start = 0;
             while (!matched) {
                 const size_t comma = list.find(',', start);
-                const std::string word = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                const std::string word =
+                    list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 if (!word.empty() && webShareContainsWord(address, word)) matched = true;
                 if (comma == std::string::npos) break;
                 start = comma + 1;
@@ -178,7 +180,7 @@ std::shared_ptr<platform::gfx::Image> ZVWebViewController::mergerImage(
     if (qr) {
         const platform::Size half = {qr->size().width / 2, qr->size().height / 2};
         canvas.drawImage(*qr, platform::Rect::make((width - half.width) / 2, pageSize.height - half.height - 10,
-                                                    half.width, half.height));
+                                                   half.width, half.height));
     }
     return canvas.image();
 }

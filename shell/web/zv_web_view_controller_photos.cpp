@@ -11,8 +11,8 @@
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/graphics/image.h"
-#include "platform/ui/screen_factory.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/screen_factory.h"
 #include "shell/web/zv_web_view_controller.h"
 
 namespace ui = platform::ui;
@@ -27,9 +27,9 @@ constexpr double kPhotosWatermarkKind = 5;
 }  // namespace
 
 void ZVWebViewController::openGetPicFileMenu() {
-    photoSheet = ui::ActionSheet::make("", std::weak_ptr<ui::ActionSheetDelegate>(selfPtr()),
-                                       MSLocalizedString("common.cancel"), "",
-                                       {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
+    photoSheet = ui::ActionSheet::make(
+        "", std::weak_ptr<ui::ActionSheetDelegate>(sharedAs<ZVWebViewController>()), MSLocalizedString("common.cancel"),
+        "", {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
     photoSheet->showInView(view().get());
 }
 
@@ -41,7 +41,7 @@ void ZVWebViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet
 
 void ZVWebViewController::presentPicker(const std::shared_ptr<widgets::ImagePickerController>& picker) {
     if (!picker) return;  // no camera
-    picker->delegate = std::weak_ptr<widgets::ImagePickerDelegate>(selfPtr());
+    picker->delegate = std::weak_ptr<widgets::ImagePickerDelegate>(sharedAs<ZVWebViewController>());
     picker->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
     presentViewController(picker, true);
 }
@@ -74,7 +74,7 @@ void ZVWebViewController::imagePickerDidFinishPicking(widgets::ImagePickerContro
         model->kindID = kPhotosWatermarkKind;
         auto editor = ui::ScreenFactory::create(
             "ZVFilterViewController",
-            {{"delegate", std::any(std::weak_ptr<ZVFilterViewControllerDelegate>(selfPtr()))},
+            {{"delegate", std::any(std::weak_ptr<ZVFilterViewControllerDelegate>(sharedAs<ZVWebViewController>()))},
              {"watermarkImage", std::any(image)},
              {"watermarkType", std::any(kPhotosWatermarkType)},
              {"pictureSource", std::any(pictureSource.value_or(""))},
@@ -98,7 +98,7 @@ void ZVWebViewController::startUpload(const std::shared_ptr<platform::gfx::Image
     filePath = *compressed;
     if (!pictureSource || pictureSource->empty()) pictureSource = kPhotosDefaultSource;
     const std::int64_t user = ZVWebViewHelper::pageUserId();
-    std::weak_ptr<ZVWebViewController> weak = selfPtr();
+    auto weak = weakAs<ZVWebViewController>();
     const std::string digest = *md5;
     QiniuSimpleUploaderWrapper::defaultQiniuSimpleUploader(
         user, 0, digest, *pictureSource, [weak, user, digest](std::shared_ptr<QiniuSimpleUploaderWrapper> wrapper) {
@@ -120,9 +120,7 @@ void ZVWebViewController::startUpload(const std::shared_ptr<platform::gfx::Image
         });
 }
 
-void ZVWebViewController::uploadProgressUpdated(const std::string&, float percent) {
-    pageFileUploadProgress(percent);
-}
+void ZVWebViewController::uploadProgressUpdated(const std::string&, float percent) { pageFileUploadProgress(percent); }
 
 void ZVWebViewController::uploadSucceeded(const std::string&, const Json&) {
     uploader.reset();

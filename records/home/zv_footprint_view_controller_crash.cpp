@@ -75,9 +75,7 @@ void ZVFootprintViewController::readLastRecord(std::function<void(std::shared_pt
     }
     auto found = std::make_shared<std::shared_ptr<ZVRunModel>>();
     ZVDB::sharedDb()->inAsyncMainDatabase(
-        [found, localId](MSDatabase* db) {
-            *found = ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, localId);
-        },
+        [found, localId](MSDatabase* db) { *found = ZVDBTable::selectRunnerFromDataBaseForLocalRunnerID(db, localId); },
         [found, then = std::move(then)] {
             auto record = *found;
             then(record && record->localStatus.value_or(-1) == 0 ? record : nullptr);
@@ -93,7 +91,7 @@ void ZVFootprintViewController::sendCrashReport() {
 
 void ZVFootprintViewController::checkLastSportInfo() {
     if (ZVAppInstance::shortCutMgr()->goWhere != 0) return;
-    std::weak_ptr<ZVFootprintViewController> weak = self();
+    auto weak = weakAs<ZVFootprintViewController>();
     readLastRecord([weak](std::shared_ptr<ZVRunModel> record) {
         auto s = weak.lock();
         if (!s || !record) return;
@@ -109,7 +107,7 @@ void ZVFootprintViewController::checkLastSportInfo() {
 
 void ZVFootprintViewController::handleShortCut() {
     if (ZVAppInstance::shortCutMgr()->goWhere == 0) return;
-    std::weak_ptr<ZVFootprintViewController> weak = self();
+    auto weak = weakAs<ZVFootprintViewController>();
     readLastRecord([weak](std::shared_ptr<ZVRunModel> record) {
         auto s = weak.lock();
         if (!s) return;
@@ -162,9 +160,9 @@ void ZVFootprintViewController::showUnCompleteInfo() {
     std::string message;
     if (kind == 0) message = MSLocalizedString("common.recode.shouldResumeRun");
     else if (kind == 3) message = MSLocalizedString("common.recode.shouldResumeRide");
-    unCompleteAlert = platform::ui::AlertView::make(MSLocalizedString("common.kindPrompt"), message, self(),
-                                                    MSLocalizedString("common.giveUp"),
-                                                    {MSLocalizedString("common.continue")});
+    unCompleteAlert = platform::ui::AlertView::make(
+        MSLocalizedString("common.kindPrompt"), message, sharedAs<ZVFootprintViewController>(),
+        MSLocalizedString("common.giveUp"), {MSLocalizedString("common.continue")});
     unCompleteAlert->show();
 }
 

@@ -100,8 +100,8 @@ void addField(ZVFormDataRequest& r, const F& f, const Json& args) {
 
 void buildUploadFile(ZVFormDataRequest& r, const Json& a) {
     addField(r, {"log_file", R::File, "andPath"}, a);
-    const std::string name = "ios_" + platform::net::formText(argAt(a, "andType")) + "_" +
-                             platform::net::formText(argAt(a, "first"));
+    const std::string name =
+        "ios_" + platform::net::formText(argAt(a, "andType")) + "_" + platform::net::formText(argAt(a, "first"));
     r.addPostValue(name, "filename");
     r.addPostValue(argAt(a, "andSuccessUrl"), "success_target_url");
     r.addPostValue(argAt(a, "andFailedUrl"), "failed_target_url");
@@ -147,7 +147,10 @@ void buildReportLaunch(ZVFormDataRequest& r, const Json& a) {
     r.addPostValue(argAt(a, "andNotifyType"), "notify_type");
     const Json name = argAt(a, "andTypeName");
     const std::string type = name.is_string() ? name.get<std::string>() : "";
-    const char* key = type == "baidu" ? "bd_channelid" : type == "umeng" ? "umeng_devicetoken" : type == "mi" ? "mi_regid" : nullptr;
+    const char* key = type == "baidu"   ? "bd_channelid"
+                      : type == "umeng" ? "umeng_devicetoken"
+                      : type == "mi"    ? "mi_regid"
+                                        : nullptr;
     if (key) r.addPostValue(argAt(a, "andLaunchId"), key);
 }
 
@@ -188,12 +191,14 @@ std::vector<F> runnerPageAnd(const char* kind) {
             {"kind_id", R::Fixed, nullptr, kind}};
 }
 std::vector<F> activityQuery() {
-    return {{"user_id", R::Decimal, "first"}, {"begin_cnt", R::Decimal, "begin"}, {"end_cnt", R::Decimal, "end"},
-            {"area", R::Value, "area"},       {"city", R::Value, "city"},         {"status", R::Value, "status"},
+    return {{"user_id", R::Decimal, "first"},     {"begin_cnt", R::Decimal, "begin"}, {"end_cnt", R::Decimal, "end"},
+            {"area", R::Value, "area"},           {"city", R::Value, "city"},         {"status", R::Value, "status"},
             {"longitude", R::Value, "longitude"}, {"latitude", R::Value, "latitude"}, {"kind_id", R::Value, "kind"}};
 }
 const std::vector<F> kUserOnly = {{"user_id", R::Value, "first"}};
-std::vector<F> userAnd(const char* key, const char* arg) { return {{"user_id", R::Value, "first"}, {key, R::Value, arg}}; }
+std::vector<F> userAnd(const char* key, const char* arg) {
+    return {{"user_id", R::Value, "first"}, {key, R::Value, arg}};
+}
 std::vector<F> drawReward(const char* key, const char* arg) {
     return {{"user_id", R::Value, "first"},
             {"reward", R::Value, "andReward"},
@@ -205,7 +210,8 @@ std::vector<F> addFriend() { return {{"user_id", R::SignedInUser}, {"friend_user
 std::vector<S::Operation> makeTable() {
     using Op = S::Operation;
     std::vector<Op> t;
-    auto add = [&](const char* selector, const char* path, St store, std::vector<F> fields, std::int64_t cacheTime = 0) {
+    auto add = [&](const char* selector, const char* path, St store, std::vector<F> fields,
+                   std::int64_t cacheTime = 0) {
         Op op;
         op.selector = selector;
         op.path = path;
@@ -238,7 +244,8 @@ std::vector<S::Operation> makeTable() {
          {"success_target_url", R::Value, "withSuccessUrl"},
          {"failed_target_url", R::Value, "withFailedUrl"}});
     add("uploadFileWithUserId:andPath:andType:andSuccessUrl:andFailedUrl:andDelegate:", "/sport/upload_file", St::Off,
-        {})->build = buildUploadFile;
+        {})
+        ->build = buildUploadFile;
     add("regist:password:inviteUserID:delegate:", "/sport/register", St::Off,
         {{"phone", R::Value, "first"},
          {"passwd", R::Value, "password"},
@@ -258,8 +265,8 @@ std::vector<S::Operation> makeTable() {
          {"os", R::OSVersion}});
     add("getHottestActivity:longitude:latitude:city:area:kind:status:begin:end:delegate:",
         "/sport/get_hottest_activity_pro", St::Off, activityQuery());
-    add("getNearbyActivity:longitude:latitude:city:area:kind:status:begin:end:delegate:",
-        "/sport/get_nearby_activity", St::Off, activityQuery());
+    add("getNearbyActivity:longitude:latitude:city:area:kind:status:begin:end:delegate:", "/sport/get_nearby_activity",
+        St::Off, activityQuery());
     add("getActivityInfo:delegate:", "/sport/get_activity_info", St::Screen, {{"activity_ids", R::Joined, "first"}});
     add("getMessage:friendUserId:strangeUserId:begin:end:delegate:", "/sport/get_message", St::Off,
         {{"user_id", R::Decimal, "first"},
@@ -347,7 +354,7 @@ std::vector<S::Operation> makeTable() {
     add("getUserActivityMessage:delegate:", "/sport/get_user_activity_message", St::On, kUserOnly);
     add("readUserActivityMessage:messageIds:delegate:", "/sport/read_user_activity_message", St::Off,
         {{"user_id", R::Value, "first"}, {"message_ids", R::JoinedIfAny, "messageIds"}});
-    add("locationWithDelegate:", "/location/ip", St::Off, {})->road = S::Road::IpLocation;
+    add("locationWithDelegate:", "/location/ip", St::Off, {})->kind = S::Kind::IpLocation;
     add("getSportSiteWithLat:Lng:kindId:begin:end:withDelegate:", "/sport/get_sport_site", St::Off,
         {{"longitude", R::Value, "Lng"},
          {"latitude", R::Value, "first"},
@@ -355,7 +362,9 @@ std::vector<S::Operation> makeTable() {
          {"begin_cnt", R::Value, "begin"},
          {"end_cnt", R::Value, "end"}});
     add("sendMessage:toUserId:withContent:delegate:", "/sport/send_message", St::Off,
-        {{"content", R::Value, "withContent"}, {"from_user_id", R::Value, "first"}, {"to_user_id", R::Value, "toUserId"}});
+        {{"content", R::Value, "withContent"},
+         {"from_user_id", R::Value, "first"},
+         {"to_user_id", R::Value, "toUserId"}});
     add("readMessage:toUserId:delegate:", "/sport/read_message", St::Off,
         {{"from_user_id", R::Value, "first"}, {"to_user_id", R::Value, "toUserId"}});
     add("praiseActivityWithActivityID:userID:delegate:", "/sport/praise_activity", St::Off,
@@ -454,7 +463,8 @@ std::vector<S::Operation> makeTable() {
     {
         auto f = drawReward("alipay_account", "andAlipayAccount");
         f.insert(f.begin() + 3, F{"alipay_realname", R::Value, "andAlipayRealname"});
-        add("applyDrawRewardAlipayStyleWithUserID:andReward:andAlipayAccount:andAlipayRealname:andDrawCash:andDelegate:",
+        add("applyDrawRewardAlipayStyleWithUserID:andReward:andAlipayAccount:andAlipayRealname:andDrawCash:"
+            "andDelegate:",
             "/sport/apply_draw_reward", St::Off, f);
     }
     add("applyDrawRewardQQStyleWithUserID:andReward:andQQNum:andDrawCash:andDelegate:", "/sport/apply_draw_reward",
@@ -462,7 +472,9 @@ std::vector<S::Operation> makeTable() {
     add("drawShareRewardByUserID:andOperation:andDelegate:", "/sport/draw_share_reward", St::Off,
         userAnd("operation", "andOperation"));
     add("drawNewRewardWithUserId:andReType:andGroupRunId:andDelegate:", "/sport/draw_new_reward", St::Off,
-        {{"user_id", R::Value, "first"}, {"re_type", R::Value, "andReType"}, {"group_run_id", R::Value, "andGroupRunId"}});
+        {{"user_id", R::Value, "first"},
+         {"re_type", R::Value, "andReType"},
+         {"group_run_id", R::Value, "andGroupRunId"}});
 
     // ---- accounts, sign-in and bindings ----
     add("getUserIdByDeviceWithdelegate:", "/sport/get_user_id_by_device", St::Off, {})->build = buildUserIdByDevice;
@@ -478,7 +490,7 @@ std::vector<S::Operation> makeTable() {
          {"device_id", R::AdvertisingId},
          {"mac", R::MacAddress}});
     add("qqUserInfoWithAppID:andAccessToken:andOpenID:andFormat:andDelegate:", "/user/get_user_info", St::Off, {})
-        ->road = S::Road::QQUserInfo;
+        ->kind = S::Kind::QQUserInfo;
     add("getUserIdByVezuname:andPassword:andDelegate:", "/sport/get_user_id_by_vezuname", St::Off,
         {{"vezu_name", R::Value, "first"}, {"vezu_pass", R::Value, "andPassword"}});
     add("vezuRegisterByVezuname:andDelegate:", "/sport/vezu_register", St::Off,
@@ -490,7 +502,9 @@ std::vector<S::Operation> makeTable() {
     add("modifyPhoneInfoByUserID:andPhone:andNick:andDelegate:", "/sport/modify_phone_info", St::Off,
         {{"user_id", R::Value, "first"}, {"phone", R::Value, "andPhone"}, {"nick", R::Value, "andNick"}});
     add("uploadContactInfoWithUserID:andPhone:andContactInfo:andDelegate:", "/sport/upload_contact_info", St::Off,
-        {{"user_id", R::Value, "first"}, {"phone", R::Value, "andPhone"}, {"contact_info", R::Value, "andContactInfo"}});
+        {{"user_id", R::Value, "first"},
+         {"phone", R::Value, "andPhone"},
+         {"contact_info", R::Value, "andContactInfo"}});
     add("reportLocationWithUserID:andLongitude:andLatitude:andDelegate:", "/sport/report_location", St::Off,
         {{"user_id", R::Value, "first"},
          {"longitude", R::Value, "andLongitude"},
@@ -583,8 +597,8 @@ std::vector<S::Operation> makeTable() {
         userAnd("notify_type", "andNotifyType"));
     add("getWatermarkMaskWithLastTs:andUserId:andDelegate:", "/shuiyin/get_shuiyin_mask", St::Off,
         {{"user_id", R::Value, "andUserId"}, {"update_ts", R::Value, "first"}});
-    add("addDynamicShuiyinWithRunnerModel:andPicId:andDelegate:", "/shuiyin/add_dynamic_shuiyin", St::Off, {})
-        ->build = buildAddDynamicShuiyin;
+    add("addDynamicShuiyinWithRunnerModel:andPicId:andDelegate:", "/shuiyin/add_dynamic_shuiyin", St::Off, {})->build =
+        buildAddDynamicShuiyin;
     add("getShuiyinStepInfo:ts:step:andDelegate:", "/shuiyin/get_shuiyin_step_info", St::Off,
         {{"user_id", R::Value, "first"}, {"ts", R::Value, "ts"}, {"steps", R::Value, "step"}});
     add("getAdsInfoForWebWithDelegate:", "/sport/get_ads_info_for_web", St::On, {});
@@ -627,17 +641,16 @@ ZVNetworkService::Request ZVNetworkService::request(std::string_view selector, c
         MSLOG_ERROR("no operation %@", std::string(selector));
         return nullptr;
     }
-    switch (op->road) {
-        case Road::IpLocation:
+    switch (op->kind) {
+        case Kind::IpLocation:
             return startOutsideFrame(
-                ZVURL::BAIDU_API_IP_LOCATION(platform::Settings::shared().text(kIpLocationKeySetting)), delegate,
-                true);
-        case Road::QQUserInfo:
-            return startOutsideFrame(ZVDataSolver::qqUserInfoWithAppID(argAt(args, "first"),
-                                                                       argAt(args, "andAccessToken"),
-                                                                       argAt(args, "andOpenID"), Json()),
-                                     delegate, false);
-        case Road::Frame: break;
+                ZVURL::BAIDU_API_IP_LOCATION(platform::Settings::shared().text(kIpLocationKeySetting)), delegate, true);
+        case Kind::QQUserInfo:
+            return startOutsideFrame(
+                ZVDataSolver::qqUserInfoWithAppID(argAt(args, "first"), argAt(args, "andAccessToken"),
+                                                  argAt(args, "andOpenID"), Json()),
+                delegate, false);
+        case Kind::Frame: break;
     }
     if (op->before) op->before();
     auto r = ZVFormDataRequest::requestWithURL(apiBase() + (op->path + 1));
@@ -660,17 +673,30 @@ Json opt(const std::optional<T>& v) {
 }  // namespace
 
 Json ZVNetworkService::runnerModelArgs(const ZVRunModel& m) {
-    return {{"userID", opt(m.userID)},         {"kindID", opt(m.kindID)},       {"distance", opt(m.distance)},
-            {"costTime", opt(m.costTime)},     {"avgPace", opt(m.avgPace)},     {"avgSpeed", opt(m.avgSpeed)},
-            {"time", opt(m.time)},             {"runnerID", opt(m.runnerID)},   {"activityID", opt(m.activityID)},
-            {"caloric", opt(m.caloric)},       {"weather", opt(m.weather)},     {"feeling", opt(m.feeling)},
-            {"locationSdk", opt(m.locationSdk)}, {"detail", opt(m.detail)},     {"innerKind", opt(m.innerKind)},
-            {"runSource", opt(m.runSource)},   {"expand", opt(m.expand)},       {"audioID", opt(m.audioID)}};
+    return {{"userID", opt(m.userID)},
+            {"kindID", opt(m.kindID)},
+            {"distance", opt(m.distance)},
+            {"costTime", opt(m.costTime)},
+            {"avgPace", opt(m.avgPace)},
+            {"avgSpeed", opt(m.avgSpeed)},
+            {"time", opt(m.time)},
+            {"runnerID", opt(m.runnerID)},
+            {"activityID", opt(m.activityID)},
+            {"caloric", opt(m.caloric)},
+            {"weather", opt(m.weather)},
+            {"feeling", opt(m.feeling)},
+            {"locationSdk", opt(m.locationSdk)},
+            {"detail", opt(m.detail)},
+            {"innerKind", opt(m.innerKind)},
+            {"runSource", opt(m.runSource)},
+            {"expand", opt(m.expand)},
+            {"audioID", opt(m.audioID)}};
 }
 
 Json ZVNetworkService::userModelArgs(const UserModel& m) {
-    return {{"userID", m.userID}, {"sex", m.sex},   {"province", m.province},     {"city", m.city},
-            {"nick", m.nick},     {"loveSports", m.loveSports}, {"signature", m.signature}};
+    return {{"userID", m.userID},      {"sex", m.sex},   {"province", m.province},
+            {"city", m.city},          {"nick", m.nick}, {"loveSports", m.loveSports},
+            {"signature", m.signature}};
 }
 
 // ---- typed forms ----
@@ -742,8 +768,7 @@ ZVNetworkService::Request ZVNetworkService::reportRunnerPathDataWithRunnerModel(
 ZVNetworkService::Request ZVNetworkService::modifyRunnerInfoWithRunnerModel(const ZVRunModel& m, const Delegate& d) {
     return request("modifyRunnerInfoWithRunnerModel:delegate:", {{"first", runnerModelArgs(m)}}, d);
 }
-ZVNetworkService::Request ZVNetworkService::addDynamicShuiyinWithRunnerModel(const ZVRunModel& m,
-                                                                             const Json& andPicId,
+ZVNetworkService::Request ZVNetworkService::addDynamicShuiyinWithRunnerModel(const ZVRunModel& m, const Json& andPicId,
                                                                              const Delegate& d) {
     return request("addDynamicShuiyinWithRunnerModel:andPicId:andDelegate:",
                    {{"first", runnerModelArgs(m)}, {"andPicId", andPicId}}, d);
@@ -756,17 +781,16 @@ ZVNetworkService::Request ZVNetworkService::modifyUserInfo(const UserModel& m, c
 }
 ZVNetworkService::Request ZVNetworkService::qqRegisterByOpenID(const Json& openId, const Json& andAccessToken,
                                                                const UserModel& andUserModel, const Delegate& d) {
-    return request("qqRegisterByOpenID:andAccessToken:andUserModel:andDelegate:",
-                   {{"first", openId}, {"andAccessToken", andAccessToken}, {"andUserModel", userModelArgs(andUserModel)}},
-                   d);
+    return request(
+        "qqRegisterByOpenID:andAccessToken:andUserModel:andDelegate:",
+        {{"first", openId}, {"andAccessToken", andAccessToken}, {"andUserModel", userModelArgs(andUserModel)}}, d);
 }
 ZVNetworkService::Request ZVNetworkService::qqUserInfoWithAppID(const Json& appId, const Json& andAccessToken,
                                                                 const Json& andOpenID, const Json& andFormat,
                                                                 const Delegate& d) {
-    return request("qqUserInfoWithAppID:andAccessToken:andOpenID:andFormat:andDelegate:",
-                   {{"first", appId}, {"andAccessToken", andAccessToken}, {"andOpenID", andOpenID},
-                    {"andFormat", andFormat}},
-                   d);
+    return request(
+        "qqUserInfoWithAppID:andAccessToken:andOpenID:andFormat:andDelegate:",
+        {{"first", appId}, {"andAccessToken", andAccessToken}, {"andOpenID", andOpenID}, {"andFormat", andFormat}}, d);
 }
 ZVNetworkService::Request ZVNetworkService::uploadHeadWeb(const Delegate& d, const Json& userId, const Json& withPath,
                                                           const Json& withSuccessUrl, const Json& withFailedUrl) {

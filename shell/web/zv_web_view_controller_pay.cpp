@@ -21,7 +21,7 @@ namespace ui = platform::ui;
 
 void ZVWebViewController::startPay(bool wechat, const ZVUrlQuery& query) {
     auto& tool = ZVPayTool::sharePayTool();
-    tool.setDelegator(std::weak_ptr<ZVPayToolDelegate>(selfPtr()));
+    tool.setDelegator(std::weak_ptr<ZVPayToolDelegate>(sharedAs<ZVWebViewController>()));
     if (wechat) {
         MSLOG_INFO("WeChat pay from the page");
         tool.wxpayWithPayDic(query);
@@ -61,8 +61,8 @@ void ZVWebViewController::checkPayInfo() {
     if (checkPayInfoUUID.empty()) checkPayInfoUUID = MSAFHttpKit::generateUUID();
     startLoadingAnimation();
     ZVUserInstance::payMgr()->checkPayInfoOfUUID(
-        checkPayInfoUUID, ZVDataSolver::checkPayInfoWithUserID(ZVWebViewHelper::pageUserId(),
-                                                               ZVWXPayClient::shareInstance().outTradNo));
+        checkPayInfoUUID,
+        ZVDataSolver::checkPayInfoWithUserID(ZVWebViewHelper::pageUserId(), ZVWXPayClient::shareInstance().outTradNo));
 }
 
 void ZVWebViewController::checkPayInfoFinished(const MSBaseResult& result) {
@@ -74,7 +74,7 @@ void ZVWebViewController::checkPayInfoFinished(const MSBaseResult& result) {
         return;
     }
     payCheckFailAlert = ui::AlertView::make(MSLocalizedString("pay.fail.title"), MSLocalizedString("pay.fail.msg"),
-                                            std::weak_ptr<ui::AlertViewDelegate>(selfPtr()),
+                                            std::weak_ptr<ui::AlertViewDelegate>(sharedAs<ZVWebViewController>()),
                                             MSLocalizedString("ZVWebViewController.payFailBtn.title"));
     payCheckFailAlert->show();
 }

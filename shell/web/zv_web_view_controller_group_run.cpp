@@ -9,11 +9,11 @@
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
 #include "foundation/hubs/zv_online_config.h"
-#include "foundation/util/ms_app_kit.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
+#include "foundation/util/ms_app_kit.h"
 #include "foundation/util/time_conversion.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
@@ -22,6 +22,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "shell/pay/zv_wx_pay_client.h"
 #include "shell/web/zv_web_view_controller.h"
@@ -78,13 +79,13 @@ void ZVWebViewController::makeFeatureViews(double width, double height) {
     joinGameOkBtn = std::make_shared<ui::Button>(platform::Rect::make((width - 60) / 2 - 60, 130, 120, 36));
     joinGameOkBtn->setBackgroundColor(platform::Color::hex(0x2FB96B));
     joinGameOkBtn->setTitleColor(platform::Color::white());
-    joinGameOkBtn->addTarget(this, [this](ui::Control&) { attendMessageOK(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*joinGameOkBtn, weakAs<ZVWebViewController>(), &ZVWebViewController::attendMessageOK);
     attendCloseBtn = std::make_shared<ui::Button>(platform::Rect::make(width - 100, 0, 40, 40));
     attendCloseBtn->setTitle("×");
     attendCloseBtn->setTitleColor(platform::Color::white(0.6));
-    attendCloseBtn->addTarget(this, [this](ui::Control&) { attendMessageClose(); }, ui::ControlEventTouchUpInside);
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{successJoinGameTipLabel, gameTipLabel, joinGameOkBtn,
-                                                         attendCloseBtn})
+    ui::addTarget(*attendCloseBtn, weakAs<ZVWebViewController>(), &ZVWebViewController::attendMessageClose);
+    for (auto v :
+         std::vector<std::shared_ptr<ui::View>>{successJoinGameTipLabel, gameTipLabel, joinGameOkBtn, attendCloseBtn})
         attendMessageView->addSubview(v);
 
     guideRewardView = std::make_shared<ui::View>(platform::Rect::make(40, height / 2 - 60, width - 80, 120));
@@ -107,7 +108,7 @@ void ZVWebViewController::makeFeatureViews(double width, double height) {
     payFailBtn = std::make_shared<ui::Button>(platform::Rect::make((width - 80) / 2 - 60, 110, 120, 36));
     payFailBtn->setBackgroundColor(platform::Color::hex(0x2FB96B));
     payFailBtn->setTitleColor(platform::Color::white());
-    payFailBtn->addTarget(this, [this](ui::Control&) { payFailBtnClick(); }, ui::ControlEventTouchUpInside);
+    ui::addTarget(*payFailBtn, weakAs<ZVWebViewController>(), &ZVWebViewController::payFailBtnClick);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{payFailTitleLabel, payFailTipLabel, payFailBtn})
         payFailView->addSubview(v);
     payFailBackView->addSubview(payFailView);
@@ -130,9 +131,7 @@ void ZVWebViewController::bindFeatureNotifications() {
     const void* owner = observerOwner();
     auto on = [&](const char* name, void (ZVWebViewController::*handler)(const MSBaseResult&)) {
         center.removeObserver(owner, name);
-        center.addObserver(owner, name, [this, handler](const platform::Notification& n) {
-            if (auto r = n.objectAs<MSBaseResult>()) (this->*handler)(*r);
-        });
+        observeResult(name, handler);
     };
     on(kGroupRunJoinNotification, &ZVWebViewController::joinGroupRunFinished);
     on(kGroupRunDrawNotification, &ZVWebViewController::drawGroupRunRewardFinished);
@@ -189,8 +188,8 @@ void ZVWebViewController::drawGroupRunRewardFinished(const MSBaseResult& result)
     reWardRequestStr = getClaimUrl(reWard < bigRewardMin ? "claimed" : "superise");
     isInternalOpenUrl = true;
     loadPlain(reWardRequestStr);
-    platform::UserDefaults::appGroup().setString(
-        std::to_string(TimeConversion::getDayNumWithSecond(platform::now())), "yes");
+    platform::UserDefaults::appGroup().setString(std::to_string(TimeConversion::getDayNumWithSecond(platform::now())),
+                                                 "yes");
 }
 
 void ZVWebViewController::drawShareRewardFinished(const MSBaseResult& result) {
@@ -219,7 +218,7 @@ void ZVWebViewController::attendMessageClose() {
 void ZVWebViewController::attendMessageOK() { attendMessageClose(); }
 
 void ZVWebViewController::makeRewardPrompts() {
-    std::weak_ptr<ui::AlertViewDelegate> me = selfPtr();
+    std::weak_ptr<ui::AlertViewDelegate> me = sharedAs<ZVWebViewController>();
     const Json texts = groupRunPraiseTexts();
     praiseAlert = ui::AlertView::make(texts["title"], texts["content"], me, texts["cancel"],
                                       {texts["ensure"].get<std::string>()});

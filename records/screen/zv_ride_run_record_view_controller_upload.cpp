@@ -14,6 +14,7 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
+#include "foundation/tools/zv_tools.h"
 #include "foundation/util/time_conversion.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/clock.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/window.h"
-#include "foundation/tools/zv_tools.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
@@ -136,7 +136,7 @@ void ZVRideRunRecordViewController::updateRunnerModel(const std::optional<ZvRunP
         uploadRequest_ = ZVUserInstance::sportMgr()->reportRunnerInfoOfMid(
             kUploadMid, ZVDataSolver::reportRunnerInfoWithRunnerModel(*runnerModel));
     } else {
-        std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
+        auto weak = weakAs<ZVRideRunRecordViewController>();
         ZVRecordUploadFlight::whenLanded(localId, [weak](std::optional<double> runnerId) {
             auto self = weak.lock();
             if (!self || self->uploadState_ != UploadState::Uploading || self->uploadRequest_) return;
@@ -223,7 +223,8 @@ void ZVRideRunRecordViewController::deleteClick() {
 
 void ZVRideRunRecordViewController::deleteCancel() {
     auto panel = deleteAlertView;
-    ui::animate(0.2, [panel] { panel->setAlpha(0); }, [panel](bool) { panel->setHidden(true); });
+    ui::animate(
+        0.2, [panel] { panel->setAlpha(0); }, [panel](bool) { panel->setHidden(true); });
 }
 
 void ZVRideRunRecordViewController::deleteEnsure() {
@@ -256,7 +257,8 @@ void ZVRideRunRecordViewController::deleteRunnerInfo() {
     const auto& r = *runnerModel;
     const Json userId = r.userID ? Json(uploadNumberText(*r.userID)) : Json();
     const Json runnerId = r.runnerID ? Json(uploadNumberText(*r.runnerID)) : Json();
-    ZVUserInstance::sportMgr()->deleteRunnerInfoOfMid(kRequestMid, ZVDataSolver::deleteRunnerInfoWithUserID(userId, runnerId));
+    ZVUserInstance::sportMgr()->deleteRunnerInfoOfMid(kRequestMid,
+                                                      ZVDataSolver::deleteRunnerInfoWithUserID(userId, runnerId));
 }
 
 void ZVRideRunRecordViewController::msDeleteRunnerInfoFinished(const std::shared_ptr<MSBaseResult>& result) {
@@ -276,7 +278,7 @@ void ZVRideRunRecordViewController::deleteLocalRunnerData() {
     if (!runnerModel) return;
     const auto runnerId = runnerModel->runnerID;
     auto deleted = std::make_shared<bool>(false);
-    std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
+    auto weak = weakAs<ZVRideRunRecordViewController>();
     ZVDB::sharedDb()->inAsyncMainDatabase(
         [runnerId, deleted](MSDatabase* db) {
             *deleted = ZVDBTable::deleteRunnerFromDataBaseForRunnerID(db, runnerId);
@@ -311,8 +313,8 @@ void ZVRideRunRecordViewController::getUserGroupRunStatus() {
     const bool today = groupRunDate && std::atoll(groupRunDate->c_str()) == currentDayNum;
     if (groupRunId && isGroupRun && *isGroupRun == "yes" && today) {
         ZVUserInstance::sportMgr()->getUserGroupRunStatusOfMid(
-            kRequestMid, ZVDataSolver::getUserGroupRunStatusWithUserID(uploadNumberText(static_cast<double>(ZVAppInstance::userId())),
-                                                                       *groupRunId));
+            kRequestMid, ZVDataSolver::getUserGroupRunStatusWithUserID(
+                             uploadNumberText(static_cast<double>(ZVAppInstance::userId())), *groupRunId));
         return;
     }
     drawShareReward();
@@ -323,7 +325,8 @@ void ZVRideRunRecordViewController::msGetUserGroupRunStatusFinished(const std::s
         if (result->success) {
             handleRequestDic(result->data);
             std::optional<double> status;
-            if (result->data.is_object() && result->data.contains("status")) status = uploadNumberOf(result->data["status"]);
+            if (result->data.is_object() && result->data.contains("status"))
+                status = uploadNumberOf(result->data["status"]);
             if (status && *status == 3) groupRunBackView->setHidden(false);
             else drawShareReward();
         } else {
@@ -351,7 +354,8 @@ void ZVRideRunRecordViewController::drawShareReward() {
     if (!runnerModel) return;
     if (TimeConversion::getDayNumWithSecond(runnerModel->time.value_or(0)) != currentDayNum) return;
     ZVUserInstance::sportMgr()->drawShareRewardOfMid(
-        kRequestMid, ZVDataSolver::drawShareRewardByUserID(uploadNumberText(static_cast<double>(ZVAppInstance::userId())), 1));
+        kRequestMid,
+        ZVDataSolver::drawShareRewardByUserID(uploadNumberText(static_cast<double>(ZVAppInstance::userId())), 1));
 }
 
 void ZVRideRunRecordViewController::msDrawShareRewardFinished(const std::shared_ptr<MSBaseResult>& result) {
@@ -376,9 +380,8 @@ void ZVRideRunRecordViewController::msDrawShareRewardFinished(const std::shared_
 
 void ZVRideRunRecordViewController::drawShareRewardShow() {
     const Json rewards = {{"re_title", "分享了运动记录\n获得红包一个"}, {"re_after_title", ""}};
-    auto popup = ui::ScreenFactory::create(kRewardScreenClass, {{"rewardsDic", rewards},
-                                                                {"rewardType", 2},
-                                                                {"shareSouce", std::string("运动")}});
+    auto popup = ui::ScreenFactory::create(
+        kRewardScreenClass, {{"rewardsDic", rewards}, {"rewardType", 2}, {"shareSouce", std::string("运动")}});
     ZVControllerAnimationMgr::presentWithDownSpring(*this, std::move(popup));
 }
 

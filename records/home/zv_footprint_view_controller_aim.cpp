@@ -121,8 +121,8 @@ void ZVFootprintViewController::showSliderViewWithRunAimModel(const ZVAimModel& 
 
 void ZVFootprintViewController::getCycleAim() {
     mids.aim = ZVRequestTickets::unique();
-    ZVUserInstance::sportMgr()->getUserRunAimV2OfMid(mids.aim, ZVDataSolver::getUserAllAimWithUserID(Json(
-                                                                   ZVAppInstance::userId())));
+    ZVUserInstance::sportMgr()->getUserRunAimV2OfMid(
+        mids.aim, ZVDataSolver::getUserAllAimWithUserID(Json(ZVAppInstance::userId())));
 }
 
 void ZVFootprintViewController::msGetUserAllAimFinished(const MSBaseResult& r) {
@@ -185,7 +185,7 @@ void ZVFootprintViewController::handleAimModelWithAimInfoDictionary(const Json& 
 
 void ZVFootprintViewController::checkUserNotReward() {
     if (!ZVAppInstance::hasUserId()) return;
-    std::weak_ptr<ZVFootprintViewController> weak = self();
+    auto weak = weakAs<ZVFootprintViewController>();
     // The answer comes to this screen alone.
     ZVWalletNWDAO::getUserNotReward(
         Json{{"user_id", ZVAppInstance::userId()}, {"type", "check"}},
@@ -205,8 +205,7 @@ void ZVFootprintViewController::notRewardClick() {
 }
 
 void ZVFootprintViewController::actionGetReward() {
-    if (showType == 2 && cycleAimModel && cycleAimModel->rewardUrlString)
-        openPage(*cycleAimModel->rewardUrlString);
+    if (showType == 2 && cycleAimModel && cycleAimModel->rewardUrlString) openPage(*cycleAimModel->rewardUrlString);
 }
 
 void ZVFootprintViewController::handleRewardAfterClickEvent(const Json& object) {
@@ -238,7 +237,7 @@ void ZVFootprintViewController::initWeekCycleView() {
     auto uid = aimUserId();
     auto totals = std::make_shared<std::map<std::string, std::int64_t>>();
     const double now = platform::now();
-    std::weak_ptr<ZVFootprintViewController> weak = self();
+    auto weak = weakAs<ZVFootprintViewController>();
     // Built in the job, taken on the main thread.
     ZVDB::sharedDb()->inAsyncMainDatabase(
         [uid, totals, now](MSDatabase* db) {
@@ -291,7 +290,7 @@ void ZVFootprintViewController::msGetCircleInfoFinished(const MSBaseResult& r) {
         getCycleInfoWithTotalCnt(aimInteger(r.data, "total_cnt").value_or(0), first ? first->runnerID.value_or(0) : 0);
         return;
     }
-    std::weak_ptr<ZVFootprintViewController> weak = self();
+    auto weak = weakAs<ZVFootprintViewController>();
     auto uid = aimUserId();
     auto local = std::make_shared<std::int64_t>(0);
     const auto received = static_cast<std::int64_t>(infos.is_array() ? infos.size() : 0);
@@ -321,7 +320,7 @@ void ZVFootprintViewController::askMissingRides(ZVFootRecords::FollowUpPage page
 void ZVFootprintViewController::getCycleInfoWithTotalCnt(std::int64_t totalCnt, double lastRunnerId) {
     auto uid = aimUserId();
     auto local = std::make_shared<ZVHomeWeek::LocalRides>();
-    std::weak_ptr<ZVFootprintViewController> weak = self();
+    auto weak = weakAs<ZVFootprintViewController>();
     ZVDB::sharedDb()->inAsyncMainDatabase(
         [uid, local, lastRunnerId](MSDatabase* db) { *local = ZVHomeWeek::countRides(db, uid, lastRunnerId); },
         [weak, local, totalCnt] {
@@ -340,7 +339,7 @@ void ZVFootprintViewController::getCycleInfoWithTotalCnt(std::int64_t totalCnt, 
 void ZVFootprintViewController::finishCycleSync() {
     sportTool->isGetCycleInfo = true;
     auto uid = aimUserId();
-    std::weak_ptr<ZVFootprintViewController> weak = self();
+    auto weak = weakAs<ZVFootprintViewController>();
     ZVDB::sharedDb()->inAsyncMainDatabase([uid](MSDatabase* db) { ZVHomeWeek::deleteRepeatCycleData(db, uid); },
                                           [weak] {
                                               if (auto s = weak.lock()) s->initWeekCycleView();

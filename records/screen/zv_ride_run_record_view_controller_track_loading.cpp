@@ -11,9 +11,9 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/log/ms_log.h"
 #include "records/review/zv_record_review.h"
-#include "records/stats/zv_record_statistics.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "platform/runtime/json_depth.h"
+#include "records/stats/zv_record_statistics.h"
 
 namespace {
 
@@ -68,9 +68,9 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
     // review's lists from the points and measuring them (statistics,
     // kilometres, the map's steps); the screen goes on meanwhile.
     struct Loaded {
-        bool read = false;                     // the read answered
-        bool anyStored = false;                // with at least one point
-        ZvRunPointList points;                 // the record's window of them
+        bool read = false;       // the read answered
+        bool anyStored = false;  // with at least one point
+        ZvRunPointList points;   // the record's window of them
         ZVRecordReview::MeasuredTrack track;
         std::optional<std::string> detail;     // their upload text, for a record not uploaded
     };
@@ -82,7 +82,7 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
     window.distance = r.distance;
     const int slopeInterval = ZVRecordStatistics::slopePointInterval();
     const bool toUpload = !r.isUp;
-    std::weak_ptr<ZVRideRunRecordViewController> weak = weakSelf();
+    auto weak = weakAs<ZVRideRunRecordViewController>();
     ZVDB::sharedDb()->inAsyncMainDatabase(
         [loaded, localId, window, slopeInterval, toUpload, paused = pausedTime](MSDatabase* db) {
             auto stored = ZvRunPointTable::selectZvRunPointByRecordId(localId, db);
@@ -105,7 +105,8 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
             if (!loaded->anyStored) {
                 if (record.isUp) {
                     ZVUserInstance::sportMgr()->getRunnerPathDataOfMid(
-                        kRequestMid, ZVDataSolver::getRunnerPathDataWithRunnerID(record.runnerID ? Json(*record.runnerID) : Json()));
+                        kRequestMid,
+                        ZVDataSolver::getRunnerPathDataWithRunnerID(record.runnerID ? Json(*record.runnerID) : Json()));
                 } else if (loaded->read) {
                     self->updateRunnerModel(ZvRunPointList{});
                 } else {

@@ -84,7 +84,8 @@ void ZVBindAccountViewController::openMergePage(const Json& idB, const std::stri
         if (expiresAlertView) expiresAlertView->show();
         return;
     }
-    auto url = mergePageUrl(platform::Settings::shared().text(ZVLoginFlow::kCircleHostSetting), idA, idB, tokenA, tokenB);
+    auto url =
+        mergePageUrl(platform::Settings::shared().text(ZVLoginFlow::kCircleHostSetting), idA, idB, tokenA, tokenB);
     if (!url) {
         MSLOG_ERROR("the merge page is not on an https host; it is not opened");
         popSingleBtnMsg(MSLocalizedString("ZVBindAccountViewController.mergeUnavailable.msg"),
@@ -164,8 +165,10 @@ void ZVBindAccountViewController::showBindABView() {
         std::weak_ptr<ui::Label>&nick, &distance, &dayRuns, &stamps, &marathons;
         std::weak_ptr<ui::ImageView>& head;
     } columns[] = {
-        {a, accANickName, accASumDistanceLabel, accADayRunCntLabel, accAYinHuaCntLabel, accAMarathonCntLabel, accAHeadIV},
-        {b, accBNickName, accBSumDistanceLabel, accBDayRunCntLabel, accBYinHuaCntLabel, accBMarathonCntLabel, accBHeadIV},
+        {a, accANickName, accASumDistanceLabel, accADayRunCntLabel, accAYinHuaCntLabel, accAMarathonCntLabel,
+         accAHeadIV},
+        {b, accBNickName, accBSumDistanceLabel, accBDayRunCntLabel, accBYinHuaCntLabel, accBMarathonCntLabel,
+         accBHeadIV},
     };
     std::string host = ZVURL::HOST();
     if (!host.empty() && host.back() != '/') host += '/';
@@ -176,7 +179,8 @@ void ZVBindAccountViewController::showBindABView() {
         mergeSetText(c.stamps, mergeCount(c.model->yinhuaCnt));
         mergeSetText(c.marathons, mergeCount(c.model->marathonCnt));
         if (auto iv = c.head.lock()) {
-            const std::string query = platform::net::encodePairs({{"user_id", jsonText(c.model->userID)}, {"size", "80"}});
+            const std::string query =
+                platform::net::encodePairs({{"user_id", jsonText(c.model->userID)}, {"size", "80"}});
             platform::widgets::setImageWithUrl(*iv, host + "sport/get_head?" + query);
         }
     }
