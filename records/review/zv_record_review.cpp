@@ -160,7 +160,7 @@ ZVRecordReview::MeasuredTrack ZVRecordReview::measureTrack(ZVRecordStatistics::T
     // yet runs in get(). On one processor the walks run in turn, the pass
     // whole (its climb then reuses the speed's step where a slope starts).
     const bool together = ZVRecordStatistics::concurrentWalks() > 1;
-    auto& queue = platform::GlobalQueue::defaultPriority();
+    auto& queue = platform::GlobalQueue::high();  // the user waits for it
     auto walk = [&](auto fn) {
         using R = std::invoke_result_t<decltype(fn)&>;
         return together ? platform::QueuedTask<R>(queue, std::move(fn)) : platform::QueuedTask<R>(std::move(fn));

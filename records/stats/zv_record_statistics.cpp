@@ -132,7 +132,7 @@ ZVRecordStatistics::Track ZVRecordStatistics::trackOf(const ZvRunPointList& poin
     // Each point is built on its own: a long track in parts on more threads
     // (on the global queue; a part no queue thread has taken yet is built by get()).
     const size_t parts = n >= kStatsParallelPoints ? std::min<size_t>(kStatsTrackParts, concurrentWalks()) : 1;
-    auto& queue = platform::GlobalQueue::defaultPriority();
+    auto& queue = platform::GlobalQueue::high();  // the user waits for it
     std::vector<platform::QueuedTask<void>> others;
     others.reserve(parts);
     for (size_t k = 1; k < parts; ++k)
