@@ -13,6 +13,7 @@
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -26,6 +27,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/scroll_view.h"
@@ -100,18 +102,6 @@ std::shared_ptr<ui::Label> meBadge(const Rect& r) {
     l->setClipsToBounds(true);
     l->setHidden(true);
     return l;
-}
-
-ui::ImagePtr meImage(const std::string& name) {
-    auto path = platform::Bundle::main().pathForResource(name, "png");
-    return path ? platform::gfx::Image::fromFile(*path) : nullptr;
-}
-
-std::string meOnlineText(const std::string& key) {
-    auto dic = platform::UserDefaults::standard().dictionaryForKey(ZVTools::kOnlineDicKey);
-    if (!dic || !dic->is_object()) return "";
-    auto it = dic->find(key);
-    return it != dic->end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 std::string meHost(const char* setting) {
@@ -308,7 +298,7 @@ void ZVMeViewController::msLangInit() {
 }
 
 void ZVMeViewController::applyInviteSwitch() {
-    inviteShown_ = meOnlineText(kInviteSwitchKey) == "YES";
+    inviteShown_ = ZVOnlineConfig::text(kInviteSwitchKey).value_or("") == "YES";
     inviteFriendView->setHidden(!inviteShown_);
     if (inviteShown_) return;
     for (auto& v : {setBackView, uploadAbnormalView, systemMessageView}) {
@@ -368,7 +358,7 @@ void ZVMeViewController::styleHeader() {
 void ZVMeViewController::fillHeader() {
     const std::string nick = meText(user->nick);
     setTitle(MSFormatv(MSLocalizedString("common.user.whoseInfo.format"), nick));
-    platform::widgets::setImageWithUrl(*headerIV, meHeadUrl(user->userID), meImage("default_avatar"));
+    platform::widgets::setImageWithUrl(*headerIV, meHeadUrl(user->userID), ui::imageNamed("default_avatar"));
     nameLabel->setText(nick);
     accountLabel->setText(MSFormatv(MSLocalizedString("common.user.id.format"), meIdText(user->userID)));
     const std::string rank = meText(user->rank);
@@ -378,7 +368,7 @@ void ZVMeViewController::fillHeader() {
 }
 
 void ZVMeViewController::clearHeader() {
-    headerIV->image = meImage("default_avatar");
+    headerIV->image = ui::imageNamed("default_avatar");
     nameLabel->setText(MSLocalizedString("common.user.loginAccount.text"));
     accountLabel->setText(MSLocalizedString("common.user.loginBenefit.text"));
     rankLabel->setText("");

@@ -6,6 +6,7 @@
 
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_hub_wiring.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/settings.h"
@@ -131,7 +132,7 @@ TEST_F(MeTabTest, SignedOutTheHeaderInvitesToSignInAndEntriesAskForIt) {
     // Signed out, the home tab covers itself with the sign-in screen: this
     // user's app opens on the Me tab (the online first tab), and comes back
     // to it from the discover tab.
-    platform::UserDefaults::standard().setDictionary(ZVTools::kOnlineDicKey, {{"tabbar_select_index", 3}});
+    platform::UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, {{"tabbar_select_index", 3}});
     openRoot();
     ASSERT_EQ(shownScreen(), ZVMeViewController::kClassName);
     ASSERT_TRUE(runUntilTrue([&] { return served("/bind/get_bind") == 1 && served("/sport/get_user_num") == 1; }));
@@ -176,7 +177,7 @@ TEST_F(MeTabTest, TheInvitationEntryFollowsTheOnlineSwitch) {
     double settingsY[2] = {0, 0};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::UserDefaults::standard().setDictionary(ZVTools::kOnlineDicKey, c.online);
+        platform::UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, c.online);
         ui::UiTestDriver driver;
         auto me = std::make_shared<ZVMeViewController>();
         driver.openInNavigation(me);
