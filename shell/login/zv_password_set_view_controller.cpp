@@ -145,7 +145,7 @@ void ZVPasswordSetViewController::setPswdBtnClicked() {
         startLoadingAnimation();
         ZVRequestOptions options;
         options.actingAs = ZVRequestOptions::Identity{*userId, *session};
-        ZVSportMgr::table().send("changePasswdOfMid", ZVRoad::Form, ZVCaller::ofMid(tickets_.issue(kReset)),
+        ZVSportMgr::table().send("changePasswdOfMid", ZVRequestKind::Form, ZVCaller::ofMid(tickets_.issue(kReset)),
                                  ZVDataSolver::changePassword(*userId, digest()), options);
         return;
     }

@@ -131,7 +131,7 @@ protected:
         ZVRequestOptions options;
         options.actingAs = ZVRequestOptions::Identity{uid, token};
         auto result = MSAwaitResult("NTF_HTTP_CHECK_XYY", [&] {
-            ZVSportMgr::table().send("checkXyyOfMid", ZVRoad::Form, ZVCaller::ofMid(77),
+            ZVSportMgr::table().send("checkXyyOfMid", ZVRequestKind::Form, ZVCaller::ofMid(77),
                                      ZVDataSolver::checkXyyWithUserId(Json(uid)), options);
         });
         return result && result->success;
@@ -143,7 +143,7 @@ protected:
         ZVRequestOptions options;
         options.actingAs = as;
         auto result = MSAwaitResult("NTF_HTTP_LOGIN", [&] {
-            ZVSportMgr::table().send("loginOfMid", ZVRoad::Form, ZVCaller::ofMid(91),
+            ZVSportMgr::table().send("loginOfMid", ZVRequestKind::Form, ZVCaller::ofMid(91),
                                      ZVDataSolver::login(phone, platform::crypto::md5Hex(password), Json(), Json()), options);
         });
         return result && result->success ? result->data : Json();
