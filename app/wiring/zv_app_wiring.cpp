@@ -36,6 +36,7 @@
 #include "records/health/zv_health_entries.h"
 #include "profile/imagebrowser/zv_image_browser_view_controller.h"
 #include "profile/me/zv_me_view_controller.h"
+#include "profile/settings/zv_settings_screens.h"
 #include "records/home/zv_footprint_view_controller.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
@@ -162,6 +163,9 @@ void ZVWireHubs() {
     // user pages open by name.
     ZVMeViewController::registerScreen();
     ZVImageBrowserViewController::registerScreen();
+    // The settings of both editions, the language choice (the sign-in
+    // screens open it) and the about, developer and feedback screens.
+    ZVRegisterSettingsScreens();
     // The launch's first screen: the tab bar, or the guide on a first start.
     ZVRootTabBarController::registerScreen();
     ZVGuideViewController::registerScreen();

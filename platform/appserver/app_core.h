@@ -143,6 +143,8 @@ ApiReply storageUpload(AppServer::Core& core, const FieldPairs& pairs, const std
                        double now);
 ApiReply storageFile(AppServer::Core& core, const std::string& key);
 ApiReply sharePage(AppServer::Core& core, const std::string& slug);
+// The app's about page, as the static web host serves it.
+ApiReply aboutPage();
 ApiReply headPicture(AppServer::Core& core, const std::string& userId, const std::string& size);
 
 // Small texts.

@@ -561,6 +561,9 @@ bool AppServer::start(std::string& error) {
         std::lock_guard<std::mutex> lock(core.mutex);
         sendReply(core, req, res, sharePage(core, req.get_param_value("s")));
     });
+    http.Get("/about.html", [&core](const httplib::Request& req, httplib::Response& res) {
+        sendReply(core, req, res, aboutPage());
+    });
     http.Get("/sport/get_head", [&core](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(core.mutex);
         sendReply(core, req, res, headPicture(core, req.get_param_value("user_id"), req.get_param_value("size")));

@@ -188,6 +188,14 @@ ApiReply storageFile(AppServer::Core& core, const std::string& key) {
     return reply;
 }
 
+ApiReply aboutPage() {
+    ApiReply page;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>About Zelvo</title></head><body>"
+                "<h1>Zelvo</h1><p>Zelvo records your runs, walks and rides.</p></body></html>";
+    return page;
+}
+
 ApiReply sharePage(AppServer::Core& core, const std::string& slug) {
     ApiReply page;
     page.contentType = "text/html; charset=utf-8";

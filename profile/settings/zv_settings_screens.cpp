@@ -1,0 +1,52 @@
+#include "profile/settings/zv_settings_screens.h"
+
+#include "foundation/tools/zv_tools.h"
+#include "platform/ui/makers.h"
+#include "platform/ui/screen_factory.h"
+#include "platform/ui/window.h"
+#include "profile/settings/zv_about_view_controller.h"
+#include "profile/settings/zv_developer_view_controller.h"
+#include "profile/settings/zv_feedback_view_controller.h"
+#include "profile/settings/zv_m_language_view_controller.h"
+#include "profile/settings/zv_set_view_controller.h"
+#include "profile/settings/zv_setting_fore_view_controller.h"
+
+namespace ui = platform::ui;
+using platform::Color;
+using platform::Rect;
+
+void ZVRegisterSettingsScreens() {
+    ZVSetViewController::registerScreen();
+    ZVSettingForeViewController::registerScreen();
+    ZVMLanguageViewController::registerScreen();
+    ZVAboutViewController::registerScreen();
+    ZVDeveloperViewController::registerScreen();
+    ZVFeedbackViewController::registerScreen();
+}
+
+ZVSettingsTitleBar ZVMakeSettingsTitleBar(ui::View& root) {
+    const double w = root.width() > 0 ? root.width() : 320;
+    ZVSettingsTitleBar b;
+    b.bar = ui::make<ui::View>(Rect::make(0, 0, w, ZVSettingsTitleBar::kHeight));
+    b.bar->setBackgroundColor(Color::rgb255(28, 192, 25));
+    b.title = ui::makeLabel(Rect::make(60, 20, w - 120, 44), platform::Font::boldSystemFont(17), Color::white(),
+                            ui::TextAlignment::Center);
+    b.bar->addSubview(b.title);
+    b.back = ui::makeButton(Rect::make(0, 20, 44, 44), Color::white());
+    if (auto arrow = ui::imageNamed("arrow_left_white")) b.back->setImage(arrow);
+    else b.back->setTitle("<");
+    b.bar->addSubview(b.back);
+    root.addSubview(b.bar);
+    return b;
+}
+
+void ZVShowFreshRootTabBar() {
+    auto window = ZVTools::getMainWindow();
+    if (!window)
+        if (auto* key = ui::Window::keyWindow()) window = key->sharedAs<ui::Window>();
+    if (!window) return;
+    // The old tree goes first, so its screens are released before the new
+    // tabs subscribe.
+    window->setRootViewController(nullptr);
+    window->setRootViewController(ui::ScreenFactory::create("ZVRootTabBarController"));
+}
