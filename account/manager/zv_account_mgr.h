@@ -42,7 +42,7 @@ public:
 
     // Sends the profile request (fields "user_ids", "get_hx") and calls `done`
     // on the main thread with the answer, or with nothing when the request
-    // failed. Without one installed the account request road is used.
+    // failed. Without one installed the account request endpoint is used.
     using UserInfoRequest = std::function<void(const Json& params, std::function<void(std::optional<Json>)> done)>;
     static void setUserInfoRequest(UserInfoRequest request);
     // The messaging client's log-off (without unbinding the push token);
@@ -90,8 +90,8 @@ public:
     void facebookLogin();
 
     // The international settings screen's sign-out: ZVSignOut::signOut with
-    // its road (announced as kLogoutNotification after the user is forgotten).
-    // The road sits above this library: the hubs' logout slot reaches it.
+    // its cause (announced as kLogoutNotification after the user is forgotten).
+    // That path sits above this library: the hubs' logout slot reaches it.
     void logout();
 
     void reportOldUserID(const Json& oldUserId, Block block, std::int64_t mid);

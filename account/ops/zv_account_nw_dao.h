@@ -1,6 +1,6 @@
 #pragma once
 // The account manager's data-access object: the endpoint rows of api/dao and
-// the Facebook and Twitter roads, which drive the sign-in kits.
+// the Facebook and Twitter sign-ins, which drive the sign-in kits.
 #include "api/dao/zv_account_nwdao.h"
 
 class ZVAccountNWDAO : public ZVAccountEndpointNWDAO {

@@ -180,17 +180,17 @@ void ZVAccountManager::userIDByOpenID() {
              if (ok) {
                  auto signIn = [weak, answer] {
                      auto self = weak.lock();
-                     if (!self || !ZVSignInSession::signIn(ZVSignInSession::Road::QQHealthKnown, answer)) return;
+                     if (!self || !ZVSignInSession::signIn(ZVSignInSession::Method::QQHealthKnown, answer)) return;
                      if (self->tencentOAuth)
                          platform::UserDefaults::standard().setString("tencent_account_open_id", self->tencentOAuth->openId);
                      self->isNewQQAccount = false;
                      self->userInfo();
                  };
                  // Another account signed in here leaves first, through the
-                 // one sign-out road, so nothing of it lingers.
+                 // one sign-out path, so nothing of it lingers.
                  const auto next = ZVUserIdFromJson(answer.value("user_id", Json()));
                  if (ZVAppInstance::hasLogin() && next && *next != ZVAppInstance::userId()) {
-                     ZVSignOut::signOut(ZVSignOut::Road::AccountSwitch,
+                     ZVSignOut::signOut(ZVSignOut::Cause::AccountSwitch,
                                         [signIn](bool, std::optional<std::int64_t>) { signIn(); });
                      return;
                  }
@@ -254,7 +254,7 @@ void ZVAccountManager::qqRegister() {
              auto self = weak.lock();
              // A refused answer that still names the user counts as registered.
              if (!self || !payload.is_object() || !payload.contains("user_id")) return;
-             if (!ZVSignInSession::signIn(ZVSignInSession::Road::QQHealthNew, payload)) return;
+             if (!ZVSignInSession::signIn(ZVSignInSession::Method::QQHealthNew, payload)) return;
              self->uploadHeadImage();
          });
 }

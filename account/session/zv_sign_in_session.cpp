@@ -39,9 +39,9 @@ Json valueOr(const Json& dic, const char* key) {
     return it == dic.end() ? Json() : *it;
 }
 
-bool roadHasWholeProfile(ZVSignInSession::Road road) {
-    using R = ZVSignInSession::Road;
-    return road == R::Phone || road == R::AutoLaunch || road == R::AutoPush;
+bool methodHasWholeProfile(ZVSignInSession::Method method) {
+    using R = ZVSignInSession::Method;
+    return method == R::Phone || method == R::AutoLaunch || method == R::AutoPush;
 }
 
 void sendPushIndex(std::int64_t userId) {
@@ -75,7 +75,7 @@ void keepSignedInIdentity(const std::string& account) {
 // handling: the sign-out cancels the requests in flight.
 void signOutRefused(const std::function<void(bool)>& done) {
     platform::RunLoop::main().post([done] {
-        ZVSignOut::signOut(ZVSignOut::Road::SessionExpired,
+        ZVSignOut::signOut(ZVSignOut::Cause::SessionExpired,
                            [done](bool, std::optional<std::int64_t>) { endAutoSignIn(done, false); });
     });
 }
@@ -89,7 +89,7 @@ void postAutoSignIn(const std::string& account, const std::string& digest, std::
     kit->postForm(
         ZVURL::LOGIN(), ZVDataSolver::login(account, digest, lon, lat),
         [account, done](const MSHttpOperation&, const Json& answer) {
-            if (ZVSignInSession::signIn(ZVSignInSession::Road::AutoLaunch, answer, {account, std::nullopt})) {
+            if (ZVSignInSession::signIn(ZVSignInSession::Method::AutoLaunch, answer, {account, std::nullopt})) {
                 endAutoSignIn(done, true);
                 return;
             }
@@ -134,26 +134,26 @@ Json ZVSignInSession::profileOnly(const Json& dic) {
 
 namespace {
 
-// The answer's session token, or for the roads whose answer may lack it the
+// The answer's session token, or for the methods whose answer may lack it the
 // one already stored for that user.
-std::optional<std::string> signInToken(ZVSignInSession::Road road, const Json& answer, std::int64_t userId) {
+std::optional<std::string> signInToken(ZVSignInSession::Method method, const Json& answer, std::int64_t userId) {
     Json xyy = valueOr(answer, "xyy");
     if (xyy.is_string() && !xyy.get_ref<const std::string&>().empty()) return xyy.get<std::string>();
-    if (road == ZVSignInSession::Road::Merge || road == ZVSignInSession::Road::QQHealthKnown) {
+    if (method == ZVSignInSession::Method::Merge || method == ZVSignInSession::Method::QQHealthKnown) {
         auto stored = ZVInHttpKit::sessionTokenOfUser(userId);
         if (stored && !stored->empty()) return stored;
     }
     return std::nullopt;
 }
 
-void writeSignIn(ZVSignInSession::Road road, const Json& answer, const ZVSignInSession::Known& known,
+void writeSignIn(ZVSignInSession::Method method, const Json& answer, const ZVSignInSession::Known& known,
                  std::int64_t userId, const std::string& token) {
-    using Road = ZVSignInSession::Road;
+    using Method = ZVSignInSession::Method;
     auto& d = UserDefaults::standard();
     auto model = UserModel::shareUserModel();
 
     // The identity first: every request from here on goes as this user.
-    if (roadHasWholeProfile(road)) model->customWithDic(answer);
+    if (methodHasWholeProfile(method)) model->customWithDic(answer);
     model->userID = userId;
     ZVInHttpKit::setSessionTokenOfUser(userId, token);
 
@@ -163,53 +163,53 @@ void writeSignIn(ZVSignInSession::Road road, const Json& answer, const ZVSignInS
     d.remove("mydeviceuserid");
 
     std::optional<std::string> account = known.account;
-    if (road == Road::Social && !account) {
+    if (method == Method::Social && !account) {
         Json phone = valueOr(answer, "phone");
         if (phone.is_string()) account = phone.get<std::string>();
     }
-    if (account && (road == Road::Phone || road == Road::AutoLaunch || road == Road::Registration))
+    if (account && (method == Method::Phone || method == Method::AutoLaunch || method == Method::Registration))
         model->phone = *account;
-    if (road == Road::Phone || road == Road::AutoLaunch || road == Road::Social || road == Road::Connect ||
-        road == Road::Merge)
+    if (method == Method::Phone || method == Method::AutoLaunch || method == Method::Social || method == Method::Connect ||
+        method == Method::Merge)
         d.setDictionary("myusermodel", ZVSignInSession::profileOnly(answer.is_object() ? answer : Json::object()));
     if (known.passwordDigest && account) ZVTools::saveLoginAccount(*account, *known.passwordDigest);
-    else if (account && road != Road::AutoLaunch && road != Road::AutoPush)
+    else if (account && method != Method::AutoLaunch && method != Method::AutoPush)
         ZVTools::saveLoginAccount(*account, ZVTools::getLoginPassword().value_or(""));
-    if (road == Road::Phone || road == Road::Registration || road == Road::AutoLaunch || road == Road::AutoPush ||
-        road == Road::Merge)
+    if (method == Method::Phone || method == Method::Registration || method == Method::AutoLaunch || method == Method::AutoPush ||
+        method == Method::Merge)
         d.setInteger("user_id", userId);
     d.synchronize();
 
-    if (road == Road::Phone || road == Road::AutoLaunch || road == Road::AutoPush || road == Road::QQHealthKnown ||
-        road == Road::Merge) {
+    if (method == Method::Phone || method == Method::AutoLaunch || method == Method::AutoPush || method == Method::QQHealthKnown ||
+        method == Method::Merge) {
         ZVTools::uploadBaiduChannelId();
-        if (road != Road::Phone) sendPushIndex(userId);
+        if (method != Method::Phone) sendPushIndex(userId);
     }
-    if (road != Road::AutoLaunch && road != Road::AutoPush && road != Road::Registration)
+    if (method != Method::AutoLaunch && method != Method::AutoPush && method != Method::Registration)
         platform::NotificationCenter::defaultCenter().post(ZVSignInSession::kLoginHxNotification);
 }
 
 }  // namespace
 
-bool ZVSignInSession::signIn(Road road, const Json& answer, const Known& known, Done done) {
+bool ZVSignInSession::signIn(Method method, const Json& answer, const Known& known, Done done) {
     auto userId = realUserId(valueOr(answer, "user_id"));
     if (!userId) {
         MSLOG_WARNING("a sign-in answer without a user id was refused");
         return false;
     }
-    auto token = signInToken(road, answer, *userId);
+    auto token = signInToken(method, answer, *userId);
     if (!token) {
         MSLOG_WARNING("a sign-in answer without a session token was refused");
         return false;
     }
-    auto proceed = [road, answer, known, id = *userId, token = *token, done] {
-        writeSignIn(road, answer, known, id, token);
+    auto proceed = [method, answer, known, id = *userId, token = *token, done] {
+        writeSignIn(method, answer, known, id, token);
         if (done) done();
     };
     if (ZVAppInstance::hasLogin() && ZVAppInstance::userId() != *userId) {
         MSLOG_INFO("user %lld signs out before user %lld signs in", static_cast<long long>(ZVAppInstance::userId()),
                    static_cast<long long>(*userId));
-        ZVSignOut::signOut(ZVSignOut::Road::AccountSwitch, [proceed](bool, std::optional<std::int64_t>) { proceed(); });
+        ZVSignOut::signOut(ZVSignOut::Cause::AccountSwitch, [proceed](bool, std::optional<std::int64_t>) { proceed(); });
         return true;
     }
     proceed();

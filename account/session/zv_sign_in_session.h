@@ -7,7 +7,7 @@
 
 #include "platform/runtime/json.h"
 
-// Where the signed-in state lives and how every road writes and clears it:
+// Where the signed-in state lives and how every method writes and clears it:
 // the flags (user defaults "islogin", the app preference login), the user
 // id, the session token item "<uid>_xyy" and the other secrets in the
 // credential store, the shared user model, the stored profile and the device
@@ -25,7 +25,7 @@ public:
     // "LoginHx": asks the root screen to sign in to instant messaging.
     static constexpr const char* kLoginHxNotification = "LoginHx";
 
-    enum class Road {
+    enum class Method {
         Phone,          // phone number and password
         Social,         // WeChat or QQ connect answer
         Registration,   // a new account with a password
@@ -37,24 +37,24 @@ public:
         Merge,          // two accounts merged: the surviving account takes over
     };
 
-    // What the road knows besides the answer.
+    // What the method knows besides the answer.
     struct Known {
         std::optional<std::string> account;         // phone number typed or registered
         std::optional<std::string> passwordDigest;  // MD5 hex of the password
     };
 
     // The common steps after a successful sign-in: the one implementation
-    // every road ends in. Refused (false, nothing written, `done` not called)
+    // every method ends in. Refused (false, nothing written, `done` not called)
     // when the answer names no positive user id, or carries no session token
-    // (the merge and the QQ-health road of a known user may find it already
+    // (the merge and the QQ-health method of a known user may find it already
     // stored for that user); the screens then say kSignInFailedKey. When
     // another user is signed in, that user signs out first through ZVSignOut
-    // (Road::AccountSwitch: the logout goes out as that user, whose secrets
+    // (ZVSignOut::Cause::AccountSwitch: the logout goes out as that user, whose secrets
     // all go) and the steps follow its end; `done` runs once they are written,
-    // so a caller's next step belongs there. The phone road's push token is
+    // so a caller's next step belongs there. The phone method's push token is
     // the sign-in screen's own request.
     using Done = std::function<void()>;
-    static bool signIn(Road road, const Json& answer, const Known& known = {}, Done done = {});
+    static bool signIn(Method method, const Json& answer, const Known& known = {}, Done done = {});
     // The message of a sign-in that failed without the server's own words.
     static constexpr const char* kSignInFailedKey = "ZVLoginViewController.signInFailed.text";
     // The session items ("<uid>_xyy") and messaging passwords of every user
@@ -73,7 +73,7 @@ public:
     static void clearLocalAccount(bool keepIsLogin = false);
 
     // Signing out is ZVSignOut::signOut (account/session/zv_sign_out.h), the
-    // one road every sign-out takes.
+    // one path every sign-out takes.
 
     // Secrets kept in clear by older versions ("user_password" and the
     // "<uid>_xyy" keys in the user defaults, HUANXIN_PASSWORD_KEY in the
@@ -85,7 +85,7 @@ public:
     // from "myusermodel", an automatic sign-in with the stored account and
     // digest, or the device user (phones only). The automatic sign-in keeps
     // the user signed in when it cannot reach the server; only a server
-    // refusal signs out (ZVSignOut, the session-expired road).
+    // refusal signs out (ZVSignOut, the session-expired cause).
     enum class LaunchOutcome { SignedIn, AutoSignInSent, DeviceUser };
     static LaunchOutcome restoreAtLaunch(std::function<void(bool signedIn)> autoSignInDone = {});
 

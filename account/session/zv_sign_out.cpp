@@ -32,15 +32,15 @@ namespace {
 constexpr std::int64_t kLogoutRequestNumber = 1;
 constexpr std::int64_t kDeviceUserRequestNumber = 3;
 
-bool asksForDeviceUser(ZVSignOut::Road road) {
-    using R = ZVSignOut::Road;
-    return road == R::InternationalSettings || road == R::Settings || road == R::SessionExpired;
+bool asksForDeviceUser(ZVSignOut::Cause cause) {
+    using R = ZVSignOut::Cause;
+    return cause == R::InternationalSettings || cause == R::Settings || cause == R::SessionExpired;
 }
 
 // Whether the logout's failure still signs out: the server could not be
-// reached or says the session is gone already, or the road leaves anyway.
-bool signsOutDespite(ZVSignOut::Road road, const std::shared_ptr<MSError>& error) {
-    if (road == ZVSignOut::Road::SessionExpired || road == ZVSignOut::Road::AccountSwitch) return true;
+// reached or says the session is gone already, or the cause leaves anyway.
+bool signsOutDespite(ZVSignOut::Cause cause, const std::shared_ptr<MSError>& error) {
+    if (cause == ZVSignOut::Cause::SessionExpired || cause == ZVSignOut::Cause::AccountSwitch) return true;
     if (!error) return true;
     switch (error->httpError) {
         case MSHttpCodeTokenTimeout:
@@ -124,15 +124,15 @@ void ZVSignOut::forgetUser(std::int64_t userId) {
     MSLOG_INFO("signed out user %lld", static_cast<long long>(userId));
 }
 
-void ZVSignOut::signOut(Road road, Done done) {
+void ZVSignOut::signOut(Cause cause, Done done) {
     platform::Application::shared().cancelAllLocalNotifications();
     // Answers still due to this identity must not land after it is gone.
     ZVInHttpKit::cancelRequestsInFlight();
     const std::int64_t userId = ZVAppInstance::userId();
 
-    auto finish = [road, userId, done] {
+    auto finish = [cause, userId, done] {
         forgetUser(userId);
-        if (asksForDeviceUser(road)) {
+        if (asksForDeviceUser(cause)) {
             takeDeviceUser(done);
         } else if (done) {
             done(true, std::nullopt);
@@ -140,8 +140,8 @@ void ZVSignOut::signOut(Road road, Done done) {
     };
     ZVRequestOptions options;
     options.beforeSuccess = [finish](const Json&) { finish(); };
-    options.beforeFailure = [road, finish, done](const std::shared_ptr<MSError>& error) {
-        if (signsOutDespite(road, error)) {
+    options.beforeFailure = [cause, finish, done](const std::shared_ptr<MSError>& error) {
+        if (signsOutDespite(cause, error)) {
             MSLOG_INFO("the logout ended without the server's consent (%lld); signed out here",
                        static_cast<long long>(error ? error->httpError : 0));
             finish();

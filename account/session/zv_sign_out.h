@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-// The one sign-out road of the app. Every way out of a signed-in session
+// The one sign-out path of the app. Every way out of a signed-in session
 // (the settings screens of both editions, the account binding screen, an
 // expired session, a switch to another account) calls ZVSignOut::signOut;
 // nothing else signs a user out.
@@ -13,16 +13,16 @@
 // old identity); the logout request goes out through its endpoint row
 // (ZVSportMgr::logoutOfMid, request number 1, notices and NTF_HTTP_LOGOUT as
 // the row says), still as the old user. When it has ended the user is
-// forgotten (forgetUser) before NTF_HTTP_LOGOUT is posted, and the road
-// finishes: the settings and expiry roads ask for the device user through
+// forgotten (forgetUser) before NTF_HTTP_LOGOUT is posted, and the sign-out
+// finishes: the settings and expiry causes ask for the device user through
 // its row (ZVSportMgr::getUserIdByDeviceOfMid, request number 3, with the
 // device fields), which becomes the request identity ("mydeviceuserid",
-// the shared user model's id); the binding and switch roads take none.
+// the shared user model's id); the binding and switch causes take none.
 //
 // Online and offline: a logout that cannot reach the server (no network,
 // server failure, cancelled) or that the server answers with an expired
 // session still signs out locally. Only an explicit refusal by the server
-// keeps the user signed in, on the roads the user chose (settings, binding);
+// keeps the user signed in, on the causes the user chose (settings, binding);
 // an expired session and an account switch sign out whatever the answer
 // (the switch's next sign-in waits for `done`).
 //
@@ -31,7 +31,7 @@ class ZVSignOut {
 public:
     ZVSignOut() = delete;
 
-    enum class Road {
+    enum class Cause {
         InternationalSettings,  // the international settings screen
         Settings,               // the settings screen
         Binding,                // the account binding screen
@@ -43,7 +43,7 @@ public:
     // user the app now acts as, when one was asked for and given.
     using Done = std::function<void(bool signedOut, std::optional<std::int64_t> deviceUserId)>;
 
-    static void signOut(Road road, Done done = {});
+    static void signOut(Cause cause, Done done = {});
 
     // The local half: the app preference login and "islogin" off,
     // "mydeviceuserid" and "hx_login_status" reset, the whole shared user

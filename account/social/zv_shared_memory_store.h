@@ -24,7 +24,7 @@ public:
     Json getData(const std::string& key) const;
 
     // A password reset starts here: the phone being reset, and no user id
-    // left over from an earlier road.
+    // left over from an earlier sign-in.
     void beginPasswordReset(const std::string& phone);
     // The "user_id" held, only when it is a real user id (positive).
     std::optional<std::int64_t> userId() const;

@@ -1,7 +1,7 @@
 #pragma once
 // The account, binding, connect and step-sync endpoints of the account
 // manager. The account manager calls them through ZVAccountNWDAO
-// (account/ops), which adds the Facebook and Twitter roads that drive the
+// (account/ops), which adds the Facebook and Twitter sign-ins that drive the
 // sign-in kits.
 // Class-level operations only; main thread (see zv_dao_rows.h).
 #include "api/dao/zv_dao_rows.h"

@@ -8,7 +8,7 @@
 
 #include "api/kit/ms_af_http_kit.h"
 
-// The one road of an endpoint operation: a row describing the endpoint, the
+// The one path of an endpoint operation: a row describing the endpoint, the
 // caller's parameters and request number in, a kit configured from the row,
 // a form POST, and the outcome posted as the row's "NTF_HTTP_..."
 // notification with a std::shared_ptr<MSBaseResult> (both outcomes under one

@@ -21,7 +21,7 @@ public:
     // The base string of a message already joined ("METHOD&path&k=v&k=v",
     // keys and values as signedText gives them): the whole message
     // percent-encoded, then the first two joins (after the method and after
-    // the path) plain "&" again, every later one "%26". Both request roads
+    // the path) plain "&" again, every later one "%26". Both request layers
     // sign through it.
     static std::string encodeAndJoin(const std::string& message);
     // A key or value as the base string holds it: percent-decoded; a text

@@ -4,7 +4,7 @@
 
 class ZVFormDataRequest;
 
-// The answer a delegate of the older road hands on, told apart by where it
+// The answer a delegate of the older request layer hands on, told apart by where it
 // came from: a stored answer is marked as such (with the time it was
 // stored), so a screen never shows one as if the server had just sent it.
 struct ZVCachedAnswer {

@@ -7,9 +7,9 @@
 
 #include "platform/net/form_request.h"
 
-// A form request of the older road with the app's own fields: the cache
+// A form request of the older request layer with the app's own fields: the cache
 // switches and the stored answer, and a mirror of the post values that the
-// road signs. Every value added while the mirror exists is copied into it
+// layer signs. Every value added while the mirror exists is copied into it
 // (text form, a later value of a key replacing the earlier one); the form
 // itself keeps every pair in order.
 class ZVFormDataRequest : public platform::net::FormRequest {

@@ -5,7 +5,7 @@
 
 class ZVFormDataRequest;
 
-// Stored answers of the older road, in the standard user defaults. An entry
+// Stored answers of the older request layer, in the standard user defaults. An entry
 // belongs to one user and one request: its name is made from the signed-in
 // user's id and a digest of the request's URL and mirrored fields (never the
 // signature or the session token, which are added after the mirror is

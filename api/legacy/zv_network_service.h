@@ -15,11 +15,11 @@ class ZVKindModel;
 class ZVMessage;
 class ZVRunModel;
 
-// The older, delegate-based road to the app's API. Every operation makes one
+// The older, delegate-based layer to the app's API. Every operation makes one
 // form request, has the frame complete it (common values, signature, session
 // token, stored answer) and returns it; the answer reaches the delegate
 // through the client's finished and failed callbacks on the main thread.
-// The road keeps no state: all operations are class-level.
+// The layer keeps no state: all operations are class-level.
 //
 // The endpoint operations are rows of one table (operations()), each named by
 // its selector, e.g. "getUserInfo:delegate:". request() runs a row with its

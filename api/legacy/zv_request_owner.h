@@ -5,11 +5,11 @@ namespace platform::net {
 class FormRequest;
 }
 
-// What the older road asks of a delegate that is a screen: whether stored
+// What the older request layer asks of a delegate that is a screen: whether stored
 // answers may be used for its requests, and to take each request it starts
 // for the screen, so the screen can cancel them (clearing their delegate)
 // when it disappears. The base screen implements it over its isCanCache and
-// reqList; the road finds it on a delegate with dynamic_cast.
+// reqList; the layer finds it on a delegate with dynamic_cast.
 class ZVRequestOwner {
 public:
     virtual ~ZVRequestOwner() = default;

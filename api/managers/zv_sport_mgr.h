@@ -150,7 +150,7 @@ public:
 
     // Sign-out; a success removes the signed-in flag, the user id and the
     // request identity first. `then` runs its own steps after the manager's,
-    // before the notification. The app's sign-out road is ZVSignOut::signOut
+    // before the notification. The app's sign-out path is ZVSignOut::signOut
     // (account/session), which sends this.
     MSHttpOperation logoutOfMid(std::int64_t mid, const Json& param, ZVRequestOptions then = {});
     // The user id the server keeps for this device: the device fields

@@ -97,11 +97,7 @@ void wiringRecorderUserId() {
 ZVAppHubWiring appHubWiring() {
     ZVAppHubWiring w;
     w.statisticsMgr = plainMaker<ZVStatisticsMgr>();
-    w.shortCutMgr = [] {
-        auto mgr = std::make_shared<ZVShortCutMgr>();
-        ZVSportTool::setQuickActionSwitch(wiringSwitchQuickActions);
-        return mgr;
-    };
+    w.shortCutMgr = plainMaker<ZVShortCutMgr>();
     w.langMgr = plainMaker<ZVLangMgr>();
     w.onlineConfig = [](const Json& params) { return ZVUMConfig::instanceByDic(params); };
     w.m7StepSpeed = [](const ZVUMConfig& config) { return static_cast<std::int64_t>(config.m7StepSpeed()); };
@@ -133,7 +129,7 @@ ZVUserHubWiring userHubWiring() {
     w.userMsgMgr = plainMaker<ZVUserMsgMgr>();
     w.getUserInfo = [](ZVAccountMgr& mgr) { mgr.getUserInfo(); };
     w.clearLogin = [](ZVAccountMgr& mgr) { mgr.clearLogin(); };
-    w.logout = [] { ZVSignOut::signOut(ZVSignOut::Road::InternationalSettings); };
+    w.logout = [] { ZVSignOut::signOut(ZVSignOut::Cause::InternationalSettings); };
     return w;
 }
 
@@ -145,6 +141,9 @@ void ZVWireHubs() {
     // The fix filter reads the app hub's online configuration.
     ZVUMConfig::setInUseSource(&ZVAppInstance::UMOnlineConfig);
     wiringRecorderUserId();
+    // The quick actions follow the recorder from the start, not only once
+    // the quick-action manager has been asked for.
+    ZVSportTool::setQuickActionSwitch(wiringSwitchQuickActions);
     // The guide's first fix becomes the phone's last known position.
     ZVGuideViewController::setLocationSink([](double latitude, double longitude) {
         auto location = ZVLocationHolder::getLocation();
@@ -265,9 +264,6 @@ void ZVWireApp() {
         ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(presenting, std::move(image), text, "");
     });
     wireMessaging();
-    // The quick actions follow the recorder from the start, not only once
-    // the quick-action manager has been asked for.
-    ZVSportTool::setQuickActionSwitch(wiringSwitchQuickActions);
     // The push-token and cloud-push channel uploads.
     ZVToolsServices tools;
     tools.uploadPushToken = [](int mid, const Json& userId, const std::string& token) {

@@ -316,7 +316,6 @@ std::shared_ptr<ZVFBConfig> ZVAppInstance::fbOnlineConfig() {
 }
 
 void ZVAppInstance::resetForTesting() {
-    ZVSportTool::setQuickActionSwitch(nullptr);
     auto& s = appState();
     ZVAppHubWiring wiring = std::move(s.wiring);
     bool wired = s.wired;

@@ -84,7 +84,7 @@ struct ZVUserHubWiring {
     // it was fetched.
     std::function<void(ZVAccountMgr&)> getUserInfo;
     std::function<void(ZVAccountMgr&)> clearLogin;
-    // The account manager's sign-out: the international settings road of
+    // The account manager's sign-out: ZVSignOut with the international settings cause, in
     // the session library, which links above the manager.
     std::function<void()> logout;
 

@@ -80,7 +80,7 @@ public:
     // Asks the account manager for the signed-in user's profile (after a
     // sign-in).
     static void fetchProfile();
-    // Runs the sign-out road the wiring set for the account manager.
+    // Runs the sign-out path the wiring set for the account manager.
     static void logout();
 
     // The Me model of the current language (new cell objects at every

@@ -64,7 +64,6 @@ void ZVSportTool::resetSharedForTesting() {
     {
         std::lock_guard<std::mutex> lock(sharedMutex);
         old.swap(sharedTool);
-        quickActionSwitch = nullptr;
     }
 }
 

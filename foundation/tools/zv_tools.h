@@ -30,7 +30,7 @@ struct ZVToolsServices {
     // The push token upload: the sport manager's pusherIndexIosOfMid with the
     // parameters of ZVDataSolver::pusherIndexIos(userId, token).
     std::function<void(int mid, const Json& userId, const std::string& token)> uploadPushToken;
-    // The launch report of the older request road
+    // The launch report of the older request layer
     // (ZVNetworkService::reportLaunchWithUserId...); its answer is ignored.
     std::function<void(const Json& userId, int notifyType, const std::string& typeName,
                        const std::string& launchId)>

@@ -42,7 +42,7 @@ struct ApiRequest {
     FieldPairs pairs;
     std::vector<UploadedFile> files;
     double now = 0;
-    std::optional<std::int64_t> sessionUser;  // set for the roads that need a session
+    std::optional<std::int64_t> sessionUser;  // set for the routes that need a session
 
     // The value of a field (the first when repeated); none when absent.
     std::optional<std::string> field(const std::string& key) const;
@@ -117,7 +117,7 @@ struct ApiRoute {
     ApiHandler handler;
 };
 
-// The roads of each area, in appserver_routes_*.cpp.
+// The routes of each area, in appserver_routes_*.cpp.
 const std::vector<ApiRoute>& accountRoutes();
 const std::vector<ApiRoute>& recordRoutes();
 const std::vector<ApiRoute>& mediaRoutes();

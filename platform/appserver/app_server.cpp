@@ -434,7 +434,7 @@ Json AppServer::rows(const std::string& table) const {
 
 namespace {
 
-// The signed API posts: size, fields, signature, session, then the road.
+// The signed API posts: size, fields, signature, session, then the route.
 ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const ReceivedBody& body, const ApiRoute* route) {
     if (!route) return ApiReply::json({{"code", 1}, {"msg", req.path + " is not served by this stand-in of the app's server"}});
     if (body.tooLarge) return ApiReply::json({{"code", 1}, {"msg", sizeRefusalText(body, bodyLimit(core, req))}});

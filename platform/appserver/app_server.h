@@ -102,7 +102,7 @@ public:
     // Rows of one of the store's tables, for checks ("records", "events", ...).
     Json rows(const std::string& table) const;
 
-    // Seeding of the message roads (tests, the demo), as other clients and
+    // Seeding of the message routes (tests, the demo), as other clients and
     // the server's own notices would fill them: a user with a nick (0 on
     // failure), a session token for a user ("" for no such user), a private
     // message, and an inbox notice in the inbox answer's keys ("time" in
@@ -120,7 +120,7 @@ public:
     // `follower` follows `followed` (a new fan of theirs); false for no such user.
     bool addFollow(std::int64_t follower, std::int64_t followed);
 
-    // The IM roads' seeding (tests, the demo): whether the user is told to
+    // The IM routes' seeding (tests, the demo): whether the user is told to
     // sign in to chat, a group the user belongs to, and the user's IM
     // password (its account made on the IM server when new; none when it
     // cannot be made).

@@ -26,7 +26,7 @@ public:
 
     // True when `given` is the signature of the pairs for the request target
     // as received ("/sport/login?a=1") or, as the app's kit signs it, with
-    // the Host header's ":port" in front. The older request road signs the
+    // the Host header's ":port" in front. The older request layer signs the
     // free-text fields too; both forms are accepted.
     static bool verify(const std::string& secret, const std::string& target, const std::string& hostHeader,
                        const FieldPairs& pairs, const std::string& given);

@@ -108,7 +108,7 @@ ApiReply accountCheckCode(AppServer::Core& core, const ApiRequest& r) {
     Json user = core.db.queryOne("SELECT * FROM users WHERE phone = ?", {phone});
     if (user.is_null()) return ApiReply::ok();
     // A signed-in user who proved the number of another account may see that
-    // account's statistics for a merge (the bind roads).
+    // account's statistics for a merge (the bind routes).
     if (auto xyy = r.field("xyy")) {
         auto me = core.sessionUser(*xyy, r.now);
         if (me && *me != user["id"].get<std::int64_t>())

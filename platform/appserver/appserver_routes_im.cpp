@@ -1,4 +1,4 @@
-// The instant-messaging roads: the IM flag, its report, the user's group ids
+// The instant-messaging routes: the IM flag, its report, the user's group ids
 // and the IM password handed out with the user's own profile. The server
 // makes the user's IM account on the IM server (as its administrator) the
 // first time it issues the password, and keeps the password so that every

@@ -23,7 +23,7 @@ double Track::duration() const { return fixes.size() < 2 ? 0 : fixes.back().time
 namespace {
 
 // A file may hold any point on the earth, (0, 0) included: a recorded
-// receiver glitch is replayed as it was, for the road to judge.
+// receiver glitch is replayed as it was, for the recorder to judge.
 bool trackCoordinateInRange(double lat, double lon) {
     return std::isfinite(lat) && std::isfinite(lon) && lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
 }

@@ -7,7 +7,7 @@
 
 // Test drivers that play the other side of each sign-in: the WeChat and QQ
 // apps (the URLs they open back into the app) and the Facebook and Twitter
-// sign-in dialogs. Each road: succeed, cancel, fail, no network.
+// sign-in dialogs. Each way: succeed, cancel, fail, no network.
 namespace platform::signin {
 
 class WechatDriver {

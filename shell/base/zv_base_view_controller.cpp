@@ -276,7 +276,7 @@ void ZVBaseViewController::pushLoginScreen() {
     if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
 }
 
-// ---------------------------------------------------------------- older request road
+// ---------------------------------------------------------------- older request layer
 
 void ZVBaseViewController::requestFailed(platform::net::FormRequest& request) {
     request.clearDelegatesAndCancel();

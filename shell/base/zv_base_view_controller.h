@@ -22,7 +22,7 @@ class Timer;
 // renews the screen's subscriptions (msBindHttpNotifycation, then
 // msBindMgrNotification) and applies its navigation mode; on disappearance it
 // keeps only the result subscriptions (msBindHttpNotifycation runs again),
-// cancels the older-road requests it started and closes its loading overlay.
+// cancels the older-layer requests it started and closes its loading overlay.
 // It also offers the overlay, a one-second short message, prepared sign-in,
 // phone-check and session-expired prompts and the push-delegate answer.
 // Main thread only.
@@ -50,7 +50,7 @@ public:
     int showModel = kShowNone;
     int notifyReceive = 1;
     bool isCanCache = false;
-    // The older-road requests in flight started for this screen; the older
+    // The older-layer requests in flight started for this screen; the older
     // request road appends every request whose delegate is a base screen.
     std::vector<std::shared_ptr<platform::net::FormRequest>> reqList;
     bool requestOwnerIsCanCache() const override { return isCanCache; }
@@ -109,7 +109,7 @@ public:
     void setLoginRegistBg();
     void test();
 
-    // ---- older request road
+    // ---- older request layer
     void requestFailed(platform::net::FormRequest& request) override;
 
     // ---- push delegate

@@ -69,7 +69,7 @@ public:
     void gotoMainView();
     void msGetUserIdByDeviceFinished(const Json& answer, bool success, long long mid);
 
-    // The older request road's device-user request, when one is started for
+    // The older request layer's device-user request, when one is started for
     // this screen (the guide starts none): its answer, fresh or cached, with
     // "code" 0 is taken like the result above.
     std::shared_ptr<platform::net::FormRequest> deviceUserIDRequest;

@@ -441,7 +441,7 @@ void ZVBindAccountViewController::alertViewClickedButtonAtIndex(ui::AlertView& a
         signingOut_ = true;
         startLoadingAnimation();
         std::weak_ptr<ui::Responder> weak = weak_from_this();
-        ZVSignOut::signOut(ZVSignOut::Road::Binding, [weak](bool signedOut, std::optional<std::int64_t>) {
+        ZVSignOut::signOut(ZVSignOut::Cause::Binding, [weak](bool signedOut, std::optional<std::int64_t>) {
             auto self = std::dynamic_pointer_cast<ZVBindAccountViewController>(weak.lock());
             if (!self) return;
             self->signingOut_ = false;

@@ -271,7 +271,7 @@ void ZVBindAccountViewController::unionBindSucceed() {
     if (isBMaster && userModelB) {
         Json survivor = {{"user_id", userModelB->userID}, {"xyy", tokenOf(userModelB->userID)}};
         if (!userModelB->nick.is_null()) survivor["nick"] = userModelB->nick;
-        if (ZVSignInSession::signIn(ZVSignInSession::Road::Merge, survivor, {}, afterwards)) return;
+        if (ZVSignInSession::signIn(ZVSignInSession::Method::Merge, survivor, {}, afterwards)) return;
         UserModel::shareUserModel()->userID = userModelB->userID;
     }
     afterwards();

@@ -371,7 +371,7 @@ void ZVLoginViewController::msLoginFinished(const std::shared_ptr<MSBaseResult>&
     const std::string account = userPhone.lock() ? userPhone.lock()->text() : "";
     auto weak = weakAs<ZVLoginViewController>();
     const bool accepted = ZVSignInSession::signIn(
-        ZVSignInSession::Road::Phone, result->data, {account, userPassword_}, [weak] {
+        ZVSignInSession::Method::Phone, result->data, {account, userPassword_}, [weak] {
             auto self = weak.lock();
             if (!self) return;
             self->userModel_ = UserModel::shareUserModel();
@@ -406,7 +406,7 @@ void ZVLoginViewController::handleThirdLoginResult(const std::shared_ptr<MSBaseR
         return;
     }
     auto weak = weakAs<ZVLoginViewController>();
-    const bool accepted = ZVSignInSession::signIn(ZVSignInSession::Road::Social, result->data, {}, [weak] {
+    const bool accepted = ZVSignInSession::signIn(ZVSignInSession::Method::Social, result->data, {}, [weak] {
         auto self = weak.lock();
         if (!self) return;
         self->userModel_ = UserModel::shareUserModel();

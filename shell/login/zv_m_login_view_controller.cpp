@@ -237,7 +237,7 @@ void ZVMLoginViewController::signInFinished(const std::shared_ptr<MSBaseResult>&
     if (!result || !result->success) return;
     // The connect answer is the account: the user and its session token.
     auto weak = weakAs<ZVMLoginViewController>();
-    const bool accepted = ZVSignInSession::signIn(ZVSignInSession::Road::Connect, result->data, {}, [weak] {
+    const bool accepted = ZVSignInSession::signIn(ZVSignInSession::Method::Connect, result->data, {}, [weak] {
         auto self = weak.lock();
         if (!self) return;
         if (self->pushInfo) {

@@ -169,7 +169,7 @@ void ZVPasswordSetViewController::msRegisterFinished(const std::shared_ptr<MSBas
     }
     auto weak = weakAs<ZVPasswordSetViewController>();
     const Json answer = result->data;
-    const bool accepted = ZVSignInSession::signIn(ZVSignInSession::Road::Registration, answer, {pPhone_, digest()}, [weak, answer] {
+    const bool accepted = ZVSignInSession::signIn(ZVSignInSession::Method::Registration, answer, {pPhone_, digest()}, [weak, answer] {
         auto self = weak.lock();
         if (!self) return;
         auto userId = ZVUserIdFromJson(answer.value("user_id", Json()));

@@ -1,4 +1,4 @@
-// The sign-in roads against the stand-in of the app's server: the device
+// The sign-in methods against the stand-in of the app's server: the device
 // user, registration by SMS code, the phone sign-in, the next launch's
 // automatic sign-in with the kept digest, and a refused one.
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ TEST_F(SessionOnTheServer, DeviceUserThenRegistrationThenTheNextLaunchSignsInAga
                 })->success);
     auto made = await("NTF_HTTP_REGISTER", [&] { sport_.registerOfMid(1, ZVDataSolver::regist(kSessionPhone, digest_, nullptr)); });
     ASSERT_TRUE(made && made->success);
-    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Road::Registration, made->data, {kSessionPhone, digest_}));
+    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Registration, made->data, {kSessionPhone, digest_}));
     const std::int64_t uid = made->data["user_id"];
     EXPECT_NE(uid, deviceUser);
     EXPECT_EQ(ZVAppInstance::userId(), uid);

@@ -76,7 +76,7 @@ protected:
 
 public:
     void signInByPhone(std::int64_t uid, const std::string& token, const std::string& digest = "0123456789abcdef0123456789abcdef") {
-        ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Road::Phone,
+        ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Phone,
                                             {{"code", 0}, {"user_id", uid}, {"xyy", token}, {"nick", "ann"}},
                                             {"13800000000", digest}));
     }
@@ -93,9 +93,9 @@ public:
 
     void letWorkEnd(double seconds = 0.3) { runUntilTrue([] { return false; }, seconds); }
 
-    bool signOutNow(ZVSignOut::Road road) {
+    bool signOutNow(ZVSignOut::Cause cause) {
         std::optional<bool> out;
-        ZVSignOut::signOut(road, [&](bool o, std::optional<std::int64_t>) { out = o; });
+        ZVSignOut::signOut(cause, [&](bool o, std::optional<std::int64_t>) { out = o; });
         EXPECT_TRUE(runUntilTrue([&] { return out.has_value(); }));
         return out.value_or(false);
     }
@@ -121,7 +121,7 @@ TEST_F(SessionIdentityTest, AnAccountAnswerLandsOnlyWithTheUserItWasAskedFor) {
     };
     const std::vector<Case> cases = {
         {"signed out while the answer was on its way",
-         [](SessionIdentityTest& t) { EXPECT_TRUE(t.signOutNow(ZVSignOut::Road::Settings)); }, 900},
+         [](SessionIdentityTest& t) { EXPECT_TRUE(t.signOutNow(ZVSignOut::Cause::Settings)); }, 900},
         {"another user signed in meanwhile", [](SessionIdentityTest& t) { t.signInByPhone(600, "T600"); }, 600},
     };
     for (const auto& c : cases) {
@@ -163,7 +163,7 @@ TEST_F(SessionIdentityTest, TheLaunchAfterARegistrationAsksForTheAccountOnlyAsIt
     // What a registration leaves: the flags, the number and digest, the app
     // preference's user, but no stored profile.
     server().answer("/sport/login", Answer::json({{"code", 0}, {"user_id", 654}, {"xyy", "T654"}, {"nick", "reg"}}));
-    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Road::Registration, {{"user_id", 654}, {"xyy", "T654"}},
+    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Registration, {{"user_id", 654}, {"xyy", "T654"}},
                                         {"13800000654", "0123456789abcdef0123456789abcdef"}));
     ASSERT_TRUE(runUntilTrue([&] { return server().requestCount("/sport/get_user_info") == 1; }));
     server().clearRequests();
@@ -253,7 +253,7 @@ TEST_F(SessionIdentityTest, SwitchingToTheQQAccountSignsTheOtherAccountOutFirst)
     ASSERT_TRUE(mgr->handleQQHealthURL("tencent1104://qzapp"));
     ASSERT_TRUE(runUntilTrue([&] { return landed == 1; }));
     auto logout = server().lastRequestTo("/sport/logout");
-    ASSERT_TRUE(logout) << "the other account signs out through the one road";
+    ASSERT_TRUE(logout) << "the other account signs out through the one sign-out path";
     EXPECT_EQ(logout->field("user_id"), "500");
     auto& store = platform::SecureStore::shared();
     EXPECT_FALSE(store.get("500_xyy"));
@@ -291,7 +291,7 @@ TEST_F(SessionIdentityTest, AfterSignOutNoFileOfTheDeviceHoldsASecretInClear) {
         ZVURL::LOGIN(), {{"phone", "13800000000"}, {"passwd", digest}},
         [&](const MSHttpOperation&, const Json& a) { login = a; }, nullptr);
     ASSERT_TRUE(runUntilTrue([&] { return login.has_value(); }));
-    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Road::Phone, *login, {"13800000000", digest}));
+    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Phone, *login, {"13800000000", digest}));
     ASSERT_TRUE(runUntilTrue([&] { return platform::SecureStore::shared().get(ZVUserInstance::huanPwdItemName(731)).has_value(); }));
     EXPECT_EQ(platform::SecureStore::shared().get("731_xyy"), token);
 
@@ -337,8 +337,8 @@ TEST_F(SessionIdentityTest, AfterSignOutNoFileOfTheDeviceHoldsASecretInClear) {
     EXPECT_EQ(server().lastRequestTo("/v2/app/account/twitter_connect")->field("token"), twToken);
     EXPECT_EQ(server().lastRequestTo("/user/facebook_connect")->field("access_token"), fbToken);
 
-    // Out, through the one road.
-    ASSERT_TRUE(signOutNow(ZVSignOut::Road::Settings));
+    // Out, through the one sign-out path.
+    ASSERT_TRUE(signOutNow(ZVSignOut::Cause::Settings));
     MSLog::flush();
     UserDefaults::standard().synchronize();
     UserDefaults::appGroup().synchronize();

@@ -127,7 +127,7 @@ TEST_F(Dao, SuccessHandsBackTheWholeAnswerAndRefusalTheErrorOnce) {
         auto sent = server().lastRequestTo(row.path);
         ASSERT_TRUE(sent);
         EXPECT_EQ(sent->field("op"), row.operation);
-        EXPECT_TRUE(sent->field("sign"));  // the kit's common road
+        EXPECT_TRUE(sent->field("sign"));  // the kit's common path
 
         const Json refusal = {{"code", 1}, {"msg", "not allowed"}};
         server().answerOnce(row.path, Answer::json(refusal));

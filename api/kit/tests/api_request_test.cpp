@@ -1,4 +1,4 @@
-// The generic endpoint road (rows, result notifications, request numbers),
+// The generic endpoint path (rows, result notifications, request numbers),
 // the server probe of the demo, and what the request logs show.
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@ using platform::testing::Answer;
 
 namespace {
 
-// A delegate that follows the road's convention for cacheable requests.
+// A delegate that follows the layer's convention for cacheable requests.
 class CachingDelegate : public platform::net::FormRequestDelegate {
 public:
     void requestFinished(platform::net::FormRequest& r) override {

@@ -27,7 +27,7 @@ public:
     std::vector<std::pair<std::string, std::uint64_t>> events;
 };
 
-// A screen that lists the road's requests and cancels them as it disappears,
+// A screen that lists the layer's requests and cancels them as it disappears,
 // as the app's base screen does.
 class ListingScreen : public platform::ui::ViewController,
                       public platform::net::FormRequestDelegate,

@@ -353,7 +353,7 @@ TEST(Layers, TheDefinitionReaderFindsDeclarationsAndMembers) {
               (std::vector<std::string>{"ZVAccountMgr", "Inner", "ZVRow", "ZVBox"}));
     EXPECT_EQ(classesWithMembersDefined("void ZVAccountMgr::logout() { go(); }\n"
                                         "std::shared_ptr<const ZVMe> ZVUserInstance::meVcModel() {\n"
-                                        "ZVSignOut::Road ZVSignOut::road(int x) {\n"
+                                        "ZVSignOut::Cause ZVSignOut::cause(int x) {\n"
                                         "ZVRow::ZVRow(int a) : a(a) {}\n"
                                         "ZVRow::~ZVRow() {}\n"
                                         "void ZVSignOut::Inner::run() {\n"

@@ -25,6 +25,7 @@ protected:
     }
     void TearDown() override {
         ZVSportTool::resetSharedForTesting();
+        ZVSportTool::setQuickActionSwitch(nullptr);  // a test's own switch dies with it
         DeviceTest::TearDown();
     }
     static std::vector<std::string> spokenTexts() {

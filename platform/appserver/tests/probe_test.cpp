@@ -88,7 +88,7 @@ TEST_F(ServerProbeTest, AnotherUserNeitherReadsNorChangesNorDeletesAUsersData) {
     ASSERT_GT(appServer().addInboxMessage(owner["user_id"], {{"title", "t"}, {"time", 1700000000}}), 0);
     const std::string before = stored();
 
-    // Every road that names a user or a record, asked with the other user's
+    // Every route that names a user or a record, asked with the other user's
     // session, naming the owner or the owner's record.
     struct Case {
         const char* path;

@@ -31,7 +31,7 @@ TEST(AppSignatureTest, BaseStringsOfTheWireFormat) {
     for (const auto& c : cases) EXPECT_EQ(AppSignature::baseString(c.path, c.pairs), c.base) << c.path;
 }
 
-TEST(AppSignatureTest, VerifiesTheKitsAndTheOlderRoadsPaths) {
+TEST(AppSignatureTest, VerifiesTheKitsAndTheOlderLayersPaths) {
     const FieldPairs pairs = {{"phone", "13800000000"}, {"nick", "Ann"}};
     const std::string secret = "00112233445566778899&";
     const std::string kit = AppSignature::sign(secret, AppSignature::baseString(":4711/sport/login", pairs));

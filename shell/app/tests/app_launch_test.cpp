@@ -105,7 +105,7 @@ TEST_F(AppLaunchTest, ALaunchSignInTheServerRefusesSignsOut) {
     EXPECT_EQ(d.stringForKey("islogin"), "no");
     EXPECT_FALSE(ZVAppInstance::hasLogin());
     EXPECT_TRUE(ZVTools::isEmpty(ZVTools::getLoginPassword()));
-    // The sign-out's own road: the device user after it.
+    // The sign-out's own path: the device user after it.
     EXPECT_TRUE(waitForPath("/sport/get_user_id_by_device"));
 }
 

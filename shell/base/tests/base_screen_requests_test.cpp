@@ -1,4 +1,4 @@
-// Older-road requests a screen started: cancelled when it disappears,
+// Older-layer requests a screen started: cancelled when it disappears,
 // failures handled once per screen. Real HTTP to the stand-in server.
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ namespace {
 class BaseScreenLegacyRoadTest : public platform::testing::ApiServerTest {};
 }  // namespace
 
-// The older request road lists the requests it starts for a base screen, so
+// The older request layer lists the requests it starts for a base screen, so
 // the screen's disappearance cancels them; its cache choice follows the screen.
 TEST_F(BaseScreenLegacyRoadTest, TheOlderRoadListsItsRequestsWithTheScreen) {
     platform::Settings::shared().set("api.host", baseUrl());

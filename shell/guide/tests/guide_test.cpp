@@ -202,7 +202,7 @@ TEST_F(GuideTest, DeviceUserIssuedWhileTheGuideShowsLeadsOn) {
     openGuide();
     auto& center = platform::NotificationCenter::defaultCenter();
     auto& d = UserDefaults::standard();
-    // Another road's request number is not the guide's.
+    // Another request's number is not the guide's.
     center.post("NTF_HTTP_GET_USER_ID_BY_DEVICE", MSBaseResult::instanceWith(true, nullptr, Json{{"user_id", 9}}, 1));
     EXPECT_EQ(rootClass(), "NavigationController");
     EXPECT_FALSE(d.contains("mydeviceuserid"));

@@ -192,7 +192,7 @@ protected:
         LoginFlowTest::TearDown();
     }
     void signInAsA() {
-        ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Road::Phone, {{"user_id", kA}, {"xyy", "tok-A"}, {"nick", "ann"}},
+        ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Phone, {{"user_id", kA}, {"xyy", "tok-A"}, {"nick", "ann"}},
                                             {"13900139000", std::string(32, 'a')}));
         auto m = UserModel::shareUserModel();
         m->phone = "13900139000";
@@ -371,7 +371,7 @@ TEST_F(BindAccountTest, SignOutFromTheBindingScreen) {
     EXPECT_FALSE(ZVAppInstance::hasLogin());
     EXPECT_EQ(UserDefaults::standard().stringForKey("islogin"), "no");
     EXPECT_EQ(bindTestToken(kA), "<none>");
-    EXPECT_EQ(server().requestCount("/sport/get_user_id_by_device"), 0u) << "the binding road asks for no device user";
+    EXPECT_EQ(server().requestCount("/sport/get_user_id_by_device"), 0u) << "the binding sign-out asks for no device user";
 }
 
 TEST_F(BindAccountTest, ARefusedSignOutKeepsTheUserSignedIn) {

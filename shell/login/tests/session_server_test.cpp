@@ -119,7 +119,7 @@ protected:
     }
     void signOutInSettings() {
         bool ended = false;
-        ZVSignOut::signOut(ZVSignOut::Road::Settings, [&](bool out, std::optional<std::int64_t>) {
+        ZVSignOut::signOut(ZVSignOut::Cause::Settings, [&](bool out, std::optional<std::int64_t>) {
             EXPECT_TRUE(out);
             ended = true;
         });
@@ -230,7 +230,7 @@ TEST_F(SessionServerTest, ASignInOverAnotherUserSignsThatUserOutFirst) {
 
     signInThroughTheScreen(kPhoneB, "b-pass");
     ASSERT_TRUE(waitFor([&] { return ZVAppInstance::hasLogin() && ZVAppInstance::userId() == b; }));
-    // A signed out through the sign-out road: the server ended A's session,
+    // A signed out through the sign-out path: the server ended A's session,
     // and nothing of A stayed on the device.
     EXPECT_FALSE(accepted(a, tokenA));
     EXPECT_EQ(tokenOf(a), "");

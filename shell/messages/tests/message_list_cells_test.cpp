@@ -1,6 +1,6 @@
 // The conversation-list cells: the new-friends and strangers row with its
 // count, and a conversation row whose sender's nick comes from the server
-// over the older request road.
+// over the older request layer.
 #include <gtest/gtest.h>
 
 #include "foundation/util/time_conversion.h"

@@ -1,4 +1,4 @@
-// The older request road against the stand-in of the app's server: its
+// The older request layer against the stand-in of the app's server: its
 // signature (the path without the port, the free texts signed) and the
 // session token pass the server's checks.
 #include <gtest/gtest.h>
@@ -15,20 +15,20 @@
 
 namespace {
 
-class OlderRoadListener : public platform::net::FormRequestDelegate {
+class OlderLayerListener : public platform::net::FormRequestDelegate {
 public:
     void requestFinished(platform::net::FormRequest& r) override { answers.push_back(platform::parseJson(r.responseData())); }
     void requestFailed(platform::net::FormRequest&) override { answers.push_back(nullptr); }
     std::vector<Json> answers;
 };
 
-class OlderRoadOnTheServer : public platform::testing::AppServerTest {
+class OlderLayerOnTheServer : public platform::testing::AppServerTest {
 protected:
     void SetUp() override {
         AppServerTest::SetUp();
         UserModel::shareUserModel()->clear();
         platform::Device::current().advertisingIdentifier = "6D92078A-8246-4BA4-AE5B-76104861E7DC";
-        listener_ = std::make_shared<OlderRoadListener>();
+        listener_ = std::make_shared<OlderLayerListener>();
     }
     void TearDown() override {
         UserModel::shareUserModel()->clear();
@@ -51,10 +51,10 @@ protected:
         EXPECT_TRUE(runUntilTrue([&] { return listener_->answers.size() > before; }));
         return listener_->answers.empty() ? Json() : listener_->answers.back();
     }
-    std::shared_ptr<OlderRoadListener> listener_;
+    std::shared_ptr<OlderLayerListener> listener_;
 };
 
-TEST_F(OlderRoadOnTheServer, SignedRequestsWithTheSessionAreServed) {
+TEST_F(OlderLayerOnTheServer, SignedRequestsWithTheSessionAreServed) {
     const std::int64_t uid = deviceUser();
     ASSERT_GT(uid, 0);
     ASSERT_TRUE(ZVInHttpKit::sessionTokenOfUser(uid));
@@ -77,7 +77,7 @@ TEST_F(OlderRoadOnTheServer, SignedRequestsWithTheSessionAreServed) {
     run.distance = 1200;
     run.costTime = 420;
     run.time = 1765000000;
-    run.feeling = ":1:windy & cold";  // a free text, signed on this road
+    run.feeling = ":1:windy & cold";  // a free text, signed on this layer
     Json up = await(ZVNetworkService::reportRunnerInfoWithRunnerModel(run, listener_));
     EXPECT_EQ(up["code"], 0) << up.dump();
     EXPECT_GT(up.value("runner_id", 0LL), 50000);

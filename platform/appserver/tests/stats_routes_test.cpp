@@ -1,4 +1,4 @@
-// The statistics roads: a user's ride totals, the weekly health report and
+// The statistics routes: a user's ride totals, the weekly health report and
 // the daily share red packet, each for the signed-in user only.
 #include "platform/appserver/tests/server_support.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 using appservertest::kDigest;
 
-class StatsRoadsTest : public appservertest::ServerTest {
+class StatsRoutesTest : public appservertest::ServerTest {
 protected:
     static std::int64_t nowSeconds() {
         return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(StatsRoadsTest, RideTotalsAndWeeklyReportsComeFromTheUsersRecords) {
+TEST_F(StatsRoutesTest, RideTotalsAndWeeklyReportsComeFromTheUsersRecords) {
     Json me = registerPhone("13800000021", kDigest);
     Json other = registerPhone("13800000022", kDigest);
     const std::int64_t now = nowSeconds();
@@ -72,7 +72,7 @@ TEST_F(StatsRoadsTest, RideTotalsAndWeeklyReportsComeFromTheUsersRecords) {
     EXPECT_EQ(post("/sport/get_user_week", {{"user_id", fresh["user_id"].dump()}}, fresh["xyy"])["week_cnt"], 0);
 }
 
-TEST_F(StatsRoadsTest, TheShareRedPacketIsOfferedUntilItIsDrawnOnceADay) {
+TEST_F(StatsRoutesTest, TheShareRedPacketIsOfferedUntilItIsDrawnOnceADay) {
     Json me = registerPhone("13800000024", kDigest);
     const std::string uid = me["user_id"].dump();
     auto ask = [&](const char* op) {

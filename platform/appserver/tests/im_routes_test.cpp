@@ -1,4 +1,4 @@
-// The IM roads: the IM password only with one's own profile, one account per
+// The IM routes: the IM password only with one's own profile, one account per
 // user on the real IM server, the flag, its report and the group ids.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-class ImRoadsTest : public appservertest::ServerTest {
+class ImRoutesTest : public appservertest::ServerTest {
 protected:
     void adjustServerOptions(platform::appserver::ServerOptions& o) override {
         auto& im = platform::im::testing::sharedImServer();
@@ -33,7 +33,7 @@ protected:
     std::string annToken_;
 };
 
-TEST_F(ImRoadsTest, TheImPasswordComesOnlyWithOnesOwnProfileAndSignsIn) {
+TEST_F(ImRoutesTest, TheImPasswordComesOnlyWithOnesOwnProfileAndSignsIn) {
     Json both = profiles(std::to_string(ann_) + "," + std::to_string(lin_));
     ASSERT_EQ(both["code"], 0) << both.dump();
     ASSERT_EQ(both["info"].size(), 2u);
@@ -64,7 +64,7 @@ TEST_F(ImRoadsTest, TheImPasswordComesOnlyWithOnesOwnProfileAndSignsIn) {
     client.logoff(false);
 }
 
-TEST_F(ImRoadsTest, FlagReportAndGroupIdsAreTheSignedInUsersOnly) {
+TEST_F(ImRoutesTest, FlagReportAndGroupIdsAreTheSignedInUsersOnly) {
     const std::string ann = std::to_string(ann_), lin = std::to_string(lin_);
     EXPECT_EQ(post("/huanxing/get_hx_flag", {{"user_id", ann}}, annToken_)["need_login"], 1);
     ASSERT_TRUE(appServer().setImNeedLogin(ann_, false));

@@ -1,4 +1,4 @@
-// The guide's handler of the older request road's device-user answer, against
+// The guide's handler of the older request layer's device-user answer, against
 // the stand-in server: code 0 (as text or number) leads on, anything else or
 // another request does not.
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ using platform::net::FormRequest;
 using platform::testing::Answer;
 namespace ui = platform::ui;
 
-class GuideOlderRoadTest : public platform::testing::ApiServerTest {
+class GuideOlderLayerTest : public platform::testing::ApiServerTest {
 protected:
     void SetUp() override {
         ApiServerTest::SetUp();
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(GuideOlderRoadTest, CodeZeroAnswerLeadsToTheTabBar) {
+TEST_F(GuideOlderLayerTest, CodeZeroAnswerLeadsToTheTabBar) {
     struct Case {
         const char* name;
         Json answer;

@@ -1,4 +1,4 @@
-// The binding and merging roads, and what the home tab asks besides the
+// The binding and merging routes, and what the home tab asks besides the
 // records (weather, notices, red packets not drawn, head pictures).
 #include "platform/runtime/files.h"
 #include "server_support.h"
@@ -8,7 +8,7 @@ namespace {
 
 using appservertest::kDigest;
 
-class BindHomeRoadsTest : public appservertest::ServerTest {
+class BindHomeRoutesTest : public appservertest::ServerTest {
 protected:
     Json upload(const Json& who, std::int64_t local, double distance) {
         return post("/sport/report_runner_info",
@@ -24,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(BindHomeRoadsTest, QqAndWeChatBelongToOneAccountAtATime) {
+TEST_F(BindHomeRoutesTest, QqAndWeChatBelongToOneAccountAtATime) {
     Json a = registerPhone("13800000201", kDigest);
     Json b = registerPhone("13800000202", kDigest);
     Json state = post("/bind/get_bind", as(a), a["xyy"]);
@@ -52,7 +52,7 @@ TEST_F(BindHomeRoadsTest, QqAndWeChatBelongToOneAccountAtATime) {
     EXPECT_EQ(post("/bind/new_bind", as(b, {{"qq_openid", "QQ-1"}, {"access_token", "t"}}), b["xyy"])["code"], 0);
 }
 
-TEST_F(BindHomeRoadsTest, APhoneIsBoundOnlyAfterItsCodeWasChecked) {
+TEST_F(BindHomeRoutesTest, APhoneIsBoundOnlyAfterItsCodeWasChecked) {
     Json device = deviceUser("IDFA-bind");
     const std::string phone = "13800000203";
     Json early = post("/bind/new_bind", as(device, {{"phone_num", phone}}), device["xyy"]);
@@ -71,7 +71,7 @@ TEST_F(BindHomeRoadsTest, APhoneIsBoundOnlyAfterItsCodeWasChecked) {
     EXPECT_EQ(post("/sport/get_phone_registerd", {{"phone", phone}})["user_id"], device["user_id"]);
 }
 
-TEST_F(BindHomeRoadsTest, TwoAccountsAreMergedWithBothSessionsOnly) {
+TEST_F(BindHomeRoutesTest, TwoAccountsAreMergedWithBothSessionsOnly) {
     // A is the device's account; B owns a number whose code A's user checks.
     Json a = deviceUser("IDFA-merge");
     Json b = registerPhone("13800000205", kDigest);
@@ -121,7 +121,7 @@ TEST_F(BindHomeRoadsTest, TwoAccountsAreMergedWithBothSessionsOnly) {
     EXPECT_EQ(post("/sport/login", {{"phone", "13800000205"}, {"passwd", kDigest}})["user_id"], b["user_id"]);
 }
 
-TEST_F(BindHomeRoadsTest, WeatherNoticesAndRedPacketsNotDrawnInTheShapesTheHomeTabReads) {
+TEST_F(BindHomeRoutesTest, WeatherNoticesAndRedPacketsNotDrawnInTheShapesTheHomeTabReads) {
     Json me = registerPhone("13800000207", kDigest);
     Json weather = post("/sport/get_weather", as(me));
     ASSERT_EQ(weather["code"], 0);
@@ -160,7 +160,7 @@ TEST_F(BindHomeRoadsTest, WeatherNoticesAndRedPacketsNotDrawnInTheShapesTheHomeT
     EXPECT_EQ(appServer().rows("users")[0]["points"], 500);
 }
 
-TEST_F(BindHomeRoadsTest, HeadPicturesAreServedByUserId) {
+TEST_F(BindHomeRoutesTest, HeadPicturesAreServedByUserId) {
     Json me = registerPhone("13800000208", kDigest);
     EXPECT_EQ(get("/sport/get_head?user_id=" + me["user_id"].dump() + "&size=80").response.status, 404);
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "head bytes";

@@ -1,4 +1,4 @@
-// The server's roads over raw signed requests: accounts, sessions, records,
+// The server's routes over raw signed requests: accounts, sessions, records,
 // storage, limits and what survives a restart.
 #include <cmath>
 #include <ctime>
@@ -13,7 +13,7 @@ namespace {
 
 using appservertest::kDigest;
 
-class ServerRoadsTest : public appservertest::ServerTest {
+class ServerRoutesTest : public appservertest::ServerTest {
 protected:
     void adjustServerOptions(platform::appserver::ServerOptions& o) override {
         o.maxFormBytes = 64 * 1024;
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(ServerRoadsTest, RegistrationBySmsCodeThenSignInWithTheDigest) {
+TEST_F(ServerRoutesTest, RegistrationBySmsCodeThenSignInWithTheDigest) {
     const std::string phone = "13800000000";
     EXPECT_EQ(post("/sport/get_phone_registerd", {{"phone", phone}})["code"], 9);
     EXPECT_EQ(post("/sport/register", {{"phone", phone}, {"passwd", kDigest}})["msg"],
@@ -79,7 +79,7 @@ TEST_F(ServerRoadsTest, RegistrationBySmsCodeThenSignInWithTheDigest) {
     EXPECT_EQ(store->find(in["xyy"].get<std::string>()), std::string::npos);
 }
 
-TEST_F(ServerRoadsTest, MalformedAccountFieldsAreRefusedWithAMessage) {
+TEST_F(ServerRoutesTest, MalformedAccountFieldsAreRefusedWithAMessage) {
     struct Case {
         const char* path;
         Json fields;
@@ -90,7 +90,7 @@ TEST_F(ServerRoadsTest, MalformedAccountFieldsAreRefusedWithAMessage) {
         {"/sport/login", {{"phone", "13800000000"}, {"passwd", "secret"}},
          "passwd must be the password's MD5 digest (32 hexadecimal digits)"},
         {"/sport/get_user_id_by_device", Json::object(), "the field device_id is required"},
-        {"/sport/no_such_road", Json::object(), "/sport/no_such_road is not served by this stand-in of the app's server"},
+        {"/sport/no_such_route", Json::object(), "/sport/no_such_route is not served by this stand-in of the app's server"},
     };
     for (const auto& c : cases) {
         Json answer = post(c.path, c.fields);
@@ -100,7 +100,7 @@ TEST_F(ServerRoadsTest, MalformedAccountFieldsAreRefusedWithAMessage) {
     EXPECT_EQ(appServer().summary()["users"], 0);
 }
 
-TEST_F(ServerRoadsTest, SessionsAreCheckedAndExpire) {
+TEST_F(ServerRoutesTest, SessionsAreCheckedAndExpire) {
     Json me = registerPhone("13800000001", kDigest);
     const std::string uid = me["user_id"].dump();
     const std::string xyy = me["xyy"];
@@ -120,7 +120,7 @@ TEST_F(ServerRoadsTest, SessionsAreCheckedAndExpire) {
     EXPECT_EQ(post("/sport/check_xyy", {{"user_id", uid}}, again["xyy"])["code"], 4004);
 }
 
-TEST_F(ServerRoadsTest, ARecordWithItsPointsIsListedFetchedAndDeletedByItsOwnerOnly) {
+TEST_F(ServerRoutesTest, ARecordWithItsPointsIsListedFetchedAndDeletedByItsOwnerOnly) {
     Json me = registerPhone("13800000002", kDigest);
     Json other = registerPhone("13800000003", kDigest);
     const std::string uid = me["user_id"].dump();
@@ -163,7 +163,7 @@ TEST_F(ServerRoadsTest, ARecordWithItsPointsIsListedFetchedAndDeletedByItsOwnerO
     EXPECT_EQ(post("/sport/get_runner_path_data", {{"runner_id", std::to_string(id)}}, me["xyy"])["code"], 1);
 }
 
-TEST_F(ServerRoadsTest, TheDailyAimCountsTodaysRecordsOfEachKind) {
+TEST_F(ServerRoutesTest, TheDailyAimCountsTodaysRecordsOfEachKind) {
     Json me = registerPhone("13800000004", kDigest);
     const std::string uid = me["user_id"].dump();
     // Midnight of the server's day (China time) and an hour after it.
@@ -189,7 +189,7 @@ TEST_F(ServerRoadsTest, TheDailyAimCountsTodaysRecordsOfEachKind) {
     EXPECT_EQ(post("/sport/get_user_run_aim_v2", {{"user_id", uid}}, "0123456789abcdef")["code"], 4004);
 }
 
-TEST_F(ServerRoadsTest, MalformedOrOversizedUploadsChangeNothing) {
+TEST_F(ServerRoutesTest, MalformedOrOversizedUploadsChangeNothing) {
     Json me = registerPhone("13800000004", kDigest);
     ASSERT_EQ(post("/sport/report_runner_info", run(me["user_id"], -2, 1700000000, points(2)), me["xyy"])["code"], 0);
     const std::string before = appServer().rows("records").dump();
@@ -224,7 +224,7 @@ TEST_F(ServerRoadsTest, MalformedOrOversizedUploadsChangeNothing) {
     EXPECT_EQ(appServer().rows("records").dump(), before);
 }
 
-TEST_F(ServerRoadsTest, FilesNeedAFreshTokenForTheirDigestAndAreServedBack) {
+TEST_F(ServerRoutesTest, FilesNeedAFreshTokenForTheirDigestAndAreServedBack) {
     Json me = registerPhone("13800000005", kDigest);
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture bytes";
     const std::string md5 = platform::crypto::md5Hex(png);
@@ -276,7 +276,7 @@ TEST_F(ServerRoadsTest, FilesNeedAFreshTokenForTheirDigestAndAreServedBack) {
     EXPECT_EQ(upload(stale["up_token"], png).second["error"], "the upload token has expired");
 }
 
-TEST_F(ServerRoadsTest, AHeadPictureWithAnEmptyFileNameIsTheUsersPicture) {
+TEST_F(ServerRoutesTest, AHeadPictureWithAnEmptyFileNameIsTheUsersPicture) {
     Json me = registerPhone("13800000008", kDigest);
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "head";
     Json fields = {{"userid", me["user_id"].dump()}};
@@ -290,7 +290,7 @@ TEST_F(ServerRoadsTest, AHeadPictureWithAnEmptyFileNameIsTheUsersPicture) {
     EXPECT_EQ(get(url.substr(serverUrl().size())).response.body, png);
 }
 
-TEST_F(ServerRoadsTest, ASharedPostIsAPageWithItsPicture) {
+TEST_F(ServerRoutesTest, ASharedPostIsAPageWithItsPicture) {
     Json me = registerPhone("13800000006", kDigest);
     const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + "jpeg bytes";
     const std::string md5 = platform::crypto::md5Hex(jpeg);
@@ -321,7 +321,7 @@ TEST_F(ServerRoadsTest, ASharedPostIsAPageWithItsPicture) {
     EXPECT_EQ(get("/share/dynamic?s=nothing").response.status, 404);
 }
 
-TEST_F(ServerRoadsTest, AccountsRecordsAndReportsOutliveARestart) {
+TEST_F(ServerRoutesTest, AccountsRecordsAndReportsOutliveARestart) {
     Json me = registerPhone("13800000007", kDigest);
     ASSERT_EQ(post("/sport/report_runner_info", run(me["user_id"], -2, 1700000000, points(2)), me["xyy"])["code"], 0);
     EXPECT_EQ(post("/sport/report_launch", {{"user_id", me["user_id"].dump()}, {"notify_type", "3"}, {"bd_channelid", "c1"}})["code"], 0);
@@ -338,7 +338,7 @@ TEST_F(ServerRoadsTest, AccountsRecordsAndReportsOutliveARestart) {
     EXPECT_EQ(events[1]["kind"], "running");
 }
 
-TEST_F(ServerRoadsTest, TheDeviceUserTheProfileAndTheOnlineConfiguration) {
+TEST_F(ServerRoutesTest, TheDeviceUserTheProfileAndTheOnlineConfiguration) {
     Json device = post("/sport/get_user_id_by_device", {{"device_id", "IDFA-1"}, {"phone_type", "iPhone9,1"}});
     ASSERT_EQ(device["code"], 0);
     EXPECT_EQ(post("/sport/get_user_id_by_device", {{"device_id", "IDFA-1"}})["user_id"], device["user_id"]);

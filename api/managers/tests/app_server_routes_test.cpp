@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr const char* kRoadsPhone = "13900000000";
-const std::string kRoadsDigest = platform::crypto::md5Hex("run-far-2024");
+constexpr const char* kRoutesPhone = "13900000000";
+const std::string kRoutesDigest = platform::crypto::md5Hex("run-far-2024");
 
 class UploadListener : public platform::cloudupload::UploaderDelegate {
 public:
@@ -43,7 +43,7 @@ public:
     std::string error;
 };
 
-class AppServerRoads : public platform::testing::AppServerTest {
+class AppServerRoutes : public platform::testing::AppServerTest {
 protected:
     void adjustServerOptions(platform::appserver::ServerOptions& o) override { o.maxFormBytes = 256 * 1024; }
     void SetUp() override {
@@ -69,19 +69,19 @@ protected:
     // phone sign-in; the signed-in user id is the shared profile's.
     std::int64_t registerAndSignIn() {
         auto sent = await("NTF_HTTP_SEND_PHONE_VERIFY_CODE",
-                          [&] { sport_.sendPhoneVerifyCodeOfMid(1, ZVDataSolver::sendPhoneVerifyCode(kRoadsPhone)); });
+                          [&] { sport_.sendPhoneVerifyCodeOfMid(1, ZVDataSolver::sendPhoneVerifyCode(kRoutesPhone)); });
         EXPECT_TRUE(sent && sent->success);
-        auto code = appServer().smsCode(kRoadsPhone);
+        auto code = appServer().smsCode(kRoutesPhone);
         EXPECT_TRUE(code);
         auto checked = await("NTF_HTTP_CHECK_PHONE_VERIFY_CODE", [&] {
-            sport_.checkPhoneVerifyCodeOfMid(1, ZVDataSolver::checkPhone(kRoadsPhone, code.value_or(""), false));
+            sport_.checkPhoneVerifyCodeOfMid(1, ZVDataSolver::checkPhone(kRoutesPhone, code.value_or(""), false));
         });
         EXPECT_TRUE(checked && checked->success);
         auto made = await("NTF_HTTP_REGISTER",
-                          [&] { sport_.registerOfMid(1, ZVDataSolver::regist(kRoadsPhone, kRoadsDigest, nullptr)); });
+                          [&] { sport_.registerOfMid(1, ZVDataSolver::regist(kRoutesPhone, kRoutesDigest, nullptr)); });
         EXPECT_TRUE(made && made->success) << (made && made->error ? made->error->msg.value_or("") : "");
         auto in = await("NTF_HTTP_LOGIN", [&] {
-            sport_.loginOfMid(2, ZVDataSolver::login(kRoadsPhone, kRoadsDigest, 121.47, 31.23));
+            sport_.loginOfMid(2, ZVDataSolver::login(kRoutesPhone, kRoutesDigest, 121.47, 31.23));
         });
         EXPECT_TRUE(in && in->success);
         if (!in || !in->success) return 0;
@@ -135,7 +135,7 @@ protected:
     ZVSportMgr sport_;
 };
 
-TEST_F(AppServerRoads, RegisterSignInUploadListFetchAndDeleteARun) {
+TEST_F(AppServerRoutes, RegisterSignInUploadListFetchAndDeleteARun) {
     const std::int64_t uid = registerAndSignIn();
     ASSERT_GT(uid, 0);
     // The kit kept the session token of the sign-in for this user.
@@ -184,7 +184,7 @@ TEST_F(AppServerRoads, RegisterSignInUploadListFetchAndDeleteARun) {
 // twice (the first answer lost) ends with "no such record", which the
 // record screen takes as done.
 // The server with its own limits, as deployed.
-class AppServerLongRide : public AppServerRoads {
+class AppServerLongRide : public AppServerRoutes {
 protected:
     void adjustServerOptions(platform::appserver::ServerOptions&) override {}
 };
@@ -215,7 +215,7 @@ TEST_F(AppServerLongRide, ATenHourRideGoesUpWithEveryPoint) {
     }
 }
 
-TEST_F(AppServerRoads, APictureGoesUpWithItsTokenAndComesBackAndIntoASharedPost) {
+TEST_F(AppServerRoutes, APictureGoesUpWithItsTokenAndComesBackAndIntoASharedPost) {
     const std::int64_t uid = registerAndSignIn();
     ASSERT_GT(uid, 0);
     const std::string file = platform::Sandbox::shared().documentsPath() + "share.png";
@@ -268,7 +268,7 @@ TEST_F(AppServerRoads, APictureGoesUpWithItsTokenAndComesBackAndIntoASharedPost)
     EXPECT_NE(page.response.body.find(listener->answer["key"].get<std::string>()), std::string::npos);
 }
 
-TEST_F(AppServerRoads, RefusalsReachTheCallersAsTheKitsCodes) {
+TEST_F(AppServerRoutes, RefusalsReachTheCallersAsTheKitsCodes) {
     const std::int64_t uid = registerAndSignIn();
     ASSERT_GT(uid, 0);
     platform::NotificationRecorder notices({MS_HTTP_TOKEN_TIMEOUT_NOTIFY});
@@ -312,7 +312,7 @@ TEST_F(AppServerRoads, RefusalsReachTheCallersAsTheKitsCodes) {
 
     // Signing in again gives a new token the kit picks up.
     auto again = await("NTF_HTTP_LOGIN", [&] {
-        sport_.loginOfMid(2, ZVDataSolver::login(kRoadsPhone, kRoadsDigest, nullptr, nullptr));
+        sport_.loginOfMid(2, ZVDataSolver::login(kRoutesPhone, kRoutesDigest, nullptr, nullptr));
     });
     ASSERT_TRUE(again && again->success);
     EXPECT_GT(upload(recordedRun(uid, 2)), 0);

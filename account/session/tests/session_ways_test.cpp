@@ -50,7 +50,7 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-class SessionRoadsTest : public platform::testing::ApiServerTest {
+class SessionWaysTest : public platform::testing::ApiServerTest {
 public:
     // For the case tables' set-up steps.
     using ApiServerTest::server;
@@ -93,7 +93,7 @@ protected:
     }
 
     void signInByPhone(std::int64_t uid, const std::string& token) {
-        ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Road::Phone,
+        ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Phone,
                                             {{"code", 0}, {"user_id", uid}, {"xyy", token}, {"nick", "ann"}, {"hx_pwd", "HX"}},
                                             {"13800000000", "0123456789abcdef0123456789abcdef"}));
     }
@@ -115,7 +115,7 @@ protected:
 
 // ---------------------------------------------------------------- WeChat
 
-TEST_F(SessionRoadsTest, WechatSignInEndToEndSetsTheIdentityBeforeTheFirstRequest) {
+TEST_F(SessionWaysTest, WechatSignInEndToEndSetsTheIdentityBeforeTheFirstRequest) {
     server().answer("/zv_auth/open_wechat_connect_v2",
                     Answer::json({{"code", 0}, {"user_id", 731}, {"xyy", "T731"}, {"phone", "139"}}));
     auto result = listen(NTF_MGR_WECHAR_CONNECT_FINISHED);
@@ -145,7 +145,7 @@ TEST_F(SessionRoadsTest, WechatSignInEndToEndSetsTheIdentityBeforeTheFirstReques
     EXPECT_EQ(*result, nullptr);
     EXPECT_EQ(server().requestCount("/zv_auth/open_wechat_connect_v2"), 1u);
 
-    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Road::Social, answer));
+    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Social, answer));
     EXPECT_TRUE(ZVAppInstance::hasLogin());
     EXPECT_EQ(ZVAppInstance::userId(), 731);
     ASSERT_TRUE(runUntilTrue([&] { return server().requestCount("/sport/get_user_info") == 1; }));
@@ -154,7 +154,7 @@ TEST_F(SessionRoadsTest, WechatSignInEndToEndSetsTheIdentityBeforeTheFirstReques
     EXPECT_EQ(info.field("xyy"), "T731");
 }
 
-TEST_F(SessionRoadsTest, UnsuccessfulAuthorisationsEndWithAFailureResult) {
+TEST_F(SessionWaysTest, UnsuccessfulAuthorisationsEndWithAFailureResult) {
     struct Case {
         const char* name;
         bool wechat;
@@ -192,7 +192,7 @@ TEST_F(SessionRoadsTest, UnsuccessfulAuthorisationsEndWithAFailureResult) {
 
 // ---------------------------------------------------------------- QQ
 
-TEST_F(SessionRoadsTest, QQSignInEndToEnd) {
+TEST_F(SessionWaysTest, QQSignInEndToEnd) {
     server().answer("/zv_auth/qq_connect_v2", Answer::json({{"code", 0}, {"user_id", 812}, {"xyy", "T812"}}));
     auto result = listen(NTF_MGR_QQ_CONNECT_FINISHED);
     ZVUserInstance::accountMgr()->QQLogin(nullptr, 2);
@@ -208,14 +208,14 @@ TEST_F(SessionRoadsTest, QQSignInEndToEnd) {
     EXPECT_EQ(connect.field("access_token"), "TOKQ");
     EXPECT_EQ(server().requestCount("/sport/upload_step_info_qq"), 0u) << "nobody was signed in";
 
-    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Road::Social, (*result)->data));
+    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Social, (*result)->data));
     EXPECT_EQ(platform::SecureStore::shared().get("812_xyy"), "T812");
     auto p = probe();
     EXPECT_EQ(p.field("client_user_id"), "812");
     EXPECT_EQ(p.field("xyy"), "T812");
 }
 
-TEST_F(SessionRoadsTest, ConnectAnswerWithoutAUserIsAFailure) {
+TEST_F(SessionWaysTest, ConnectAnswerWithoutAUserIsAFailure) {
     server().answer("/zv_auth/open_wechat_connect_v2", Answer::json({{"code", 0}, {"xyy", "T0"}}));
     auto result = listen(NTF_MGR_WECHAR_CONNECT_FINISHED);
     ZVUserInstance::accountMgr()->wechatLogin(nullptr, 1);
@@ -223,11 +223,11 @@ TEST_F(SessionRoadsTest, ConnectAnswerWithoutAUserIsAFailure) {
     ASSERT_TRUE(runUntilTrue([&] { return *result != nullptr; }));
     EXPECT_FALSE((*result)->success);
 
-    // Whatever road hands in such an answer, nobody is signed in.
+    // Whatever sign-in method hands in such an answer, nobody is signed in.
     for (const Json& id : {Json(), Json(0), Json("0"), Json("abc"), Json(-5), Json(3.5)}) {
         Json answer = {{"code", 0}, {"xyy", "T"}};
         if (!id.is_null()) answer["user_id"] = id;
-        EXPECT_FALSE(ZVSignInSession::signIn(ZVSignInSession::Road::Phone, answer)) << id.dump();
+        EXPECT_FALSE(ZVSignInSession::signIn(ZVSignInSession::Method::Phone, answer)) << id.dump();
         EXPECT_FALSE(ZVAppInstance::hasLogin()) << id.dump();
         EXPECT_FALSE(UserDefaults::standard().contains("islogin")) << id.dump();
         EXPECT_TRUE(UserModel::shareUserModel()->userID.is_null()) << id.dump();
@@ -236,9 +236,9 @@ TEST_F(SessionRoadsTest, ConnectAnswerWithoutAUserIsAFailure) {
     for (const Json& xyy : {Json(), Json(""), Json(5), Json::array({"T"})}) {
         Json answer = {{"code", 0}, {"user_id", 12}};
         if (!xyy.is_null()) answer["xyy"] = xyy;
-        for (auto road : {ZVSignInSession::Road::Phone, ZVSignInSession::Road::Registration, ZVSignInSession::Road::Social,
-                          ZVSignInSession::Road::Connect, ZVSignInSession::Road::AutoLaunch}) {
-            EXPECT_FALSE(ZVSignInSession::signIn(road, answer)) << xyy.dump();
+        for (auto method : {ZVSignInSession::Method::Phone, ZVSignInSession::Method::Registration, ZVSignInSession::Method::Social,
+                          ZVSignInSession::Method::Connect, ZVSignInSession::Method::AutoLaunch}) {
+            EXPECT_FALSE(ZVSignInSession::signIn(method, answer)) << xyy.dump();
             EXPECT_FALSE(ZVAppInstance::hasLogin()) << xyy.dump();
             EXPECT_TRUE(UserModel::shareUserModel()->userID.is_null()) << xyy.dump();
         }
@@ -247,7 +247,7 @@ TEST_F(SessionRoadsTest, ConnectAnswerWithoutAUserIsAFailure) {
 
 // ---------------------------------------------------------------- phone, secrets
 
-TEST_F(SessionRoadsTest, PhoneSignInKeepsSecretsOnlyInTheCredentialStore) {
+TEST_F(SessionWaysTest, PhoneSignInKeepsSecretsOnlyInTheCredentialStore) {
     UserDefaults::standard().setInteger("mydeviceuserid", 5001);
     signInByPhone(731, "T731");
     auto& d = UserDefaults::standard();
@@ -279,7 +279,7 @@ TEST_F(SessionRoadsTest, PhoneSignInKeepsSecretsOnlyInTheCredentialStore) {
     }
 }
 
-TEST_F(SessionRoadsTest, PlainSecretsOfOlderVersionsMoveIntoTheCredentialStore) {
+TEST_F(SessionWaysTest, PlainSecretsOfOlderVersionsMoveIntoTheCredentialStore) {
     auto& d = UserDefaults::standard();
     d.setString("user_password", "ffffffffffffffffffffffffffffffff");
     d.setString("731_xyy", "OLDTOKEN");
@@ -313,7 +313,7 @@ TEST_F(SessionRoadsTest, PlainSecretsOfOlderVersionsMoveIntoTheCredentialStore) 
 
 // ---------------------------------------------------------------- launch
 
-TEST_F(SessionRoadsTest, AutomaticSignInAtLaunch) {
+TEST_F(SessionWaysTest, AutomaticSignInAtLaunch) {
     auto& d = UserDefaults::standard();
     d.setString("islogin", "yes");
     ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
@@ -353,7 +353,7 @@ TEST_F(SessionRoadsTest, AutomaticSignInAtLaunch) {
     }
 }
 
-TEST_F(SessionRoadsTest, LaunchWithoutStoredAccountBecomesTheDeviceUser) {
+TEST_F(SessionWaysTest, LaunchWithoutStoredAccountBecomesTheDeviceUser) {
     auto& d = UserDefaults::standard();
     platform::Device::current().machine = "iPhone7,2";  // a phone keeps its device user
     d.setString("islogin", "yes");
@@ -367,7 +367,7 @@ TEST_F(SessionRoadsTest, LaunchWithoutStoredAccountBecomesTheDeviceUser) {
 
 // ---------------------------------------------------------------- Facebook and Twitter
 
-TEST_F(SessionRoadsTest, FacebookRoads) {
+TEST_F(SessionWaysTest, FacebookSignIn) {
     server().answer("/4711", Answer::json({{"id", "4711"}, {"name", "Ann"}, {"email", "a@b.c"}}));
     server().answer("/user/facebook_connect", Answer::json({{"code", 0}, {"user_id", 950}, {"xyy", "T950"}}));
     auto netErrors = std::make_shared<int>(0);
@@ -418,12 +418,12 @@ TEST_F(SessionRoadsTest, FacebookRoads) {
         }
         platform::NotificationCenter::defaultCenter().removeObserver(this, NTF_MGR_FACEBOOK_LOGIN_FINISHED);
     }
-    // A successful connect signs in like every other road.
-    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Road::Connect, {{"user_id", 950}, {"xyy", "T950"}}));
+    // A successful connect signs in like every other method.
+    ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Connect, {{"user_id", 950}, {"xyy", "T950"}}));
     EXPECT_EQ(probe().field("xyy"), "T950");
 }
 
-TEST_F(SessionRoadsTest, TwitterRoads) {
+TEST_F(SessionWaysTest, TwitterSignIn) {
     Twitter::sharedInstance().startWithConsumerKey("CK", "CS");
     server().answer("/v2/app/account/twitter_connect", Answer::json({{"code", 0}, {"user_id", 960}, {"xyy", "T960"}}));
     ZVAppInstance::setUserId(Json(5001));
@@ -469,11 +469,11 @@ TEST_F(SessionRoadsTest, TwitterRoads) {
 
 // ---------------------------------------------------------------- sign-out
 
-TEST_F(SessionRoadsTest, NoRequestCarriesTheSignedOutUserAfterAnySignOutRoad) {
-    using R = ZVSignOut::Road;
+TEST_F(SessionWaysTest, NoRequestCarriesTheSignedOutUserAfterAnySignOutCause) {
+    using R = ZVSignOut::Cause;
     server().answer("/sport/get_user_id_by_device", Answer::json({{"code", 0}, {"user_id", 5001}}));
-    for (R road : {R::InternationalSettings, R::Settings, R::Binding, R::SessionExpired, R::AccountSwitch}) {
-        SCOPED_TRACE(static_cast<int>(road));
+    for (R cause : {R::InternationalSettings, R::Settings, R::Binding, R::SessionExpired, R::AccountSwitch}) {
+        SCOPED_TRACE(static_cast<int>(cause));
         server().clearRequests();
         signInByPhone(731, "T731");
         platform::SecureStore::shared().set(ZVUserInstance::huanPwdItemName(731), "HX731");
@@ -485,7 +485,7 @@ TEST_F(SessionRoadsTest, NoRequestCarriesTheSignedOutUserAfterAnySignOutRoad) {
             });
         platform::Application::shared().scheduleLocalNotification({platform::now() + 60, "run", "", "", 0, nullptr, ""});
         std::optional<std::pair<bool, std::optional<std::int64_t>>> ended;
-        ZVSignOut::signOut(road, [&](bool out, std::optional<std::int64_t> id) { ended.emplace(out, id); });
+        ZVSignOut::signOut(cause, [&](bool out, std::optional<std::int64_t> id) { ended.emplace(out, id); });
         EXPECT_TRUE(platform::Application::shared().scheduledLocalNotifications().empty());
         ASSERT_TRUE(runUntilTrue([&] { return ended.has_value(); }));
         EXPECT_TRUE(ended->first);
@@ -505,7 +505,7 @@ TEST_F(SessionRoadsTest, NoRequestCarriesTheSignedOutUserAfterAnySignOutRoad) {
         EXPECT_FALSE(store.get(ZVUserInstance::huanPwdItemName(731))) << "so is the messaging password";
         EXPECT_FALSE(store.get("user_password"));
         EXPECT_TRUE(UserModel::shareUserModel()->nick.is_null()) << "the whole profile is cleared";
-        const bool asksDevice = road != R::Binding && road != R::AccountSwitch;
+        const bool asksDevice = cause != R::Binding && cause != R::AccountSwitch;
         if (asksDevice) {
             EXPECT_EQ(ended->second, 5001);
             EXPECT_EQ(d.integerForKey("mydeviceuserid"), 5001);
@@ -527,23 +527,23 @@ TEST_F(SessionRoadsTest, NoRequestCarriesTheSignedOutUserAfterAnySignOutRoad) {
     }
 }
 
-TEST_F(SessionRoadsTest, SignOutOfflineStillForgetsTheUser) {
-    using R = ZVSignOut::Road;
+TEST_F(SessionWaysTest, SignOutOfflineStillForgetsTheUser) {
+    using R = ZVSignOut::Cause;
     struct Case {
         const char* name;
-        R road;
-        std::function<void(SessionRoadsTest&)> arrange;
+        R cause;
+        std::function<void(SessionWaysTest&)> arrange;
         bool signedOut;
     };
     const std::vector<Case> cases = {
-        {"no network", R::Settings, [](SessionRoadsTest& t) { t.setNetworkDown(); }, true},
+        {"no network", R::Settings, [](SessionWaysTest& t) { t.setNetworkDown(); }, true},
         {"session already expired", R::InternationalSettings,
-         [](SessionRoadsTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 4004}})); }, true},
+         [](SessionWaysTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 4004}})); }, true},
         {"refused by the server", R::Settings,
-         [](SessionRoadsTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 9}, {"msg", "no"}})); },
+         [](SessionWaysTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 9}, {"msg", "no"}})); },
          false},
         {"refused, but the session expired", R::SessionExpired,
-         [](SessionRoadsTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 9}})); }, true},
+         [](SessionWaysTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 9}})); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -553,7 +553,7 @@ TEST_F(SessionRoadsTest, SignOutOfflineStillForgetsTheUser) {
         signInByPhone(731, "T731");
         c.arrange(*this);
         std::optional<bool> out;
-        ZVSignOut::signOut(c.road, [&](bool o, std::optional<std::int64_t>) { out = o; });
+        ZVSignOut::signOut(c.cause, [&](bool o, std::optional<std::int64_t>) { out = o; });
         ASSERT_TRUE(runUntilTrue([&] { return out.has_value(); }));
         EXPECT_EQ(*out, c.signedOut);
         EXPECT_EQ(ZVAppInstance::hasLogin(), !c.signedOut);
@@ -563,7 +563,7 @@ TEST_F(SessionRoadsTest, SignOutOfflineStillForgetsTheUser) {
     }
 }
 
-TEST_F(SessionRoadsTest, TheLogoutEndpointAloneLeavesNoOldIdentityBehind) {
+TEST_F(SessionWaysTest, TheLogoutEndpointAloneLeavesNoOldIdentityBehind) {
     signInByPhone(731, "T731");
     bool done = false;
     platform::NotificationCenter::defaultCenter().addObserver(this, "NTF_HTTP_LOGOUT",
@@ -576,7 +576,7 @@ TEST_F(SessionRoadsTest, TheLogoutEndpointAloneLeavesNoOldIdentityBehind) {
     EXPECT_FALSE(p.field("xyy"));
 }
 
-TEST_F(SessionRoadsTest, FailedLogoutKeepsTheUserSignedIn) {
+TEST_F(SessionWaysTest, FailedLogoutKeepsTheUserSignedIn) {
     signInByPhone(731, "T731");
     server().answer("/sport/logout", Answer::json({{"code", 9}, {"msg", "no"}}));
     auto result = listen(ZVAccountMgr::kLogoutNotification);
@@ -589,7 +589,7 @@ TEST_F(SessionRoadsTest, FailedLogoutKeepsTheUserSignedIn) {
 
 // ---------------------------------------------------------------- binding
 
-TEST_F(SessionRoadsTest, WechatBindMeetingAnotherAccountStoresItsTokenAndChecksTheMerge) {
+TEST_F(SessionWaysTest, WechatBindMeetingAnotherAccountStoresItsTokenAndChecksTheMerge) {
     signInByPhone(731, "T731");
     server().answer("/zv_auth/open_wechat_bind_v2", Answer::json({{"code", 2}, {"user_id", 888}, {"xyy", "T888"}}));
     server().answer("/bind/check_bind", Answer::json({{"code", 0}, {"can_merge", 1}}));
@@ -617,7 +617,7 @@ TEST_F(SessionRoadsTest, WechatBindMeetingAnotherAccountStoresItsTokenAndChecksT
     EXPECT_EQ(probe().field("client_user_id"), "731");
 }
 
-TEST_F(SessionRoadsTest, OldUserIdIsReportedOnceSuccessfully) {
+TEST_F(SessionWaysTest, OldUserIdIsReportedOnceSuccessfully) {
     signInByPhone(731, "T731");
     auto mgr = ZVUserInstance::accountMgr();
     mgr->checkAndReportOldUserID();
@@ -640,7 +640,7 @@ TEST_F(SessionRoadsTest, OldUserIdIsReportedOnceSuccessfully) {
     EXPECT_EQ(server().requestCount("/data_import/from_devide_to_combine"), 2u);
 }
 
-TEST_F(SessionRoadsTest, PasswordResetStartsFromAClearedUserId) {
+TEST_F(SessionWaysTest, PasswordResetStartsFromAClearedUserId) {
     auto store = ZVSharedMemoryStore::sharedInstance();
     store->saveData(Json("731"), ZVSharedMemoryStore::kUserIdKey);
     store->beginPasswordReset("13800000000");
@@ -657,7 +657,7 @@ TEST_F(SessionRoadsTest, PasswordResetStartsFromAClearedUserId) {
 
 // ---------------------------------------------------------------- QQ-health entry
 
-TEST_F(SessionRoadsTest, QQHealthEntrySignsInAKnownQQUser) {
+TEST_F(SessionWaysTest, QQHealthEntrySignsInAKnownQQUser) {
     ZVAccountManager::resetForTesting();
     EXPECT_FALSE(ZVAccountManager::judgeHxLoginStatus());
     ZVAccountManager::saveHxLoginStatus(true);
@@ -689,7 +689,7 @@ TEST_F(SessionRoadsTest, QQHealthEntrySignsInAKnownQQUser) {
     ZVAccountManager::resetForTesting();
 }
 
-TEST_F(SessionRoadsTest, QQHealthEntryWithAnotherSignedInAccountOffersTheSwitch) {
+TEST_F(SessionWaysTest, QQHealthEntryWithAnotherSignedInAccountOffersTheSwitch) {
     struct Case {
         const char* name;
         Json bindAnswer;
@@ -737,7 +737,7 @@ TEST_F(SessionRoadsTest, QQHealthEntryWithAnotherSignedInAccountOffersTheSwitch)
     platform::ui::AlertView::resetShown();
 }
 
-TEST_F(SessionRoadsTest, QQHealthEntryRegistersANewQQUserAndUploadsThePortrait) {
+TEST_F(SessionWaysTest, QQHealthEntryRegistersANewQQUserAndUploadsThePortrait) {
     platform::Settings::shared().set("qq.open_api_host", baseUrl());
     const auto png = platform::gfx::Image(6, 4, 1, true).pngData();
     server().answer("/head.png", Answer::text(std::string(png.begin(), png.end()), "image/png"));

@@ -1,4 +1,4 @@
-// The message roads of the stand-in server with raw signed posts: private
+// The message routes of the stand-in server with raw signed posts: private
 // messages between two users (only the signed-in user sends and reads as
 // themself), pages of a conversation, read receipts, and the inbox pages.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 namespace {
 
-class MessageRoadsTest : public appservertest::ServerTest {
+class MessageRoutesTest : public appservertest::ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
@@ -27,7 +27,7 @@ protected:
     std::string annToken_, linToken_;
 };
 
-TEST_F(MessageRoadsTest, OnlyTheSignedInUserSendsAndReadsAsThemself) {
+TEST_F(MessageRoutesTest, OnlyTheSignedInUserSendsAndReadsAsThemself) {
     struct Refused {
         const char* name;
         std::int64_t from, to;
@@ -80,7 +80,7 @@ TEST_F(MessageRoadsTest, OnlyTheSignedInUserSendsAndReadsAsThemself) {
         EXPECT_EQ(row["is_read"], row["from_user_id"] == ann_ ? 1 : 0);
 }
 
-TEST_F(MessageRoadsTest, InboxPagesGoNewerAndOlderAndAreMarkedRead) {
+TEST_F(MessageRoutesTest, InboxPagesGoNewerAndOlderAndAreMarkedRead) {
     for (int i = 0; i < 25; ++i)
         appServer().addInboxMessage(ann_, {{"time", 1765000000 + i}, {"title", "n" + std::to_string(i)}, {"type", 1},
                                            {"url", "https://example.com/" + std::to_string(i)}});
