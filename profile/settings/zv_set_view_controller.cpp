@@ -407,7 +407,7 @@ void ZVSetViewController::signOut() {
     signingOut_ = true;
     startLoadingAnimation();
     std::weak_ptr<ZVSetViewController> weak = weakAs<ZVSetViewController>();
-    ZVSignOut::signOut(ZVSignOut::Road::Settings, [weak](bool signedOut, std::optional<std::int64_t>) {
+    ZVSignOut::signOut(ZVSignOut::Cause::Settings, [weak](bool signedOut, std::optional<std::int64_t>) {
         if (auto self = weak.lock()) self->signOutEnded(signedOut);
         // The screen may be gone with its tree; the new root still follows.
         else if (signedOut) ZVShowFreshRootTabBar();

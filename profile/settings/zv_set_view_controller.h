@@ -26,7 +26,7 @@ class Switch;
 //
 // Every switch stores what it shows when the user turns it; the screen reads
 // them back at each appearance. Signing out goes through ZVSignOut (the
-// settings road: local first, then the server, then the device user) and
+// settings cause: local first, then the server, then the device user) and
 // ends on a fresh root tab bar; only a refusal by the server keeps the user
 // signed in.
 class ZVSetViewController : public ZVBaseViewController,

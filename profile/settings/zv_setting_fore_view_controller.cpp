@@ -223,7 +223,7 @@ void ZVSettingForeViewController::signOut() {
     signingOut_ = true;
     hud = platform::widgets::ProgressHUD::showHUDAddedTo(view().get(), true);
     std::weak_ptr<ZVSettingForeViewController> weak = weakAs<ZVSettingForeViewController>();
-    ZVSignOut::signOut(ZVSignOut::Road::InternationalSettings, [weak](bool signedOut, std::optional<std::int64_t>) {
+    ZVSignOut::signOut(ZVSignOut::Cause::InternationalSettings, [weak](bool signedOut, std::optional<std::int64_t>) {
         if (auto self = weak.lock()) self->signOutEnded(signedOut);
         else if (signedOut) ZVShowFreshRootTabBar();
     });

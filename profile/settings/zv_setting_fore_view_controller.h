@@ -26,7 +26,7 @@ class ProgressHUD;
 // title follows the signed-in state at every appearance.
 //
 // Every switch row stores what it shows when tapped. Signing out goes
-// through ZVSignOut (the international settings road) and ends on a fresh
+// through ZVSignOut (the international settings cause) and ends on a fresh
 // root tab bar; only a refusal by the server keeps the user signed in.
 class ZVSettingForeViewController : public ZVMBaseViewController,
                                     public platform::ui::TableViewDataSource,
