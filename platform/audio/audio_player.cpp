@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/audio/sound_file.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_loop.h"
 
@@ -23,27 +24,6 @@ std::vector<AudioPlayer*>& players() {
 }
 std::atomic<bool> remoteControl{false};
 
-std::uint32_t le32(const std::string& b, size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-
-// Seconds of a RIFF/WAVE file: data bytes / byte rate; 1 s for anything else.
-double soundSeconds(const std::string& bytes) {
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return 1;
-    std::uint32_t byteRate = 0;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string id = bytes.substr(at, 4);
-        const std::uint32_t size = le32(bytes, at + 4);
-        if (id == "fmt " && at + 16 <= bytes.size()) byteRate = le32(bytes, at + 16);
-        if (id == "data") return byteRate > 0 ? static_cast<double>(size) / byteRate : 1;
-        at += 8 + size + (size & 1);
-    }
-    return 1;
-}
-
 }  // namespace
 
 std::shared_ptr<AudioPlayer> AudioPlayer::withContentsOfFile(const std::string& path, std::string* error) {
@@ -52,7 +32,10 @@ std::shared_ptr<AudioPlayer> AudioPlayer::withContentsOfFile(const std::string& 
         if (error) *error = "cannot read " + path;
         return nullptr;
     }
-    return std::shared_ptr<AudioPlayer>(new AudioPlayer(path, soundSeconds(*bytes)));
+    const SoundFileInfo info = soundFileInfo(*bytes);
+    auto player = std::shared_ptr<AudioPlayer>(new AudioPlayer(path, info.seconds));
+    if (info.damaged) player->decodeFailsAt_ = info.playableSeconds;
+    return player;
 }
 
 AudioPlayer::AudioPlayer(std::string path, double duration) : path_(std::move(path)), duration_(duration) {
@@ -90,9 +73,15 @@ bool AudioPlayer::play() {
 void AudioPlayer::scheduleEnd() {
     if (endTimer_) endTimer_->invalidate();
     std::weak_ptr<AudioPlayer> weak = weak_from_this();
-    endTimer_ = Timer::scheduled(std::max(duration_, 0.01), false, [weak](Timer&) {
+    const bool fails = decodeFailsAt_ >= 0;
+    endTimer_ = Timer::scheduled(std::max(fails ? decodeFailsAt_ : duration_, 0.01), false, [weak, fails](Timer&) {
         auto self = weak.lock();
         if (!self || !self->playing_) return;
+        if (fails) {
+            self->playing_ = false;
+            if (auto d = self->delegate.lock()) d->audioPlayerDecodeErrorDidOccur(*self, "the sound's data ends early");
+            return;
+        }
         if (self->loopsLeft_ != 0) {
             if (self->loopsLeft_ > 0) --self->loopsLeft_;
             ++self->playCount_;

@@ -23,6 +23,9 @@ class AudioPlayerDelegate {
 public:
     virtual ~AudioPlayerDelegate() = default;
     virtual void audioPlayerDidFinishPlaying(AudioPlayer&, bool /*successfully*/) {}
+    // A WAV file whose samples end before its header says (or that has
+    // none) stops there with this instead of finishing.
+    virtual void audioPlayerDecodeErrorDidOccur(AudioPlayer&, const std::string& /*error*/) {}
     virtual void audioPlayerBeginInterruption(AudioPlayer&) {}
     // options: 1 = the app should resume.
     virtual void audioPlayerEndInterruption(AudioPlayer&, unsigned long /*options*/) {}
@@ -63,6 +66,7 @@ private:
 
     std::string path_;
     double duration_ = 1;
+    double decodeFailsAt_ = -1;  // seconds into the file; negative: it decodes
     bool prepared_ = false, playing_ = false;
     int playCount_ = 0, loopsLeft_ = 0;
     std::shared_ptr<Timer> endTimer_;
