@@ -1,5 +1,5 @@
-#include "foundation/lang/ms_localizable.h"
 #include "chat/audio/em_audio_player_util.h"
+#include "foundation/lang/ms_localizable.h"
 
 #include <memory>
 
@@ -48,7 +48,8 @@ void EMAudioPlayerUtil::asyncPlayingWithPath(const std::string& path, FinishBloc
     }
     auto player = platform::audio::AudioPlayer::withContentsOfFile(path);
     if (!player) {
-        if (completion) completion(EMDeviceError::make(EMDeviceErrorCode::kInitFailed, MSLocalizedKey("error.initPlayerFail")));
+        if (completion)
+            completion(EMDeviceError::make(EMDeviceErrorCode::kInitFailed, MSLocalizedKey("error.initPlayerFail")));
         return;
     }
     s.player = player;

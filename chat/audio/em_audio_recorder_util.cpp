@@ -1,5 +1,5 @@
-#include "foundation/lang/ms_localizable.h"
 #include "chat/audio/em_audio_recorder_util.h"
+#include "foundation/lang/ms_localizable.h"
 
 #include <mutex>
 
@@ -13,7 +13,8 @@ namespace {
 std::string withExtension(const std::string& path, const std::string& extension) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
-    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+    const std::string stem =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
     return stem + "." + extension;
 }
 
@@ -65,7 +66,8 @@ void EMAudioRecorderUtil::asyncStartRecordingWithPreparePath(const std::string& 
     auto recorder = platform::audio::AudioRecorder::withPath(wavPath, platform::audio::RecorderSettings{}, &why);
     if (!recorder || !recorder->prepareToRecord()) {
         MSLog::logI("voice recorder for %@: %@", wavPath, why);
-        if (completion) completion(EMDeviceError::make(EMDeviceErrorCode::kInitFailed, MSLocalizedKey("error.initRecorderFail")));
+        if (completion)
+            completion(EMDeviceError::make(EMDeviceErrorCode::kInitFailed, MSLocalizedKey("error.initRecorderFail")));
         return;
     }
     auto& s = state();

@@ -1,5 +1,5 @@
-#include "foundation/lang/ms_localizable.h"
 #include "chat/audio/em_cd_device_manager.h"
+#include "foundation/lang/ms_localizable.h"
 
 #include <cmath>
 
@@ -126,7 +126,8 @@ void EMCDDeviceManager::asyncStartRecordingWithFileName(const std::string& fileN
     auto done = [&](EMDeviceResult r) {
         if (completion) completion(std::move(r));
     };
-    if (isRecording()) return done(EMDeviceError::make(EMDeviceErrorCode::kRecordRunning, MSLocalizedKey("error.recordStoping")));
+    if (isRecording())
+        return done(EMDeviceError::make(EMDeviceErrorCode::kRecordRunning, MSLocalizedKey("error.recordStoping")));
     if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." || fileName == "..")
         return done(EMDeviceError::make(EMDeviceErrorCode::kNotFound, MSLocalizedKey("error.notFound")));
     if (auto e = setupAudioSessionCategory(EMAudioSession::Record, true)) return done(e);
@@ -145,7 +146,9 @@ void EMCDDeviceManager::asyncStartRecordingWithFileName(const std::string& fileN
 
 void EMCDDeviceManager::asyncStopRecordingWithCompletion(RecordStopCompletion completion) {
     if (!isRecording()) {
-        if (completion) completion(std::nullopt, 0, EMDeviceError::make(EMDeviceErrorCode::kRecordNotBegun, MSLocalizedKey("error.recordNotBegin")));
+        if (completion)
+            completion(std::nullopt, 0,
+                       EMDeviceError::make(EMDeviceErrorCode::kRecordNotBegun, MSLocalizedKey("error.recordNotBegin")));
         return;
     }
     recorderEndDate_ = platform::now();
@@ -154,13 +157,16 @@ void EMCDDeviceManager::asyncStopRecordingWithCompletion(RecordStopCompletion co
         // Too short to send: it ends now and leaves nothing behind.
         EMAudioRecorderUtil::cancelCurrentRecording();
         setupAudioSessionCategory(EMAudioSession::Ambient, false);
-        if (completion) completion(std::nullopt, 0, EMDeviceError::make(EMDeviceErrorCode::kRecordTooShort, MSLocalizedKey("error.recordTooShort")));
+        if (completion)
+            completion(std::nullopt, 0,
+                       EMDeviceError::make(EMDeviceErrorCode::kRecordTooShort, MSLocalizedKey("error.recordTooShort")));
         return;
     }
     const auto whole = static_cast<std::int64_t>(seconds);
     std::weak_ptr<EMCDDeviceManagerState> weak = state_;
     // Runs on the recorder's background queue.
-    EMAudioRecorderUtil::asyncStopRecordingWithCompletion([this, weak, whole, completion](std::optional<std::string> wav) {
+    EMAudioRecorderUtil::asyncStopRecordingWithCompletion([this, weak, whole,
+                                                           completion](std::optional<std::string> wav) {
         std::optional<std::string> amr;
         bool converted = false;
         if (wav) {
@@ -175,11 +181,14 @@ void EMCDDeviceManager::asyncStopRecordingWithCompletion(RecordStopCompletion co
             setupAudioSessionCategory(EMAudioSession::Ambient, false);
             if (!completion) return;
             if (!wav)
-                completion(std::nullopt, 0, EMDeviceError::make(EMDeviceErrorCode::kInitFailed, MSLocalizedKey("error.initRecorderFail")));
+                completion(
+                    std::nullopt, 0,
+                    EMDeviceError::make(EMDeviceErrorCode::kInitFailed, MSLocalizedKey("error.initRecorderFail")));
             else if (!converted)
-                completion(std::nullopt, 0, EMDeviceError::make(EMDeviceErrorCode::kConvertFailed, MSLocalizedKey("error.initRecorderFail")));
-            else
-                completion(amr, whole, std::nullopt);
+                completion(
+                    std::nullopt, 0,
+                    EMDeviceError::make(EMDeviceErrorCode::kConvertFailed, MSLocalizedKey("error.initRecorderFail")));
+            else completion(amr, whole, std::nullopt);
         });
     });
 }
@@ -207,7 +216,9 @@ void EMCDDeviceManager::asyncPlayingWithPath(const std::string& path, std::funct
         });
     };
     auto fail = [completion] {
-        if (completion) completion(EMDeviceError::make(EMDeviceErrorCode::kConvertFailed, MSLocalizedKey("error.initRecorderFail")));
+        if (completion)
+            completion(
+                EMDeviceError::make(EMDeviceErrorCode::kConvertFailed, MSLocalizedKey("error.initRecorderFail")));
     };
 
     if (wavPath != path) {

@@ -139,7 +139,8 @@ int convertWavFileToAmr(const std::string& wavPath, const std::string& amrPath) 
     unsigned char bytes[kVoiceFrameBytes];
     short speech[kVoiceSamplesPerFrame];
     unsigned char frame[64];
-    while (written && left >= kVoiceFrameBytes && std::fread(bytes, 1, kVoiceFrameBytes, wav.get()) == kVoiceFrameBytes) {
+    while (written && left >= kVoiceFrameBytes &&
+           std::fread(bytes, 1, kVoiceFrameBytes, wav.get()) == kVoiceFrameBytes) {
         left -= kVoiceFrameBytes;
         for (int i = 0; i < kVoiceSamplesPerFrame; ++i) speech[i] = static_cast<short>(voiceLe16(bytes + 2 * i));
         const int n = Encoder_Interface_Encode(encoder, MR122, speech, frame, 0);
@@ -158,7 +159,8 @@ int convertAmrFileToWav(const std::string& amrPath, const std::string& wavPath) 
     auto amr = openVoiceFile(amrPath, "rb");
     if (!amr) return 0;
     char mark[kAmrMarkLength];
-    if (std::fread(mark, 1, kAmrMarkLength, amr.get()) != kAmrMarkLength || std::memcmp(mark, kAmrMark, kAmrMarkLength) != 0)
+    if (std::fread(mark, 1, kAmrMarkLength, amr.get()) != kAmrMarkLength ||
+        std::memcmp(mark, kAmrMark, kAmrMarkLength) != 0)
         return 0;
     const std::string part = wavPath + ".part";
     auto wav = openVoiceFile(part, "wb");

@@ -62,7 +62,8 @@ DXFaceView::DXFaceView(const platform::Rect& frame) : View(frame) {}
 
 std::shared_ptr<DXFaceView> DXFaceView::initWithFrame(const platform::Rect& frame) {
     auto panel = std::make_shared<DXFaceView>(frame);
-    panel->facialView = std::make_shared<FacialView>(platform::Rect::make(5, 5, frame.width() - 10, frame.height() - 10));
+    panel->facialView =
+        std::make_shared<FacialView>(platform::Rect::make(5, 5, frame.width() - 10, frame.height() - 10));
     panel->facialView->loadFacialView(1, platform::Size{30, 30});
     panel->facialView->delegate = panel->weakAs<FacialViewDelegate>();
     panel->addSubview(panel->facialView);

@@ -12,7 +12,8 @@ std::vector<std::string> Emoji::allEmoji() { return EmojiEmoticons::allEmoticons
 
 std::vector<std::string> EmojiEmoticons::allEmoticons() {
     std::vector<std::string> all;
-    for (const auto& entry : ConvertToCommonEmoticonsHelper::emoticonCodes()) all.push_back(Emoji::emojiWithCode(entry.codePoint));
+    for (const auto& entry : ConvertToCommonEmoticonsHelper::emoticonCodes())
+        all.push_back(Emoji::emojiWithCode(entry.codePoint));
     return all;
 }
 

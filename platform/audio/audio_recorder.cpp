@@ -187,8 +187,7 @@ void AudioRecorder::writeDueSamples() {
         for (int c = 0; c < settings_.channels; ++c) {
             if (settings_.bitDepth == 16)
                 recorderLe(bytes, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))), 2);
-            else
-                bytes.push_back(static_cast<char>(std::lround(v * 127) + 128));
+            else bytes.push_back(static_cast<char>(std::lround(v * 127) + 128));
         }
     }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;

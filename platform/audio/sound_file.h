@@ -8,8 +8,8 @@ namespace platform::audio {
 // WAV are not decoded here and count as one second.
 struct SoundFileInfo {
     double seconds = 1;
-    bool damaged = false;       // the data ends before its header says, or there is none
-    double playableSeconds = 1; // what plays before the damage
+    bool damaged = false;        // the data ends before its header says, or there is none
+    double playableSeconds = 1;  // what plays before the damage
 };
 SoundFileInfo soundFileInfo(const std::string& bytes);
 

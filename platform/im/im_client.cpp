@@ -81,6 +81,21 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     std::vector<std::weak_ptr<ImChatDelegate>> delegates;
     std::vector<std::weak_ptr<ImCallDelegate>> callDelegates;
     std::map<std::string, std::function<void(ImMessage, std::optional<ImError>)>> sendCompletions;
+    // Messages handed out as live objects, by id (held weakly; any thread
+    // asks for them, the main thread changes them).
+    std::mutex liveMutex;
+    std::map<std::string, std::vector<std::weak_ptr<ImMessage>>> liveMessages;
+    template <class F>
+    void eachLive(const std::string& id, F&& change) {
+        std::lock_guard lock(liveMutex);
+        auto it = liveMessages.find(id);
+        if (it == liveMessages.end()) return;
+        auto& list = it->second;
+        std::erase_if(list, [](const std::weak_ptr<ImMessage>& w) { return w.expired(); });
+        for (auto& w : list)
+            if (auto m = w.lock()) change(*m);
+        if (list.empty()) liveMessages.erase(it);
+    }
 
     // ---- the IM thread ----
     std::thread thread;
@@ -545,6 +560,7 @@ void ImClientCore::markSent(const std::vector<std::string>& ids) {
     if (sent.empty()) return;
     toMain([this, sent] {
         for (const auto& m : sent) {
+            eachLive(m.messageId, [](ImMessage& live) { live.deliveryState = ImDeliveryState::Delivered; });
             auto it = sendCompletions.find(m.messageId);
             if (it != sendCompletions.end()) {
                 auto completion = std::move(it->second);
@@ -569,6 +585,7 @@ void ImClientCore::markFailed(const std::string& id, ImError error) {
     s->update(*m);
     ImMessage failed = *m;
     toMain([this, failed, error] {
+        eachLive(failed.messageId, [](ImMessage& live) { live.deliveryState = ImDeliveryState::Failed; });
         auto it = sendCompletions.find(failed.messageId);
         if (it != sendCompletions.end()) {
             auto completion = std::move(it->second);
@@ -738,6 +755,7 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
                 s->update(*m);
                 std::string aid = ackId;
                 toMain([this, aid, senderNode] {
+                    eachLive(aid, [](ImMessage& live) { live.isDeliveredAcked = true; });
                     eachDelegate([&](ImChatDelegate& d) { d.didReceiveHasDeliveredResponse(aid, senderNode); });
                 });
             }
@@ -752,6 +770,7 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
                 s->update(*m);
                 std::string aid = ackId;
                 toMain([this, aid, senderNode] {
+                    eachLive(aid, [](ImMessage& live) { live.isReadAcked = true; });
                     eachDelegate([&](ImChatDelegate& d) { d.didReceiveHasReadResponse(aid, senderNode); });
                 });
             }
@@ -1904,6 +1923,7 @@ ImMessage ImClient::asyncSendMessage(ImMessage message,
         message.deliveryState = ImDeliveryState::Failed;
         ImMessage failed = message;
         core->toMain([core, failed, e, completion] {
+            core->eachLive(failed.messageId, [](ImMessage& live) { live.deliveryState = ImDeliveryState::Failed; });
             if (completion) completion(failed, e);
             core->eachDelegate([&](ImChatDelegate& d) { d.didSendMessage(failed, e); });
         });
@@ -1922,6 +1942,7 @@ ImMessage ImClient::asyncSendMessage(ImMessage message,
         message = *stored;
     }
     if (completion) core->sendCompletions[message.messageId] = completion;
+    core->eachLive(message.messageId, [](ImMessage& live) { live.deliveryState = ImDeliveryState::Delivering; });
     core->eachDelegate([&](ImChatDelegate& d) { d.willSendMessage(message); });
     ImMessage copy = message;
     core->post([core, copy] { core->sendMessageNow(copy); });
@@ -2028,6 +2049,16 @@ bool ImClient::updateMessageExtToDB(const ImMessage& message) {
     if (!stored) return false;
     stored->ext = message.ext.is_object() ? message.ext : Json::object();
     return s->update(*stored);
+}
+
+std::shared_ptr<ImMessage> ImClient::liveMessage(const ImMessage& message) {
+    std::lock_guard lock(core_->liveMutex);
+    auto& list = core_->liveMessages[message.messageId];
+    for (auto& w : list)
+        if (auto m = w.lock()) return m;
+    auto m = std::make_shared<ImMessage>(message);
+    list.assign(1, m);
+    return m;
 }
 
 std::optional<ImMessage> ImClient::messageWithId(const std::string& messageId) const {

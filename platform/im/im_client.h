@@ -139,6 +139,12 @@ public:
     // Rewrites a stored message's extension.
     bool updateMessageExtToDB(const ImMessage& message);
     std::optional<ImMessage> messageWithId(const std::string& messageId) const;
+    // The message as one object the client keeps current (any thread asks;
+    // the changes are made on the main queue): its
+    // delivery state and acknowledgements change as the client learns them,
+    // before the delegates hear of it. Every call for an id gives the same
+    // object while someone holds it.
+    std::shared_ptr<ImMessage> liveMessage(const ImMessage& message);
 
     // ---- groups (members-only rooms of the server's group-chat component) ---
     // The groups joined here, as last fetched.

@@ -48,9 +48,10 @@ protected:
         EXPECT_FALSE(started) << started->key;
         advance(seconds);
         auto out = std::make_shared<Stopped>();
-        manager().asyncStopRecordingWithCompletion([out](std::optional<std::string> p, std::int64_t s, EMDeviceResult e) {
-            *out = Stopped{true, p, s, e};
-        });
+        manager().asyncStopRecordingWithCompletion(
+            [out](std::optional<std::string> p, std::int64_t s, EMDeviceResult e) {
+                *out = Stopped{true, p, s, e};
+            });
         EXPECT_TRUE(runUntil([&] { return out->called; }));
         return *out;
     }
@@ -127,8 +128,9 @@ TEST_F(DeviceAudioTest, RecordingErrorsReachTheCompletion) {
     advance(2);
     pa::Microphone::shared().failNextRecording();
     std::optional<Stopped> out;
-    manager().asyncStopRecordingWithCompletion(
-        [&](std::optional<std::string> p, std::int64_t s, EMDeviceResult e) { out = Stopped{true, p, s, e}; });
+    manager().asyncStopRecordingWithCompletion([&](std::optional<std::string> p, std::int64_t s, EMDeviceResult e) {
+        out = Stopped{true, p, s, e};
+    });
     ASSERT_TRUE(runUntil([&] { return out.has_value(); }));
     EXPECT_EQ(errorCode(out->error), 1035);
     EXPECT_FALSE(out->path);
@@ -201,13 +203,16 @@ TEST_F(DeviceAudioTest, ASecondPlaybackStopsTheFirstSilently) {
     int firstCalls = 0, secondCalls = 0;
     manager().asyncPlayingWithPath(*a, [&](EMDeviceResult) { ++firstCalls; });
     manager().asyncPlayingWithPath(*b, [&](EMDeviceResult) { ++secondCalls; });  // while the first converts
-    ASSERT_TRUE(runUntil([&] { return files::exists(buffer("second.wav")) && !pa::AudioPlayer::livePlayers().empty(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return files::exists(buffer("second.wav")) && !pa::AudioPlayer::livePlayers().empty(); }));
     runUntilIdle();
     ASSERT_EQ(pa::AudioPlayer::livePlayers().size(), 1u);
     EXPECT_EQ(pa::AudioPlayer::livePlayers().front()->path(), buffer("second.wav"));
     manager().asyncPlayingWithPath(*a, [&](EMDeviceResult) { ++firstCalls; });
-    ASSERT_TRUE(runUntil([&] { return pa::AudioPlayer::livePlayers().size() == 1 &&
-                                      pa::AudioPlayer::livePlayers().front()->path() == buffer("first.wav"); }));
+    ASSERT_TRUE(runUntil([&] {
+        return pa::AudioPlayer::livePlayers().size() == 1 &&
+               pa::AudioPlayer::livePlayers().front()->path() == buffer("first.wav");
+    }));
     advance(2);
     EXPECT_EQ(secondCalls, 0);
     EXPECT_EQ(firstCalls, 1);
@@ -244,7 +249,7 @@ TEST_F(DeviceAudioTest, ARefusedSessionChangeIsNotTakenAsCurrent) {
     pa::AudioSession::shared().failNextActivation("refused");
     EXPECT_TRUE(manager().setupAudioSessionCategory(EMAudioSession::Record, true));
     EXPECT_EQ(manager().currentCategory(), "AVAudioSessionCategoryRecord");  // the category did change
-    EXPECT_FALSE(manager().currentActive());                                   // the activation did not
+    EXPECT_FALSE(manager().currentActive());                                 // the activation did not
 
     EXPECT_FALSE(manager().setupAudioSessionCategory(EMAudioSession::Playback, true));
     EXPECT_EQ(manager().currentCategory(), "AVAudioSessionCategoryPlayback");

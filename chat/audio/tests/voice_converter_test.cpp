@@ -30,7 +30,8 @@ TEST_F(VoiceConverterTest, OneSecondOfSpeechBecomesFiftyFramesThatFfmpegDecodes)
     ASSERT_TRUE(bytes);
     ASSERT_EQ(bytes->size(), 6u + 50 * 32);
     EXPECT_EQ(bytes->substr(0, 6), "#!AMR\n");
-    for (std::size_t at = 6; at < bytes->size(); at += 32) ASSERT_EQ(static_cast<unsigned char>((*bytes)[at]), 0x3C) << at;
+    for (std::size_t at = 6; at < bytes->size(); at += 32)
+        ASSERT_EQ(static_cast<unsigned char>((*bytes)[at]), 0x3C) << at;
 
     // FFmpeg's own AMR-NB decoder (not opencore) reads every frame back.
     ASSERT_EQ(run("ffmpeg -v error -y -c:a amrnb -i '" + amr + "' -f s16le -ac 1 -ar 8000 '" + raw + "'"), 0);
@@ -54,7 +55,9 @@ TEST_F(VoiceConverterTest, WavFilesAreReadByTheirChunks) {
                                       voicetest::le32(4) + "1234"}),
          50},
         {"data length honoured, a chunk after it",
-         wavBytes(samples.substr(0, 8000), {.after = std::string("LIST") + voicetest::le32(8000) + std::string(8000, 'x')}), 25},
+         wavBytes(samples.substr(0, 8000),
+                  {.after = std::string("LIST") + voicetest::le32(8000) + std::string(8000, 'x')}),
+         25},
         {"a streamed data length runs to the end", wavBytes(samples, {.streamed = true}), 50},
         {"a last partial frame is dropped", wavBytes(samples.substr(0, 16000 - 100)), 49},
         {"100 bytes of samples", wavBytes(samples.substr(0, 100)), 0},
@@ -83,7 +86,8 @@ TEST_F(VoiceConverterTest, AmrFromSoxBecomesWavOfFrameSizes) {
     for (int mode : {0, 4, 7}) {
         SCOPED_TRACE(mode);
         const std::string amr = path("sox.amr"), wav = path("sox.wav");
-        ASSERT_EQ(run("sox -n -r 8000 -c 1 -C " + std::to_string(mode) + " -t amr-nb '" + amr + "' synth 1 sine 440"), 0);
+        ASSERT_EQ(run("sox -n -r 8000 -c 1 -C " + std::to_string(mode) + " -t amr-nb '" + amr + "' synth 1 sine 440"),
+                  0);
         ASSERT_EQ(convertAmrFileToWav(amr, wav), 50);
         auto bytes = files::read(wav);
         ASSERT_TRUE(bytes);
@@ -125,10 +129,8 @@ TEST_F(VoiceConverterTest, EveryAmrFrameIsReadByItsOwnHeader) {
         ASSERT_TRUE(files::write(mixed, c.file));
         EXPECT_EQ(convertAmrFileToWav(mixed, wav), c.frames);
         EXPECT_EQ(EMVoiceConverter::amrToWav(mixed, wav), c.frames > 0 ? 0 : 1);
-        if (c.frames > 0)
-            EXPECT_EQ(files::stat(wav)->size, 48u + 320u * c.frames);
-        else
-            EXPECT_FALSE(files::exists(wav));
+        if (c.frames > 0) EXPECT_EQ(files::stat(wav)->size, 48u + 320u * c.frames);
+        else EXPECT_FALSE(files::exists(wav));
         EXPECT_FALSE(files::exists(wav + ".part"));
     }
 }

@@ -27,7 +27,8 @@ inline std::string tone(int rate, double hertz, double amplitude, double seconds
     std::string s;
     const int n = static_cast<int>(rate * seconds);
     for (int i = 0; i < n; ++i)
-        s += le16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(32767 * amplitude * std::sin(2 * M_PI * hertz * i / rate)))));
+        s += le16(static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(std::lround(32767 * amplitude * std::sin(2 * M_PI * hertz * i / rate)))));
     return s;
 }
 
@@ -36,7 +37,8 @@ inline double rms(const std::string& pcm, std::size_t skip = 0) {
     double sum = 0;
     std::size_t n = 0;
     for (std::size_t at = skip * 2; at + 1 < pcm.size(); at += 2, ++n) {
-        const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(pcm[at]) | static_cast<unsigned char>(pcm[at + 1]) << 8);
+        const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(pcm[at]) |
+                                                 static_cast<unsigned char>(pcm[at + 1]) << 8);
         sum += (v / 32768.0) * (v / 32768.0);
     }
     return n ? std::sqrt(sum / static_cast<double>(n)) : 0;
@@ -53,7 +55,8 @@ struct WavShape {
 };
 
 inline std::string wavBytes(const std::string& samples, const WavShape& shape = {}) {
-    std::string fmt = le16(1) + le16(static_cast<std::uint16_t>(shape.channels)) + le32(static_cast<std::uint32_t>(shape.rate)) +
+    std::string fmt = le16(1) + le16(static_cast<std::uint16_t>(shape.channels)) +
+                      le32(static_cast<std::uint32_t>(shape.rate)) +
                       le32(static_cast<std::uint32_t>(shape.rate * 2 * shape.channels)) +
                       le16(static_cast<std::uint16_t>(2 * shape.channels)) + le16(16);
     fmt.resize(static_cast<std::size_t>(shape.formatLength), '\0');

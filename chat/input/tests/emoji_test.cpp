@@ -38,8 +38,8 @@ TEST(EmojiCodes, EmojiAreFourByteUtf8) {
 TEST(EmojiCodes, TextsRoundTripThroughTheirCodes) {
     struct Case {
         const char* name;
-        std::string text;     // as typed
-        std::string wire;     // as sent
+        std::string text;  // as typed
+        std::string wire;  // as sent
     } cases[] = {
         {"letters then two panel emoji", "ab\U0001F603\U0001F44D", "ab[:D][(D)]"},
         {"only emoji, back to back", "\U0001F603\U0001F603\U0001F60A", "[:D][:D][):]"},
