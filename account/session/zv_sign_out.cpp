@@ -9,6 +9,7 @@
 #include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
 #include "account/session/zv_sign_in_session.h"
+#include "account/social/zv_shared_memory_store.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "api/managers/zv_sport_mgr.h"
@@ -132,6 +133,10 @@ void ZVSignOut::signOut(Cause cause, Done done) {
 
     auto finish = [cause, userId, done] {
         forgetUser(userId);
+        // What the sign-in and registration screens left in memory (the
+        // number typed, the account id, a reset's session) is the old
+        // user's too; an account switch keeps it for the sign-in under way.
+        if (cause != Cause::AccountSwitch) ZVSharedMemoryStore::sharedInstance()->clear();
         if (asksForDeviceUser(cause)) {
             takeDeviceUser(done);
         } else if (done) {

@@ -36,7 +36,7 @@ public:
     std::optional<std::string> resetSession(std::int64_t userId) const;
     void forgetResetSession();
 
-    // Forgets every value (tests).
+    // Forgets every value (a sign-out, tests).
     void clear();
 
 private:

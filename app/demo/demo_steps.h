@@ -45,5 +45,6 @@ bool demoHome(DemoContext& ctx);
 bool demoRide(DemoContext& ctx);
 bool demoHomeAfterRide(DemoContext& ctx);
 bool demoMe(DemoContext& ctx);
+bool demoSignOut(DemoContext& ctx);
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/social/zv_shared_memory_store.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
@@ -297,10 +298,14 @@ TEST_F(SettingsScreensTest, SignOutOfBothEditionsOnlineAndOffline) {
             screen = fore;
             button = fore->logoutBtn.get();
         }
+        // The registration screens leave the number they were given in memory.
+        ZVSharedMemoryStore::sharedInstance()->saveData(phone, ZVSharedMemoryStore::kVerifyPhoneKey);
         if (!c.online) appServer().stop();
         confirmSignOut(*button, chinese);
         ASSERT_TRUE(awaitNewRoot(oldRoot));
         expectNothingOf(uid, phone);
+        // The fresh tab bar (its home tab offers the sign-in) shows nothing of the old user.
+        EXPECT_FALSE(driver_->findViewByText(phone));
         if (c.online) {
             EXPECT_EQ(served("/sport/logout"), logouts + 1);
             EXPECT_EQ(served("/sport/get_user_id_by_device"), deviceUsers + 1);
