@@ -60,14 +60,20 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(first.has("aim ring: 0.0km of 2.0km")) << first.out;
     EXPECT_TRUE(first.has("rides today (")) << first.out;
     EXPECT_TRUE(first.has("aim ring: 19.8km of 2.0km")) << first.out;
+    // It ends signed out through the settings screen, as the device user.
+    EXPECT_TRUE(first.has("signed out user 10001 through the settings screen; the app is device user 10002"))
+        << first.out;
     EXPECT_TRUE(first.has("demo done"));
     EXPECT_TRUE(platform::files::exists(root() + "/appserver/store.db"));
 
     ZelvoRun second = runZelvo(device() + " demo");
     ASSERT_EQ(second.code, 0) << second.out;
-    EXPECT_TRUE(second.has("it holds 1 accounts and 2 records")) << second.out;
+    // The account and the device user the first run's sign-out made.
+    EXPECT_TRUE(second.has("it holds 2 accounts and 2 records")) << second.out;
     EXPECT_TRUE(second.has("signed in as 13800138000: user 10001 (registered on an earlier run)")) << second.out;
     EXPECT_TRUE(second.has("screens: sign-in -> signed-in")) << second.out;
+    EXPECT_TRUE(second.has("typed the number and password on the sign-in screen")) << second.out;
+    EXPECT_TRUE(second.has("signed out user 10001 through the settings screen")) << second.out;
     EXPECT_TRUE(second.has("records waiting for the server: 0")) << second.out;
     EXPECT_TRUE(second.has("the server holds 4 records of user 10001")) << second.out;
     EXPECT_FALSE(second.has("SMS to")) << second.out;

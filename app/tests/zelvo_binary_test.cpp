@@ -44,9 +44,10 @@ TEST_F(ZelvoBinaryTest, ASecondRunFindsWhatTheFirstStored) {
     ZelvoRun info = runZelvo(device() + " info");
     ASSERT_EQ(info.code, 0) << info.out;
     EXPECT_NE(info.out.find("boots: 2"), std::string::npos) << info.out;  // info only reads
-    // The demo's own secret, and the signed-in account: its number, password
-    // digest, session token and IM password.
-    EXPECT_NE(info.out.find("secure store: 5 items"), std::string::npos) << info.out;
+    // The demo ends signed out: its own secret and what the device user
+    // holds stay; the account's number, password digest, session token and
+    // IM password are gone.
+    EXPECT_NE(info.out.find("secure store: 2 items"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("demo-runs.txt"), std::string::npos) << info.out;
     auto note = platform::files::read(tmp_.path().string() + "/phone/Documents/demo-runs.txt");
     ASSERT_TRUE(note);
