@@ -29,15 +29,12 @@ const std::vector<std::string>& ZVMLanguageViewController::supportLangCodes() {
 void ZVMLanguageViewController::msComInit() {
     ZVMBaseViewController::msComInit();
     auto& root = *view();
-    const double w = root.width() > 0 ? root.width() : 320;
-    const double h = root.height() > 0 ? root.height() : 568;
-    tableView = std::make_shared<ui::TableView>(Rect::make(0, 64, w, h - 64), ui::TableViewStyle::Grouped);
-    root.addSubview(tableView);
+    tableView = ZVMakeSettingsTable(root);
     auto bar = ZVMakeSettingsTitleBar(root);
     topView = bar.bar;
     titleLabel = bar.title;
     backBtn = bar.back;
-    confirmBtn = ui::makeButton(Rect::make(w - 80, 20, 80, 44), Color::white());
+    confirmBtn = ui::makeButton(Rect::make(topView->width() - 80, 20, 80, 44), Color::white());
     topView->addSubview(confirmBtn);
 }
 
@@ -58,10 +55,6 @@ void ZVMLanguageViewController::msBind() {
 void ZVMLanguageViewController::msStyleInit() {
     ZVMBaseViewController::msStyleInit();
     showMode = kShowNone;
-    tableView->setContentInset({30, 0, 0, 0});
-    tableView->scrollIndicatorInsets = {30, 0, 0, 0};
-    tableView->separatorStyle = ui::TableViewCellSeparatorStyle::SingleLine;
-    tableView->setBackgroundColor(Color::rgb255(239, 239, 244));
     topView->setBackgroundColor(Color::rgb255(28, 192, 25));
     backBtn->tintColor = Color::white().withAlpha(0.9);
     confirmBtn->setTitleColor(Color::white().withAlpha(0.6), ui::ControlStateHighlighted);

@@ -407,17 +407,15 @@ void ZVSetViewController::signOut() {
     signingOut_ = true;
     startLoadingAnimation();
     std::weak_ptr<ZVSetViewController> weak = weakAs<ZVSetViewController>();
-    ZVSignOut::signOut(ZVSignOut::Cause::Settings, [weak](bool signedOut, std::optional<std::int64_t>) {
+    ZVSignOutFromSettings(ZVSignOut::Cause::Settings, [weak](bool signedOut) {
         if (auto self = weak.lock()) self->signOutEnded(signedOut);
-        // The screen may be gone with its tree; the new root still follows.
-        else if (signedOut) ZVShowFreshRootTabBar();
     });
 }
 
 void ZVSetViewController::signOutEnded(bool signedOut) {
     signingOut_ = false;
     endLoadingAnimation();
-    if (!signedOut) return;  // the server refused: still signed in, the screen stays
-    user = UserModel::shareUserModel();
-    ZVShowFreshRootTabBar();
+    // Refused by the server: still signed in, the screen stays; signed out,
+    // the fresh tab bar replaces it.
+    if (signedOut) user = UserModel::shareUserModel();
 }

@@ -38,10 +38,7 @@ void ZVSettingForeViewController::registerScreen() {
 void ZVSettingForeViewController::msComInit() {
     ZVMBaseViewController::msComInit();
     auto& root = *view();
-    const double w = root.width() > 0 ? root.width() : 320;
-    const double h = root.height() > 0 ? root.height() : 568;
-    tableView = std::make_shared<ui::TableView>(Rect::make(0, 64, w, h - 64), ui::TableViewStyle::Grouped);
-    root.addSubview(tableView);
+    tableView = ZVMakeSettingsTable(root);
     auto bar = ZVMakeSettingsTitleBar(root);
     topView = bar.bar;
     titleLabel = bar.title;
@@ -60,10 +57,6 @@ void ZVSettingForeViewController::msBind() {
 void ZVSettingForeViewController::msStyleInit() {
     ZVMBaseViewController::msStyleInit();
     showMode = kShowNone;
-    tableView->setContentInset({30, 0, 0, 0});
-    tableView->scrollIndicatorInsets = {30, 0, 0, 0};
-    tableView->separatorStyle = ui::TableViewCellSeparatorStyle::SingleLine;
-    tableView->setBackgroundColor(Color::rgb255(239, 239, 244));
     topView->setBackgroundColor(kForeGreen);
 }
 
@@ -223,15 +216,13 @@ void ZVSettingForeViewController::signOut() {
     signingOut_ = true;
     hud = platform::widgets::ProgressHUD::showHUDAddedTo(view().get(), true);
     std::weak_ptr<ZVSettingForeViewController> weak = weakAs<ZVSettingForeViewController>();
-    ZVSignOut::signOut(ZVSignOut::Cause::InternationalSettings, [weak](bool signedOut, std::optional<std::int64_t>) {
+    ZVSignOutFromSettings(ZVSignOut::Cause::InternationalSettings, [weak](bool signedOut) {
         if (auto self = weak.lock()) self->signOutEnded(signedOut);
-        else if (signedOut) ZVShowFreshRootTabBar();
     });
 }
 
-void ZVSettingForeViewController::signOutEnded(bool signedOut) {
+void ZVSettingForeViewController::signOutEnded(bool) {
     signingOut_ = false;
     if (hud) hud->hide(true);
     hud.reset();
-    if (signedOut) ZVShowFreshRootTabBar();
 }

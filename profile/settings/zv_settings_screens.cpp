@@ -3,6 +3,7 @@
 #include "foundation/tools/zv_tools.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/screen_factory.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 #include "profile/settings/zv_about_view_controller.h"
 #include "profile/settings/zv_developer_view_controller.h"
@@ -38,6 +39,26 @@ ZVSettingsTitleBar ZVMakeSettingsTitleBar(ui::View& root) {
     b.bar->addSubview(b.back);
     root.addSubview(b.bar);
     return b;
+}
+
+std::shared_ptr<ui::TableView> ZVMakeSettingsTable(ui::View& root) {
+    const double w = root.width() > 0 ? root.width() : 320;
+    const double h = root.height() > 0 ? root.height() : 568;
+    const double top = ZVSettingsTitleBar::kHeight;
+    auto table = std::make_shared<ui::TableView>(Rect::make(0, top, w, h - top), ui::TableViewStyle::Grouped);
+    table->setContentInset({30, 0, 0, 0});
+    table->scrollIndicatorInsets = {30, 0, 0, 0};
+    table->separatorStyle = ui::TableViewCellSeparatorStyle::SingleLine;
+    table->setBackgroundColor(Color::rgb255(239, 239, 244));
+    root.addSubview(table);
+    return table;
+}
+
+void ZVSignOutFromSettings(ZVSignOut::Cause cause, std::function<void(bool signedOut)> ended) {
+    ZVSignOut::signOut(cause, [ended = std::move(ended)](bool signedOut, std::optional<std::int64_t>) {
+        if (ended) ended(signedOut);
+        if (signedOut) ZVShowFreshRootTabBar();
+    });
 }
 
 void ZVShowFreshRootTabBar() {

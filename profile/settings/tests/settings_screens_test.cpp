@@ -177,6 +177,38 @@ TEST_F(SettingsScreensTest, ChineseDefaultsFromTheOnlineConfigurationAndTheOffli
     EXPECT_EQ(topClass(), "ZVAboutViewController");
 }
 
+TEST_F(SettingsScreensTest, ChineseRowsOpenTheirScreens) {
+    signedInUser("13800005605");
+    auto set = pushOnMeTab<ZVSetViewController>("ZVSetViewController");
+    ASSERT_TRUE(set);
+    struct Case {
+        ui::View* row;
+        const char* opens;  // the settings screen itself: not in the app yet
+    } cases[] = {
+        {set->rowOf(set->NoBindTitleLabel), "ZVBindAccountViewController"},
+        {set->rowOf(set->appleHealthSyncTitleLabel), "ZVHealthKitViewController"},
+        {set->rowOf(set->faqTitleLabel), "ZVServiceWebViewController"},
+        {set->offlineMapBtn.get(), "OfflineDetailViewController"},  // the AMap of the online default
+        {set->rowOf(set->aboutZelvoTitleLabel), "ZVAboutViewController"},
+        {set->rowOf(set->HeightWeightTitleLabel), "ZVSetViewController"},
+        {set->feedbackBtn.get(), "ZVSetViewController"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opens);
+        ASSERT_TRUE(tapOnSettings(*set, c.row));
+        settle();
+        EXPECT_EQ(topClass(), c.opens);
+        if (topClass() != "ZVSetViewController") meStack()->popViewController(false);
+        settle();
+        ASSERT_EQ(topClass(), "ZVSetViewController");
+    }
+    // The Baidu map's offline cities when Baidu is chosen.
+    ASSERT_TRUE(tapSegment(*set->mapTypeSC, 0));
+    ASSERT_TRUE(tapOnSettings(*set, set->offlineMapBtn.get()));
+    settle();
+    EXPECT_EQ(topClass(), "OfflineDemoViewController");
+}
+
 TEST_F(SettingsScreensTest, InternationalRowsStoreWhatTheyShowAndTheVoiceIsSpokenInEnglish) {
     MSLocalizable::shared().setLanguage("en");
     signedInUser("13800005602");
