@@ -25,6 +25,8 @@
 #include "api/managers/zv_sport_mgr.h"
 #include "chat/im/zv_huanxin_mgr.h"
 #include "chat/im/zv_im_start.h"
+#include "chat/im/zv_tab_bar_chat.h"
+#include "chat/screen/push_notification_view_controller.h"
 #include "recording/config/zv_um_config.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/recorder/zv_location_holder.h"
@@ -165,6 +167,8 @@ void ZVWireHubs() {
     // The settings of both editions, the language choice (the sign-in
     // screens open it) and the about, developer and feedback screens.
     ZVRegisterSettingsScreens();
+    // The chat push settings the settings screen opens.
+    PushNotificationViewController::registerScreen();
     // The launch's first screen: the tab bar, or the guide on a first start.
     ZVRootTabBarController::registerScreen();
     ZVGuideViewController::registerScreen();
@@ -240,6 +244,8 @@ void wireMessaging() {
         ZVUserInstance::huanxinMgr()->logout();
         return was;
     });
+    // Each appearance of the root tab bar: the IM sign-in and the unread total.
+    ZVRootTabBarController::setChatAppear([] { ZVTabBarChat::shared()->tabBarWillAppear(); });
 }
 
 void ZVWireApp() {

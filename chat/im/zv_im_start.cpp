@@ -1,12 +1,23 @@
 #include "chat/im/zv_im_start.h"
 
 #include "chat/im/zv_cache_manager.h"
+#include "chat/im/zv_tab_bar_chat.h"
 #include "platform/im/im_client.h"
+#include "platform/runtime/application.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/notification_center.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/settings.h"
 
-void ZVStartImClient(const Json&) {
+void ZVStartImClient(const Json& launchOptions) {
+    // Opened from an IM push: the screens that listen already open its chat.
+    if (launchOptions.is_object()) {
+        auto push = launchOptions.find(platform::kLaunchOptionsRemoteNotificationKey);
+        if (push != launchOptions.end() && push->is_object())
+            platform::NotificationCenter::defaultCenter().post(ZVTabBarChat::kPushMessageInfo, {}, *push);
+    }
+    // The badge shows the unread total again at the next count.
+    platform::Application::shared().iconBadgeNumber = 0;
     auto client = platform::im::ImClient::shared();
     if (!client->isRegistered()) {
         auto& settings = platform::Settings::shared();
@@ -23,5 +34,7 @@ void ZVStartImClient(const Json&) {
         client->registerSDK(std::move(options));
         client->setIsAutoFetchBuddyList(true);
     }
+    // The app's reactions to chat hear the client for the life of the process.
+    ZVTabBarChat::shared()->start();
     ZVCacheManager::shareCacheManager();
 }

@@ -5,5 +5,7 @@
 // service's settings ("im.*": the server, the app key, the push certificate's
 // name), automatic sign-in off (the app signs in itself, ZVHuanxinMgr),
 // automatic buddy-list fetch on, its stores in the Library folder; then the
-// chat display cache made. Once per process; later calls change nothing.
+// chat display cache made; the chat's app-wide reactions (ZVTabBarChat)
+// started. A launch from an IM push posts "push_message_info" first, and the
+// icon badge is cleared. Once per process; later calls register nothing new.
 void ZVStartImClient(const Json& launchOptions);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "account/session/zv_account_manager.h"
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
@@ -98,6 +99,12 @@ const std::array<const char*, ZVRootTabBarController::kTabCount>& ZVRootTabBarCo
     return names;
 }
 
+namespace {
+ZVHook<void()> gRootTabBarChatAppear{"ZVRootTabBarController.chatAppear"};
+}  // namespace
+
+void ZVRootTabBarController::setChatAppear(std::function<void()> hook) { gRootTabBarChatAppear = std::move(hook); }
+
 ZVRootTabBarController::ZVRootTabBarController() {
     setClassName(kClassName);
     imageArray = {"nav_ride_ride_0", "nav_ride_discover_0", "nav_ride_team_0", "nav_ride_me_0"};
@@ -169,6 +176,7 @@ void ZVRootTabBarController::viewWillAppear(bool animated) {
         isLoadSelectIndex_ = true;
         chooseSelectIndex();
     }
+    gRootTabBarChatAppear();
 }
 
 void ZVRootTabBarController::customTabBar() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ public:
 
     // Registers this class with the screen factory under its name.
     static void registerScreen();
+    // The chat's part of each appearance (the IM sign-in and the unread
+    // total), set by the wiring.
+    static void setChatAppear(std::function<void()> hook);
 
     // ---- platform life cycle
     void viewDidLoad() override;

@@ -44,7 +44,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ZVUserInfoModify", "profile: profile editing"},
         {"ZVBodySetViewController", "profile: body values"},
         {"UMFeedbackViewController", "profile: feedback conversation"},
-        {"PushNotificationViewController", "chat: push settings"},
         {"ZVWalletViewController", "rewards: wallet"},
         {"ZVAddFollowViewController", "social: follows"},
         {"ZVCircleInviteFriendViewController", "social: circles"},

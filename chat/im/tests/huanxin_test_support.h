@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -20,6 +23,49 @@
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/settings.h"
 #include "shell/app/zv_app_delegate.h"
+
+// Another person's phone: an IM client of its own on the test server,
+// signed in with a fresh account, hearing what it is sent.
+struct ImPeer : platform::im::ImChatDelegate {
+    std::string name;
+    std::shared_ptr<platform::im::ImClient> client;
+    std::vector<platform::im::ImMessage> received;
+    void didReceiveMessage(const platform::im::ImMessage& m) override { received.push_back(m); }
+
+    // Signs in; false when the server did not answer in time.
+    static std::shared_ptr<ImPeer> signIn(const std::string& storeRoot,
+                                          const std::function<bool(const std::function<bool()>&)>& waitFor) {
+        auto peer = std::make_shared<ImPeer>();
+        peer->name = platform::im::testing::newImAccount();
+        peer->client = std::make_shared<platform::im::ImClient>();
+        auto& server = platform::im::testing::sharedImServer();
+        platform::im::ImOptions o;
+        o.host = server.host();
+        o.port = server.port();
+        o.domain = server.domain();
+        o.storeRoot = storeRoot;
+        o.requestTimeoutSeconds = 5;
+        peer->client->registerSDK(o);
+        peer->client->addDelegate(peer);
+        bool done = false, ok = false;
+        peer->client->asyncLogin(peer->name, "im-pass", [&](auto info, auto e) {
+            ok = info && !e;
+            done = true;
+        });
+        if (!waitFor([&] { return done; }) || !ok) return nullptr;
+        return peer;
+    }
+    // Sends to a user (or a group) and returns the message as sent.
+    platform::im::ImMessage send(const std::string& to, std::vector<platform::im::ImMessageBody> bodies,
+                                 Json ext = Json::object(), bool group = false) {
+        auto m = client->makeMessage(to, std::move(bodies), group);
+        m.ext = std::move(ext);
+        return client->asyncSendMessage(m);
+    }
+    ~ImPeer() override {
+        if (client) client->logoff(false);
+    }
+};
 
 class HuanxinTest : public platform::testing::AppServerTest {
 protected:

@@ -33,7 +33,9 @@ protected:
         me = std::to_string(me_);
     }
     void TearDown() override {
-        if (peer) peer->logoff(false);
+        peerHeard.reset();
+        peerHolder.reset();
+        peer.reset();
         EMCDDeviceManager::resetSharedInstance();
         MessageReadManager::resetDefaultManager();
         HuanxinTest::TearDown();
@@ -46,23 +48,12 @@ protected:
     }
     // Another person's phone.
     void signInPeer() {
-        peerName = platform::im::testing::newImAccount();
-        peer = std::make_shared<platform::im::ImClient>();
-        auto& server = platform::im::testing::sharedImServer();
-        platform::im::ImOptions o;
-        o.host = server.host();
-        o.port = server.port();
-        o.domain = server.domain();
-        o.storeRoot = (deviceRoot_ / "peer-im").string();
-        o.requestTimeoutSeconds = 5;
-        peer->registerSDK(o);
-        peer->addDelegate(peerHeard);
-        bool done = false;
-        peer->asyncLogin(peerName, "im-pass", [&](auto, auto e) {
-            EXPECT_FALSE(e);
-            done = true;
-        });
-        ASSERT_TRUE(runUntil([&] { return done; }));
+        auto p = ImPeer::signIn((deviceRoot_ / "peer-im").string(), [&](const auto& done) { return runUntil(done); });
+        ASSERT_TRUE(p) << "the other phone could not sign in";
+        peerHolder = p;
+        peer = p->client;
+        peerName = p->name;
+        peerHeard = p;
     }
     // The message the peer sends to the app, as the app receives it.
     platform::im::ImMessage peerSends(std::vector<platform::im::ImMessageBody> bodies, Json ext = Json::object()) {
@@ -101,5 +92,6 @@ protected:
     std::string peerName;
     std::shared_ptr<platform::im::ImClient> peer;
     std::shared_ptr<HeardMessages> appHeard = std::make_shared<HeardMessages>();
-    std::shared_ptr<HeardMessages> peerHeard = std::make_shared<HeardMessages>();
+    std::shared_ptr<ImPeer> peerHolder;
+    std::shared_ptr<ImPeer> peerHeard;
 };
