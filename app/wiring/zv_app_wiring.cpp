@@ -295,5 +295,7 @@ ZVAppLaunchServices ZVAppLaunchWiring() {
     s.checkOfflineMaps = &ZVOfflineMapLaunchCheck;
     // The IM client starts once the first screen is up.
     s.startMessaging = &ZVStartImClient;
+    // The IM server keeps the push token with the account.
+    s.messagingDeviceToken = [](const std::string& token) { platform::im::ImClient::shared()->registerDeviceToken(token); };
     return s;
 }

@@ -124,6 +124,7 @@ std::vector<std::string> ZVAppLaunchServices::missing() const {
     if (!wireApp) out.emplace_back("wireApp");
     if (!startHeartbeat) out.emplace_back("startHeartbeat");
     if (!startMessaging) out.emplace_back("startMessaging");
+    if (!messagingDeviceToken) out.emplace_back("messagingDeviceToken");
     if (!checkOfflineMaps) out.emplace_back("checkOfflineMaps");
     return out;
 }
@@ -610,6 +611,7 @@ void ZVAppDelegate::didRegisterForRemoteNotifications(const std::string& tokenBy
     auto& d = UserDefaults::standard();
     d.setString(ZVTools::kPushTokenKey, token);
     d.synchronize();
+    if (services_.messagingDeviceToken) services_.messagingDeviceToken(token);
     auto& push = platform::push::CloudPush::shared();
     push.registerDeviceToken(token);
     // The service answers on its own threads; the tag is set from main.

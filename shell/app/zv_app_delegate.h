@@ -35,6 +35,8 @@ struct ZVAppLaunchServices {
     std::function<void()> startHeartbeat;
     // The instant-messaging start with the launch options.
     std::function<void(const Json& launchOptions)> startMessaging;
+    // The device token for pushes (hex digits), handed to the IM client.
+    std::function<void(const std::string& token)> messagingDeviceToken;
     // The offline-map check, 10 s after a launch location fix.
     std::function<void()> checkOfflineMaps;
 

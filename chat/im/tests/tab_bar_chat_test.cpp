@@ -6,7 +6,9 @@
 #include "chat/audio/em_cd_device_manager.h"
 #include "chat/im/zv_cache_manager.h"
 #include "chat/im/zv_tab_bar_chat.h"
+#include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
+#include "platform/ui/alert.h"
 #include "platform/analytics/analytics.h"
 #include "platform/audio/device_audio.h"
 #include "platform/audio/system_sound.h"
@@ -170,6 +172,43 @@ TEST_F(TabBarChatTest, EveryUnknownGroupIsFetchedEvenWhileAnotherLoads) {
     auto cache = ZVCacheManager::shareCacheManager();
     ASSERT_TRUE(runUntil([&] { return chat->groupsLoading().empty(); }));
     ASSERT_TRUE(runUntil([&] { return cache->getEMGroupInfo(ids[0]) && cache->getEMGroupInfo(ids[1]); }));
+}
+
+TEST_F(TabBarChatTest, SigningInOnAnotherPhoneSignsThisOneOffWithAPrompt) {
+    launch();
+    const auto password = ZVUserInstance::getHuanPwd();
+    ASSERT_TRUE(password);
+    auto other = std::make_shared<im::ImClient>();
+    auto options = im::ImClient::shared()->options();
+    options.storeRoot = (deviceRoot_ / "other-phone").string();
+    other->registerSDK(options);
+    bool done = false;
+    other->asyncLogin(std::to_string(me_), *password, [&](auto, auto) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(runUntil([] { return platform::ui::AlertView::topAlert() != nullptr; }));
+    auto alert = platform::ui::AlertView::topAlert();
+    EXPECT_EQ(alert->message, MSLocalizedString("loginAtOtherDevice"));
+    EXPECT_EQ(alert->tag, 100);
+    EXPECT_FALSE(im::ImClient::shared()->isLoggedIn());
+    other->logoff(false);
+}
+
+TEST_F(TabBarChatTest, TheDeviceTokenReachesTheImClientWithoutItsBrackets) {
+    launch();
+    platform::Application::shared().deliverDeviceToken("<0a1b 2c3d>");
+    runUntilIdle();
+    EXPECT_EQ(im::ImClient::shared()->deviceToken(), "0a1b2c3d");
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("push_token").value_or(""), "0a1b2c3d");
+}
+
+TEST_F(TabBarChatTest, ALaunchFromAnImPushAsksForItsChat) {
+    platform::NotificationRecorder pushes({ZVTabBarChat::kPushMessageInfo});
+    delegate_ = std::make_shared<ZVAppDelegate>(ZVAppLaunchWiring());
+    platform::Application::shared().setDelegate(delegate_);
+    const Json push = {{"f", "10077"}, {"t", std::to_string(me_)}, {"m", "hi"}};
+    ASSERT_TRUE(platform::Application::shared().launch({{platform::kLaunchOptionsRemoteNotificationKey, push}}));
+    ASSERT_EQ(pushes.count(ZVTabBarChat::kPushMessageInfo), 1u);
+    EXPECT_EQ(pushes.named(ZVTabBarChat::kPushMessageInfo).front().userInfo, push);
 }
 
 }  // namespace
