@@ -128,6 +128,16 @@ const std::vector<ApiRoute>& bindRoutes();
 const std::vector<ApiRoute>& homeRoutes();
 const std::vector<ApiRoute>& imRoutes();
 const std::vector<ApiRoute>& socialRoutes();
+const std::vector<ApiRoute>& redPacketRoutes();
+
+// Red packets and the wallet, in appserver_routes_red_packets.cpp: a deal
+// paid into the user's wallet (fen); the amount of a share red packet drawn
+// from its prize table; the red packets the home screen announces (the daily
+// aim's "new_rewards") and those of the not-drawn list ("info" entries).
+void creditWallet(AppServer::Core& core, std::int64_t user, std::int64_t fen, const std::string& title, double now);
+std::int64_t drawSharePrize(AppServer::Core& core);
+Json announcedRedPackets(AppServer::Core& core, std::int64_t user);
+Json listedRedPackets(AppServer::Core& core, std::int64_t user);
 
 // The user's IM password, made (with the IM account) when new; none when no
 // IM server is set or the account cannot be made. In appserver_routes_im.cpp.

@@ -125,6 +125,34 @@ CREATE TABLE IF NOT EXISTS share_rewards (
   created REAL NOT NULL,
   PRIMARY KEY (user_id, day)
 );
+CREATE TABLE IF NOT EXISTS red_packets (
+  packet_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL,
+  re_type INTEGER NOT NULL,
+  group_run_id INTEGER,
+  info TEXT NOT NULL,
+  listed INTEGER NOT NULL DEFAULT 0,
+  drawn INTEGER NOT NULL DEFAULT 0,
+  created REAL NOT NULL
+);
+CREATE INDEX IF NOT EXISTS red_packets_user ON red_packets(user_id, drawn);
+CREATE TABLE IF NOT EXISTS reward_prizes (
+  prize_kind TEXT NOT NULL,
+  pos INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  weight INTEGER NOT NULL,
+  PRIMARY KEY (prize_kind, pos)
+);
+CREATE TABLE IF NOT EXISTS wallet_deals (
+  deal_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL,
+  reward INTEGER NOT NULL,
+  type INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  time REAL NOT NULL
+);
+CREATE INDEX IF NOT EXISTS wallet_deals_user ON wallet_deals(user_id, time);
 CREATE TABLE IF NOT EXISTS sms_sends (
   phone TEXT NOT NULL,
   sent REAL NOT NULL

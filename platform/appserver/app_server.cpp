@@ -497,7 +497,8 @@ const ApiRoute* findRoute(const std::string& path) {
     static const auto byPath = [] {
         std::unordered_map<std::string, const ApiRoute*> m;
         for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(),
-                                  &rewardRoutes(), &bindRoutes(), &homeRoutes(), &imRoutes(), &socialRoutes()}) {
+                                  &rewardRoutes(), &bindRoutes(), &homeRoutes(), &imRoutes(), &socialRoutes(),
+                                  &redPacketRoutes()}) {
             for (const auto& r : *table) m.emplace(r.path, &r);
         }
         return m;

@@ -92,6 +92,18 @@ public:
     bool confirmPayment(const std::string& orderId);
     // A group run whose members each draw `rewardFen` once.
     void addGroupRun(std::int64_t id, std::int64_t rewardFen);
+    // A red packet waiting for the user (0 for no such user or no integer
+    // "re_type"): announced on the home screen with the description's keys
+    // (re_type, re_kind_id, re_title, re_after, re_after_title,
+    // re_group_run_id; the roulette's re_news come from its prize table;
+    // "guide_info" is handed out with the draw), or, when it names a "type"
+    // ("day", "team", "yinhua" with distance, name, yinhua_cnt), listed
+    // among the red packets not drawn yet.
+    std::int64_t addRedPacket(std::int64_t userId, const Json& description);
+    // The prize table of a kind ("11" the roulette, "share", or another
+    // re_type): rows {"title", "amount" (fen), "weight"} in the roulette's
+    // order; false when a row lacks one.
+    bool setPrizes(const std::string& kind, const Json& prizes);
     // A session of the device user of `deviceId` (made when new), as the
     // device sign-in gives it: {"user_id", "xyy"}.
     Json deviceUserSession(const std::string& deviceId);

@@ -40,8 +40,9 @@ ApiReply homeNotify(AppServer::Core& core, const ApiRequest& r) {
     return ApiReply::ok({{"infos", infos}, {"user_status", 0}});
 }
 
-// Red packets waiting: the group runs the user joined and has not drawn the
-// reward of. "check" counts them, "get" lists them.
+// Red packets waiting: the challenge rewards listed for the user, then the
+// group runs the user joined and has not drawn the reward of. "check" counts
+// them, "get" lists them.
 ApiReply homeNotReward(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
     const std::string type = r.required("type", 8);
@@ -49,8 +50,8 @@ ApiReply homeNotReward(AppServer::Core& core, const ApiRequest& r) {
     Json rows = core.db.query("SELECT m.group_run_id, m.joined, g.reward FROM group_run_members m JOIN group_runs g "
                               "ON g.id = m.group_run_id WHERE m.user_id = ? AND m.drawn = 0 ORDER BY m.joined",
                               {user});
-    if (type == "check") return ApiReply::ok({{"cnt", rows.size()}});
-    Json info = Json::array();
+    Json info = listedRedPackets(core, user);
+    if (type == "check") return ApiReply::ok({{"cnt", info.size() + rows.size()}});
     for (const Json& row : rows)
         info.push_back({{"ts", static_cast<std::int64_t>(row["joined"].get<double>())},
                         {"re_type", 1},
@@ -59,7 +60,7 @@ ApiReply homeNotReward(AppServer::Core& core, const ApiRequest& r) {
                         {"distance", 0},
                         {"name", "group run " + row["group_run_id"].dump()},
                         {"yinhua_cnt", 0}});
-    return ApiReply::ok({{"cnt", rows.size()}, {"info", info}});
+    return ApiReply::ok({{"cnt", info.size()}, {"info", info}});
 }
 
 }  // namespace

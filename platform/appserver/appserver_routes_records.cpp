@@ -225,7 +225,7 @@ ApiReply recordsModify(AppServer::Core& core, const ApiRequest& r) {
 // The daily aim of each kind the home tab reads (outdoor run, ride, walk):
 // today's distance of the caller's records started since midnight of the
 // user's day (the request's time zone), against a fixed aim; no aim change,
-// no reward.
+// no reward of its own; the red packets waiting for the user are announced.
 ApiReply recordsAim(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
     constexpr double kAimDay = 86400, kAimMetres = 2000;
@@ -241,7 +241,7 @@ ApiReply recordsAim(AppServer::Core& core, const ApiRequest& r) {
                         {"aim_add_percent", 0},   {"today_reward", 0},       {"reward", 0},
                         {"status", today >= kAimMetres ? 3 : 0}});
     }
-    return ApiReply::ok({{"day_infos", days}, {"new_rewards", Json::array()}});
+    return ApiReply::ok({{"day_infos", days}, {"new_rewards", announcedRedPackets(core, user)}});
 }
 
 }  // namespace

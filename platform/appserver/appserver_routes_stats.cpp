@@ -136,7 +136,9 @@ ApiReply statsShareReward(AppServer::Core& core, const ApiRequest& r) {
     if (drawn) throw Refusal{1, "today's share red packet has been drawn"};
     if (operation == 1) return ApiReply::ok({{"reward", 1}});
     core.db.exec("INSERT INTO share_rewards(user_id, day, created) VALUES (?, ?, ?)", {user, day, r.now});
-    return ApiReply::ok({{"reward", 1}, {"money", 1}});
+    const std::int64_t fen = drawSharePrize(core);
+    creditWallet(core, user, fen, "分享红包", r.now);
+    return ApiReply::ok({{"reward", fen}, {"money", fen}});
 }
 
 }  // namespace
