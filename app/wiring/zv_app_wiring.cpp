@@ -40,6 +40,7 @@
 #include "profile/me/zv_me_view_controller.h"
 #include "profile/settings/zv_settings_screens.h"
 #include "records/home/zv_footprint_view_controller.h"
+#include "rewards/redpacket/zv_red_packet_screens.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
 #include "records/pace/zv_pace_view_controller.h"
@@ -194,6 +195,9 @@ void ZVWireHubs() {
     ZVRideRunRecordViewController::registerScreen();
     // Its "运动数据" row opens the record data page by class name.
     ZVPaceViewController::registerScreen();
+    // The home, record and report screens open the red-packet popup and the
+    // list of red packets not drawn by class name.
+    ZVRegisterRedPacketScreens();
     // Health export of finished records, the QQ-health landing and the WeChat rank.
     ZVRegisterHealthEntries();
     // The Me and home screens open the ride statistics and the weekly report

@@ -29,7 +29,8 @@ constexpr const char* kStoragePrefix = "/storage";
 
 const std::vector<std::string>& inspectableTables() {
     static const std::vector<std::string> t = {"users",         "records",          "photos",    "dynamics", "events",
-                                               "upload_tokens", "private_messages", "user_msgs", "orders",   "group_run_members"};
+                                               "upload_tokens", "private_messages", "user_msgs", "orders",   "group_run_members",
+                                               "red_packets",   "wallet_deals"};
     return t;
 }
 

@@ -598,9 +598,11 @@ void ZVRideRunRecordViewController::openShare() {
     share->shareOpen();
 }
 
+// "发送给好友": the share panel on its row of friends' apps.
 void ZVRideRunRecordViewController::shareToFriend() {
     hiddenMoreOptionView();
     openShare();
+    share->shareClick();
 }
 
 Json ZVRideRunRecordViewController::paceDetailDic() const {

@@ -62,8 +62,10 @@ bool uploadWasCancelled(const MSBaseResult& result) {
             e.code == static_cast<std::int64_t>(platform::net::NetErrorCode::Cancelled));
 }
 
-bool uploadIsTransportFailure(const MSBaseResult& result) {
-    return result.error && result.error->isTransportFailure();
+// A reward check that decides nothing: it never reached the server
+// (network, transport, cancelled) or the session had expired.
+bool uploadRewardCheckUndecided(const MSBaseResult& result) {
+    return result.error && (result.error->isTransportFailure() || result.error->httpError == MSHttpCodeTokenTimeout);
 }
 
 // A failed request that may still have reached the server: its answer was
@@ -369,7 +371,7 @@ void ZVRideRunRecordViewController::msDrawShareRewardFinished(const std::shared_
                 shareBtn->setTitle(MSLocalizedString("common.share.title"));
                 // Only the server's answer says there is no reward today; a
                 // check that never reached it decides nothing.
-                if (!uploadIsTransportFailure(*result))
+                if (!uploadRewardCheckUndecided(*result))
                     platform::UserDefaults::standard().setString(
                         uploadRewardKey(), std::to_string(TimeConversion::getDayNumWithSecond(platform::now())));
             }

@@ -22,6 +22,7 @@
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/socialshare/social_share_kit.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/label.h"
@@ -129,7 +130,10 @@ void ZVHealthWeekPagerController::msBindHttpNotifycation() {
     center.addObserver(observerOwner(), HEALTH_WEEK_CONTENT_SHARE, [weak](const platform::Notification& n) {
         if (auto self = weak.lock()) self->contentShare(n.objectAs<ZVHealthWeekShare>());
     });
-    center.addObserver(observerOwner(), "NTF_UM_SHARE_FINISH", [weak](const platform::Notification&) {
+    // Only a share that went out earns the day's red packet.
+    center.addObserver(observerOwner(), "NTF_UM_SHARE_FINISH", [weak](const platform::Notification& n) {
+        const auto* response = std::any_cast<platform::share::ShareResponse>(&n.object);
+        if (!response || response->responseCode != platform::share::kResponseSuccess) return;
         if (auto self = weak.lock()) self->shareFinish();
     });
 }
@@ -373,8 +377,9 @@ void ZVHealthWeekPagerController::msDrawShareRewardFinished(const std::shared_pt
         } else {
             shareReward = 0;
             // Only the server's answer says there is no reward today; a check
-            // that never reached it decides nothing.
-            if (!(result->error && result->error->isTransportFailure()))
+            // that never reached it, or whose session had expired, decides nothing.
+            if (!(result->error && (result->error->isTransportFailure() ||
+                                    result->error->httpError == MSHttpCodeTokenTimeout)))
                 platform::UserDefaults::standard().setString(
                     ZVHealthWeekTexts::rewardDayKey(), std::to_string(TimeConversion::numberFromDate(platform::now())));
         }

@@ -1,6 +1,7 @@
 // The wallet manager's list of red packets not drawn yet.
 #include "api/dao/zv_wallet_nwdao.h"
 #include "api/kit/ms_base_result.h"
+#include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_id.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/user/user_model.h"
@@ -12,10 +13,15 @@ namespace {
 
 constexpr const char* kNotRewardNotification = "NTF_HTTP_GET_USER_NOT_REWARD";
 
+// The stored account's user while that user is signed in; after a sign-out
+// the stored profile may linger, but it is nobody's list any more.
 std::optional<std::int64_t> walletAccountUserId() {
+    if (!ZVAppInstance::hasLogin()) return std::nullopt;
     auto account = ZVUserInstance::getAccount();
     if (!account) return std::nullopt;
-    return ZVUserIdFromJson(account->userID);
+    auto id = ZVUserIdFromJson(account->userID);
+    if (!id || *id != ZVAppInstance::userId()) return std::nullopt;
+    return id;
 }
 
 }  // namespace

@@ -54,10 +54,8 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ZVGroupImageController", "sharing: collage"},
         {"ZVNewFriendsViewController", "social: friends"},
         {"ZVOutsideShareViewController", "sharing: outside share"},
-        {"ZVRewardViewController", "rewards: red packets"},
         {"ZVTrendsViewController", "social: trends"},
         {"ZVUserInfoViewController", "social: user page"},
-        {"ZVUserNotRewardViewController", "rewards: red packets not drawn"},
     };
     return names;
 }

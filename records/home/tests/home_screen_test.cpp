@@ -25,27 +25,12 @@ namespace {
 using namespace home_test;
 namespace ui = platform::ui;
 
-// Stands in for the red-packet popup of the rewards screens.
-class HomeRewardPopupProbe : public ui::ViewController {
-public:
-    HomeRewardPopupProbe() {
-        setClassName("ZVRewardViewController");
-        bindProperty("rewardsDic", rewardsDic);
-        ++made;
-    }
-    Json rewardsDic;
-    static inline int made = 0;
-};
-
 class HomeScreenTest : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
-        HomeRewardPopupProbe::made = 0;
-        ui::ScreenFactory::registerClass<HomeRewardPopupProbe>("ZVRewardViewController");
     }
     void TearDown() override {
-        ui::ScreenFactory::unregisterClass("ZVRewardViewController");
         HomeTest::TearDown();
     }
     // Shows the tab again as the app does when it becomes active, and waits
@@ -295,7 +280,6 @@ TEST_F(HomeScreenTest, RedPacketPromptsTakeTheLockOnlyWhenShown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HomeRewardPopupProbe::made = 0;
         if (nav->presentedViewController()) nav->dismissViewController(false);
         settle();
         home->isModeShow = c.locked;
@@ -304,12 +288,13 @@ TEST_F(HomeScreenTest, RedPacketPromptsTakeTheLockOnlyWhenShown) {
         home->handleAimModelWithAimInfoDictionary(answer);
         advance(1);
         settle();
-        EXPECT_EQ(HomeRewardPopupProbe::made, c.shown ? 1 : 0);
+        // The app's own red-packet popup, over the tab.
+        auto popup = nav->presentedViewController();
+        EXPECT_EQ(popup && popup->className() == "ZVRewardViewController", c.shown);
         EXPECT_EQ(home->isModeShow, c.shown || c.locked);
         if (c.shown) {
-            auto popup = std::dynamic_pointer_cast<HomeRewardPopupProbe>(nav->presentedViewController());
             ASSERT_TRUE(popup);
-            EXPECT_EQ(popup->rewardsDic.value("re_title", ""), "1 yuan");
+            EXPECT_EQ(std::any_cast<Json>(popup->value("rewardsDic")).value("re_title", ""), "1 yuan");
             EXPECT_EQ(popup->modalPresentationStyle, ui::PresentationStyle::Custom);
         }
     }

@@ -63,20 +63,6 @@ public:
     explicit NamedProbe(const std::string& name) { setClassName(name); }
 };
 
-// The record data page and the reward popup, as the screen hands them over.
-class RewardPopupProbe : public ui::ViewController {
-public:
-    RewardPopupProbe() {
-        setClassName("ZVRewardViewController");
-        bindProperty("rewardsDic", rewardsDic);
-        bindProperty("rewardType", rewardType);
-        bindProperty("shareSouce", shareSouce);
-    }
-    Json rewardsDic;
-    int rewardType = 0;
-    std::string shareSouce;
-};
-
 // A track point of the stored form, `t` seconds after `start`.
 std::shared_ptr<ZvRunPoint> storedPoint(double start, double t, double localId, size_t i) {
     auto p = std::make_shared<ZvRunPoint>();
@@ -929,7 +915,6 @@ TEST_F(RecordScreenTest, CompletedGroupRunOfTodayShowsItsPanel) {
 // ---- share reward
 
 TEST_F(RecordScreenTest, RewardPopupAndTheEndOfItsDraw) {
-    ui::ScreenFactory::registerClass<RewardPopupProbe>("ZVRewardViewController");
     server().answer("/sport/draw_share_reward", Answer::json({{"code", 0}}));
     auto record = storeRecord(platform::now() - 600, 300, 900);
     record->isUp = true;
@@ -938,18 +923,19 @@ TEST_F(RecordScreenTest, RewardPopupAndTheEndOfItsDraw) {
     ASSERT_TRUE(runUntil([&] { return s->isShareReward; }));
     s->drawShareRewardShow();
     driver->settle();
-    // Presented over the whole stack the screen stands in.
-    auto* popup = dynamic_cast<RewardPopupProbe*>(nav->presentedViewController().get());
+    // The app's popup, presented over the whole stack the screen stands in.
+    auto popup = nav->presentedViewController();
     ASSERT_TRUE(popup);
-    EXPECT_EQ(popup->rewardType, 2);
-    EXPECT_EQ(popup->shareSouce, "运动");
-    EXPECT_EQ(popup->rewardsDic["re_title"], "分享了运动记录\n获得红包一个");
-    EXPECT_EQ(popup->rewardsDic["re_after_title"], "");
+    EXPECT_EQ(popup->className(), "ZVRewardViewController");
+    EXPECT_EQ(std::any_cast<int>(popup->value("rewardType")), 2);
+    EXPECT_EQ(std::any_cast<std::string>(popup->value("shareSouce")), "运动");
+    const Json rewards = std::any_cast<Json>(popup->value("rewardsDic"));
+    EXPECT_EQ(rewards["re_title"], "分享了运动记录\n获得红包一个");
+    EXPECT_EQ(rewards["re_after_title"], "");
     EXPECT_EQ(popup->modalPresentationStyle, ui::PresentationStyle::Custom);
     platform::NotificationCenter::defaultCenter().post("NTF_MGR_DRAW_SHARE_REWARD_FINISH");
     EXPECT_FALSE(s->isShareReward);
     EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.title"));
-    ui::ScreenFactory::unregisterClass("ZVRewardViewController");
 }
 
 // A record started yesterday and ended today counts as today's, but the

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "foundation/lang/ms_localizable.h"
+#include "foundation/util/time_conversion.h"
 #include "platform/runtime/application.h"
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
@@ -180,6 +181,23 @@ TEST_F(WeekReportTest, SharingAsksBeforePostingAndReusesThePagesLink) {
     // The red packet is still to be drawn today: the check says so.
     ASSERT_TRUE(runUntilTrue([&] { return pager->shareReward == 1; }));
     EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()));
+    // So the red-packet popup opens over the report; opening the packet pays
+    // it into the wallet and settles the day.
+    advance(2);
+    driver.settle();
+    EXPECT_TRUE(driver.findViewByText("分享了周报记录\n获得红包一个"));
+    ASSERT_TRUE(driver.tapButton(MSLocalizedString("ZVFootprintViewController.drawRewardBtn.title")));
+    ASSERT_TRUE(runUntilTrue(
+        [&] { return platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()).has_value(); }));
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()),
+              std::to_string(TimeConversion::numberFromDate(platform::now())));
+    EXPECT_EQ(appServer().rows("wallet_deals").size(), 1u);
+    advance(1);
+    driver.settle();
+    EXPECT_TRUE(driver.findViewByText(MSLocalizedString("ZVRewardViewController.saveToAccountLabel.text")));
+    ASSERT_TRUE(driver.tapButton("×"));
+    advance(1);
+    driver.settle();
 
     // The same page again: no question, no new post, the same link.
     ASSERT_TRUE(tapShare(driver, *page));
@@ -213,6 +231,18 @@ TEST_F(WeekReportTest, ShareWithoutPostingOrAfterAFailedUploadGoesWithoutALink) 
     auto pager = std::make_shared<Pager>();
     auto page = openReport(driver, pager, 1);
     ASSERT_TRUE(page);
+
+    // A share that did not go out asks for no red packet and settles nothing.
+    const auto asked = served("/sport/draw_share_reward");
+    ASSERT_TRUE(tapShare(driver, *page));
+    ASSERT_TRUE(driver.answerAlert(MSLocalizedString("ZVHealthWeekPagerController.postToCircle.no")));
+    sh::SocialShareKit::shared().answerNextSendWith(sh::kResponseFailed);
+    auto failing = platform::ui::ActionSheet::topSheet();
+    ASSERT_TRUE(failing && failing->tapButton(sh::SocialShareKit::displayName(sh::kQzone)));
+    runUntilTrue([] { return false; }, 0.5);
+    EXPECT_EQ(served("/sport/draw_share_reward"), asked);
+    EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()));
+    advance(2);
 
     // The user keeps the report out of the circle.
     ASSERT_TRUE(tapShare(driver, *page));
