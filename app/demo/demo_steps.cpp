@@ -18,6 +18,8 @@ const std::vector<DemoStep>& demoSteps() {
         {"home", "shows the home tab: today's rides, the last seven days and the daily aim", &demoHome},
         {"run", "runs the 5 km sample from the outdoor-run quick action through the pre-run and recording screens to the record screen, which uploads it",
          &demoRun},
+        {"red-packet", "shares the run to Weibo from the record screen and opens the day's share red packet in its popup",
+         &demoRedPacket},
         {"share", "opens the record screen's share panel, then shares the run's data page through the share sheet", &demoShare},
         {"ride", "rides the 20 km sample from the home tab's ride button to the record screen, which uploads it", &demoRide},
         {"upload", "lets the heartbeat upload what waits, then lists the server's records", &demoUpload},

@@ -40,6 +40,7 @@ bool demoServer(DemoContext& ctx);
 bool demoSignIn(DemoContext& ctx);
 bool demoUpload(DemoContext& ctx);
 bool demoRun(DemoContext& ctx);
+bool demoRedPacket(DemoContext& ctx);
 bool demoShare(DemoContext& ctx);
 bool demoHome(DemoContext& ctx);
 bool demoRide(DemoContext& ctx);

@@ -7,6 +7,9 @@
 
 #include "platform/testing/device_test.h"
 #include "platform/ui/ui_test_driver.h"
+#include "foundation/lang/ms_localizable.h"
+#include "foundation/log/ms_log.h"
+#include "rewards/redpacket/zv_draw_reward_view.h"
 #include "rewards/redpacket/zv_new_user_reward_view.h"
 
 namespace {
@@ -32,6 +35,13 @@ public:
                                          << a.size.height << ") is not (" << b.origin.x << ", " << b.origin.y << ", "
                                          << b.size.width << ", " << b.size.height << ")";
 }
+
+// A share screen hosting the red-packet panel.
+class PanelHost : public ZVDrawRewardViewDelegate {
+public:
+    void drawRewardViewDrawRewardClick() override { ++draws; }
+    int draws = 0;
+};
 
 std::vector<std::string> prizes(int n) {
     std::vector<std::string> out;
@@ -188,6 +198,27 @@ TEST_F(RewardGridViewTest, ThePlainGridStepsSlowerAndStopsAtTheSecondLanding) {
     EXPECT_EQ(stepUntilStopped(*grid, 0.15), 2 + 9);
     EXPECT_EQ(grid->highlightedIndex(), 4);
     EXPECT_EQ(host->finishes, 1);
+}
+
+TEST_F(RewardGridViewTest, TheRedPacketPanelAsksItsHostToDrawAndShowsTheAmount) {
+    auto panelHost = std::make_shared<PanelHost>();
+    auto panel = ZVDrawRewardView::loadFromLayout(screen->view()->bounds());
+    panel->delegate = panelHost;
+    screen->view()->addSubview(panel);
+    EXPECT_EQ(panel->rewardLabel->text(), MSFormatv(MSLocalizedString("drawRewardView.rewardLabel.format"), 0));
+    EXPECT_EQ(ui::UiTestDriver::textOf(panel->drawRewardBtn.get()), MSLocalizedString("drawRewardView.drawRewardBtn.title"));
+    ASSERT_TRUE(driver->tap(panel->drawRewardBtn));
+    EXPECT_EQ(panelHost->draws, 1);
+    panel->showOpened(1234);
+    advance(0.5);
+    EXPECT_EQ(panel->rewardLabel->text(), MSFormatv(MSLocalizedString("drawRewardView.rewardLabel.format"), "12.34"));
+    EXPECT_EQ(panel->openRewardBackView->alpha(), 1);
+    EXPECT_EQ(panel->drawRewardBackView->alpha(), 0);
+    ASSERT_TRUE(driver->tap(panel->rewarkGetBtn));
+    advance(0.5);
+    EXPECT_EQ(panel->alpha(), 0);
+    EXPECT_EQ(panel->shadeBackView->alpha(), 0);
+    EXPECT_EQ(panelHost->draws, 1);
 }
 
 }  // namespace
