@@ -153,6 +153,12 @@ CREATE TABLE IF NOT EXISTS wallet_deals (
   time REAL NOT NULL
 );
 CREATE INDEX IF NOT EXISTS wallet_deals_user ON wallet_deals(user_id, time);
+CREATE TABLE IF NOT EXISTS honors (
+  user_id INTEGER NOT NULL,
+  key TEXT NOT NULL,
+  drawn REAL NOT NULL,
+  PRIMARY KEY (user_id, key)
+);
 CREATE TABLE IF NOT EXISTS sms_sends (
   phone TEXT NOT NULL,
   sent REAL NOT NULL

@@ -30,7 +30,7 @@ constexpr const char* kStoragePrefix = "/storage";
 const std::vector<std::string>& inspectableTables() {
     static const std::vector<std::string> t = {"users",         "records",          "photos",    "dynamics", "events",
                                                "upload_tokens", "private_messages", "user_msgs", "orders",   "group_run_members",
-                                               "red_packets",   "wallet_deals"};
+                                               "red_packets",   "wallet_deals",     "honors"};
     return t;
 }
 
@@ -499,7 +499,7 @@ const ApiRoute* findRoute(const std::string& path) {
         std::unordered_map<std::string, const ApiRoute*> m;
         for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(),
                                   &rewardRoutes(), &bindRoutes(), &homeRoutes(), &imRoutes(), &socialRoutes(),
-                                  &redPacketRoutes()}) {
+                                  &redPacketRoutes(), &medalRoutes()}) {
             for (const auto& r : *table) m.emplace(r.path, &r);
         }
         return m;
