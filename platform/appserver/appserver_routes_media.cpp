@@ -1,5 +1,7 @@
 // Upload tokens, the cloud storage (upload and download), head pictures,
-// circle posts and their share page.
+// diagnosis archives, circle posts and their share page.
+#include <cctype>
+
 #include "platform/appserver/app_core.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
@@ -90,11 +92,29 @@ ApiReply mediaAddTopic(AppServer::Core& core, const ApiRequest& r) {
     return ApiReply::ok({{"dynamic_id", id}, {"share_url", core.baseUrl() + "/share/dynamic?s=" + slug}});
 }
 
+// A diagnosis archive (the logs or the databases) a user sends from the
+// settings or the Me tab: kept under files/ as it came, one file an upload.
+ApiReply mediaDiagnosis(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = *r.sessionUser;
+    if (r.files.size() != 1) throw Refusal{1, "send exactly one archive"};
+    const UploadedFile& f = r.files[0];
+    if (f.bytes.rfind("PK", 0) != 0) throw Refusal{1, "the archive must be a zip file"};
+    const std::string name = r.required("filename", 64);
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') throw Refusal{1, "filename: letters, digits and _"};
+    const std::string key = "diagnosis-" + std::to_string(user) + "-" + name + "-" +
+                            AppServer::Core::randomToken().substr(0, 8) + ".zip";
+    if (!files::writeAtomic(core.filesDir() + "/" + key, f.bytes)) throw Refusal{1, "the archive could not be kept"};
+    core.log("diagnosis archive " + key + " (" + std::to_string(f.bytes.size()) + " bytes)");
+    return ApiReply::ok();
+}
+
 }  // namespace
 
 const std::vector<ApiRoute>& mediaRoutes() {
     static const std::vector<ApiRoute> routes = {
         {"/sport/upload_head_web", true, &mediaHeadPicture},
+        {"/sport/upload_file", true, &mediaDiagnosis},
         {"/circle/add_dynamic_topic", true, &mediaAddTopic},
     };
     return routes;

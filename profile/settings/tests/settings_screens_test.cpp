@@ -12,6 +12,7 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/user/user_model.h"
 #include "platform/render/render.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/secure_store.h"
 #include "platform/speech/speech_synthesizer.h"
 #include "platform/testing/build_paths.h"
@@ -207,6 +208,30 @@ TEST_F(SettingsScreensTest, ChineseRowsOpenTheirScreens) {
     ASSERT_TRUE(tapOnSettings(*set, set->offlineMapBtn.get()));
     settle();
     EXPECT_EQ(topClass(), "OfflineDemoViewController");
+}
+
+TEST_F(SettingsScreensTest, TheDiagnosisUploadReachesTheServerOrSaysItFailed) {
+    const std::int64_t uid = signedInUser("13800005606");
+    auto set = pushOnMeTab<ZVSetViewController>("ZVSetViewController");
+    ASSERT_TRUE(set);
+    auto archives = [&] {
+        int n = 0;
+        for (const auto& name : platform::files::list(appServer().dataDir() + "/files"))
+            n += name.rfind("diagnosis-" + std::to_string(uid) + "-ios_", 0) == 0;
+        return n;
+    };
+    ASSERT_TRUE(tapOnSettings(*set, set->rowOf(set->uploadErrorInfoTitleLabel)));
+    ASSERT_TRUE(runUntilTrue([&] { return driver_->topAlert() != nullptr; }));
+    EXPECT_EQ(driver_->topAlert()->title, "上传完成");
+    EXPECT_EQ(archives(), 2);  // the logs and the databases
+    EXPECT_FALSE(set->loadingTimer());
+    ASSERT_TRUE(driver_->answerAlert(0));
+
+    appServer().stop();
+    ASSERT_TRUE(tapOnSettings(*set, set->rowOf(set->uploadErrorInfoTitleLabel)));
+    ASSERT_TRUE(runUntilTrue([&] { return driver_->topAlert() != nullptr; }, 30));
+    EXPECT_EQ(driver_->topAlert()->message, "诊断数据上传失败，请稍后重试");
+    EXPECT_FALSE(set->loadingTimer());
 }
 
 TEST_F(SettingsScreensTest, InternationalRowsStoreWhatTheyShowAndTheVoiceIsSpokenInEnglish) {
