@@ -19,6 +19,7 @@
 #include "platform/ui/window.h"
 #include "platform/widgets/hud.h"
 #include "records/ridestats/tests/records_server_fixture.h"
+#include "shell/diagnosis/zv_report_abnormal_data_mgr.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 
 namespace settingstest {
@@ -30,6 +31,9 @@ protected:
     void SetUp() override {
         RecordsServerTest::SetUp();
         ZVWireApp();
+        // The diagnosis upload's one manager listens to the notification
+        // centre each test starts afresh: a new one for each test.
+        ZVReportAbnormalDataMgr::resetForTesting();
         MSLocalizable::shared().setLanguage("zh-Hans");
         platform::location::LocationServices::shared().reset();
         platform::location::LocationServices::shared().setAuthorizationStatus(

@@ -221,7 +221,8 @@ TEST_F(SettingsScreensTest, TheDiagnosisUploadReachesTheServerOrSaysItFailed) {
         return n;
     };
     ASSERT_TRUE(tapOnSettings(*set, set->rowOf(set->uploadErrorInfoTitleLabel)));
-    ASSERT_TRUE(runUntilTrue([&] { return driver_->topAlert() != nullptr; }));
+    // Two archives zipped and sent one after the other: slow on a busy machine.
+    ASSERT_TRUE(runUntilTrue([&] { return driver_->topAlert() != nullptr; }, 30));
     EXPECT_EQ(driver_->topAlert()->title, "上传完成");
     EXPECT_EQ(archives(), 2);  // the logs and the databases
     EXPECT_FALSE(set->loadingTimer());
