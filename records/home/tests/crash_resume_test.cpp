@@ -30,12 +30,12 @@ protected:
     }
     // An unfinished record as a recorder that died leaves it, noted for resume.
     double leaveUnfinished(double start, double distance, double kind = 3,
-                           std::optional<std::string> source = std::string("normal")) {
+                           std::optional<std::string> source = std::string("normal"), double user = kHomeUser) {
         std::optional<std::int64_t> id;
         ZVRunModel m;
         ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
             id = ZVDBTable::localSportIDForNewSportDb(db);
-            m.userID = kHomeUser;
+            m.userID = user;
             m.localRunnerID = static_cast<double>(*id);
             m.runnerID = m.localRunnerID;
             m.kindID = kind;
@@ -51,7 +51,7 @@ protected:
                 p.longitude = 121.4;
                 p.time = start + 10.0 * i;
                 p.recordId = m.localRunnerID;
-                p.userId = kHomeUser;
+                p.userId = user;
                 ZvRunPointTable::insertZvRunPoint(p, db);
             }
         });
@@ -185,6 +185,22 @@ TEST_F(CrashResumeTest, AQuickActionResumesTodaysRideOrStartsANewOne) {
     EXPECT_EQ(shortcut.goWhere, 0);
     settle();
     EXPECT_EQ(row(yesterday)->localStatus, 1);
+}
+
+TEST_F(CrashResumeTest, AnotherUsersUnfinishedRideIsNotTakenOver) {
+    // The device's guest rode before this user signed in; the app died.
+    const double guests = leaveUnfinished(kHomeNoon - 900, 1500, 3, std::string("normal"), 777);
+    auto& shortcut = *ZVAppInstance::shortCutMgr();
+    shortcut.configGoWhere(ZVShortCutMgr::kRideBikeType);
+    openHome();
+    ASSERT_TRUE(runUntil([&] { return recordingOnTop() != nullptr; }));
+    EXPECT_FALSE(recordingOnTop()->runnerModel() && recordingOnTop()->runnerModel()->localRunnerID == guests);
+    EXPECT_EQ(recordingOnTop()->runType(), 3);
+    settle();
+    EXPECT_EQ(crashReports(), 0u);
+    // The guest's row is left as it was: unfinished, the guest's.
+    EXPECT_EQ(row(guests)->localStatus, 0);
+    EXPECT_EQ(row(guests)->userID, 777);
 }
 
 TEST_F(CrashResumeTest, AQuickActionToRunOpensThePreRunScreenAndTheCheckWaits) {
