@@ -39,6 +39,8 @@
 #include "profile/imagebrowser/zv_image_browser_view_controller.h"
 #include "profile/me/zv_me_view_controller.h"
 #include "profile/settings/zv_settings_screens.h"
+#include "social/circle/zv_social_screens.h"
+#include "social/circle/zv_trends_view_controller.h"
 #include "records/home/zv_footprint_view_controller.h"
 #include "rewards/redpacket/zv_red_packet_screens.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
@@ -170,6 +172,14 @@ void ZVWireHubs() {
     ZVRegisterSettingsScreens();
     // The chat push settings the settings screen opens.
     PushNotificationViewController::registerScreen();
+    // The root tab bar makes the discover and circle tabs by class name, the
+    // web bridge the feed; the feed shares its page through the share helper.
+    ZVRegisterSocialCircleScreens();
+    ZVTrendsViewController::socialShare() = [](const std::shared_ptr<platform::ui::ViewController>& screen,
+                                               std::shared_ptr<platform::gfx::Image> image, const std::string& text,
+                                               const std::string& link) {
+        ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(screen, std::move(image), text, link);
+    };
     // The launch's first screen: the tab bar, or the guide on a first start.
     ZVRootTabBarController::registerScreen();
     ZVGuideViewController::registerScreen();

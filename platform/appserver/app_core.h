@@ -157,6 +157,8 @@ ApiReply sharePage(AppServer::Core& core, const std::string& slug);
 // The app's about page, as the static web host serves it.
 ApiReply aboutPage();
 ApiReply headPicture(AppServer::Core& core, const std::string& userId, const std::string& size);
+// A page of the circle web host (served under /h5/).
+ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::map<std::string, std::string>& query);
 
 // Small texts.
 std::string htmlEscaped(const std::string& text);

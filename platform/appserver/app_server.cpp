@@ -402,6 +402,7 @@ const std::string& AppServer::dataDir() const { return core_->options.dataDir; }
 int AppServer::port() const { return core_->port; }
 std::string AppServer::baseUrl() const { return core_->baseUrl(); }
 std::string AppServer::storageUrl() const { return core_->baseUrl() + kStoragePrefix; }
+std::string AppServer::circlePagesUrl() const { return core_->baseUrl() + kCirclePagesPrefix; }
 bool AppServer::isRunning() const { return core_->http && core_->http->is_running(); }
 
 std::string AppServer::smsCodePath(const std::string& dataDir, const std::string& phone) {
@@ -565,6 +566,12 @@ bool AppServer::start(std::string& error) {
     });
     http.Get("/about.html", [&core](const httplib::Request& req, httplib::Response& res) {
         sendReply(core, req, res, aboutPage());
+    });
+    http.Get(std::string(AppServer::kCirclePagesPrefix) + "(.+)", [&core](const httplib::Request& req, httplib::Response& res) {
+        std::map<std::string, std::string> query;
+        for (const auto& [key, value] : req.params) query.emplace(key, value);
+        std::lock_guard<std::mutex> lock(core.mutex);
+        sendReply(core, req, res, circlePage(core, req.matches[1], query));
     });
     http.Get("/sport/get_head", [&core](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(core.mutex);

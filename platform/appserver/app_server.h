@@ -80,6 +80,9 @@ public:
     int port() const;
     std::string baseUrl() const;     // "http://127.0.0.1:PORT": the API host
     std::string storageUrl() const;  // baseUrl() + "/storage": the cloud-storage host
+    // The circle web host's pages (ends with "/"): baseUrl() + "/h5/".
+    static constexpr const char* kCirclePagesPrefix = "/h5/";
+    std::string circlePagesUrl() const;
     const std::string& dataDir() const;
 
     // The latest verification code texted to the number, as the data folder
@@ -131,6 +134,8 @@ public:
     std::int64_t addNotice(std::int64_t userId, const Json& info);
     // `follower` follows `followed` (a new fan of theirs); false for no such user.
     bool addFollow(std::int64_t follower, std::int64_t followed);
+    // A text post of the user (the circle pages list it); its id, 0 for no such user.
+    std::int64_t addPost(std::int64_t userId, const std::string& title);
 
     // The IM routes' seeding (tests, the demo): whether the user is told to
     // sign in to chat, a group the user belongs to, and the user's IM

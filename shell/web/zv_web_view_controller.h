@@ -103,6 +103,15 @@ public:
 // line feed, carriage return and the line and paragraph separators escaped.
 std::string ZVEscapeScriptString(const std::string& value);
 
+// The share text of a page by the share rules (a JSON array of {"url": path
+// fragments joined by ",", "content": the online value holding the text}):
+// the first rule with a fragment that follows a "/" in the address names the
+// online value whose "content" is the text, its "?title?" placeholders
+// filled with the page title; else the online "zv_share_text_default", else
+// the built-in text. `matchedKey` gets the matched rule's value name.
+std::string ZVShareTextForPage(const std::string& address, const Json& rules, const std::string& pageTitle,
+                               std::string& matchedKey);
+
 class ZVWebViewController : public ZVBaseViewController,
                             public platform::webview::WebViewDelegate,
                             public DownLoadFileToolDelegate,

@@ -107,9 +107,10 @@ void ZVWebViewController::shareClick() {
     ZVWebBridgeFeatures::share(*this, content);
 }
 
-std::string ZVWebViewController::shareTextForPage(const std::string& address) {
+std::string ZVShareTextForPage(const std::string& address, const Json& rules, const std::string& pageTitle,
+                               std::string& matchedKey) {
     const Json online = ZVOnlineConfig::dictionary().value_or(Json::object());
-    const Json& rules = webviewHleper->shareRuleArray;
+    matchedKey.clear();
     if (rules.is_array()) {
         for (const Json& rule : rules) {
             if (!rule.is_object()) continue;
@@ -128,16 +129,19 @@ std::string ZVWebViewController::shareTextForPage(const std::string& address) {
                 start = comma + 1;
             }
             if (!matched) continue;
-            if (name != rule.end() && name->is_string()) shareParameter = name->get<std::string>();
-            if (!shareParameter.empty()) break;
+            if (name != rule.end() && name->is_string()) matchedKey = name->get<std::string>();
+            if (!matchedKey.empty()) break;
         }
     }
-    if (!shareParameter.empty()) {
-        if (auto text = webShareOnlineContent(online, shareParameter))
-            return webShareFillTitle(*text, webTitle ? webTitle->text() : "");
+    if (!matchedKey.empty()) {
+        if (auto text = webShareOnlineContent(online, matchedKey)) return webShareFillTitle(*text, pageTitle);
     }
     if (auto text = webShareOnlineContent(online, "zv_share_text_default")) return *text;
     return MSLocalizedString("common.share.shareApp.text");
+}
+
+std::string ZVWebViewController::shareTextForPage(const std::string& address) {
+    return ZVShareTextForPage(address, webviewHleper->shareRuleArray, webTitle ? webTitle->text() : "", shareParameter);
 }
 
 std::string ZVWebViewController::shareLinkForPage(const std::string& address) {

@@ -47,14 +47,11 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ZVWalletViewController", "rewards: wallet"},
         {"ZVAddFollowViewController", "social: follows"},
         {"ZVCircleInviteFriendViewController", "social: circles"},
-        {"ZVCircleVC", "social: circles"},
-        {"ZVDiscoverViewController", "social: discover tab"},
         {"ZVFilterViewController", "sharing: watermark"},
         {"ZVFriendContactsViewController", "social: friends"},
         {"ZVGroupImageController", "sharing: collage"},
         {"ZVNewFriendsViewController", "social: friends"},
         {"ZVOutsideShareViewController", "sharing: outside share"},
-        {"ZVTrendsViewController", "social: trends"},
         {"ZVUserInfoViewController", "social: user page"},
     };
     return names;

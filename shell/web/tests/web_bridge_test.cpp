@@ -196,7 +196,6 @@ TEST_F(WebBridgeTest, ScreenCommandsPushTheirScreens) {
          [](WebProbeScreen&) {
              EXPECT_EQ(platform::UserDefaults::standard().stringForKey("invite_Type"), "invite_follow");
          }},
-        {"local_action=feed", "ZVTrendsViewController", nullptr},
         {"local_action=login", "ZVLoginViewController", nullptr},
         {"local_action=start_run&source=week", "ZVRideRecordingViewController",
          [](WebProbeScreen& s) {
@@ -219,6 +218,12 @@ TEST_F(WebBridgeTest, ScreenCommandsPushTheirScreens) {
         driver.settle();
         settleWeb(*web);
     }
+    // The feed is the social layer's screen, made by its class name.
+    web->isInternalOpenUrl = false;
+    call(*web, "local_action=feed");
+    driver.settle();
+    EXPECT_EQ(nav(driver).viewControllers().back()->className(), "ZVTrendsViewController");
+    EXPECT_FALSE(web->isInternalOpenUrl);
 }
 
 TEST_F(WebBridgeTest, FeatureHooksReceiveTheCommandAndItsArguments) {

@@ -45,7 +45,7 @@ public:
 
 inline const char* const kWebProbeNames[] = {
     "ZVRideRecordingViewController", "ZVUserInfoViewController", "ZVCircleInviteFriendViewController",
-    "ZVAddFollowViewController",     "ZVTrendsViewController",   "ChatViewController",
+    "ZVAddFollowViewController",     "ChatViewController",
     "ZVLoginViewController",         "ZVBindAccountViewController", "ZVRootTabBarController"};
 
 class WebScreenTestBase : public platform::testing::ApiServerTest {

@@ -1,0 +1,87 @@
+#include "social/circle/zv_circle_vc.h"
+
+#include "account/session/zv_account_manager.h"
+#include "foundation/lang/ms_localizable.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/ui/screen_factory.h"
+#include "shell/web/zv_web_view_controller.h"
+
+namespace ui = platform::ui;
+
+ZVCircleVC::ZVCircleVC() { setClassName(kClassName); }
+
+ZVCircleVC::~ZVCircleVC() { platform::NotificationCenter::defaultCenter().removeObserver(observerOwner()); }
+
+void ZVCircleVC::registerScreen() { ui::ScreenFactory::registerClass<ZVCircleVC>(kClassName); }
+
+std::string ZVCircleVC::circleMainUrl() {
+    return ZVCircleHost() + "main?nearby_test=yes&rank=yes&is_coach=true&user_id=" + ZVCircleUserIdText();
+}
+
+std::string ZVCircleVC::createCircleUrl() { return ZVCircleHost() + "tryCreateCircle?user_id=" + ZVCircleUserIdText(); }
+
+void ZVCircleVC::viewDidLoad() {
+    isNeedRefresh = true;
+    buildFrame(circleMainUrl());
+    const double width = navigationView->bounds().size.width;
+    createTeamBtn = std::make_shared<ui::Button>(platform::Rect::make(width - 64, 20, 56, 44));
+    createTeamBtn->setTitleColor(platform::Color::white());
+    std::weak_ptr<ZVCircleVC> weak = std::static_pointer_cast<ZVCircleVC>(sharedController());
+    createTeamBtn->addTarget(
+        this, [weak](ui::Control&) {
+            if (auto self = weak.lock()) self->createTeam();
+        },
+        ui::ControlEventTouchUpInside);
+    navigationView->addSubview(createTeamBtn);
+    msLangInit();
+}
+
+void ZVCircleVC::msLangInit() {
+    ZVBaseViewController::msLangInit();
+    if (titleLabel) titleLabel->setText(MSLocalizedString("ZVCircleVC.title.text"));
+    if (createTeamBtn) createTeamBtn->setTitle(MSLocalizedString("ZVCircleVC.createTeam.title"));
+}
+
+void ZVCircleVC::msBindHttpNotifycation() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const void* owner = observerOwner();
+    center.removeObserver(owner, NTF_CIRCLR_MAIN_REFRESH);
+    center.removeObserver(owner, NTF_WEB_APPEAR_REFRESH);
+    center.addObserver(owner, NTF_CIRCLR_MAIN_REFRESH, [this](const platform::Notification&) { refreshWeb(); });
+    center.addObserver(owner, NTF_WEB_APPEAR_REFRESH, [this](const platform::Notification&) { appearNeedRefresh(); });
+}
+
+void ZVCircleVC::viewWillAppear(bool animated) {
+    if (!frameAppearance(animated, circleMainUrl())) return;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    if (!ZVAccountManager::judgeHxLoginStatus()) center.post(kLoginHxNotification);
+    followPendingJump();
+    if (isNeedRefresh) {
+        isNeedRefresh = false;
+        // After the web screen's own appearance, which may load the page itself.
+        std::weak_ptr<ZVCircleVC> weak = std::static_pointer_cast<ZVCircleVC>(sharedController());
+        platform::RunLoop::main().post([weak] {
+            if (auto self = weak.lock()) self->refreshWeb();
+        });
+    }
+}
+
+void ZVCircleVC::refreshWeb() {
+    if (!webVC || !webVC->isViewLoaded() || !webVC->myWebView) return;
+    auto& web = *webVC->myWebView;
+    // A load under way brings the fresh page already; no page yet: the web
+    // screen loads it when it shows.
+    if (web.isLoading() || !web.hasRequest()) return;
+    // This reload is the one a page's refresh request asked of the web screen too.
+    webVC->isNeedRefresh = false;
+    web.reload();
+}
+
+void ZVCircleVC::appearNeedRefresh() { isNeedRefresh = true; }
+
+void ZVCircleVC::createTeam() {
+    auto page = std::make_shared<ZVWebViewController>();
+    page->setUrl(createCircleUrl());
+    pushScreen(page);
+}

@@ -1,0 +1,108 @@
+#include "social/circle/zv_discover_view_controller.h"
+
+#include <charconv>
+
+#include "api/url/zv_url.h"
+#include "foundation/lang/ms_localizable.h"
+#include "foundation/tools/zv_tools.h"
+#include "platform/runtime/settings.h"
+#include "platform/runtime/user_defaults.h"
+#include "platform/ui/screen_factory.h"
+#include "shell/web/zv_web_view_controller.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+// A non-empty text of the cached online configuration.
+std::optional<std::string> discoverOnlineText(const char* key) {
+    auto online = ZVTools::getUmOnlineDic();
+    if (!online || !online->is_object()) return std::nullopt;
+    auto it = online->find(key);
+    if (it == online->end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+// A stored coordinate as its shortest decimal text; none when absent.
+std::optional<std::string> discoverCoordinate(const char* key) {
+    auto value = platform::UserDefaults::standard().jsonForKey(key);
+    if (!value) return std::nullopt;
+    if (value->is_string()) return value->get<std::string>();
+    if (!value->is_number()) return std::nullopt;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value->get<double>());
+    return std::string(buf, r.ptr);
+}
+
+std::shared_ptr<ZVWebViewController> discoverPage(const std::string& address) {
+    auto page = std::make_shared<ZVWebViewController>();
+    page->setUrl(address);
+    return page;
+}
+
+}  // namespace
+
+ZVDiscoverViewController::ZVDiscoverViewController() { setClassName(kClassName); }
+
+void ZVDiscoverViewController::registerScreen() {
+    ui::ScreenFactory::registerClass<ZVDiscoverViewController>(kClassName);
+}
+
+std::string ZVDiscoverViewController::discoverUrl() {
+    return ZVCircleHost() + "discoverMain?user_id=" + ZVCircleUserIdText();
+}
+
+std::string ZVDiscoverViewController::nearbyUrl() {
+    const std::string base = discoverOnlineText(kNearbyUrlKey).value_or(ZVCircleHost() + "findNearbyUserForZelvo7");
+    auto latitude = discoverCoordinate(kLatitudeKey), longitude = discoverCoordinate(kLongitudeKey);
+    if (!latitude || !longitude) return base;
+    return base + "?longitude=" + *longitude + "&latitude=" + *latitude;
+}
+
+std::string ZVDiscoverViewController::activityUrl() {
+    if (auto online = discoverOnlineText(kActivityUrlKey)) return *online;
+    return platform::Settings::shared().text("api.group_run_china_host") + "/weekChallengeIndex";
+}
+
+void ZVDiscoverViewController::viewDidLoad() {
+    buildFrame(discoverUrl());
+    const double width = navigationView->bounds().size.width;
+    std::weak_ptr<ZVDiscoverViewController> weak =
+        std::static_pointer_cast<ZVDiscoverViewController>(sharedController());
+    auto entry = [&](double x, void (ZVDiscoverViewController::*action)()) {
+        auto button = std::make_shared<ui::Button>(platform::Rect::make(x, 20, 80, 44));
+        button->setTitleColor(platform::Color::white());
+        button->addTarget(
+            this, [weak, action](ui::Control&) {
+                if (auto self = weak.lock()) ((*self).*action)();
+            },
+            ui::ControlEventTouchUpInside);
+        navigationView->addSubview(button);
+        return button;
+    };
+    nearbyView = entry(4, &ZVDiscoverViewController::nearbyRideFriend);
+    activityView = entry(width - 84, &ZVDiscoverViewController::activityClick);
+    msLangInit();
+}
+
+void ZVDiscoverViewController::msLangInit() {
+    ZVBaseViewController::msLangInit();
+    if (titleLabel) titleLabel->setText(MSLocalizedString("ZVDiscoverViewController.title.text"));
+    if (nearbyView) nearbyView->setTitle(MSLocalizedString("ZVDiscoverViewController.nearby.title"));
+    if (activityView) activityView->setTitle(MSLocalizedString("ZVDiscoverViewController.activity.title"));
+}
+
+void ZVDiscoverViewController::viewWillAppear(bool animated) {
+    if (!frameAppearance(animated, discoverUrl())) return;
+    followPendingJump();
+}
+
+void ZVDiscoverViewController::nearbyRideFriend() {
+    if (!nearbyVC) nearbyVC = discoverPage(nearbyUrl());
+    pushScreen(nearbyVC);
+}
+
+void ZVDiscoverViewController::activityClick() {
+    if (!activityVC) activityVC = discoverPage(activityUrl());
+    pushScreen(activityVC);
+}
