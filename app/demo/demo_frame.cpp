@@ -47,6 +47,9 @@ bool DemoFrame::startServerIfNeeded(std::string& error) {
     settings.set("api.host", server_->baseUrl(), platform::Settings::Source::Device);
     if (settings.text("cloudupload.host").empty())
         settings.set("cloudupload.host", server_->storageUrl(), platform::Settings::Source::Device);
+    // The circle web host's pages are the stand-in's too, trusted on loopback.
+    settings.set("web.circle_host", server_->circlePagesUrl(), platform::Settings::Source::Device);
+    settings.set("web.safe_domains", "127.0.0.1," + settings.text("web.safe_domains"), platform::Settings::Source::Device);
     return true;
 }
 

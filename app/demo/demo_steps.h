@@ -47,5 +47,6 @@ bool demoRide(DemoContext& ctx);
 bool demoHomeAfterRide(DemoContext& ctx);
 bool demoMe(DemoContext& ctx);
 bool demoSignOut(DemoContext& ctx);
+bool demoSocial(DemoContext& ctx);
 
 }  // namespace app

@@ -60,6 +60,9 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(first.has("aim ring: 0.0km of 2.0km")) << first.out;
     EXPECT_TRUE(first.has("rides today (")) << first.out;
     EXPECT_TRUE(first.has("aim ring: 19.8km of 2.0km")) << first.out;
+    // The discover and circle tabs show their pages from the stand-in.
+    EXPECT_TRUE(first.has("discover tab: Discover")) << first.out;
+    EXPECT_TRUE(first.has("circle tab: Circles")) << first.out;
     // It ends signed out through the settings screen, as the device user.
     EXPECT_TRUE(first.has("signed out user 10001 through the settings screen; the app is device user 10002"))
         << first.out;

@@ -31,7 +31,10 @@ std::string circleNick(AppServer::Core& core, std::int64_t user) {
 std::string circlePosts(AppServer::Core& core, const Json& rows) {
     if (!rows.is_array() || rows.empty()) return "<p class=\"empty\">No posts yet.</p>";
     std::string html = "<ul>";
+    bool first = true;
     for (const Json& post : rows) {
+        if (!first) html += " · ";
+        first = false;
         const Json ids = platform::parseJson(post["photo_ids"].get<std::string>());
         const std::size_t photos = ids.is_array() ? ids.size() : 0;
         std::string title = post["title"].get<std::string>();
@@ -80,12 +83,12 @@ ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::m
         const std::int64_t follows = circleCount(core, "SELECT COUNT(*) AS n FROM follows WHERE follower = ?", user);
         const std::int64_t fans = circleCount(core, "SELECT COUNT(*) AS n FROM follows WHERE followed = ?", user);
         return circleHtml(200, "Circles",
-                          "<h1>" + who + "'s circle</h1><p>" + std::to_string(follows) + " following, " +
-                              std::to_string(fans) + " fans</p><h2>From your circle</h2>" +
+                          "<p>" + who + "'s circle: " + std::to_string(follows) + " following, " +
+                              std::to_string(fans) + " fans.</p><h2>From your circle:</h2>" +
                               circlePosts(core, circleFollowed(core, user)));
     }
     if (page == "discoverMain")
-        return circleHtml(200, "Discover", "<h1>Discover</h1><p>Hello " + who + "</p><h2>Latest posts</h2>" +
+        return circleHtml(200, "Discover", "<p>Hello " + who + ".</p><h2>Latest posts:</h2>" +
                                                circlePosts(core, circleLatest(core)));
     if (page == "feed") {
         const bool following = circleParam(query, "type") == "follow";
@@ -99,20 +102,20 @@ ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::m
         const std::string where = lat.empty() || lon.empty() ? std::string("Position unknown")
                                                              : "Near " + htmlEscaped(lat) + ", " + htmlEscaped(lon);
         return circleHtml(200, "Riders nearby",
-                          "<h1>Riders nearby</h1><p>" + where + "</p><p>" + std::to_string(riders) + " riders</p>");
+                          "<p>" + where + ":</p><p>" + std::to_string(riders) + " riders</p>");
     }
     if (page == "tryCreateCircle")
-        return circleHtml(200, "Create a circle", "<h1>Create a circle</h1><p>" + who + ", name your circle</p>");
-    if (page == "notice") return circleHtml(200, "Notices", "<h1>Notices</h1><p>No new notices</p>");
+        return circleHtml(200, "Create a circle", "<p>" + who + ", name your circle.</p>");
+    if (page == "notice") return circleHtml(200, "Notices", "<p>No new notices.</p>");
     if (page == "editDiscussion") {
         const std::string id = circleParam(query, "photo_id");
         Json photo = isDigits(id) && id.size() <= 18
                          ? core.db.queryOne("SELECT file_key FROM photos WHERE photo_id = ?", {std::stoll(id)})
                          : Json();
         if (photo.is_null() || !photo["file_key"].is_string())
-            return circleHtml(404, "New topic", "<h1>New topic</h1><p>The photo is not known.</p>");
+            return circleHtml(404, "New topic", "<p>The photo is not known.</p>");
         return circleHtml(200, "New topic",
-                          "<h1>New topic</h1><p>Photo " + htmlEscaped(id) + " is ready to post</p><img src=\"/storage/" +
+                          "<p>Photo " + htmlEscaped(id) + " is ready to post.</p><img src=\"/storage/" +
                               htmlEscaped(photo["file_key"].get<std::string>()) + "\">");
     }
     return circleHtml(404, "Zelvo", "<p>This page is not known.</p>");

@@ -4,6 +4,7 @@
 #include "foundation/lang/ms_localizable.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/screen_factory.h"
 #include "shell/web/zv_web_view_controller.h"
 
@@ -25,14 +26,8 @@ void ZVCircleVC::viewDidLoad() {
     isNeedRefresh = true;
     buildFrame(circleMainUrl());
     const double width = navigationView->bounds().size.width;
-    createTeamBtn = std::make_shared<ui::Button>(platform::Rect::make(width - 64, 20, 56, 44));
-    createTeamBtn->setTitleColor(platform::Color::white());
-    std::weak_ptr<ZVCircleVC> weak = std::static_pointer_cast<ZVCircleVC>(sharedController());
-    createTeamBtn->addTarget(
-        this, [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->createTeam();
-        },
-        ui::ControlEventTouchUpInside);
+    createTeamBtn = ui::makeButton(platform::Rect::make(width - 64, 20, 56, 44));
+    ui::addTarget(*createTeamBtn, weakAs<ZVCircleVC>(), &ZVCircleVC::createTeam);
     navigationView->addSubview(createTeamBtn);
     msLangInit();
 }
@@ -48,8 +43,13 @@ void ZVCircleVC::msBindHttpNotifycation() {
     const void* owner = observerOwner();
     center.removeObserver(owner, NTF_CIRCLR_MAIN_REFRESH);
     center.removeObserver(owner, NTF_WEB_APPEAR_REFRESH);
-    center.addObserver(owner, NTF_CIRCLR_MAIN_REFRESH, [this](const platform::Notification&) { refreshWeb(); });
-    center.addObserver(owner, NTF_WEB_APPEAR_REFRESH, [this](const platform::Notification&) { appearNeedRefresh(); });
+    auto weak = weakAs<ZVCircleVC>();
+    center.addObserver(owner, NTF_CIRCLR_MAIN_REFRESH, [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) self->refreshWeb();
+    });
+    center.addObserver(owner, NTF_WEB_APPEAR_REFRESH, [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) self->appearNeedRefresh();
+    });
 }
 
 void ZVCircleVC::viewWillAppear(bool animated) {
@@ -60,7 +60,7 @@ void ZVCircleVC::viewWillAppear(bool animated) {
     if (isNeedRefresh) {
         isNeedRefresh = false;
         // After the web screen's own appearance, which may load the page itself.
-        std::weak_ptr<ZVCircleVC> weak = std::static_pointer_cast<ZVCircleVC>(sharedController());
+        auto weak = weakAs<ZVCircleVC>();
         platform::RunLoop::main().post([weak] {
             if (auto self = weak.lock()) self->refreshWeb();
         });
@@ -83,5 +83,5 @@ void ZVCircleVC::appearNeedRefresh() { isNeedRefresh = true; }
 void ZVCircleVC::createTeam() {
     auto page = std::make_shared<ZVWebViewController>();
     page->setUrl(createCircleUrl());
-    pushScreen(page);
+    pushOnStack(page);
 }

@@ -5,6 +5,7 @@
 #include "foundation/user/user_model.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "shell/web/zv_web_view_controller.h"
 
@@ -35,10 +36,8 @@ void ZVTabWebFrameController::buildFrame(const std::string& address) {
 
     navigationView = std::make_shared<ui::View>(platform::Rect::make(0, 0, width, kTopHeight));
     navigationView->setBackgroundColor(platform::Color::hex(0x2FB96B));
-    titleLabel = std::make_shared<ui::Label>(platform::Rect::make(90, 20, width - 180, 44));
-    titleLabel->textAlignment = ui::TextAlignment::Center;
-    titleLabel->textColor = platform::Color::white();
-    titleLabel->font = platform::Font::boldSystemFont(17);
+    titleLabel = ui::makeLabel(platform::Rect::make(90, 20, width - 180, 44), platform::Font::boldSystemFont(17),
+                               platform::Color::white(), ui::TextAlignment::Center);
     navigationView->addSubview(titleLabel);
 
     webVC = std::make_shared<ZVWebViewController>();
@@ -93,6 +92,6 @@ void ZVTabWebFrameController::followPendingJump() {
         platform::NotificationCenter::defaultCenter().post(kChooseIndexNotification, std::any(0));
 }
 
-void ZVTabWebFrameController::pushScreen(const std::shared_ptr<ui::ViewController>& screen) {
+void ZVTabWebFrameController::pushOnStack(const std::shared_ptr<ui::ViewController>& screen) {
     if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
 }

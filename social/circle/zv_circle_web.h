@@ -44,6 +44,6 @@ protected:
     bool frameAppearance(bool animated, const std::string& address);
     // Posts "ChooseIndex" 0 when the web bridge left a pending jump home.
     void followPendingJump();
-    void pushScreen(const std::shared_ptr<platform::ui::ViewController>& screen);
+    void pushOnStack(const std::shared_ptr<platform::ui::ViewController>& screen);
     double frameHeight() const;
 };

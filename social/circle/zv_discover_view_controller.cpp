@@ -4,9 +4,10 @@
 
 #include "api/url/zv_url.h"
 #include "foundation/lang/ms_localizable.h"
-#include "foundation/tools/zv_tools.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/screen_factory.h"
 #include "shell/web/zv_web_view_controller.h"
 
@@ -16,11 +17,9 @@ namespace {
 
 // A non-empty text of the cached online configuration.
 std::optional<std::string> discoverOnlineText(const char* key) {
-    auto online = ZVTools::getUmOnlineDic();
-    if (!online || !online->is_object()) return std::nullopt;
-    auto it = online->find(key);
-    if (it == online->end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
-    return it->get<std::string>();
+    auto text = ZVOnlineConfig::text(key);
+    if (!text || text->empty()) return std::nullopt;
+    return text;
 }
 
 // A stored coordinate as its shortest decimal text; none when absent.
@@ -67,16 +66,9 @@ std::string ZVDiscoverViewController::activityUrl() {
 void ZVDiscoverViewController::viewDidLoad() {
     buildFrame(discoverUrl());
     const double width = navigationView->bounds().size.width;
-    std::weak_ptr<ZVDiscoverViewController> weak =
-        std::static_pointer_cast<ZVDiscoverViewController>(sharedController());
     auto entry = [&](double x, void (ZVDiscoverViewController::*action)()) {
-        auto button = std::make_shared<ui::Button>(platform::Rect::make(x, 20, 80, 44));
-        button->setTitleColor(platform::Color::white());
-        button->addTarget(
-            this, [weak, action](ui::Control&) {
-                if (auto self = weak.lock()) ((*self).*action)();
-            },
-            ui::ControlEventTouchUpInside);
+        auto button = ui::makeButton(platform::Rect::make(x, 20, 80, 44));
+        ui::addTarget(*button, weakAs<ZVDiscoverViewController>(), action);
         navigationView->addSubview(button);
         return button;
     };
@@ -99,10 +91,10 @@ void ZVDiscoverViewController::viewWillAppear(bool animated) {
 
 void ZVDiscoverViewController::nearbyRideFriend() {
     if (!nearbyVC) nearbyVC = discoverPage(nearbyUrl());
-    pushScreen(nearbyVC);
+    pushOnStack(nearbyVC);
 }
 
 void ZVDiscoverViewController::activityClick() {
     if (!activityVC) activityVC = discoverPage(activityUrl());
-    pushScreen(activityVC);
+    pushOnStack(activityVC);
 }

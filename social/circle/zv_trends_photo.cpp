@@ -23,8 +23,7 @@ void ZVTrendsViewController::addDynamicAction() {
         if (loginAlertView) loginAlertView->show();
         return;
     }
-    std::weak_ptr<ZVTrendsViewController> weak = std::static_pointer_cast<ZVTrendsViewController>(sharedController());
-    photoSheet = ui::ActionSheet::make("", std::weak_ptr<ui::ActionSheetDelegate>(weak), MSLocalizedString("common.cancel"),
+    photoSheet = ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"),
                                        "", {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
     photoSheet->showInView(view().get());
 }
@@ -37,8 +36,7 @@ void ZVTrendsViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sh
 
 void ZVTrendsViewController::presentPicker(const std::shared_ptr<widgets::ImagePickerController>& picker) {
     if (!picker) return;  // no camera
-    picker->delegate = std::weak_ptr<widgets::ImagePickerDelegate>(
-        std::static_pointer_cast<ZVTrendsViewController>(sharedController()));
+    picker->delegate = weakAs<widgets::ImagePickerDelegate>();
     picker->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
     presentViewController(picker, true);
 }
@@ -89,7 +87,7 @@ void ZVTrendsViewController::startUpload(const std::shared_ptr<platform::gfx::Im
     filePath = *reduced;
     const std::int64_t user = userIdNumber();
     const std::string digest = *md5;
-    std::weak_ptr<ZVTrendsViewController> weak = std::static_pointer_cast<ZVTrendsViewController>(sharedController());
+    auto weak = weakAs<ZVTrendsViewController>();
     QiniuSimpleUploaderWrapper::signedQiniuSimpleUploader(
         user, 0, digest, kPhotoSource, [weak, user, digest](std::shared_ptr<QiniuSimpleUploaderWrapper> wrapper) {
             auto self = weak.lock();
@@ -104,7 +102,7 @@ void ZVTrendsViewController::startUpload(const std::shared_ptr<platform::gfx::Im
                                       MSLocalizedString("common.network.notGood.title"));
                 return;
             }
-            wrapper->setDelegate(std::weak_ptr<platform::cloudupload::UploaderDelegate>(self));
+            wrapper->setDelegate(self->weakAs<platform::cloudupload::UploaderDelegate>());
             wrapper->uploadFile(self->filePath, std::nullopt, QiniuSimpleUploaderWrapper::extraFields(user, digest));
         });
 }
@@ -120,7 +118,7 @@ void ZVTrendsViewController::uploadSucceeded(const std::string&, const Json&) {
     removeUploadFiles();
     auto editor = std::make_shared<ZVWebViewController>();
     editor->setUrl(ZVCircleHost() + "editDiscussion?add_dynamic=1&photo_id=" + photoId);
-    pushScreen(editor);
+    pushOnStack(editor);
 }
 
 void ZVTrendsViewController::uploadFailed(const std::string&, const platform::cloudupload::UploadError& error) {

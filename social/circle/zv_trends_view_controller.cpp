@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "api/kit/ms_af_http_kit.h"
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -24,6 +24,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
@@ -44,11 +45,9 @@ const platform::Color kTrendsPlain = platform::Color::white(1.0 / 3);
 // The tab descriptions of the online configuration: its JSON text (or
 // object) under "tab_head_coach", member "data".
 Json trendsTabs() {
-    auto online = ZVTools::getUmOnlineDic();
-    if (!online || !online->is_object()) return Json::array();
-    auto it = online->find(ZVTrendsViewController::kTabsKey);
-    if (it == online->end()) return Json::array();
-    Json config = it->is_string() ? platform::parseJson(it->get<std::string>()) : *it;
+    auto value = ZVOnlineConfig::value(ZVTrendsViewController::kTabsKey);
+    if (!value) return Json::array();
+    Json config = value->is_string() ? platform::parseJson(value->get<std::string>()) : *value;
     if (!config.is_object()) return Json::array();
     auto data = config.find("data");
     return data != config.end() && data->is_array() ? *data : Json::array();
@@ -95,15 +94,10 @@ void ZVTrendsViewController::viewDidLoad() {
     const double width = root.bounds().size.width > 0 ? root.bounds().size.width : 320;
     const double height = root.bounds().size.height > 0 ? root.bounds().size.height : 568;
     root.setBackgroundColor(platform::Color::white());
-    std::weak_ptr<ZVTrendsViewController> weak = std::static_pointer_cast<ZVTrendsViewController>(sharedController());
+    auto weak = weakAs<ZVTrendsViewController>();
     auto button = [&](const platform::Rect& frame, void (ZVTrendsViewController::*action)()) {
-        auto b = std::make_shared<ui::Button>(frame);
-        b->setTitleColor(platform::Color::white());
-        b->addTarget(
-            this, [weak, action](ui::Control&) {
-                if (auto self = weak.lock()) ((*self).*action)();
-            },
-            ui::ControlEventTouchUpInside);
+        auto b = ui::makeButton(frame);
+        ui::addTarget(*b, weak, action);
         return b;
     };
 
@@ -113,10 +107,8 @@ void ZVTrendsViewController::viewDidLoad() {
     gobackBtn->setTitle("<");
     logoIV = std::make_shared<ui::ImageView>(platform::Rect::make(12, 27, 30, 30));
     logoIV->setHidden(true);
-    vcTitle = std::make_shared<ui::Label>(platform::Rect::make(100, 20, width - 200, 44));
-    vcTitle->textAlignment = ui::TextAlignment::Center;
-    vcTitle->textColor = platform::Color::white();
-    vcTitle->font = platform::Font::boldSystemFont(17);
+    vcTitle = ui::makeLabel(platform::Rect::make(100, 20, width - 200, 44), platform::Font::boldSystemFont(17),
+                            platform::Color::white(), ui::TextAlignment::Center);
     noticeBtn = button(platform::Rect::make(width - 100, 20, 50, 44), &ZVTrendsViewController::onClickNotifycation);
     shareBtn = button(platform::Rect::make(width - 50, 20, 50, 44), &ZVTrendsViewController::shareClick);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{gobackBtn, logoIV, vcTitle, noticeBtn, shareBtn})
@@ -132,11 +124,11 @@ void ZVTrendsViewController::viewDidLoad() {
     root.addSubview(infoBackView);
     root.addSubview(top);
 
-    addDynamicBtn = std::make_shared<ui::Label>(platform::Rect::make(width - 72, height - 80, 56, 56));
+    addDynamicBtn = ui::makeLabel(platform::Rect::make(width - 72, height - 80, 56, 56),
+                                  platform::Font::boldSystemFont(30), platform::Color::white(),
+                                  ui::TextAlignment::Center);
     addDynamicBtn->setText("+");
-    addDynamicBtn->font = platform::Font::boldSystemFont(30);
-    addDynamicBtn->textColor = platform::Color::white();
-    addDynamicBtn->textAlignment = ui::TextAlignment::Center;
+    addDynamicBtn->userInteractionEnabled = true;
     addDynamicBtn->setBackgroundColor(kTrendsChosen);
     addDynamicBtn->layer().cornerRadius = 28;
     root.addSubview(addDynamicBtn);
@@ -145,11 +137,9 @@ void ZVTrendsViewController::viewDidLoad() {
     showModel = kShowNone;
     userModel = UserModel::shareUserModel();
     tabUrlArray.clear();
-    trendsWebView->delegate = std::weak_ptr<platform::webview::WebViewDelegate>(weak);
+    trendsWebView->delegate = weakAs<platform::webview::WebViewDelegate>();
 
-    auto online = ZVTools::getUmOnlineDic().value_or(Json::object());
-    auto refresh = online.is_object() ? online.find(kHeaderRefreshKey) : online.end();
-    if (refresh == online.end() || !refresh->is_string() || refresh->get<std::string>() != "NO") {
+    if (ZVOnlineConfig::text(kHeaderRefreshKey) != std::optional<std::string>("NO")) {
         widgets::RefreshHeader::attach(trendsWebView->scrollView(), [weak] {
             auto self = weak.lock();
             if (!self) return;
@@ -169,7 +159,7 @@ void ZVTrendsViewController::viewDidLoad() {
     isRefresh = true;
 
     gameLoginAlert = ui::AlertView::make("", MSLocalizedString("common.needLoginToChallenge.text"),
-                                         std::weak_ptr<ui::AlertViewDelegate>(weak), MSLocalizedString("common.cancel"),
+                                         weakAs<ui::AlertViewDelegate>(), MSLocalizedString("common.cancel"),
                                          {MSLocalizedString("ZVBaseViewController.loginImmediately.title")});
 
     shareRuleArray = nullptr;
@@ -194,12 +184,7 @@ void ZVTrendsViewController::msLangInit() {
 }
 
 void ZVTrendsViewController::msBindHttpNotifycation() {
-    auto& center = platform::NotificationCenter::defaultCenter();
-    const void* owner = observerOwner();
-    center.removeObserver(owner, "NTF_HTTP_JOIN_GROUP_RUN");
-    center.addObserver(owner, "NTF_HTTP_JOIN_GROUP_RUN", [this](const platform::Notification& n) {
-        if (auto r = n.objectAs<MSBaseResult>()) joinGroupRunFinished(*r);
-    });
+    observeResult("NTF_HTTP_JOIN_GROUP_RUN", &ZVTrendsViewController::joinGroupRunFinished);
 }
 
 void ZVTrendsViewController::viewWillAppear(bool animated) {
@@ -231,7 +216,7 @@ void ZVTrendsViewController::viewDidAppear(bool animated) {
         if (page.find('.') != std::string::npos) {
             auto next = std::make_shared<ZVWebViewController>();
             next->setUrl(page);
-            pushScreen(next);
+            pushOnStack(next);
         }
     }
     tool.openDic = nullptr;
@@ -278,14 +263,13 @@ void ZVTrendsViewController::drawInfoTitle() {
         return;
     }
     const double w = tabWidth();
-    std::weak_ptr<ZVTrendsViewController> weak = std::static_pointer_cast<ZVTrendsViewController>(sharedController());
+    auto weak = weakAs<ZVTrendsViewController>();
     for (size_t i = 0; i < infoTitleArray.size(); ++i) {
-        auto label = std::make_shared<ui::Label>(platform::Rect::make(w * static_cast<double>(i), 10, w, 30));
+        auto label = ui::makeLabel(platform::Rect::make(w * static_cast<double>(i), 10, w, 30), 15,
+                                   i == 0 ? kTrendsChosen : kTrendsPlain, ui::TextAlignment::Center);
         label->setText(trendsText(infoTitleArray[i], "title"));
-        label->textAlignment = ui::TextAlignment::Center;
-        label->font = platform::Font::systemFont(15);
-        label->textColor = i == 0 ? kTrendsChosen : kTrendsPlain;
         label->tag = static_cast<int>(i);
+        label->userInteractionEnabled = true;
         auto tap = std::make_shared<ui::TapGestureRecognizer>();
         const int index = static_cast<int>(i);
         tap->addTarget([weak, index](ui::GestureRecognizer&) {
@@ -379,7 +363,7 @@ bool ZVTrendsViewController::shouldStartLoad(platform::webview::WebView&, const 
     if (baseUrlStr == platform::Settings::shared().text("web.static_host") + "/") return false;
     auto next = std::make_shared<ZVWebViewController>();
     next->setUrl(address);
-    pushScreen(next);
+    pushOnStack(next);
     return false;
 }
 
@@ -405,7 +389,7 @@ void ZVTrendsViewController::runCommand(const ZVUrlQuery& query) {
     } else if (action == "personinfo") {
         isRefresh = false;
         const std::int64_t user = std::atoll(trendsValue(query, "arg0").value_or("0").c_str());
-        pushScreen(ui::ScreenFactory::create("ZVUserInfoViewController", {{"userId", std::any(user)}}));
+        pushOnStack(ui::ScreenFactory::create("ZVUserInfoViewController", {{"userId", std::any(user)}}));
     }
 }
 
@@ -414,21 +398,20 @@ void ZVTrendsViewController::didFinishLoad(platform::webview::WebView& web) {
 }
 
 void ZVTrendsViewController::joinGroupRun() {
-    if (joinGroupRunUUID.empty()) joinGroupRunUUID = MSAFHttpKit::generateUUID();
     startLoadingAnimation();
-    ZVUserInstance::sportMgr()->joinGroupRunOfUUID(
-        joinGroupRunUUID, ZVDataSolver::joinGroupRunWithUserID(
+    ZVUserInstance::sportMgr()->joinGroupRunOfMid(
+        tickets_.issue(kJoinGroupRunLabel), ZVDataSolver::joinGroupRunWithUserID(
                               userIdNumber(), groupRunID.empty() ? Json(nullptr) : Json(groupRunID)));
 }
 
 void ZVTrendsViewController::joinGroupRunFinished(const MSBaseResult& result) {
     // Success or not, the page tells the outcome; the screen only stops waiting.
-    if (result.uuid && *result.uuid == joinGroupRunUUID) endLoadingAnimation();
+    if (tickets_.take(result, kJoinGroupRunLabel)) endLoadingAnimation();
 }
 
 // ---------------------------------------------------------------- actions
 
-void ZVTrendsViewController::pushScreen(const std::shared_ptr<ui::ViewController>& screen) {
+void ZVTrendsViewController::pushOnStack(const std::shared_ptr<ui::ViewController>& screen) {
     if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
 }
 
@@ -445,19 +428,19 @@ void ZVTrendsViewController::addSportClick() {
 
 void ZVTrendsViewController::runStyleClick() {
     showModel = kShowNone;
-    pushScreen(ui::ScreenFactory::create("ZVRunSettingViewController"));
+    pushOnStack(ui::ScreenFactory::create("ZVRunSettingViewController"));
 }
 
 void ZVTrendsViewController::onClickNotifycation() {
     auto page = std::make_shared<ZVWebViewController>();
     page->setUrl(ZVCircleHost() + "notice?user_id=" + std::to_string(userIdNumber()));
-    pushScreen(page);
+    pushOnStack(page);
 }
 
 void ZVTrendsViewController::runClick() {
     isRefresh = true;
     ZVSportTool::shareSportTool()->sportType = 0;
-    pushScreen(ui::ScreenFactory::create("ZVRunModelViewController"));
+    pushOnStack(ui::ScreenFactory::create("ZVRunModelViewController"));
 }
 
 std::shared_ptr<platform::gfx::Image> ZVTrendsViewController::capture() {

@@ -20,6 +20,7 @@
 #include "platform/webview/web_view.h"
 #include "platform/widgets/image_picker.h"
 #include "shell/base/zv_base_view_controller.h"
+#include "shell/base/zv_request_tickets.h"
 #include "shell/web/zv_web_view_helper.h"
 
 class MSBaseResult;
@@ -50,6 +51,8 @@ public:
     static constexpr double kShareRepeatSeconds = 5;
     static constexpr double kChooseSeconds = 0.3;
     static constexpr double kJpegQuality = 0.5;
+    // The label of the join requests (the screen's request numbers come from its tickets).
+    static constexpr int kJoinGroupRunLabel = 1;
 
     // The share sheet of the layer above: presenting screen, picture, text, link.
     using Share = std::function<void(const std::shared_ptr<platform::ui::ViewController>& screen,
@@ -78,7 +81,6 @@ public:
     std::string filePath;
     std::shared_ptr<QiniuSimpleUploaderWrapper> uploader;
     std::string photoId;
-    std::string joinGroupRunUUID;
 
     // ---- views
     std::shared_ptr<platform::ui::Label> vcTitle;
@@ -156,11 +158,12 @@ private:
     void startUpload(const std::shared_ptr<platform::gfx::Image>& image);
     // Removes the picture files of the latest upload.
     void removeUploadFiles();
-    void pushScreen(const std::shared_ptr<platform::ui::ViewController>& screen);
+    void pushOnStack(const std::shared_ptr<platform::ui::ViewController>& screen);
     // The signed-in user's id as a number (0 while none is known).
     std::int64_t userIdNumber() const;
 
     std::vector<std::shared_ptr<platform::ui::Label>> tabLabels_;
     std::vector<std::string> uploadFiles_;
+    ZVRequestTickets tickets_;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/ui/alert.h"
 #include "platform/widgets/hud.h"
 #include "shell/hud/loading_view_manager.h"
+#include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/signin/qq_kit.h"
 #include "platform/signin/signin_drivers.h"
@@ -102,9 +103,14 @@ TEST_F(AppLaunchTest, ADeepLinkReplacesTheTabBarUnlessARecordingIsUnderWay) {
     launch();
     auto before = window().rootViewController();
     EXPECT_TRUE(Application::shared().deliverOpenURL("zelvoRid://open?app_key_open_to_tab=3", "com.apple.mobilesafari"));
-    EXPECT_EQ(ZVTools::shareTool().openDic, (Json{{"app_key_open_to_tab", "3"}}));
     EXPECT_NE(window().rootViewController(), before);
     EXPECT_EQ(rootClass(), ZVAppDelegate::kRootTabBarClass);
+    // The new tab bar opens the link's tab (the third); the page screen of
+    // that tab takes the link (it names no page) and clears it.
+    auto tabs = std::dynamic_pointer_cast<ZVRootTabBarController>(window().rootViewController());
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+    EXPECT_TRUE(ZVTools::shareTool().openDic.is_null());
 
     // Without "?": an empty dictionary, still a new tab bar.
     before = window().rootViewController();

@@ -118,16 +118,17 @@ TEST_F(RootTabBarTest, FourTabsUnderTheAppsOwnBarAndTapsSwitchThem) {
     EXPECT_NE(root->itemImage(3)->image.get(), root->itemImage(0)->image.get());
 }
 
-TEST_F(RootTabBarTest, RegisteredTabScreensAreUsedByName) {
-    ui::ScreenFactory::registerClass("ZVCircleVC", [] {
-        auto s = std::make_shared<ZVBaseViewController>();
-        s->setClassName("ZVCircleVC");
-        s->setTitle("the real circle screen");
-        return s;
-    });
-    auto root = openRoot();
-    EXPECT_EQ(root->circleVC->title(), "the real circle screen");
+TEST_F(RootTabBarTest, ATabNobodyRegisteredGetsAPlaceholderOfItsName) {
+    // The wiring registers the real tab screens (their own tests open them
+    // through this bar); without one the tab still shows, empty.
     ui::ScreenFactory::unregisterClass("ZVCircleVC");
+    auto root = openRoot();
+    ASSERT_TRUE(root->circleVC);
+    EXPECT_EQ(root->circleVC->className(), "ZVCircleVC");
+    ASSERT_TRUE(driver_->tap(root->item(2)));
+    driver_->settle();
+    EXPECT_EQ(shownTab(*root), "ZVCircleVC");
+    EXPECT_TRUE(root->circleVC->isViewAppeared());
 }
 
 TEST_F(RootTabBarTest, FirstTabComesFromOnlineValueDeepLinkAndQuickAction) {

@@ -39,7 +39,7 @@ TEST_F(CircleTabTest, TheFirstShowLoadsTheUsersCirclePageOnceUnderTheTabsBar) {
     EXPECT_EQ(pageOf(*circle).request().url.rfind(main + "&v=", 0), 0u) << pageOf(*circle).request().url;
     auto page = pageOf(*circle).page();
     EXPECT_EQ(page->title, "Circles");
-    EXPECT_NE(page->text.find("1 following, 0 fans"), std::string::npos) << page->text;
+    EXPECT_NE(page->text.find("circle: 1 following, 0 fans."), std::string::npos) << page->text;
     EXPECT_NE(page->text.find("Morning loop by Lin"), std::string::npos) << page->text;
     // The page sits between the tab's bar (in front) and the app's tab bar.
     EXPECT_EQ(pageOf(*circle).frame(), platform::Rect::make(0, 64, 320, 568 - 114));
