@@ -107,3 +107,11 @@ void ZVWireHubs();
 // The launch runs it first; test fixtures start from it and replace only
 // the outside world. Safe to call again.
 void ZVWireApp();
+
+// Between tests: forgets what the app's shared instances hold (both hubs and
+// their managers, the sport tool, the shared database, the shared user
+// model, the alerts and sheets shown, the main window and the tools' open
+// dictionary), keeping every slot and hook the wiring set, so the next
+// test's ZVWireApp() (or first use) makes them fresh. The one reset every
+// app-level fixture calls in its TearDown, after its own screens are gone.
+void ZVResetAppForTesting();

@@ -39,9 +39,8 @@ protected:
         digest_ = platform::crypto::md5Hex("long way home");
     }
     void TearDown() override {
-        UserModel::shareUserModel()->clear();
         ZVAccountMgr::resetForTesting();
-        ZVSportTool::resetSharedForTesting();  // with the device, not at process exit
+        ZVResetAppForTesting();
         AppServerTest::TearDown();
     }
     std::shared_ptr<MSBaseResult> await(const std::string& notification, const std::function<void()>& call) {

@@ -23,6 +23,7 @@
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/settings.h"
 #include "shell/app/zv_app_delegate.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 
 // Another person's phone: an IM client of its own on the test server,
 // signed in with a fresh account, hearing what it is sent.
@@ -114,9 +115,7 @@ protected:
         }
         platform::im::ImClient::shared()->logoff(false);
         platform::im::ImClient::setShared(nullptr);
-        ZVUserInstance::resetForTesting();
-        ZVAppInstance::resetForTesting();
-        UserModel::shareUserModel()->clear();
+        ZVResetAppForTesting();
         AppServerTest::TearDown();
     }
     // How often the server was asked for a path since the test began.

@@ -51,12 +51,8 @@ protected:
     void TearDown() override {
         ZVHeartbeatTool::resetSharedForTesting();
         ZVRecordUploadFlight::resetForTesting();
-        ZVDB::resetShared();
         runUntilIdle();
-        ZVSportTool::resetSharedForTesting();
-        ZVUserInstance::resetForTesting();
-        ZVAppInstance::resetForTesting();
-        UserModel::shareUserModel()->clear();
+        ZVResetAppForTesting();
         ApiServerTest::TearDown();
     }
 

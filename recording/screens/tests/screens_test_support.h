@@ -66,11 +66,9 @@ protected:
             mgr->stopRecord();
             runUntilIdle();
         }
-        ZVTools::setMainWindow(nullptr);
         ZVRunMgr::setServices({});
-        ZVDB::resetShared();
         runUntilIdle();
-        ZVSportTool::resetSharedForTesting();
+        ZVResetAppForTesting();
         pl::LocationServices::shared().reset();
         DeviceTest::TearDown();
     }

@@ -53,11 +53,8 @@ protected:
         settleHealth();
         ZVHealthKitTool::resetForTesting();
         ZVRunMgr::setServices({});
-        ZVUserInstance::resetForTesting();
-        ZVAppInstance::resetForTesting();
-        ZVDB::resetShared();
         runUntilIdle();
-        ZVSportTool::resetSharedForTesting();
+        ZVResetAppForTesting();
         pl::LocationServices::shared().reset();
         platform::ui::ScreenFactory::unregisterClass(ZVHealthKitViewController::kClassName);
         window_.reset();

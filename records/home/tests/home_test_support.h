@@ -61,16 +61,12 @@ protected:
         server().answer("/sport/report", Answer::json({{"code", 0}}));
     }
     void TearDown() override {
-        platform::ui::AlertView::resetShown();
         driver.reset();
         home.reset();
         runUntilIdle();
         ZVRunMgr::setServices({});
-        ZVTools::shareTool().setOpenDic(nullptr);
         ZVAppInstance::shortCutMgr()->resetGoWhere();
-        ZVDB::resetShared();
-        ZVSportTool::resetSharedForTesting();
-        UserModel::shareUserModel()->clear();
+        ZVResetAppForTesting();
         ApiServerTest::TearDown();
     }
 

@@ -54,9 +54,8 @@ protected:
         UserModel::shareUserModel()->userID = kListUser;
     }
     void TearDown() override {
-        ZVDB::resetShared();
         runUntilIdle();
-        UserModel::shareUserModel()->clear();
+        ZVResetAppForTesting();
         ApiServerTest::TearDown();
     }
     void store(const std::vector<ZVRunModel>& rows) {

@@ -32,8 +32,7 @@ protected:
     }
     void TearDown() override {
         driver.reset();
-        ui::ActionSheet::resetShown();
-        ui::AlertView::resetShown();
+        ZVResetAppForTesting();
         sh::SocialShareKit::shared().reset();
         DeviceTest::TearDown();
     }

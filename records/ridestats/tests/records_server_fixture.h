@@ -37,11 +37,8 @@ protected:
         UserModel::shareUserModel()->clear();
     }
     void TearDown() override {
-        ZVDB::resetShared();
         runUntilIdle();
-        platform::ui::AlertView::resetShown();
-        UserModel::shareUserModel()->clear();
-        ZVSportTool::resetSharedForTesting();
+        ZVResetAppForTesting();
         platform::net::UrlCache::setShared(nullptr);
         AppServerTest::TearDown();
     }

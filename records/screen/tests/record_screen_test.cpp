@@ -94,8 +94,7 @@ protected:
     }
     void TearDown() override {
         driver.reset();
-        ZVDB::resetShared();
-        UserModel::shareUserModel()->clear();
+        ZVResetAppForTesting();
         ApiServerTest::TearDown();
     }
 

@@ -48,9 +48,8 @@ protected:
         UserModel::shareUserModel()->userID = kCalUser;
     }
     void TearDown() override {
-        ZVDB::resetShared();
         runUntilIdle();
-        UserModel::shareUserModel()->clear();
+        ZVResetAppForTesting();
         DeviceTest::TearDown();
     }
     Calendar cal() const { return Calendar::current(); }

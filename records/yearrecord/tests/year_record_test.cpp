@@ -50,9 +50,8 @@ protected:
     void TearDown() override {
         ZVYearRecordViewController::setShareSink(nullptr);
         platform::ui::ScreenFactory::unregisterClass(ZVYearRecordViewController::kClassName);
-        ZVDB::resetShared();
         runUntilIdle();
-        UserModel::shareUserModel()->clear();
+        ZVResetAppForTesting();
         DeviceTest::TearDown();
     }
 };

@@ -70,9 +70,7 @@ protected:
     void TearDown() override {
         if (db) sqlite3_close(db);
         ZVReportAbnormalDataMgr::resetForTesting();
-        ZVUserInstance::resetForTesting();
-        ZVAppInstance::resetForTesting();
-        UserModel::shareUserModel()->clear();
+        ZVResetAppForTesting();
         MSLog::flush();
         ApiServerTest::TearDown();
     }

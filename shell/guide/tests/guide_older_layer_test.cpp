@@ -35,8 +35,7 @@ protected:
     }
     void TearDown() override {
         ZVTools::resetForTesting();
-        ZVUserInstance::resetForTesting();
-        ZVAppInstance::resetForTesting();
+        ZVResetAppForTesting();
         ui::ScreenFactory::unregisterClass(ZVRootTabBarController::kClassName);
         ApiServerTest::TearDown();
     }

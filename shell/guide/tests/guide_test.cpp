@@ -54,8 +54,7 @@ protected:
         driver_.reset();
         ZVWireHubs();  // the app's own sink back
         ZVTools::resetForTesting();
-        ZVUserInstance::resetForTesting();
-        ZVAppInstance::resetForTesting();
+        ZVResetAppForTesting();
         ui::ScreenFactory::unregisterClass(ZVRootTabBarController::kClassName);
         DeviceTest::TearDown();
     }

@@ -57,8 +57,7 @@ protected:
     void TearDown() override {
         driver_.reset();
         ZVTools::resetForTesting();
-        ZVUserInstance::resetForTesting();
-        ZVAppInstance::resetForTesting();
+        ZVResetAppForTesting();
         ui::ScreenFactory::unregisterClass(ZVRootTabBarController::kClassName);
         ApiServerTest::TearDown();
     }

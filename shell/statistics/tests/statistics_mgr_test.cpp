@@ -35,8 +35,7 @@ protected:
         platform::Device::current().advertisingIdentifier = "6D92078A-8246-4BA4-AE5B-76104861E7DC";
     }
     void TearDown() override {
-        ZVAppInstance::resetForTesting();
-        UserModel::shareUserModel()->clear();
+        ZVResetAppForTesting();
         ApiServerTest::TearDown();
     }
     bool markedSent() {

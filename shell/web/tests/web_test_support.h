@@ -82,9 +82,7 @@ protected:
         platform::webview::PageLibrary::shared().clear();
         ZVWebBridgeFeatures::resetForTesting();
         ZVWebViewHelper::resetSharedInstanceForTesting();
-        UserModel::shareUserModel()->clear();
-        ZVUserInstance::resetForTesting();
-        ZVAppInstance::resetForTesting();
+        ZVResetAppForTesting();
         ApiServerTest::TearDown();
     }
 
