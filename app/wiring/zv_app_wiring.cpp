@@ -43,6 +43,7 @@
 #include "social/circle/zv_trends_view_controller.h"
 #include "records/home/zv_footprint_view_controller.h"
 #include "rewards/redpacket/zv_red_packet_screens.h"
+#include "sharing/medal/zv_draw_medal_view_controller.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
 #include "records/pace/zv_pace_view_controller.h"
@@ -208,6 +209,7 @@ void ZVWireHubs() {
     // The home, record and report screens open the red-packet popup and the
     // list of red packets not drawn by class name.
     ZVRegisterRedPacketScreens();
+    ZVRegisterMedalScreens();
     // Health export of finished records, the QQ-health landing and the WeChat rank.
     ZVRegisterHealthEntries();
     // The Me and home screens open the ride statistics and the weekly report

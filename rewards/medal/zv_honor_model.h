@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/json.h"
 
@@ -26,3 +27,7 @@ public:
     bool isOwned() const { return statusValue() == kOwned; }
     bool isInProgress() const { return statusValue() == kInProgress; }
 };
+
+// A list of medals shared between screens (the hall's order, which the
+// detail browses and the hall refills in place).
+using ZVHonorList = std::vector<std::shared_ptr<ZVHonorModel>>;

@@ -40,7 +40,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ChatViewController", "chat screens"},
         {"MsgHomeViewController", "chat: chat home"},
         {"ZVFollowViewController", "social: follow and fans lists"},
-        {"ZVUserHonorViewController", "rewards: medal hall"},
         {"ZVUserInfoModify", "profile: profile editing"},
         {"ZVBodySetViewController", "profile: body values"},
         {"UMFeedbackViewController", "profile: feedback conversation"},
