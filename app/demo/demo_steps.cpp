@@ -25,6 +25,8 @@ const std::vector<DemoStep>& demoSteps() {
         {"upload", "lets the heartbeat upload what waits, then lists the server's records", &demoUpload},
         {"home-after-ride", "shows the home tab again, with today's ride counted", &demoHomeAfterRide},
         {"me", "opens the Me tab from the tab bar: the user's header, counts and entries", &demoMe},
+        {"medals", "opens the medal hall from the Me tab and collects a medal the run earned, with its unlocked popup",
+         &demoMedals},
         {"social", "opens the discover and circle tabs from the tab bar: their pages from the circle web host", &demoSocial},
         {"sign-out", "signs out through the Me tab's settings screen; the next demo signs in again by typing the account",
          &demoSignOut},

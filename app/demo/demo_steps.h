@@ -41,6 +41,7 @@ bool demoSignIn(DemoContext& ctx);
 bool demoUpload(DemoContext& ctx);
 bool demoRun(DemoContext& ctx);
 bool demoRedPacket(DemoContext& ctx);
+bool demoMedals(DemoContext& ctx);
 bool demoShare(DemoContext& ctx);
 bool demoHome(DemoContext& ctx);
 bool demoRide(DemoContext& ctx);

@@ -5,7 +5,6 @@
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
-#include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -113,9 +112,7 @@ void ZVUserHonorViewController::viewDidLoad() {
 void ZVUserHonorViewController::viewWillAppear(bool animated) {
     ZVBaseViewController::viewWillAppear(animated);
     // Another user signed in since the hall last drew: start again.
-    const std::optional<std::int64_t> user =
-        ZVAppInstance::hasLogin() ? std::optional<std::int64_t>(ZVAppInstance::userId()) : std::nullopt;
-    if (isFirstLoad && shownUser_ != user) {
+    if (isFirstLoad && shownUser_ != UserModel::shareUserModel()->userID) {
         honorArray.clear();
         handleHonorInfo();
         isFirstLoad = false;
@@ -135,9 +132,8 @@ void ZVUserHonorViewController::msBindHttpNotifycation() {
 
 void ZVUserHonorViewController::getUserHonor() {
     startLoadingAnimation();
-    shownUser_ = ZVAppInstance::hasLogin() ? std::optional<std::int64_t>(ZVAppInstance::userId()) : std::nullopt;
-    ZVUserInstance::sportMgr()->getUserHonorOfMid(tickets_.issue(kLoad),
-                                                  ZVDataSolver::getUserHonorUserID(UserModel::shareUserModel()->userID));
+    shownUser_ = UserModel::shareUserModel()->userID;
+    ZVUserInstance::sportMgr()->getUserHonorOfMid(tickets_.issue(kLoad), ZVDataSolver::getUserHonorUserID(shownUser_));
 }
 
 void ZVUserHonorViewController::getUserHonorFinish(const std::shared_ptr<MSBaseResult>& result) {

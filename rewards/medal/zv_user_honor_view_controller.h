@@ -72,5 +72,6 @@ private:
     void addMedalTap(platform::ui::View& view, std::size_t orderIndex);
 
     ZVRequestTickets tickets_;
-    std::optional<std::int64_t> shownUser_;
+    // The user the shown medals are of.
+    Json shownUser_;
 };

@@ -132,6 +132,27 @@ TEST_F(MedalScreensTest, TheHallShowsTheEarnedMedalsToCollectAndACollectShowsThe
     EXPECT_EQ(hall->honorHasGetArray[0]->key, "day_run_5000");
 }
 
+TEST_F(MedalScreensTest, TheHallKeptByTheMeTabShowsTheMedalsOfTheUserSignedInNow) {
+    uploadRun(5200);
+    auto hall = openHall();
+    ASSERT_TRUE(hall);
+    ASSERT_EQ(hall->honorCanGetArray.size(), 2u);
+    // Another screen covers the hall while another user signs in.
+    auto* stack = hall->navigationController();
+    ASSERT_TRUE(stack);
+    stack->pushViewController(std::make_shared<ui::ViewController>(), false);
+    driver->settle();
+    const auto other = signUp("13900000" + std::to_string(700 + nextPhone_++));
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(runUntilTrue([&] { return UserModel::shareUserModel()->userID == other; }));
+    ASSERT_TRUE(driver->tapBack(false));
+    driver->settle();
+    // The hall asks again: the new user has earned nothing.
+    ASSERT_TRUE(runUntilTrue([&] { return hall->honorCanGetArray.empty() && hall->honorArray.size() == 30; }));
+    EXPECT_EQ(hall->honorInGetArray.size(), 30u);
+    EXPECT_EQ(collectButton(*hall, 0), nullptr);
+}
+
 TEST_F(MedalScreensTest, TheDetailStepsThroughTheHallsOrderShowsProgressAndCollects) {
     uploadRun(5200);
     auto hall = openHall();
