@@ -228,8 +228,12 @@ TEST_F(DurabilityBinaryTest, TheDiskFillsDuringARecording) {
     // Marked as lacking points, or, when even its last update was refused,
     // still unfinished (for the next start to resume): never finished whole.
     EXPECT_EQ(query("SELECT COUNT(*) FROM RunnerTable WHERE local_status IN (0, 2)", "-1"), "1") << full.out;
+    const std::string partial = query("SELECT LocalRunnerID FROM RunnerTable WHERE local_status IN (0, 2)", "");
     nextStartIsNormalAndNothingIsLost();
-    // The next start's upload passes it by: it is no whole ride.
+    // Whether the next start resumed it or not, it is still no whole ride,
+    // and its upload passes it by.
+    const std::string after = query("SELECT local_status FROM RunnerTable WHERE LocalRunnerID = " + partial, "gone");
+    EXPECT_TRUE(after == "0" || after == "2") << "record " << partial << ": " << after;
     EXPECT_EQ(query("SELECT COUNT(*) FROM RunnerTable WHERE local_status = 2 AND IsUp != 0", "-1"), "0");
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/sport/zv_run_point.h"
 #include "platform/runtime/notification_center.h"
+#include "recording/recorder/zv_track_loss_mark.h"
 
 namespace {
 
@@ -50,7 +51,32 @@ struct ZVFixWriter::State {
     bool queued = false;
     bool failing = false;     // the last write failed (main thread's view)
     std::size_t unwritten = 0;  // point rows handed in and not yet stored
+    // The record's loss mark (database queue only): raised while rows are
+    // kept, lowered when they are written unless an earlier process raised it.
+    std::optional<double> markedRecord;
+    bool markWasUp = false;
+    bool markRaised = false;
+
+    void followLossMark(MSDatabase* db, const FixWriterBatch& batch);
 };
+
+void ZVFixWriter::State::followLossMark(MSDatabase* db, const FixWriterBatch& batch) {
+    if (!db || !batch.row || !batch.row->localRunnerID) return;
+    const double id = *batch.row->localRunnerID;
+    const std::string& path = db->databasePath();
+    if (markedRecord != id) {
+        markedRecord = id;
+        markWasUp = ZVTrackLossMark::arm(path, id);
+        markRaised = false;
+    }
+    if (!batch.written && !markRaised) {
+        ZVTrackLossMark::set(path, id, true);
+        markRaised = true;
+    } else if (batch.written && markRaised) {
+        ZVTrackLossMark::set(path, id, markWasUp);
+        markRaised = false;
+    }
+}
 
 ZVFixWriter::ZVFixWriter(std::shared_ptr<MSMTSDB> db) : db_(std::move(db)), state_(std::make_shared<State>()) {}
 
@@ -90,6 +116,7 @@ void ZVFixWriter::queue() {
                 state->queued = false;
             }
             batch->written = writeFixBatch(db, *batch);
+            state->followLossMark(db, *batch);
             if (batch->written) return;
             // Kept, ahead of what came since; a newer record row wins.
             std::lock_guard<std::mutex> lock(state->mutex);

@@ -7,7 +7,8 @@
 //
 // A transaction that fails (a full disk, a read-only file) is rolled back
 // and its rows are kept, in order, in front of the ones that came since;
-// they go out again with the next write or retry(). Each failure is logged
+// they go out again with the next write or retry(); while they are kept, the
+// record's loss mark (zv_track_loss_mark.h) is up. Each failure is logged
 // at ERROR, and NTF_MGR_RUN_STORAGE_FAILED is posted (once until the writes
 // succeed again, then NTF_MGR_RUN_STORAGE_RECOVERED), so the recording
 // screen can tell the user.

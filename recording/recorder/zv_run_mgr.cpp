@@ -20,6 +20,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/zv_fix_writer.h"
+#include "recording/recorder/zv_track_loss_mark.h"
 
 namespace {
 
@@ -384,7 +385,8 @@ bool ZVRunMgr::stopRecord(std::function<void(bool)> block) {
         db->inAsyncMainDatabase(
             [id, found](MSDatabase* c) {
                 auto localId = id ? id : (found ? found->localId : std::nullopt);
-                if (localId) ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(c, localId);
+                if (localId && ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(c, localId))
+                    ZVTrackLossMark::remove(c->databasePath(), *localId);
             },
             [id, found, block = std::move(block)] {
                 auto localId = id ? id : (found ? found->localId : std::nullopt);
@@ -399,11 +401,13 @@ bool ZVRunMgr::stopRecord(std::function<void(bool)> block) {
     db->inAsyncMainDatabase(
         [snapshot = *record, stored, writer, lacksPoints](MSDatabase* c) mutable {
             // Points the database refused die with the process: the row says
-            // so, and no upload takes the record for a whole ride.
+            // so, and no upload takes the record for a whole ride. So does a
+            // resumed record whose earlier process died with rows kept (its
+            // loss mark is up).
             const auto w = writer.lock();
-            *lacksPoints = w && w->keptPoints() > 0;
-            if (*lacksPoints) snapshot.localStatus = ZVRunModel::kLocalStatusLacksPoints;
-            *stored = ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(c, snapshot, snapshot.localRunnerID);
+            if (w && w->keptPoints() > 0) snapshot.localStatus = ZVRunModel::kLocalStatusLacksPoints;
+            *stored = ZVTrackLossMark::storeClosed(c, snapshot);
+            *lacksPoints = snapshot.localStatus == ZVRunModel::kLocalStatusLacksPoints;
         },
         [record, stored, writer, lacksPoints, block = std::move(block)] {
             // The writer's last try ran before this job; its outcome is in.

@@ -17,6 +17,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/ui/navigation.h"
 #include "recording/recorder/zv_run_mgr.h"
+#include "recording/recorder/zv_track_loss_mark.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "recording/screens/zv_run_model_view_controller.h"
 #include "records/home/zv_aim_model.h"
@@ -48,10 +49,11 @@ bool crashStartedToday(const ZVRunModel& record) {
 // the screen's record stays on the main thread.
 void crashStoreClosed(const ZVRunModel& record, bool remove) {
     ZVDB::sharedDb()->inAsyncMainDatabase(
-        [snapshot = record, remove](MSDatabase* db) {
+        [snapshot = record, remove](MSDatabase* db) mutable {
             // Never uploaded, its RunnerID still holds the local id.
             if (remove) ZVDBTable::deleteRunnerRowKeepingPointsForRunnerID(db, snapshot.runnerID);
-            else ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, snapshot, snapshot.localRunnerID);
+            // A record whose recorder died with refused rows stays one that lacks points.
+            else ZVTrackLossMark::storeClosed(db, snapshot);
         },
         [remove] {
             if (remove) ZVSportTool::deleteLastLocalSportRecord();

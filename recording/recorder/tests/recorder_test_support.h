@@ -111,6 +111,18 @@ protected:
         });
         return out;
     }
+    // The database file may not grow beyond the pages it has (a full disk),
+    // or may again. Only for the open connection: a reopened database has room.
+    static void fillTheDisk(bool full) {
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
+            auto rows = db->executeQuery("PRAGMA page_count");
+            const std::int64_t pages = rows.next() ? rows.int64ForColumnIndex(0) : 0;
+            rows.close();
+            const std::string sql = "PRAGMA max_page_count = " + std::to_string(full ? pages : 1'000'000'000);
+            auto set = db->executeQuery(sql);
+            set.next();
+        });
+    }
     // Locate-duration reports sent so far.
     size_t locateReports() const {
         size_t n = 0;

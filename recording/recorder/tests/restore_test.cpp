@@ -2,6 +2,7 @@
 // recorder from what the database holds.
 #include "platform/runtime/sandbox.h"
 #include "recorder_test_support.h"
+#include "recording/recorder/zv_track_loss_mark.h"
 
 namespace rectest {
 namespace {
@@ -96,6 +97,71 @@ TEST_F(RestoreTest, NewRecorderContinuesTheStoredRecord) {
     EXPECT_EQ(finished->localStatus, 1.0);
     EXPECT_EQ(finished->runSource, "normal_crash");
     EXPECT_FALSE(mgr.isResume());
+}
+
+TEST_F(RestoreTest, ARecordWhoseRecorderDiedWithRefusedRowsStaysOneThatLacksPoints) {
+    // The recorder dies (or its stop's update is refused) while the disk is
+    // full: the rows it kept die with it. A later start, with room again,
+    // resumes and stops the record, or closes it without resuming.
+    struct Case {
+        const char* name;
+        bool roomBeforeTheEnd;  // the kept rows were written before the recorder died
+        bool resumed;
+        double status;
+    };
+    const Case cases[] = {
+        {"disk full to the end, resumed", false, true, ZVRunModel::kLocalStatusLacksPoints},
+        {"disk full to the end, closed", false, false, ZVRunModel::kLocalStatusLacksPoints},
+        {"room again before the end, resumed", true, true, 1},
+        {"room again before the end, closed", true, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mgr = std::make_unique<ZVRunMgr>();
+        start(*mgr);
+        for (int i = 0; i < 400; ++i) {
+            if (i == 100) {
+                ZVDB::sharedDb()->waitIdle();
+                fillTheDisk(true);
+            }
+            post(fixAt(i * 15.0));
+            advance(5);
+        }
+        if (c.roomBeforeTheEnd) {
+            fillTheDisk(false);
+            post(fixAt(400 * 15.0));
+        }
+        ZVDB::sharedDb()->waitIdle();
+        runUntilIdle();
+        EXPECT_EQ(mgr->storageFailing(), !c.roomBeforeTheEnd);
+        const double id = *mgr->runModel()->localRunnerID;
+        mgr.reset();
+        // The process ends; the next one opens the file with room again.
+        ZVDB::resetShared();
+        ZVSportTool::resetSharedForTesting();
+        auto stored = storedRecord(id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->localStatus, 0.0);
+        EXPECT_EQ(storedPoints(id).size() < 400u, !c.roomBeforeTheEnd);
+
+        if (c.resumed) {
+            ZVRunMgr next;
+            start(next, 0, stored);
+            advance(5);
+            post(fixAt(400 * 15.0 + 30));
+            ASSERT_TRUE(stop(next));
+            EXPECT_EQ(next.runModel()->localStatus, c.status);
+        } else {
+            bool closed = false;
+            stored->localStatus = 1;
+            ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { closed = ZVTrackLossMark::storeClosed(db, *stored); });
+            EXPECT_TRUE(closed);
+        }
+        EXPECT_EQ(storedRecord(id)->localStatus, c.status);
+        // A later recording of the same record's id would start unmarked.
+        ZVDB::sharedDb()->inSyncMainDatabase(
+            [&](MSDatabase* db) { EXPECT_FALSE(ZVTrackLossMark::isUp(db->databasePath(), id)); });
+    }
 }
 
 TEST_F(RestoreTest, RunSourceOfARestoredRecordKeepsItsOriginAndMarksTheCrash) {
