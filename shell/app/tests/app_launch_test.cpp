@@ -14,8 +14,63 @@ namespace {
 
 using platform::UserDefaults;
 
+// What the launch has done so far, as the platform and the device see it.
+struct LaunchSeen {
+    bool window = false, keyWindow = false, installDate = false, locationManager = false;
+    bool push = false, analytics = false, feedback = false;
+    std::int64_t opens = 0;
+    size_t quickActions = 0;
+    std::string root;
+    bool operator==(const LaunchSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const LaunchSeen& s) {
+    return os << "window " << s.window << " key " << s.keyWindow << " install date " << s.installDate
+              << " location manager " << s.locationManager << " push " << s.push << " analytics " << s.analytics
+              << " feedback " << s.feedback << " opens " << s.opens << " quick actions " << s.quickActions << " root '"
+              << s.root << "'";
+}
+
 TEST_F(AppLaunchTest, StepsRunInTheirOrderAndTheFirstLaunchShowsTheGuide) {
-    launch();
+    platform::analytics::Analytics::shared().reset();
+    platform::analytics::Feedback::shared().reset();
+    platform::Application::shared().shortcutItems.clear();
+    auto seen = [this] {
+        LaunchSeen s;
+        const auto& w = delegate_->window();
+        s.window = w != nullptr;
+        s.keyWindow = w && w->isKeyWindow();
+        s.root = w && w->rootViewController() ? w->rootViewController()->className() : "";
+        s.installDate = UserDefaults::standard().contains(ZVAppDelegate::kInstallDateKey);
+        s.opens = UserDefaults::standard().integerForKey(ZVAppDelegate::kOpenNumKey);
+        s.locationManager = delegate_->locationManager() != nullptr;
+        s.push = platform::push::CloudPush::shared().started();
+        s.analytics = platform::analytics::Analytics::shared().started();
+        s.feedback = platform::analytics::Feedback::shared().started();
+        s.quickActions = platform::Application::shared().shortcutItems.size();
+        return s;
+    };
+    // The wiring's own services, watched: the wiring comes before anything
+    // else, the messaging start after everything else.
+    std::vector<LaunchSeen> atServices;
+    ZVAppLaunchServices services = ZVAppLaunchWiring();
+    services.wireApp = [wire = services.wireApp, &atServices, seen] {
+        atServices.push_back(seen());
+        wire();
+    };
+    services.startMessaging = [start = services.startMessaging, &atServices, seen](const Json& options) {
+        atServices.push_back(seen());
+        start(options);
+    };
+    launch(Json::object(), std::move(services));
+    ASSERT_EQ(atServices.size(), 2u);
+    EXPECT_EQ(atServices[0], LaunchSeen{});
+    const LaunchSeen last = atServices[1];
+    EXPECT_TRUE(last.window && last.keyWindow && last.installDate && last.locationManager) << last;
+    EXPECT_TRUE(last.push && last.analytics && last.feedback) << last;
+    EXPECT_EQ(last.opens, 1) << last;
+    EXPECT_GT(last.quickActions, 0u) << last;
+    EXPECT_EQ(last.root, ZVAppDelegate::kGuideClass) << last;
     const std::vector<std::string> want = {"wiring",    "defaults",  "logger",         "language",
                                            "migration", "window",    "http",           "quick-actions",
                                            "push",      "analytics", "location-manager", "vendor-kits",

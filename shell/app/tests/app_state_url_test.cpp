@@ -20,19 +20,17 @@ namespace {
 using platform::Application;
 using platform::UserDefaults;
 
-TEST_F(AppLaunchTest, TerminationTellsTheExtensionsNoRunGoesOnEvenWhileRecording) {
+// With a real recording: records/home/tests/app_termination_test.cpp.
+TEST_F(AppLaunchTest, ComingBackClearsTheBadgeAndTerminationTellsTheExtensionsNoRunGoesOn) {
     launch();
     auto& app = Application::shared();
-    ZVSportTool::shareSportTool()->setIsSportRecording(true);
-    UserDefaults::appGroup().setString(ZVAppDelegate::kRunStateKey, "running");
+    // What a recording screen left for the widget and the watch.
+    UserDefaults::appGroup().setString(ZVAppDelegate::kRunStateKey, "run");
     app.enterBackground();
-    // The recording goes on in the background and after coming back.
-    EXPECT_TRUE(ZVSportTool::shareSportTool()->isSportRecording());
     app.iconBadgeNumber = 3;
     app.enterForeground();
     EXPECT_EQ(app.iconBadgeNumber, 0);
-    EXPECT_TRUE(ZVSportTool::shareSportTool()->isSportRecording());
-    EXPECT_EQ(UserDefaults::appGroup().stringForKey(ZVAppDelegate::kRunStateKey), "running");
+    EXPECT_EQ(UserDefaults::appGroup().stringForKey(ZVAppDelegate::kRunStateKey), "run");
     app.terminate();
     EXPECT_EQ(UserDefaults::appGroup().stringForKey(ZVAppDelegate::kRunStateKey), "stop");
 }
