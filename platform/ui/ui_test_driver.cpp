@@ -237,6 +237,37 @@ View* UiTestDriver::findViewByText(const std::string& text) const {
                                                        : false; });
 }
 
+std::string UiTestDriver::figureBeside(const std::string& title, FigureSide side) const {
+    const View* t = findFirst(window_.get(), [&](View* v) {
+        return textOf(v) == title && isVisible(v) && v->superview() && !dynamic_cast<Button*>(v->superview());
+    });
+    if (!t) return "(no title " + title + ")";
+    const Rect tf = t->frame();
+    // How far a sibling label lies from the title on the asked side; < 0: not there.
+    auto distance = [&](const Rect& f) -> double {
+        const bool sameColumn = f.maxX() > tf.x() && f.x() < tf.maxX();
+        const bool sameLine = f.maxY() > tf.y() && f.y() < tf.maxY();
+        switch (side) {
+            case FigureSide::Over: return sameColumn && f.maxY() <= tf.y() + 1 ? tf.y() - f.maxY() + 1 : -1;
+            case FigureSide::Under: return sameColumn && f.y() >= tf.maxY() - 1 ? f.y() - tf.maxY() + 1 : -1;
+            case FigureSide::After: return sameLine && f.x() >= tf.maxX() - 1 ? f.x() - tf.maxX() + 1 : -1;
+        }
+        return -1;
+    };
+    const View* best = nullptr;
+    double bestDistance = 0;
+    for (const auto& v : t->superview()->subviews()) {
+        if (v.get() == t || !dynamic_cast<Label*>(v.get()) || !isVisible(v.get())) continue;
+        const double d = distance(v->frame());
+        if (d < 0 || (best && d >= bestDistance)) continue;
+        best = v.get();
+        bestDistance = d;
+    }
+    if (best) return textOf(best);
+    const char* where = side == FigureSide::Over ? "over " : side == FigureSide::Under ? "under " : "after ";
+    return std::string("(nothing ") + where + title + ")";
+}
+
 View* UiTestDriver::findViewByAccessibilityIdentifier(const std::string& id) const {
     return findFirst(window_.get(), [&](View* v) { return v->accessibilityIdentifier == id; });
 }

@@ -92,6 +92,14 @@ public:
     std::vector<std::string> visibleTexts() const;
     View* findViewByText(const std::string& text) const;
     View* findViewByAccessibilityIdentifier(const std::string& id) const;
+    // The figure a user reads with a title: the visible label of the title's
+    // own box just above it (figureOver), just below it (figureUnder) or next
+    // to its right in its line (figureAfter). When the title or the figure is
+    // missing, a text saying so.
+    enum class FigureSide { Over, Under, After };
+    std::string figureOver(const std::string& title) const { return figureBeside(title, FigureSide::Over); }
+    std::string figureUnder(const std::string& title) const { return figureBeside(title, FigureSide::Under); }
+    std::string figureAfter(const std::string& title) const { return figureBeside(title, FigureSide::After); }
     template <class T>
     std::vector<T*> findAll() const {
         std::vector<T*> out;
@@ -100,6 +108,7 @@ public:
     }
 
 private:
+    std::string figureBeside(const std::string& title, FigureSide side) const;
     template <class T>
     static void collect(View* v, std::vector<T*>& out) {
         if (auto t = dynamic_cast<T*>(v)) out.push_back(t);

@@ -38,19 +38,6 @@ protected:
         advance(0.5);  // the waiting view fades
         return screen;
     }
-    // The figure a user reads over a title: the label just above it in the
-    // same box.
-    static std::string figureOver(ui::UiTestDriver& driver, const std::string& title) {
-        auto* t = driver.findViewByText(title);
-        if (!t || !ui::UiTestDriver::isVisible(t) || !t->superview()) return "(no title " + title + ")";
-        const ui::View* best = nullptr;
-        for (const auto& v : t->superview()->subviews()) {
-            if (v.get() == t || !dynamic_cast<ui::Label*>(v.get()) || !ui::UiTestDriver::isVisible(v.get())) continue;
-            if (v->frame().maxY() > t->frame().y() + 1) continue;
-            if (!best || v->frame().maxY() > best->frame().maxY()) best = v.get();
-        }
-        return best ? ui::UiTestDriver::textOf(best) : "(nothing over " + title + ")";
-    }
     // Swipes the control strip to its first page, as the user pauses.
     static void swipeToPause(ui::UiTestDriver& driver, Screen& s) {
         ASSERT_TRUE(ui::UiTestDriver::isVisible(s.operateSV.get()));
@@ -177,14 +164,14 @@ TEST_F(RecordingScreenTest, EachFigureStandsOverItsOwnTitle) {
         ui::UiTestDriver driver;
         auto s = openScreen(driver, [&](Screen& sc) { sc.setRunType(c.kind); });
         auto mgr = ZVUserInstance::runMgr();
-        EXPECT_EQ(figureOver(driver, c.distanceTitle), "0.00");
-        EXPECT_EQ(figureOver(driver, c.speedTitle), "0.0");
+        EXPECT_EQ(driver.figureOver(c.distanceTitle), "0.00");
+        EXPECT_EQ(driver.figureOver(c.speedTitle), "0.0");
         runFor(120, 3);  // 10.8 km/h, 360 m
         const std::string distance = ZVRecordingFollower::distanceText(mgr->runModel()->distance.value_or(0));
         const std::string speed = speedText(mgr->currentSpeed() * static_cast<double>(3.6f));
         ASSERT_NE(distance, speed);
-        EXPECT_EQ(figureOver(driver, c.distanceTitle), distance);
-        EXPECT_EQ(figureOver(driver, c.speedTitle), speed);
+        EXPECT_EQ(driver.figureOver(c.distanceTitle), distance);
+        EXPECT_EQ(driver.figureOver(c.speedTitle), speed);
         // The big figure is the one in the figures row.
         EXPECT_EQ(text(s->bigDataLabel), c.speedBig ? speed : distance);
         // The widget is handed the distance whatever its place on screen.

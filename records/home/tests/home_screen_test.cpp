@@ -55,6 +55,9 @@ TEST_F(HomeScreenTest, TheAimRingShowsTodaysRidesAgainstTheAim) {
     EXPECT_EQ(text(home->runInfoLabel), "0.0km");
     EXPECT_EQ(text(home->todayTargetLabel), "2.0km");
     EXPECT_EQ(text(home->changePercentLabel), "+0%");
+    // The aim after its title, the change under its own.
+    EXPECT_EQ(driver->figureAfter(MSLocalizedString("ZVFootprintViewController.todayAimTitleLabel.text")), "2.0km");
+    EXPECT_EQ(driver->figureUnder(MSLocalizedString("common.recode.compareLastDistance")), "+0%");
     EXPECT_EQ(home->progressSlider->angle(), 0);
     EXPECT_EQ(home->progressSlider->radius(), 78);
     EXPECT_TRUE(home->medalBackView->isHidden());
@@ -84,6 +87,7 @@ TEST_F(HomeScreenTest, TheAimRingShowsTodaysRidesAgainstTheAim) {
         EXPECT_EQ(home->progressSlider->angle(), c.angle);
         EXPECT_EQ(text(home->runInfoLabel), c.todayText);
         EXPECT_EQ(text(home->changePercentLabel), c.change);
+        EXPECT_EQ(driver->figureUnder(MSLocalizedString("common.recode.compareLastDistance")), c.change);
         EXPECT_EQ(home->medalBackView->isHidden(), std::string(c.medal).empty());
         if (*c.medal) {
             EXPECT_EQ(text(home->medalMileLabel), c.medal);

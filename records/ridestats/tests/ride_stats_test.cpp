@@ -62,6 +62,12 @@ TEST_F(RideStatsTest, ServerTotalsAndTheLastEightDaysOfRides) {
     EXPECT_EQ(s->maxDistanceLabel->text(), "30.00");
     EXPECT_EQ(s->totalCntLabel->text(), "4");  // the device holds more rides than the server knows
     EXPECT_EQ(s->firstRecordLabel->text(), "从2025年12月24日起");
+    // Each total under its own caption.
+    const std::pair<const char*, const char*> totals[] = {{"ZVUserRideInfoViewController.totalDistance.text", "42.00"},
+                                                          {"ZVUserRideInfoViewController.totalTime.text", "03:00:05"},
+                                                          {"ZVUserRideInfoViewController.maxDistance.text", "30.00"},
+                                                          {"ZVUserRideInfoViewController.totalCnt.text", "4"}};
+    for (const auto& [caption, figure] : totals) EXPECT_EQ(driver.figureUnder(MSLocalizedString(caption)), figure) << caption;
 
     ASSERT_EQ(s->weekArray.size(), 8u);
     EXPECT_EQ(s->weekArray.back(), "01.01");

@@ -276,6 +276,11 @@ TEST_F(RecordScreenTest, FreshRecordingIsShownUploadedAndStored) {
     EXPECT_EQ(s->paceLabel->text(), Screen::getAvgSpeedWithDistance(record->distance, record->costTime));
     EXPECT_EQ(s->costTimeLabel->text(), Screen::durationText(*record->costTime));
     EXPECT_EQ(s->costTimeLabelS->text(), s->costTimeLabel->text());
+    // Each figure of the data row under its own title.
+    EXPECT_EQ(driver->figureUnder(MSLocalizedString("ZVMaRunRecordViewController.avgPaceTitleLabel.text")),
+              Screen::getAvgSpeedWithDistance(record->distance, record->costTime));
+    EXPECT_EQ(driver->figureUnder(MSLocalizedString("ZVMaRunRecordViewController.durationTitleLabel.text")),
+              Screen::durationText(*record->costTime));
     EXPECT_EQ(s->titleLabel->text(), TimeConversion::getMonthDayWithSecond(*record->time) + " " +
                                          TimeConversion::getDayTimeWithSecond(*record->time));
     EXPECT_TRUE(s->recordAlertBackView->isHidden());
@@ -822,6 +827,8 @@ TEST_F(RecordScreenTest, RideFiguresAndTheRecordDataPage) {
     record->detail = list.dump();
     auto s = open(record);
     EXPECT_EQ(s->calorieLabel->text(), std::to_string(static_cast<long>(std::trunc(ZVTools::calorieWithCycleDistance(5000)))));
+    EXPECT_EQ(driver->figureUnder(MSLocalizedString("ZVMaRunRecordViewController.calorieTitleLabel.text")),
+              s->calorieLabel->text());
     EXPECT_EQ(record->caloric, std::trunc(ZVTools::calorieWithCycleDistance(5000)));
     EXPECT_EQ(s->kindLogoName, "flag_record_review_riding");
     EXPECT_FALSE(record->isAltitude);
