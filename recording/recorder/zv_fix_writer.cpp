@@ -57,26 +57,24 @@ struct ZVFixWriter::State {
     bool markWasUp = false;
     bool markRaised = false;
 
-    void followLossMark(MSDatabase* db, const FixWriterBatch& batch);
+    void followLossMark(MSDatabase* db, const FixWriterBatch& batch) {
+        if (!db || !batch.row || !batch.row->localRunnerID) return;
+        const double id = *batch.row->localRunnerID;
+        const std::string& path = db->databasePath();
+        if (markedRecord != id) {
+            markedRecord = id;
+            markWasUp = ZVTrackLossMark::arm(path, id);
+            markRaised = false;
+        }
+        if (!batch.written && !markRaised) {
+            ZVTrackLossMark::set(path, id, true);
+            markRaised = true;
+        } else if (batch.written && markRaised) {
+            ZVTrackLossMark::set(path, id, markWasUp);
+            markRaised = false;
+        }
+    }
 };
-
-void ZVFixWriter::State::followLossMark(MSDatabase* db, const FixWriterBatch& batch) {
-    if (!db || !batch.row || !batch.row->localRunnerID) return;
-    const double id = *batch.row->localRunnerID;
-    const std::string& path = db->databasePath();
-    if (markedRecord != id) {
-        markedRecord = id;
-        markWasUp = ZVTrackLossMark::arm(path, id);
-        markRaised = false;
-    }
-    if (!batch.written && !markRaised) {
-        ZVTrackLossMark::set(path, id, true);
-        markRaised = true;
-    } else if (batch.written && markRaised) {
-        ZVTrackLossMark::set(path, id, markWasUp);
-        markRaised = false;
-    }
-}
 
 ZVFixWriter::ZVFixWriter(std::shared_ptr<MSMTSDB> db) : db_(std::move(db)), state_(std::make_shared<State>()) {}
 
