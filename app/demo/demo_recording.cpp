@@ -84,7 +84,11 @@ std::shared_ptr<ZVRideRunRecordViewController> demoRecordOnScreens(DemoContext& 
     }
     using State = ZVRideRunRecordViewController::UploadState;
     auto& loop = platform::RunLoop::main();
-    const bool settled = loop.runUntil(
+    // An earlier run the disk cut short, resumed: it stays on the device and
+    // is never sent as a whole ride, so no upload is waited for.
+    const bool partial =
+        screen->runnerModel && screen->runnerModel->localStatus == ZVRunModel::kLocalStatusLacksPoints;
+    const bool settled = !partial && loop.runUntil(
         [&] {
             const auto s = screen->uploadState();
             return s == State::Uploaded || s == State::Failed || (screen->runnerModel && screen->runnerModel->isUp);
@@ -94,6 +98,10 @@ std::shared_ptr<ZVRideRunRecordViewController> demoRecordOnScreens(DemoContext& 
     const bool uploaded = screen->runnerModel && screen->runnerModel->isUp;
     const size_t points = screen->runnerModel && screen->runnerModel->runPointArray ? screen->runnerModel->runPointArray->size() : 0;
     if (ctx.frame) ctx.frame->writeScreen(road.name + "-record-screen", *window);
+    if (partial) {
+        ctx.out << "  record screen: the record lacks track points the disk refused; kept on the device, not uploaded\n";
+        return screen;
+    }
     if (!settled || !uploaded) {
         ctx.out << "  the record screen did not upload the record\n";
         return nullptr;

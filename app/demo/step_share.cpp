@@ -41,6 +41,18 @@ bool demoShare(DemoContext& ctx) {
         return false;
     }
     const auto record = screen->runnerModel;
+    if (record->localStatus == ZVRunModel::kLocalStatusLacksPoints) {
+        // A record the disk cut short is never sent, so it has nothing to share.
+        if (!driver.tap(screen->completeBtn)) {
+            ctx.out << "  the record screen's ✓ could not be tapped\n";
+            return false;
+        }
+        loop.advance(0.5);
+        driver.settle();
+        ctx.out << "  the record lacks track points and stays on the device: nothing to share; tap ✓: back on "
+                << (driver.topScreen() ? driver.topScreen()->className() : std::string("nothing")) << "\n";
+        return true;
+    }
 
     // The share panel of the record screen.
     if (!driver.tap(screen->shareBtn)) {

@@ -229,11 +229,22 @@ TEST_F(DurabilityBinaryTest, TheDiskFillsDuringARecording) {
     // still unfinished (for the next start to resume): never finished whole.
     EXPECT_EQ(query("SELECT COUNT(*) FROM RunnerTable WHERE local_status IN (0, 2)", "-1"), "1") << full.out;
     const std::string partial = query("SELECT LocalRunnerID FROM RunnerTable WHERE local_status IN (0, 2)", "");
+    // Whether even the stop's update was refused depends on where the limit
+    // fell: the next start always meets that case, the row left unfinished
+    // and the record's loss mark beside the database up, as the refused
+    // update leaves them.
+    if (query("SELECT local_status FROM RunnerTable WHERE LocalRunnerID = " + partial, "") == "2") {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dbFile().c_str(), &db), SQLITE_OK);
+        const std::string sql = "UPDATE RunnerTable SET local_status = 0 WHERE LocalRunnerID = " + partial;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        ASSERT_TRUE(files::writeAtomic(dbFile() + "-lost-" + partial, "1"));
+    }
     nextStartIsNormalAndNothingIsLost();
     // Whether the next start resumed it or not, it is still no whole ride,
     // and its upload passes it by.
-    const std::string after = query("SELECT local_status FROM RunnerTable WHERE LocalRunnerID = " + partial, "gone");
-    EXPECT_TRUE(after == "0" || after == "2") << "record " << partial << ": " << after;
+    EXPECT_EQ(query("SELECT local_status FROM RunnerTable WHERE LocalRunnerID = " + partial, "gone"), "2");
     EXPECT_EQ(query("SELECT COUNT(*) FROM RunnerTable WHERE local_status = 2 AND IsUp != 0", "-1"), "0");
 }
 
