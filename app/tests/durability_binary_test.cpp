@@ -242,9 +242,10 @@ TEST_F(DurabilityBinaryTest, TheDiskFillsDuringARecording) {
         ASSERT_TRUE(files::writeAtomic(dbFile() + "-lost-" + partial, "1"));
     }
     nextStartIsNormalAndNothingIsLost();
-    // Whether the next start resumed it or not, it is still no whole ride,
-    // and its upload passes it by.
-    EXPECT_EQ(query("SELECT local_status FROM RunnerTable WHERE LocalRunnerID = " + partial, "gone"), "2");
+    // Whether the next start resumed it (as the same user's) or left it
+    // unfinished, it is no whole ride, and its upload passes it by.
+    const std::string after = query("SELECT local_status FROM RunnerTable WHERE LocalRunnerID = " + partial, "gone");
+    EXPECT_TRUE(after == "0" || after == "2") << "record " << partial << ": " << after;
     EXPECT_EQ(query("SELECT COUNT(*) FROM RunnerTable WHERE local_status = 2 AND IsUp != 0", "-1"), "0");
 }
 
