@@ -13,6 +13,8 @@ ASAN_BUILD ?= build-asan
 # Every platform and foundation test binary but two (the hubs' one links the
 # whole app; the widgets' picture-reuse test is timing-bound under ASan at
 # full load), the recorder's and the account's.
+# The target test_binaries builds every test binary: once the other binaries
+# run clean under the sanitizers, test-asan builds it and runs all of ctest.
 ASAN_TESTS ?= platform_analytics_tests platform_appserver_tests platform_audio_tests platform_cloudupload_tests \
               platform_contacts_tests platform_graphics_tests platform_healthkit_tests platform_location_tests \
               platform_maps_tests platform_net_tests platform_payment_tests platform_push_tests platform_render_tests \

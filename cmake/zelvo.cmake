@@ -91,6 +91,8 @@ function(zelvo_tests name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} platform_testing GTest::gmock GTest::gtest_main)
   zelvo_test_paths(${name} testOutputDir ${CMAKE_CURRENT_BINARY_DIR} testSourceDir ${CMAKE_CURRENT_SOURCE_DIR}
                    projectSourceDir ${PROJECT_SOURCE_DIR})
+  # Listed for the test_binaries target (`make test-asan`).
+  set_property(GLOBAL APPEND PROPERTY ZELVO_TEST_BINARIES ${name})
   if(A_SHARDS GREATER 1)
     math(EXPR last "${A_SHARDS} - 1")
     foreach(i RANGE ${last})
@@ -101,6 +103,18 @@ function(zelvo_tests name)
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  endif()
+endfunction()
+
+# zelvo_test_binaries()
+#   After every folder is added: the target test_binaries builds every test
+#   binary declared with zelvo_tests (and what they run), nothing else, so a
+#   sanitizer build skips the benchmarks.
+function(zelvo_test_binaries)
+  get_property(tests GLOBAL PROPERTY ZELVO_TEST_BINARIES)
+  add_custom_target(test_binaries)
+  if(tests)
+    add_dependencies(test_binaries ${tests})
   endif()
 endfunction()
 
