@@ -2,10 +2,18 @@
 // The demo's waits for the app's answers: requests go out through the app's
 // own managers and come back as their result notifications on the main loop.
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
 class MSBaseResult;
+class ZVSetViewController;
+
+namespace platform::ui {
+class ScrollView;
+class UiTestDriver;
+class View;
+}  // namespace platform::ui
 
 namespace app {
 
@@ -15,5 +23,15 @@ std::shared_ptr<MSBaseResult> demoAwait(const std::string& notification, const s
                                         double timeout = 15);
 // "code 1: the message" of a failed result.
 std::string demoFailure(const std::shared_ptr<MSBaseResult>& result);
+
+// A few rounds of the main loop in real time (the servers' answers), then
+// the screens' layout and transitions.
+void demoSettle(platform::ui::UiTestDriver& driver, int rounds = 5);
+// Scrolls the view's scroll view until the view shows, then taps it.
+bool demoTapInScroll(platform::ui::UiTestDriver& driver, platform::ui::ScrollView& scroll, platform::ui::View* v);
+// The settings screen as the user opens it: the Me item of the tab bar, then
+// the Me tab's settings entry (its own stack back at its root first). None,
+// with the reason printed to `out`, when a step of the road is missing.
+std::shared_ptr<ZVSetViewController> demoOpenSettings(platform::ui::UiTestDriver& driver, std::ostream& out);
 
 }  // namespace app

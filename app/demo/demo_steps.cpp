@@ -28,6 +28,10 @@ const std::vector<DemoStep>& demoSteps() {
         {"medals", "opens the medal hall from the Me tab and collects a medal the run earned, with its unlocked popup",
          &demoMedals},
         {"social", "opens the discover and circle tabs from the tab bar: their pages from the circle web host", &demoSocial},
+        {"chat-settings",
+         "opens the chat push settings from the Me tab's settings screen, shows the message text and keeps the night "
+         "quiet, and saves them to the IM server",
+         &demoChatSettings},
         {"sign-out", "signs out through the Me tab's settings screen; the next demo signs in again by typing the account",
          &demoSignOut},
     };

@@ -47,6 +47,7 @@ bool demoHome(DemoContext& ctx);
 bool demoRide(DemoContext& ctx);
 bool demoHomeAfterRide(DemoContext& ctx);
 bool demoMe(DemoContext& ctx);
+bool demoChatSettings(DemoContext& ctx);
 bool demoSignOut(DemoContext& ctx);
 bool demoSocial(DemoContext& ctx);
 

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/hubs/zv_app_instance.h"
@@ -17,30 +18,6 @@
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 
 namespace app {
-
-namespace {
-
-void demoSettle(platform::ui::UiTestDriver& driver, int rounds = 5) {
-    auto& loop = platform::RunLoop::main();
-    for (int i = 0; i < rounds; ++i) {
-        loop.runUntil([] { return false; }, 0.1);
-        loop.runUntilIdle();
-    }
-    driver.settle();
-}
-
-// Scrolls the view's scroll view until the view shows, then taps it.
-bool demoTapInScroll(platform::ui::UiTestDriver& driver, platform::ui::ScrollView& scroll, platform::ui::View* v) {
-    if (!v) return false;
-    const auto f = platform::ui::UiTestDriver::frameInWindow(v);
-    const auto s = platform::ui::UiTestDriver::frameInWindow(&scroll);
-    scroll.scrollRectToVisible(
-        platform::Rect::make(0, f.y() - s.y() + scroll.contentOffset().y, f.width(), f.height()), false);
-    driver.settle();
-    return driver.tap(v);
-}
-
-}  // namespace
 
 // The user leaves: the Me tab's settings entry, the sign-out button, the
 // sheet and the confirmation, as the user taps them. The app forgets the
@@ -60,25 +37,10 @@ bool demoSignOut(DemoContext& ctx) {
     const long long user = static_cast<long long>(ZVAppInstance::userId());
     ui::UiTestDriver driver(window);
     auto tabs = std::dynamic_pointer_cast<ZVRootTabBarController>(window->rootViewController());
-    if (!tabs || !driver.tap(tabs->item(3))) {
-        ctx.out << "  the app shows no tab bar to tap the Me item on\n";
-        return false;
-    }
+    auto set = demoOpenSettings(driver, ctx.out);
+    if (!set) return false;
     auto stack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
-    if (stack && stack->viewControllers().size() > 1) stack->popToRootViewController(false);
-    auto me = std::dynamic_pointer_cast<ZVMeViewController>(tabs->meVC);
-    demoSettle(driver);
-    if (!me || !demoTapInScroll(driver, *me->backSV,
-                                me->entryTitled(MSLocalizedString("ZVMeViewController.settingTitleLabel.text")))) {
-        ctx.out << "  the Me tab shows no settings entry\n";
-        return false;
-    }
-    demoSettle(driver);
-    auto set = stack ? std::dynamic_pointer_cast<ZVSetViewController>(stack->topViewController()) : nullptr;
-    if (!set) {
-        ctx.out << "  the settings entry opened no settings screen\n";
-        return false;
-    }
+    auto me = tabs->meVC;
     if (ctx.frame) ctx.frame->writeScreen("settings", *window);
     if (!demoTapInScroll(driver, *set->backSV, set->logoutBtn.get()) ||
         !driver.answerSheet(MSLocalizedString("common.logout2"))) {

@@ -8,6 +8,7 @@
 #include "api/kit/zv_api_request.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
+#include "chat/im/zv_im_start.h"
 #include "chat/im/zv_cache_manager.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
@@ -184,6 +185,7 @@ void ZVHuanxinMgr::chainD(LoginOver done, bool passwordJustFetched) {
         return;
     }
     const std::string password = ZVUserInstance::getHuanPwd().value_or("");
+    ZVImClientFollowSettings();
     im->asyncLogin(huanxinOwnId(), password,
                    [weak, done, passwordJustFetched](std::optional<platform::im::ImLoginInfo> info,
                                                      std::optional<platform::im::ImError> error) {

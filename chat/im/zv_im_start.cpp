@@ -9,6 +9,29 @@
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/settings.h"
 
+platform::im::ImOptions ZVImOptionsFromSettings() {
+    auto& settings = platform::Settings::shared();
+    platform::im::ImOptions options;
+    options.host = settings.text("im.host", "");
+    options.port = static_cast<int>(settings.integer("im.port", 0));
+    options.domain = settings.text("im.domain", "im.zelvo");
+    options.appKey = settings.text("im.app_key", "");
+    options.apnsCertName = settings.text("im.apns_cert_name", "");
+    options.requestTimeoutSeconds = settings.real("im.request_timeout_seconds", 15);
+    options.enableConsoleLog = false;
+    options.storeRoot = platform::Sandbox::shared().libraryPath() + "im";
+    return options;
+}
+
+void ZVImClientFollowSettings() {
+    auto client = platform::im::ImClient::shared();
+    if (client->isLoggedIn()) return;
+    const auto wanted = ZVImOptionsFromSettings();
+    const auto& now = client->options();
+    if (!client->isRegistered() || now.host != wanted.host || now.port != wanted.port || now.domain != wanted.domain)
+        client->registerSDK(wanted);
+}
+
 void ZVStartImClient(const Json& launchOptions) {
     // Opened from an IM push: the screens that listen already open its chat.
     if (launchOptions.is_object()) {
@@ -20,18 +43,8 @@ void ZVStartImClient(const Json& launchOptions) {
     platform::Application::shared().iconBadgeNumber = 0;
     auto client = platform::im::ImClient::shared();
     if (!client->isRegistered()) {
-        auto& settings = platform::Settings::shared();
-        platform::im::ImOptions options;
-        options.host = settings.text("im.host", "");
-        options.port = static_cast<int>(settings.integer("im.port", 0));
-        options.domain = settings.text("im.domain", "im.zelvo");
-        options.appKey = settings.text("im.app_key", "");
-        options.apnsCertName = settings.text("im.apns_cert_name", "");
-        options.requestTimeoutSeconds = settings.real("im.request_timeout_seconds", 15);
-        options.enableConsoleLog = false;
-        options.storeRoot = platform::Sandbox::shared().libraryPath() + "im";
         client->setIsAutoLoginEnabled(false);
-        client->registerSDK(std::move(options));
+        client->registerSDK(ZVImOptionsFromSettings());
         client->setIsAutoFetchBuddyList(true);
     }
     // The app's reactions to chat hear the client for the life of the process.

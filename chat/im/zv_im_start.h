@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/im/im_client.h"
 #include "platform/runtime/json_fwd.h"
 
 // The IM client's start at launch: the shared client registered with the
@@ -9,3 +10,9 @@
 // started. A launch from an IM push posts "push_message_info" first, and the
 // icon badge is cleared. Once per process; later calls register nothing new.
 void ZVStartImClient(const Json& launchOptions);
+
+// The client's options as the "im.*" settings give them.
+platform::im::ImOptions ZVImOptionsFromSettings();
+// Before a sign-in: a signed-out client is pointed at the IM server the
+// settings name now (the device's own server may start after the launch).
+void ZVImClientFollowSettings();

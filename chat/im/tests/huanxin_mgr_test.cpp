@@ -40,6 +40,20 @@ TEST_F(HuanxinMgrTest, ChainAFetchesThePasswordSignsInAndPrepares) {
     EXPECT_EQ(requests("/sport/get_user_info"), 1);
 }
 
+TEST_F(HuanxinMgrTest, TheClientFollowsAnImServerThatStartedAfterTheLaunch) {
+    // The launch registered the client before the device's own IM server was up.
+    auto& settings = platform::Settings::shared();
+    const auto port = settings.integer("im.port", 0);
+    ImClient::setShared(nullptr);
+    settings.set("im.port", 0);
+    ZVAppLaunchWiring().startMessaging(Json::object());
+    EXPECT_EQ(ImClient::shared()->options().port, 0);
+    settings.set("im.port", port);
+    ASSERT_TRUE(chain([&](auto done) { mgr()->getHuanxinFlagShouldLogin(true, done); }));
+    EXPECT_EQ(ImClient::shared()->options().port, port);
+    EXPECT_TRUE(ImClient::shared()->isLoggedIn());
+}
+
 TEST_F(HuanxinMgrTest, TheChainEndsWithNoWhenAnyStepFails) {
     struct Case {
         const char* name;

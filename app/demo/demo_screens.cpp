@@ -1,0 +1,57 @@
+#include <ostream>
+
+#include "app/demo/demo_road.h"
+#include "foundation/lang/ms_localizable.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/ui_test_driver.h"
+#include "platform/ui/window.h"
+#include "profile/me/zv_me_view_controller.h"
+#include "profile/settings/zv_set_view_controller.h"
+#include "shell/roottab/zv_root_tab_bar_controller.h"
+
+namespace app {
+
+void demoSettle(platform::ui::UiTestDriver& driver, int rounds) {
+    auto& loop = platform::RunLoop::main();
+    for (int i = 0; i < rounds; ++i) {
+        loop.runUntil([] { return false; }, 0.1);
+        loop.runUntilIdle();
+    }
+    driver.settle();
+}
+
+bool demoTapInScroll(platform::ui::UiTestDriver& driver, platform::ui::ScrollView& scroll, platform::ui::View* v) {
+    if (!v) return false;
+    const auto f = platform::ui::UiTestDriver::frameInWindow(v);
+    const auto s = platform::ui::UiTestDriver::frameInWindow(&scroll);
+    scroll.scrollRectToVisible(
+        platform::Rect::make(0, f.y() - s.y() + scroll.contentOffset().y, f.width(), f.height()), false);
+    driver.settle();
+    return driver.tap(v);
+}
+
+std::shared_ptr<ZVSetViewController> demoOpenSettings(platform::ui::UiTestDriver& driver, std::ostream& out) {
+    namespace ui = platform::ui;
+    auto tabs = std::dynamic_pointer_cast<ZVRootTabBarController>(driver.window().rootViewController());
+    if (!tabs || !driver.tap(tabs->item(3))) {
+        out << "  the app shows no tab bar to tap the Me item on\n";
+        return nullptr;
+    }
+    auto stack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
+    if (stack && stack->viewControllers().size() > 1) stack->popToRootViewController(false);
+    auto me = std::dynamic_pointer_cast<ZVMeViewController>(tabs->meVC);
+    demoSettle(driver);
+    if (!me || !demoTapInScroll(driver, *me->backSV,
+                                me->entryTitled(MSLocalizedString("ZVMeViewController.settingTitleLabel.text")))) {
+        out << "  the Me tab shows no settings entry\n";
+        return nullptr;
+    }
+    demoSettle(driver);
+    auto set = stack ? std::dynamic_pointer_cast<ZVSetViewController>(stack->topViewController()) : nullptr;
+    if (!set) out << "  the settings entry opened no settings screen\n";
+    return set;
+}
+
+}  // namespace app
