@@ -26,8 +26,8 @@ bool demoTapInScroll(platform::ui::UiTestDriver& driver, platform::ui::ScrollVie
     if (!v) return false;
     const auto f = platform::ui::UiTestDriver::frameInWindow(v);
     const auto s = platform::ui::UiTestDriver::frameInWindow(&scroll);
-    scroll.scrollRectToVisible(
-        platform::Rect::make(0, f.y() - s.y() + scroll.contentOffset().y, f.width(), f.height()), false);
+    scroll.scrollRectToVisible(platform::Rect::make(0, f.y() - s.y() + scroll.contentOffset().y, f.width(), f.height()),
+                               false);
     driver.settle();
     return driver.tap(v);
 }

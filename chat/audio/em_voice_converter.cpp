@@ -3,7 +3,10 @@
 #include <opencore-amrnb/interf_dec.h>
 #include <opencore-amrnb/interf_enc.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -88,6 +91,13 @@ WavSamples findWavSamples(std::FILE* f) {
     }
 }
 
+// A part file of its own for each conversion: two conversions into one
+// target (a replay while the first is still converting) never share one.
+std::string voicePartPath(const std::string& target) {
+    static std::atomic<unsigned> next{0};
+    return target + "." + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".part";
+}
+
 // Moves a finished ".part" file into place, or removes it.
 bool finishVoiceTarget(VoiceFile file, const std::string& part, const std::string& target, bool keep) {
     const bool closed = std::fclose(file.release()) == 0;
@@ -128,7 +138,7 @@ int convertWavFileToAmr(const std::string& wavPath, const std::string& amrPath) 
     if (!wav) return 0;
     const WavSamples samples = findWavSamples(wav.get());
     if (!samples.ok || samples.dataBytes < kVoiceFrameBytes) return 0;
-    const std::string part = amrPath + ".part";
+    const std::string part = voicePartPath(amrPath);
     auto amr = openVoiceFile(part, "wb");
     if (!amr) return 0;
     bool written = std::fwrite(kAmrMark, 1, kAmrMarkLength, amr.get()) == kAmrMarkLength;
@@ -162,7 +172,7 @@ int convertAmrFileToWav(const std::string& amrPath, const std::string& wavPath) 
     if (std::fread(mark, 1, kAmrMarkLength, amr.get()) != kAmrMarkLength ||
         std::memcmp(mark, kAmrMark, kAmrMarkLength) != 0)
         return 0;
-    const std::string part = wavPath + ".part";
+    const std::string part = voicePartPath(wavPath);
     auto wav = openVoiceFile(part, "wb");
     if (!wav) return 0;
     writeWavHeader(wav.get(), 0);

@@ -8,9 +8,11 @@
 // payload); the phone records and plays 8000 Hz 16-bit mono WAV. The speech
 // coding is opencore-amr's; 12.2 kbit/s frames are written.
 //
-// Both conversions write the target through "<target>.part" and move it into
-// place only when at least one frame was converted, so a failed conversion
-// leaves no target behind (an earlier file at the target stays as it was).
+// Both conversions write the target through a part file of their own beside
+// it ("<target>.<n>.part") and move it into place only when at least one
+// frame was converted, so a failed conversion leaves no target behind (an
+// earlier file at the target stays as it was), and two conversions into one
+// target never write into each other's file.
 
 // Frames encoded (0 when the WAV file is not 8000 Hz 16-bit mono PCM, holds
 // no whole frame, or a file cannot be opened or made).

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "chat/audio/tests/voice_test_support.h"
 #include "platform/runtime/files.h"
@@ -19,6 +21,13 @@ using voicetest::wavBytes;
 class VoiceConverterTest : public platform::testing::DeviceTest {
 protected:
     std::string path(const std::string& name) const { return documentsPath() + name; }
+    // Part files left beside the targets.
+    int partFiles() const {
+        int n = 0;
+        for (const auto& name : files::list(documentsPath()))
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) ++n;
+        return n;
+    }
 };
 
 TEST_F(VoiceConverterTest, OneSecondOfSpeechBecomesFiftyFramesThatFfmpegDecodes) {
@@ -78,7 +87,7 @@ TEST_F(VoiceConverterTest, WavFilesAreReadByTheirChunks) {
         } else {
             EXPECT_FALSE(files::exists(amr));  // nothing half made
         }
-        EXPECT_FALSE(files::exists(amr + ".part"));
+        EXPECT_EQ(partFiles(), 0);
     }
 }
 
@@ -131,7 +140,7 @@ TEST_F(VoiceConverterTest, EveryAmrFrameIsReadByItsOwnHeader) {
         EXPECT_EQ(EMVoiceConverter::amrToWav(mixed, wav), c.frames > 0 ? 0 : 1);
         if (c.frames > 0) EXPECT_EQ(files::stat(wav)->size, 48u + 320u * c.frames);
         else EXPECT_FALSE(files::exists(wav));
-        EXPECT_FALSE(files::exists(wav + ".part"));
+        EXPECT_EQ(partFiles(), 0);
     }
 }
 
@@ -144,6 +153,19 @@ TEST_F(VoiceConverterTest, AFailedConversionLeavesAnEarlierTargetAlone) {
     EXPECT_EQ(convertAmrFileToWav(path("missing.amr"), wav), 0);
     EXPECT_EQ(convertWavFileToAmr(path("missing.wav"), path("x.amr")), 0);
     EXPECT_EQ(convertAmrFileToWav(amr, path("no-such-folder/x.wav")), 0);
+}
+
+TEST_F(VoiceConverterTest, ConversionsIntoOneTargetAtOnceEachWriteTheirOwnFile) {
+    const std::string amr = path("same.amr"), wav = path("same.wav");
+    ASSERT_EQ(run("sox -n -r 8000 -c 1 -C 7 -t amr-nb '" + amr + "' synth 2 sine 440"), 0);
+    std::vector<int> frames(4, -1);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        threads.emplace_back([&, i] { frames[i] = convertAmrFileToWav(amr, wav); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(frames, std::vector<int>(4, 100));
+    EXPECT_EQ(files::stat(wav)->size, 48u + 100 * 320);
+    EXPECT_EQ(partFiles(), 0);
 }
 
 TEST_F(VoiceConverterTest, MarksOfAmrAndMp3Files) {
