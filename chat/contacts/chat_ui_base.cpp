@@ -20,9 +20,10 @@ struct ChatHudEntry {
     std::weak_ptr<const ui::Responder> screen;
     std::shared_ptr<ProgressHUD> hud;
 };
+// Never freed: views must not be destroyed after the toolkit at exit.
 std::map<const ui::ViewController*, ChatHudEntry>& chatHuds() {
-    static std::map<const ui::ViewController*, ChatHudEntry> huds;
-    return huds;
+    static auto* huds = new std::map<const ui::ViewController*, ChatHudEntry>();
+    return *huds;
 }
 void chatHudsPrune() {
     auto& huds = chatHuds();
