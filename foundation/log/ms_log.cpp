@@ -252,8 +252,15 @@ void MSLog::flush() { state().queue->waitIdle(); }
 platform::SerialQueue& MSLog::queue() { return *state().queue; }
 
 void MSLog::setLineObserver(std::function<void(int level, const std::string& line)> observer) {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().observer = std::move(observer);
+    // Swapped on the queue: the lines queued before reach the old observer,
+    // and once this returns the old one is not running and never runs again
+    // (a test's observer captures its locals, which die right after).
+    LogState& st = state();
+    auto swap = [&st, &observer] {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        st.observer.swap(observer);
+    };
+    if (st.queue->isCurrent() || !st.queue->sync(swap)) swap();
 }
 
 void MSLog::resetForTesting() {
