@@ -23,6 +23,7 @@
 #include "api/managers/zv_pay_mgr.h"
 #include "api/managers/zv_shuiyin_mgr.h"
 #include "api/managers/zv_sport_mgr.h"
+#include "chat/im/zv_cache_manager.h"
 #include "chat/im/zv_huanxin_mgr.h"
 #include "chat/im/zv_im_start.h"
 #include "chat/im/zv_tab_bar_chat.h"
@@ -38,7 +39,9 @@
 #include "records/health/zv_health_entries.h"
 #include "profile/imagebrowser/zv_image_browser_view_controller.h"
 #include "profile/me/zv_me_view_controller.h"
+#include "profile/metable/zv_m_me_view_controller.h"
 #include "profile/settings/zv_settings_screens.h"
+#include "profile/userinfo/zv_user_info_view_controller.h"
 #include "social/circle/zv_social_screens.h"
 #include "social/circle/zv_trends_view_controller.h"
 #include "records/home/zv_footprint_view_controller.h"
@@ -181,6 +184,13 @@ void ZVWireHubs() {
                                                const std::string& link) {
         ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(screen, std::move(image), text, link);
     };
+    // The table-driven Me screen, the fourth tab where the deployment asks for it.
+    ZVMMeViewController::registerScreen();
+    // A user's home page, opened by name from the Me screens, lists and pages;
+    // the user it shows goes into the chat's display cache.
+    ZVUserInfoViewController::registerScreen();
+    ZVUserInfoViewController::setSaveUserInfo(
+        [](const std::shared_ptr<UserModel>& user) { ZVCacheManager::shareCacheManager()->saveUserInfo(user); });
     // The launch's first screen: the tab bar, or the guide on a first start.
     ZVRootTabBarController::registerScreen();
     ZVGuideViewController::registerScreen();
@@ -255,6 +265,10 @@ void wireMessaging() {
                                     [](std::function<void(bool)> done) {
                                         ZVUserInstance::huanxinMgr()->getUserInfoShouldLogin(true, std::move(done));
                                     });
+    // The Me screen's messages entry signs in first, reporting the read time.
+    ZVMMeViewController::setImSignIn([](std::function<void(bool)> done) {
+        ZVUserInstance::huanxinMgr()->setHuanxinFlagShouldLogin(true, std::move(done));
+    });
     ZVAccountMgr::setImLogoff([] {
         const bool was = platform::im::ImClient::shared()->isLoggedIn();
         ZVUserInstance::huanxinMgr()->logout();

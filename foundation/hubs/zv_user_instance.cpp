@@ -164,7 +164,10 @@ std::shared_ptr<const ZVMeSections> ZVUserInstance::meVcModel() {
     auto& s = userState();
     if (s.meModel) return s.meModel;
     const Json& table = ZVAppInstance::meVcAllLangModel();
-    auto it = table.find(MSLocalizable::shared().language());
+    // Each language table names the Me table it uses.
+    const std::string lang = MSLocalizable::shared().localizedStringForKey(
+        "common.language", MSLocalizable::shared().language());
+    auto it = table.find(lang);
     if (it == table.end()) return nullptr;
     // A copy of the table's entry: new cell objects at every rebuild.
     s.meModel = std::make_shared<const ZVMeSections>(ZVMeSectionsFromJson(*it));

@@ -5,15 +5,7 @@
 ZELVO_CLASS(ZVMeCellModel) {
     using C = ZVMeCellModel;
     platform::JsonMapping json;
-    json.jsonKeyPathsByPropertyKey = {
-        {"cellId", "cell_id"},         {"cellType", "cell_type"},
-        {"colSize", "col_size"},       {"cellAction", "cell_action"},
-        {"badge", "badge"},            {"title", "title"},
-        {"desc", "desc"},              {"imageKey", "image_key"},
-        {"imageUrl", "image_url"},     {"toVcClassName", "to_vc_class_name"},
-        {"toUrl", "to_url"},           {"hasBadge", "has_badge"},
-        {"needLogin", "need_login"},   {"shouldRedTitle", "should_red_title"},
-    };
+    json.jsonKeyPathsByPropertyKey = ZVMeCellModel::jsonKeyPathsByPropertyKey();
     return {{
         {"cellId", &C::cellId},
         {"cellType", &C::cellType},
@@ -31,6 +23,21 @@ ZELVO_CLASS(ZVMeCellModel) {
         {"shouldRedTitle", &C::shouldRedTitle},
     }, json};
 }
+
+const std::vector<std::pair<std::string, std::string>>& ZVMeCellModel::jsonKeyPathsByPropertyKey() {
+    static const std::vector<std::pair<std::string, std::string>> keys = {
+        {"cellId", "cell_id"},       {"cellType", "cell_type"},
+        {"colSize", "col_size"},     {"title", "title"},
+        {"desc", "desc"},            {"imageKey", "image_key"},
+        {"imageUrl", "image_url"},   {"cellAction", "cell_action"},
+        {"toVcClassName", "to_vc_class_name"}, {"toUrl", "to_url"},
+        {"badge", "badge"},          {"hasBadge", "has_badge"},
+        {"needLogin", "need_login"}, {"shouldRedTitle", "should_red_title"},
+    };
+    return keys;
+}
+
+std::shared_ptr<ZVMeCellModel> ZVMeCellModel::copy() const { return std::make_shared<ZVMeCellModel>(*this); }
 
 std::shared_ptr<ZVMeCellModel> ZVMeCellById(const ZVMeSections& sections, std::int64_t cellId) {
     for (const auto& section : sections) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/json.h"
@@ -35,6 +36,12 @@ public:
     bool hasBadge = false;     // a dot, set by the Me screen at run time
     bool needLogin = false;
     bool shouldRedTitle = false;
+
+    // Property name -> JSON key, for the fourteen fields.
+    static const std::vector<std::pair<std::string, std::string>>& jsonKeyPathsByPropertyKey();
+    // A new model with the same field values (badge flags set on the copy
+    // stay on the copy).
+    std::shared_ptr<ZVMeCellModel> copy() const;
 };
 
 // The Me screen's model: sections, each a list of cells.

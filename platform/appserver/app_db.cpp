@@ -194,6 +194,12 @@ CREATE TABLE IF NOT EXISTS follows (
   created REAL NOT NULL,
   PRIMARY KEY (follower, followed)
 );
+CREATE TABLE IF NOT EXISTS friend_requests (
+  applicant INTEGER NOT NULL,
+  asked INTEGER NOT NULL,
+  created REAL NOT NULL,
+  PRIMARY KEY (applicant, asked)
+);
 CREATE TABLE IF NOT EXISTS events (
   event_id INTEGER PRIMARY KEY AUTOINCREMENT,
   kind TEXT NOT NULL,

@@ -136,6 +136,10 @@ public:
     bool addFollow(std::int64_t follower, std::int64_t followed);
     // A text post of the user (the circle pages list it); its id, 0 for no such user.
     std::int64_t addPost(std::int64_t userId, const std::string& title);
+    // Whether `follower` follows `followed`.
+    bool follows(std::int64_t follower, std::int64_t followed) const;
+    // Whether `applicant` asked `asked` to be friends.
+    bool hasFriendRequest(std::int64_t applicant, std::int64_t asked) const;
 
     // The IM routes' seeding (tests, the demo): whether the user is told to
     // sign in to chat, a group the user belongs to, and the user's IM

@@ -1,4 +1,5 @@
-// Follows between users and a user's counts (dynamics, follows, fans).
+// Follows between users, friend requests and a user's counts (dynamics,
+// follows, fans).
 #include "platform/appserver/app_core.h"
 
 namespace platform::appserver {
@@ -25,11 +26,69 @@ ApiReply socialUserNum(AppServer::Core& core, const ApiRequest& r) {
                          {"dynamic_num", socialCount(core, "SELECT COUNT(*) AS n FROM dynamics WHERE user_id = ?", user)}});
 }
 
+// 1 the user follows the other, 3 both follow each other, 2 only the other
+// follows the user, 0 neither.
+std::int64_t socialFollowStatus(AppServer::Core& core, std::int64_t user, std::int64_t other) {
+    Json ab = core.db.queryOne("SELECT COUNT(*) AS n FROM follows WHERE follower = ? AND followed = ?", {user, other});
+    Json ba = core.db.queryOne("SELECT COUNT(*) AS n FROM follows WHERE follower = ? AND followed = ?", {other, user});
+    const bool there = ab["n"].get<std::int64_t>() > 0, back = ba["n"].get<std::int64_t>() > 0;
+    return there && back ? 3 : there ? 1 : back ? 2 : 0;
+}
+
+// One road for the follows: a check, a follow and its end for the signed-in
+// user, and the pages of anyone's follows and fans.
+ApiReply socialUserFollow(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = r.actingUser();
+    const std::string op = r.required("oper_type", 32);
+    if (op == "check_follow" || op == "add_follow" || op == "cancel_follow") {
+        const std::int64_t other = r.requiredInt("follow_user_id", 1, INT64_MAX);
+        if (core.userRow(other).is_null()) throw Refusal{1, "no such user"};
+        if (op == "add_follow") {
+            if (other == user) throw Refusal{1, "a user cannot follow themselves"};
+            core.db.exec("INSERT OR IGNORE INTO follows(follower, followed, seen, created) VALUES (?, ?, 0, ?)",
+                         {user, other, core.now()});
+        } else if (op == "cancel_follow") {
+            core.db.exec("DELETE FROM follows WHERE follower = ? AND followed = ?", {user, other});
+        }
+        return ApiReply::ok({{"status", socialFollowStatus(core, user, other)}});
+    }
+    if (op == "get_follow" || op == "get_followed") {
+        const std::int64_t shown = r.optionalInt("got_user_id", 1, INT64_MAX).value_or(user);
+        const std::int64_t begin = r.optionalInt("begin_cnt", 0, 1000000).value_or(0);
+        const std::int64_t end = r.optionalInt("end_cnt", 0, 1000000).value_or(begin + 20);
+        if (end < begin || end - begin > 200) throw Refusal{1, "a page holds at most 200 rows"};
+        const char* sql = op == "get_follow"
+                              ? "SELECT followed AS id FROM follows WHERE follower = ? ORDER BY created DESC, followed LIMIT ? OFFSET ?"
+                              : "SELECT follower AS id FROM follows WHERE followed = ? ORDER BY created DESC, follower LIMIT ? OFFSET ?";
+        Json infos = Json::array();
+        for (const auto& row : core.db.query(sql, {shown, end - begin, begin})) {
+            const std::int64_t id = row["id"].get<std::int64_t>();
+            Json u = core.userDict(core.userRow(id), false);
+            u["status"] = socialFollowStatus(core, user, id);
+            infos.push_back(std::move(u));
+        }
+        return ApiReply::ok({{"infos", infos}});
+    }
+    throw Refusal{1, "unknown oper_type"};
+}
+
+// A friend request from the signed-in user; asking twice keeps one.
+ApiReply socialApplyAddFriend(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t user = r.actingUser();
+    const std::int64_t other = r.requiredInt("friend_user_id", 1, INT64_MAX);
+    if (other == user || core.userRow(other).is_null()) throw Refusal{1, "no such user"};
+    core.db.exec("INSERT OR IGNORE INTO friend_requests(applicant, asked, created) VALUES (?, ?, ?)",
+                 {user, other, core.now()});
+    return ApiReply::ok();
+}
+
 }  // namespace
 
 const std::vector<ApiRoute>& socialRoutes() {
     static const std::vector<ApiRoute> routes = {
         {"/sport/get_user_num", true, &socialUserNum},
+        {"/sport/user_follow", true, &socialUserFollow},
+        {"/sport/apply_add_friend", true, &socialApplyAddFriend},
     };
     return routes;
 }
@@ -39,6 +98,20 @@ bool AppServer::addFollow(std::int64_t follower, std::int64_t followed) {
     if (follower == followed || core_->userRow(follower).is_null() || core_->userRow(followed).is_null()) return false;
     return core_->db.exec("INSERT OR IGNORE INTO follows(follower, followed, seen, created) VALUES (?, ?, 0, ?)",
                           {follower, followed, core_->now()});
+}
+
+bool AppServer::follows(std::int64_t follower, std::int64_t followed) const {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    Json row = core_->db.queryOne("SELECT COUNT(*) AS n FROM follows WHERE follower = ? AND followed = ?",
+                                  {follower, followed});
+    return row.is_object() && row["n"].get<std::int64_t>() > 0;
+}
+
+bool AppServer::hasFriendRequest(std::int64_t applicant, std::int64_t asked) const {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    Json row = core_->db.queryOne("SELECT COUNT(*) AS n FROM friend_requests WHERE applicant = ? AND asked = ?",
+                                  {applicant, asked});
+    return row.is_object() && row["n"].get<std::int64_t>() > 0;
 }
 
 }  // namespace platform::appserver

@@ -1,5 +1,7 @@
 #include "profile/me/zv_me_view_controller.h"
 
+#include "profile/me/zv_me_pages.h"
+
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -59,15 +61,7 @@ const Color kMeBadgeColour = Color::rgb255(255, 57, 57);
 const Color kMeTitleColour = Color::rgb255(51, 51, 51);
 constexpr double kMeRowHeight = 44;
 
-// A user id as the server and the URLs take it: a 64-bit decimal, whatever
-// form the JSON holds it in (a large id read as floating must not turn into
-// 1.2e+10 or lose its last digits).
-std::string meIdText(const Json& id) {
-    if (id.is_number_integer()) return std::to_string(id.get<std::int64_t>());
-    if (id.is_number()) return std::to_string(static_cast<std::int64_t>(std::llround(id.get<double>())));
-    if (id.is_string()) return id.get<std::string>();
-    return "";
-}
+std::string meIdText(const Json& id) { return ZVMeIdText(id); }
 
 std::string meText(const Json& v) {
     if (v.is_string()) return v.get<std::string>();
@@ -630,38 +624,15 @@ void ZVMeViewController::qqBindFinished(const platform::Notification& n) {
 
 void ZVMeViewController::mergeAccount() {
     auto mgr = ZVUserInstance::accountMgr();
-    const std::string a = meIdText(mgr->userIdA), b = meIdText(mgr->userIdB);
-    std::optional<std::string> tokenA, tokenB;
-    try {
-        if (!a.empty()) tokenA = ZVInHttpKit::sessionTokenOfUser(std::stoll(a));
-        if (!b.empty()) tokenB = ZVInHttpKit::sessionTokenOfUser(std::stoll(b));
-    } catch (...) {
-    }
-    if (!tokenA || tokenA->empty()) {
-        if (expiresAlert()) expiresAlert()->show();
-        return;
-    }
-    // The page reads the two accounts' sessions from its address: it opens
-    // only over https, each value encoded.
-    const std::string host = ZVWebViewController::circleHost();
-    if (host.rfind("https://", 0) != 0) {
-        MSLOG_WARNING("the merge page needs an https circle host");
-        return;
-    }
-    using platform::crypto::percentEncode;
-    pushWeb(host + "bind/index?bind_user_id_1=" + percentEncode(a) + "&bind_user_id_2=" + percentEncode(b) +
-            "&bind_user_sid_1=" + percentEncode(*tokenA) + "&bind_user_sid_2=" + percentEncode(tokenB.value_or("")));
+    const ZVMeMergePage page = ZVMeMergePageFor(mgr->userIdA, mgr->userIdB);
+    if (page.outcome == ZVMeMergePage::kNoSession && expiresAlert()) expiresAlert()->show();
+    if (page.outcome == ZVMeMergePage::kOpen) pushWeb(page.url);
 }
 
 // ---- deep links
 
 void ZVMeViewController::openPage(const std::string& url) {
-    if (ZVWebViewHelper::sharedInstance()->isSafaDomainNameForUrl(url)) {
-        pushWeb(url);
-        return;
-    }
-    // A page of another domain is no page of the app's: the system opens it.
-    platform::Application::shared().openURL(url);
+    if (ZVMeLinkOpensInside(url)) pushWeb(url);
 }
 
 void ZVMeViewController::handleDeepLink() {

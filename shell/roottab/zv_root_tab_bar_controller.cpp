@@ -17,6 +17,7 @@
 #include "platform/runtime/device.h"
 #include "platform/runtime/object_model.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/controls.h"
@@ -136,7 +137,8 @@ void ZVRootTabBarController::viewDidLoad() {
     std::vector<std::shared_ptr<ui::ViewController>> tabs;
     std::array<std::shared_ptr<ui::ViewController>*, kTabCount> fields = {&footprintVC, &discoverVC, &circleVC, &meVC};
     for (int i = 0; i < kTabCount; ++i) {
-        *fields[size_t(i)] = makeTabScreen(tabClassNames()[size_t(i)]);
+        const bool tableMe = i == kTabCount - 1 && platform::Settings::shared().boolean(kTableMeSetting);
+        *fields[size_t(i)] = makeTabScreen(tableMe ? kTableMeClassName : tabClassNames()[size_t(i)]);
         tabs.push_back(std::make_shared<ui::NavigationController>(*fields[size_t(i)]));
     }
     setViewControllers(std::move(tabs));

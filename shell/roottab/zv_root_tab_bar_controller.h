@@ -42,6 +42,10 @@ public:
     static constexpr int kTabCount = 4;
     // The tab screens' class names, in tab order.
     static const std::array<const char*, kTabCount>& tabClassNames();
+    // With the deployment setting kTableMeSetting the fourth tab is this
+    // screen (the Me screen drawn from the Me cell table) instead.
+    static constexpr const char* kTableMeClassName = "ZVMMeViewController";
+    static constexpr const char* kTableMeSetting = "me.table_driven";
 
     ZVRootTabBarController();
     ~ZVRootTabBarController() override;

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "foundation/hooks/zv_hook.h"
+#include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_hub_wiring.h"
+#include "platform/runtime/json.h"
 #include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/screen_factory.h"
@@ -44,6 +46,8 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ZVBodySetViewController", "profile: body values"},
         {"UMFeedbackViewController", "profile: feedback conversation"},
         {"ZVWalletViewController", "rewards: wallet"},
+        {"ZVPurseViewController", "rewards: wallet"},
+        {"ZVSettingForeViewController", "profile: settings"},
         {"ZVAddFollowViewController", "social: follows"},
         {"ZVCircleInviteFriendViewController", "social: circles"},
         {"ZVFilterViewController", "sharing: watermark"},
@@ -64,6 +68,7 @@ const std::set<std::pair<std::string, std::string>>& forwardingOpeners() {
         {"shell/web/zv_web_view_controller.cpp", "className"},
         {"shell/app/zv_app_delegate.cpp", "className"},
         {"shell/roottab/zv_root_tab_bar_controller.cpp", "name"},  // tabClassNames()
+        {"profile/metable/zv_m_me_view_controller.cpp", "row.toVcClassName"},  // the Me cell tables
     };
     return openers;
 }
@@ -269,6 +274,13 @@ const Openers& appOpeners() {
         }
         for (const char* tab : ZVRootTabBarController::tabClassNames())
             out.resolved.push_back({"ZVRootTabBarController::tabClassNames", tab, {}});
+        out.resolved.push_back({"ZVRootTabBarController::kTableMeClassName", ZVRootTabBarController::kTableMeClassName, {}});
+        // The Me cell tables name the screens their rows open.
+        for (const auto& [lang, sections] : ZVAppInstance::meVcAllLangModel().items())
+            for (const auto& section : sections)
+                for (const auto& row : section)
+                    if (row.value("cell_action", -1) == 0)
+                        out.resolved.push_back({"Me cell table " + lang, row.value("to_vc_class_name", ""), {}});
         return out;
     }();
     return openers;
