@@ -32,6 +32,8 @@ const std::vector<DemoStep>& demoSteps() {
          "opens the chat push settings from the Me tab's settings screen, shows the message text and keeps the night "
          "quiet, and saves them to the IM server",
          &demoChatSettings},
+        {"me-table", "draws the Me tab from the Me cell table, then opens the user's own home page from its header; the fixed Me tab comes back",
+         &demoMeTable},
         {"sign-out", "signs out through the Me tab's settings screen; the next demo signs in again by typing the account",
          &demoSignOut},
     };

@@ -48,6 +48,7 @@ bool demoRide(DemoContext& ctx);
 bool demoHomeAfterRide(DemoContext& ctx);
 bool demoMe(DemoContext& ctx);
 bool demoChatSettings(DemoContext& ctx);
+bool demoMeTable(DemoContext& ctx);
 bool demoSignOut(DemoContext& ctx);
 bool demoSocial(DemoContext& ctx);
 

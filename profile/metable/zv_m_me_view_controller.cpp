@@ -27,6 +27,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
@@ -67,11 +68,7 @@ std::string mmeText(const Json& v) {
 }
 
 std::shared_ptr<ui::Label> mmeLabel(const Font& font, const Color& colour) {
-    auto l = ui::make<ui::Label>(Rect::make(0, 0, 0, 0));
-    l->font = font;
-    l->textColor = colour;
-    l->setBackgroundColor(Color::clear());
-    return l;
+    return ui::makeLabel(Rect::make(0, 0, 0, 0), font, colour);
 }
 
 platform::Size mmeFit(const ui::View& v, double width = 10000) { return v.sizeThatFits({width, 10000}); }
@@ -139,20 +136,14 @@ void ZVMMeViewController::msComInit() {
         levelLabel->layer().cornerRadius = 2;
         levelLabel->layer().borderWidth = 1;
         levelLabel->layer().borderColor = kMMeFaint;
-        userInfoButton = ui::make<ui::Button>(Rect::make(0, 0, 0, 22));
+        userInfoButton = ui::makeButton(Rect::make(0, 0, 0, 22), Color::white(), Color::white().withAlpha(0.3));
         userInfoButton->titleLabel()->font = Font::systemFont(12);
-        userInfoButton->setTitleColor(Color::white());
         userInfoButton->setBackgroundColor(Color::white().withAlpha(0.3), ui::ControlStateNormal);
         userInfoButton->setBackgroundColor(Color::white().withAlpha(0.1), ui::ControlStateHighlighted);
         userInfoButton->layer().cornerRadius = 11;
         userInfoButton->setClipsToBounds(true);
         userInfoButton->contentEdgeInsets = {0, 11, 0, 11};
-        std::weak_ptr<ZVMMeViewController> weak = weakAs<ZVMMeViewController>();
-        userInfoButton->addTarget(
-            [weak](ui::Control&) {
-                if (auto s = weak.lock()) s->topTouch();
-            },
-            ui::ControlEventTouchUpInside);
+        ui::addTarget(*userInfoButton, weakAs<ZVMMeViewController>(), &ZVMMeViewController::topTouch);
         for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{nickLabel, idLabel, levelLabel,
                                                                               userInfoButton})
             hasLoginContainer->addSubview(v);
@@ -176,16 +167,13 @@ void ZVMMeViewController::msBind() {
     ZVMBaseViewController::msBind();
     collectionView->dataSource = weakAs<ui::CollectionViewDataSource>();
     collectionView->setDelegate(sharedAs<ui::CollectionViewDelegate>());
+    // For the screen's whole life, not tied to appearing.
     auto& center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<ZVMMeViewController> weak = weakAs<ZVMMeViewController>();
     center.addObserver(observerOwner(), NTF_MGR_GET_USER_INFO_FINISHED, [weak](const platform::Notification&) {
         if (auto s = weak.lock()) s->setLoginUI(ZVAppInstance::hasLogin());
     });
-    center.addObserver(observerOwner(), NTF_MGR_QQ_CONNECT_FINISHED, [weak](const platform::Notification& n) {
-        auto s = weak.lock();
-        auto r = n.objectAs<MSBaseResult>();
-        if (s && r) s->qqBindFinished(r);
-    });
+    observeResult(NTF_MGR_QQ_CONNECT_FINISHED, &ZVMMeViewController::qqBindFinished);
 }
 
 void ZVMMeViewController::msStyleInit() {

@@ -4,7 +4,7 @@
 
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
-#include "platform/runtime/bundle.h"
+#include "platform/ui/makers.h"
 #include "profile/metable/zv_me_cells.h"
 
 using platform::Color;
@@ -90,7 +90,7 @@ std::shared_ptr<gfx::Image> ZVMeCellArt::named(const std::string& name) {
     static std::map<std::string, std::shared_ptr<gfx::Image>> made;
     auto& slot = made[name];
     if (slot) return slot;
-    if (auto path = platform::Bundle::main().pathForResource(name, "png")) slot = gfx::Image::fromFile(*path);
+    slot = platform::ui::imageNamed(name);
     if (slot) return slot;
     if (name == "icon_sub_next") slot = meArtChevron();
     else if (name == "img_head_default" || name == "default_avatar") slot = meArtHead();

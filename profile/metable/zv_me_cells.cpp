@@ -8,6 +8,7 @@
 #include "foundation/views/ms_round_view.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/makers.h"
 #include "platform/widgets/remote_image.h"
 
 namespace ui = platform::ui;
@@ -41,9 +42,7 @@ void ZVMeCell::msInit() {
     setBackgroundColor(Color::white());
     if (!selectedBackgroundView) selectedBackgroundView = MSCollectionBackgroundViewMgr::getColorBackgroundView(kMeCellSelection);
     if (!titleLabel) {
-        titleLabel = ui::make<ui::Label>(Rect::make(0, 0, 0, 0));
-        titleLabel->font = Font::systemFont(13);
-        titleLabel->textColor = kMeCellGrey;
+        titleLabel = ui::makeLabel(Rect::make(0, 0, 0, 0), 13, kMeCellGrey);
         contentView()->addSubview(titleLabel);
     }
     if (!badgeLabel) {
@@ -152,8 +151,7 @@ namespace {
 
 void meListRowInit(ZVMeCell& cell, std::shared_ptr<ui::Label>& desc, std::shared_ptr<ui::ImageView>& chevron) {
     if (!desc) {
-        desc = ui::make<ui::Label>(Rect::make(0, 0, 0, 0));
-        desc->textColor = Color::rgb255(155, 155, 155);
+        desc = ui::makeLabel(Rect::make(0, 0, 0, 0), 17, Color::rgb255(155, 155, 155));
         cell.contentView()->addSubview(desc);
     }
     if (!chevron) {

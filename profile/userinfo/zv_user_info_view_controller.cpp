@@ -21,6 +21,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/scroll_view.h"
@@ -67,30 +68,10 @@ std::int64_t userInfoInt(const Json& v) {
     return 0;
 }
 
-std::shared_ptr<ui::Label> userInfoLabel(const Rect& r, const Font& font, const Color& colour,
-                                         ui::TextAlignment align = ui::TextAlignment::Left) {
-    auto l = ui::make<ui::Label>(r);
-    l->font = font;
-    l->textColor = colour;
-    l->textAlignment = align;
-    return l;
-}
-
 std::shared_ptr<ui::Button> userInfoButton(const Rect& r, const Color& title, const Color& background) {
-    auto b = ui::make<ui::Button>(r);
-    b->setTitleColor(title);
-    b->setBackgroundColor(background);
+    auto b = ui::makeButton(r, title, background);
     b->titleLabel()->font = Font::systemFont(15);
     return b;
-}
-
-template <class T>
-void userInfoOn(ui::Control& control, const std::weak_ptr<T>& weak, void (T::*action)()) {
-    control.addTarget(
-        [weak, action](ui::Control&) {
-            if (auto s = weak.lock()) ((*s).*action)();
-        },
-        ui::ControlEventTouchUpInside);
 }
 
 }  // namespace
@@ -125,7 +106,7 @@ ZVUserCircleCell::ZVUserCircleCell() : TableViewCell(ui::TableViewCellStyle::Def
     headIV = ui::make<ui::ImageView>(Rect::make(15, 8, 34, 34));
     headIV->layer().cornerRadius = 5;
     headIV->setClipsToBounds(true);
-    circleTitleLabel = userInfoLabel(Rect::make(60, 15, 200, 20), Font::systemFont(15), kUserInfoDark);
+    circleTitleLabel = ui::makeLabel(Rect::make(60, 15, 200, 20), Font::systemFont(15), kUserInfoDark);
     contentView()->addSubview(headIV);
     contentView()->addSubview(circleTitleLabel);
 }
@@ -192,9 +173,9 @@ void ZVUserInfoViewController::buildViews() {
     root->addSubview(bar);
     auto back = userInfoButton(Rect::make(0, 20, 60, 44), Color::white(), Color::clear());
     back->setTitle("<");
-    userInfoOn(*back, weak, &ZVUserInfoViewController::goBack);
+    ui::addTarget(*back, weak, &ZVUserInfoViewController::goBack);
     bar->addSubview(back);
-    titleLabel = userInfoLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
+    titleLabel = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
                                ui::TextAlignment::Center);
     bar->addSubview(titleLabel);
 
@@ -219,8 +200,8 @@ void ZVUserInfoViewController::buildViews() {
     });
     headerIV->addGestureRecognizer(headTap);
     personInfoBackView->addSubview(headerIV);
-    nameLabel = userInfoLabel(Rect::make(95, 26, w - 200, 24), Font::boldSystemFont(17), kUserInfoDark);
-    rankLabel = userInfoLabel(Rect::make(95, 54, w - 200, 18), Font::systemFont(13), kUserInfoGrey);
+    nameLabel = ui::makeLabel(Rect::make(95, 26, w - 200, 24), Font::boldSystemFont(17), kUserInfoDark);
+    rankLabel = ui::makeLabel(Rect::make(95, 54, w - 200, 18), Font::systemFont(13), kUserInfoGrey);
     personInfoBackView->addSubview(nameLabel);
     personInfoBackView->addSubview(rankLabel);
     editInfoBtn = userInfoButton(Rect::make(w - 100, 35, 85, 30), kUserInfoGreen, Color::white());
@@ -229,7 +210,7 @@ void ZVUserInfoViewController::buildViews() {
     editInfoBtn->layer().borderWidth = 1;
     editInfoBtn->layer().borderColor = kUserInfoGreen;
     editInfoBtn->setHidden(true);
-    userInfoOn(*editInfoBtn, weak, &ZVUserInfoViewController::editInfoClick);
+    ui::addTarget(*editInfoBtn, weak, &ZVUserInfoViewController::editInfoClick);
     personInfoBackView->addSubview(editInfoBtn);
 
     // Follows and fans side by side, the dynamics under them.
@@ -240,10 +221,10 @@ void ZVUserInfoViewController::buildViews() {
                            std::shared_ptr<ui::Label>& title, double x, double width, ui::View& parent,
                            void (ZVUserInfoViewController::*action)()) {
         button = ui::make<ui::Button>(Rect::make(x, 0, width, 56));
-        userInfoOn(*button, weak, action);
-        number = userInfoLabel(Rect::make(0, 8, width, 22), Font::boldSystemFont(17), kUserInfoDark,
+        ui::addTarget(*button, weak, action);
+        number = ui::makeLabel(Rect::make(0, 8, width, 22), Font::boldSystemFont(17), kUserInfoDark,
                                ui::TextAlignment::Center);
-        title = userInfoLabel(Rect::make(0, 32, width, 16), Font::systemFont(12), kUserInfoGrey,
+        title = ui::makeLabel(Rect::make(0, 32, width, 16), Font::systemFont(12), kUserInfoGrey,
                               ui::TextAlignment::Center);
         number->setText("0");
         button->addSubview(number);
@@ -263,9 +244,9 @@ void ZVUserInfoViewController::buildViews() {
     runInfoBackView->setBackgroundColor(Color::white());
     scrollView->addSubview(runInfoBackView);
     rideRecordsRow = ui::make<ui::Button>(Rect::make(0, 0, w, 125));
-    userInfoOn(*rideRecordsRow, weak, &ZVUserInfoViewController::cycleInfoClick);
+    ui::addTarget(*rideRecordsRow, weak, &ZVUserInfoViewController::cycleInfoClick);
     runInfoBackView->addSubview(rideRecordsRow);
-    rideTitleLabel = userInfoLabel(Rect::make(15, 10, w - 30, 20), Font::boldSystemFont(15), kUserInfoDark);
+    rideTitleLabel = ui::makeLabel(Rect::make(15, 10, w - 30, 20), Font::boldSystemFont(15), kUserInfoDark);
     rideRecordsRow->addSubview(rideTitleLabel);
     struct Figure {
         std::shared_ptr<ui::Label>* value;
@@ -276,19 +257,19 @@ void ZVUserInfoViewController::buildViews() {
                    {&maxDistanceLabel, &maxDistanceTitleLabel}};
     for (int i = 0; i < 4; ++i) {
         const double x = (i % 2) * w / 2, y = 38 + (i / 2) * 44;
-        *figures[i].value = userInfoLabel(Rect::make(x + 15, y, w / 2 - 30, 22), Font::boldSystemFont(18), kUserInfoGreen);
-        *figures[i].title = userInfoLabel(Rect::make(x + 15, y + 22, w / 2 - 30, 16), Font::systemFont(11), kUserInfoGrey);
+        *figures[i].value = ui::makeLabel(Rect::make(x + 15, y, w / 2 - 30, 22), Font::boldSystemFont(18), kUserInfoGreen);
+        *figures[i].title = ui::makeLabel(Rect::make(x + 15, y + 22, w / 2 - 30, 16), Font::systemFont(11), kUserInfoGrey);
         (*figures[i].value)->setText(i == 0 ? durationText(0) : i == 2 ? "0" : kilometresText(0));
         rideRecordsRow->addSubview(*figures[i].value);
         rideRecordsRow->addSubview(*figures[i].title);
     }
     runRecordsRow = ui::make<ui::Button>(Rect::make(0, 135, w, 56));
-    userInfoOn(*runRecordsRow, weak, &ZVUserInfoViewController::userRunInfoClick);
+    ui::addTarget(*runRecordsRow, weak, &ZVUserInfoViewController::userRunInfoClick);
     runInfoBackView->addSubview(runRecordsRow);
-    sumRunTitleLabel = userInfoLabel(Rect::make(15, 18, w / 2, 20), Font::systemFont(15), kUserInfoDark);
-    runDistanceLabel = userInfoLabel(Rect::make(w / 2, 18, w / 2 - 30, 20), Font::systemFont(13), kUserInfoGrey,
+    sumRunTitleLabel = ui::makeLabel(Rect::make(15, 18, w / 2, 20), Font::systemFont(15), kUserInfoDark);
+    runDistanceLabel = ui::makeLabel(Rect::make(w / 2, 18, w / 2 - 30, 20), Font::systemFont(13), kUserInfoGrey,
                                      ui::TextAlignment::Right);
-    auto chevron = userInfoLabel(Rect::make(w - 25, 18, 12, 20), Font::systemFont(15), kUserInfoGrey);
+    auto chevron = ui::makeLabel(Rect::make(w - 25, 18, 12, 20), Font::systemFont(15), kUserInfoGrey);
     chevron->setText(">");
     runRecordsRow->addSubview(sumRunTitleLabel);
     runRecordsRow->addSubview(runDistanceLabel);
@@ -297,7 +278,7 @@ void ZVUserInfoViewController::buildViews() {
     for (auto* l : {&walkDistanceLabel, &dayBestGradeLabel, &weekRunDataLabel, &cycleDistanceLabel, &weekCycleDataLabel,
                     &sumWalkTitleLabel, &singleDayTopGradeTitleLabel, &recentWeekRunTitleLabel, &sumRideBikeTitleLabel,
                     &recentWeekRideBikeTitleLabel}) {
-        *l = userInfoLabel(Rect::make(0, 0, 0, 0), Font::systemFont(12), kUserInfoGrey);
+        *l = ui::makeLabel(Rect::make(0, 0, 0, 0), Font::systemFont(12), kUserInfoGrey);
         (*l)->setHidden(true);
         runInfoBackView->addSubview(*l);
     }
@@ -314,9 +295,9 @@ void ZVUserInfoViewController::buildViews() {
     bottomBackView->setHidden(true);
     root->addSubview(bottomBackView);
     sendMessageHalf = userInfoButton(Rect::make(0, 0, w / 2, kUserInfoBottomHeight), kUserInfoDark, Color::white());
-    userInfoOn(*sendMessageHalf, weak, &ZVUserInfoViewController::sendMessage);
+    ui::addTarget(*sendMessageHalf, weak, &ZVUserInfoViewController::sendMessage);
     addFriendBtn = userInfoButton(Rect::make(w / 2, 0, w / 2, kUserInfoBottomHeight), Color::white(), kUserInfoGreen);
-    userInfoOn(*addFriendBtn, weak, &ZVUserInfoViewController::addFriend);
+    ui::addTarget(*addFriendBtn, weak, &ZVUserInfoViewController::addFriend);
     followBtn = userInfoButton(Rect::make(w / 2, 0, w / 2, kUserInfoBottomHeight), kUserInfoGrey,
                                Color::rgb255(235, 235, 235));
     followBtn->setHidden(true);
@@ -433,21 +414,11 @@ std::string ZVUserInfoViewController::headUrl() const {
 
 void ZVUserInfoViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    auto& center = platform::NotificationCenter::defaultCenter();
-    std::weak_ptr<ZVUserInfoViewController> weak = weakAs<ZVUserInfoViewController>();
-    const void* owner = observerOwner();
-    auto result = [&center, owner, weak](const char* name, void (ZVUserInfoViewController::*fn)(const MSBaseResult&)) {
-        center.addObserver(owner, name, [weak, fn](const platform::Notification& n) {
-            auto s = weak.lock();
-            auto r = n.objectAs<MSBaseResult>();
-            if (s && r) ((*s).*fn)(*r);
-        });
-    };
-    result("NTF_HTTP_GET_USER_INFO", &ZVUserInfoViewController::msRequestFinished);
-    result("NTF_HTTP_GET_USER_NUM", &ZVUserInfoViewController::msGetUserNumFinished);
-    result("NTF_HTTP_USER_FOLLOW", &ZVUserInfoViewController::msUserFollowFinished);
-    result("NTF_HTTP_APPLY_ADD_FRIEND", &ZVUserInfoViewController::msApplyAddFriendFinished);
-    result(NTF_MGR_GET_USER_SPORT_STAT_DATA, &ZVUserInfoViewController::msGetUserSportStatFinished);
+    observeResult("NTF_HTTP_GET_USER_INFO", &ZVUserInfoViewController::msRequestFinished);
+    observeResult("NTF_HTTP_GET_USER_NUM", &ZVUserInfoViewController::msGetUserNumFinished);
+    observeResult("NTF_HTTP_USER_FOLLOW", &ZVUserInfoViewController::msUserFollowFinished);
+    observeResult("NTF_HTTP_APPLY_ADD_FRIEND", &ZVUserInfoViewController::msApplyAddFriendFinished);
+    observeResult(NTF_MGR_GET_USER_SPORT_STAT_DATA, &ZVUserInfoViewController::msGetUserSportStatFinished);
 }
 
 namespace {

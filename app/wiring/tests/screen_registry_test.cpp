@@ -47,7 +47,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"UMFeedbackViewController", "profile: feedback conversation"},
         {"ZVWalletViewController", "rewards: wallet"},
         {"ZVPurseViewController", "rewards: wallet"},
-        {"ZVSettingForeViewController", "profile: settings"},
         {"ZVAddFollowViewController", "social: follows"},
         {"ZVCircleInviteFriendViewController", "social: circles"},
         {"ZVFilterViewController", "sharing: watermark"},

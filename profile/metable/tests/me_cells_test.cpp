@@ -9,6 +9,7 @@
 #include "foundation/models/zv_me_cell_model.h"
 #include "foundation/views/ms_round_view.h"
 #include "platform/graphics/image.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/testserver/api_server_test.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -32,7 +33,7 @@ protected:
     }
     // One row of a cell list as text.
     std::shared_ptr<ZVMeCellModel> row(const std::string& text) {
-        auto sections = ZVMeSectionsFromJson(Json::parse("[[" + text + "]]"));
+        auto sections = ZVMeSectionsFromJson(platform::parseJson("[[" + text + "]]"));
         EXPECT_EQ(sections.size(), 1u);
         return sections.empty() || sections[0].empty() ? nullptr : sections[0][0];
     }

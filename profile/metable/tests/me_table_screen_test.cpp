@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/models/zv_fb_config.h"
@@ -47,7 +48,7 @@ protected:
         platform::analytics::Analytics::shared().reset();
         // Signed out, the home tab covers itself with the sign-in screen: the
         // app opens on the Me tab (the online first tab).
-        platform::UserDefaults::standard().setDictionary(ZVTools::kOnlineDicKey, {{"tabbar_select_index", 3}});
+        platform::UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, {{"tabbar_select_index", 3}});
     }
     void TearDown() override {
         // Signed out, so the next test's user (the same first id on a fresh
