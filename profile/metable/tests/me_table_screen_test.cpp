@@ -375,6 +375,13 @@ TEST_F(MeTableTest, DotsFollowTheSignedInUsersMessagesAndBindings) {
     signedInUser("13800000582");
     me = openMe();
     ASSERT_TRUE(me);
+    // Unread chat messages arrive (the tab bar notes them); the dot shows at
+    // the next appearance.
+    defaults.setBool("unread_message", true);
+    ASSERT_TRUE(driver_->tap(root_->item(0)));
+    settle();
+    ASSERT_TRUE(driver_->tap(root_->item(3)));
+    settle();
     auto messages = cellOf(*me, 0);
     ASSERT_TRUE(messages);
     EXPECT_TRUE(ui::UiTestDriver::isVisible(messages->badgeView.get()));
