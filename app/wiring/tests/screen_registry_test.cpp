@@ -54,7 +54,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ZVGroupImageController", "sharing: collage"},
         {"ZVNewFriendsViewController", "social: friends"},
         {"ZVOutsideShareViewController", "sharing: outside share"},
-        {"ZVUserInfoViewController", "social: user page"},
     };
     return names;
 }

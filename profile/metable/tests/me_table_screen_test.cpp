@@ -78,7 +78,8 @@ protected:
         EXPECT_TRUE(root_);
         driver_->open(root_);
         settle();
-        EXPECT_TRUE(driver_->tap(root_->item(3)));
+        // Opened on the Me tab already (the online first tab, or a link to it).
+        if (root_->selectedIndex() != 3) EXPECT_TRUE(driver_->tap(root_->item(3)));
         settle();
         auto me = std::dynamic_pointer_cast<ZVMMeViewController>(root_->meVC);
         EXPECT_TRUE(me && me->isViewLoaded());
@@ -424,15 +425,15 @@ TEST_F(MeTableTest, ADeepLinkIsFollowedOnce) {
         const char* screen;
         const char* outside;
     } cases[] = {
-        {"mall", "zh-Hans", {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "mall"}}, "ZVWebViewController", ""},
-        {"mall without a mall row", "en", {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "mall"}},
+        {"mall", "zh-Hans", {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "mall"}}, "ZVWebViewController", ""},
+        {"mall without a mall row", "en", {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "mall"}},
          ZVMMeViewController::kClassName, ""},
         {"a page of the app's domain", "zh-Hans",
-         {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "https://h5.zelvo.cn/act"}}, "ZVWebViewController", ""},
+         {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "https://h5.zelvo.cn/act"}}, "ZVWebViewController", ""},
         {"a page of another domain", "zh-Hans",
-         {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "https://evil.example/x"}},
+         {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "https://evil.example/x"}},
          ZVMMeViewController::kClassName, "https://evil.example/x"},
-        {"nothing known", "zh-Hans", {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "nothing"}},
+        {"nothing known", "zh-Hans", {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "nothing"}},
          ZVMMeViewController::kClassName, ""},
     };
     for (const auto& c : cases) {

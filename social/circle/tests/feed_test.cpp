@@ -15,6 +15,7 @@
 #include "platform/socialshare/social_share_kit.h"
 #include "platform/ui/alert.h"
 #include "platform/widgets/image_picker.h"
+#include "profile/userinfo/zv_user_info_view_controller.h"
 #include "social/circle/zv_discover_view_controller.h"
 #include "social/circle/zv_trends_view_controller.h"
 
@@ -26,26 +27,11 @@ namespace sh = platform::share;
 const platform::Color kChosen = platform::Color::rgb255(30, 185, 20);
 const platform::Color kPlain = platform::Color::white(1.0 / 3);
 
-// A user's home page as the bridge opens it; keeps the id it was given.
-class FeedUserPageProbe : public ui::ViewController {
-public:
-    FeedUserPageProbe() {
-        setClassName("ZVUserInfoViewController");
-        bindProperty("userId", userId);
-    }
-    std::int64_t userId = -1;
-};
-
 class FeedTest : public SocialTest {
 protected:
     void SetUp() override {
         SocialTest::SetUp();
-        ui::ScreenFactory::registerClass<FeedUserPageProbe>("ZVUserInfoViewController");
         sh::SocialShareKit::shared().reset();
-    }
-    void TearDown() override {
-        ui::ScreenFactory::unregisterClass("ZVUserInfoViewController");
-        SocialTest::TearDown();
     }
     // The feed tabs of the online configuration, as (title, page, status).
     void setTabs(const std::vector<std::tuple<std::string, std::string, int>>& tabs, Json online = Json::object()) {
@@ -190,8 +176,8 @@ TEST_F(FeedTest, BridgeCommandsActOnlyFromTheAppsOwnHosts) {
         // Values are percent-decoded: "%34%32" is 42.
         {"local_action=personinfo&arg0=%34%32",
          [&](bool) {
-             auto* page = dynamic_cast<FeedUserPageProbe*>(topScreen());
-             return page && page->userId == 42;
+             auto* page = dynamic_cast<ZVUserInfoViewController*>(topScreen());
+             return page && !page->isOwnPage() && page->user->userID == 42;
          }},
     };
     struct Host {
