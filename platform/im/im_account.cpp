@@ -142,6 +142,9 @@ std::optional<ImError> provisionImAccount(const ImServerAddress& server, const s
     if (server.adminUser.empty() || server.adminPassword.empty())
         return ImError{ImErrorCode::NotAllowed, "no administrator of the IM server is set"};
     std::call_once(gImAccountLibraryOnce, [] { xmpp_initialize(); });
+    // On the caller's thread (a test's, a server's handler): a server that
+    // closes first must not end the caller's process.
+    ImPipeSignalScope pipeSignal;
     ImProvisioning p;
     p.domain = server.domain;
     p.jid = username + "@" + server.domain;

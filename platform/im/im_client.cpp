@@ -1,8 +1,6 @@
 #include "platform/im/im_client.h"
 
 #include <netdb.h>
-#include <pthread.h>
-#include <signal.h>
 #include <strophe.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -228,12 +226,8 @@ void ImClientCore::eachDelegate(F f) {
 }
 
 void ImClientCore::threadMain() {
-    // The library writes with plain send(): a server that has closed the
-    // connection must give this thread EPIPE, not end the process.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    // A server that has closed the connection gives this thread EPIPE.
+    ImPipeSignalScope pipeSignal;
     std::call_once(gImLibraryOnce, [] { xmpp_initialize(); });
     xmpp_log_t* logger = options.enableConsoleLog ? xmpp_get_default_logger(XMPP_LEVEL_DEBUG) : nullptr;
     ctx = xmpp_ctx_new(nullptr, logger);

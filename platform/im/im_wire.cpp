@@ -1,8 +1,12 @@
 #include "platform/im/im_wire.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <strophe.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 
@@ -10,6 +14,36 @@
 #include "platform/runtime/json_depth.h"
 
 namespace platform::im {
+
+static_assert(sizeof(sigset_t) <= sizeof(unsigned long long[16]), "a thread's signal mask fits the scope");
+
+ImPipeSignalScope::ImPipeSignalScope() {
+    sigset_t pipe, old, pending;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    std::memcpy(savedMask_, &old, sizeof old);
+    wasBlocked_ = sigismember(&old, SIGPIPE) == 1;
+    sigemptyset(&pending);
+    wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+ImPipeSignalScope::~ImPipeSignalScope() {
+    if (wasBlocked_) return;  // the thread had it blocked before: its own to handle
+    if (!wasPending_) {
+        // Take the one our writes raised, so that unblocking does not deliver it.
+        sigset_t pipe, pending;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigemptyset(&pending);
+        const timespec now{0, 0};
+        while (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1)
+            if (sigtimedwait(&pipe, nullptr, &now) < 0 && errno != EINTR) break;
+    }
+    sigset_t old;
+    std::memcpy(&old, savedMask_, sizeof old);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
 
 namespace {
 

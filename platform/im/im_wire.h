@@ -13,6 +13,24 @@ typedef struct _xmpp_stanza_t xmpp_stanza_t;
 
 namespace platform::im {
 
+// The library writes with plain send(), and a peer that has closed the
+// connection raises SIGPIPE in the writing thread, which ends the process.
+// Held around every use of the library on a thread: SIGPIPE is blocked there,
+// and one the scope raised is taken before the thread's mask comes back, so
+// the write gives EPIPE and nothing else.
+class ImPipeSignalScope {
+public:
+    ImPipeSignalScope();
+    ~ImPipeSignalScope();
+    ImPipeSignalScope(const ImPipeSignalScope&) = delete;
+    ImPipeSignalScope& operator=(const ImPipeSignalScope&) = delete;
+
+private:
+    unsigned long long savedMask_[16];  // the thread's sigset_t
+    bool wasBlocked_ = false;
+    bool wasPending_ = false;
+};
+
 inline constexpr const char* kImPayloadNs = "urn:zelvo:im:message:1";
 inline constexpr const char* kImPushNs = "urn:zelvo:im:push:1";
 
