@@ -1,6 +1,9 @@
 #include "platform/testing/device_test.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "platform/analytics/analytics.h"
@@ -19,10 +22,23 @@
 
 namespace platform::testing {
 
+namespace {
+
+// A fresh folder of the test's own. Never the system's temporary folder in
+// its place: a test closes its folder to others (0700), hands it to another
+// user and removes it at its end.
+std::filesystem::path makeTestFolder(const char* pattern) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / pattern).string();
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("cannot make a test folder in " + std::filesystem::temp_directory_path().string() +
+                                 ": " + std::strerror(errno));
+    return tmpl;
+}
+
+}  // namespace
+
 TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zelvo-test-XXXXXX").string();
-    char* p = ::mkdtemp(tmpl.data());
-    path_ = p ? std::filesystem::path(p) : std::filesystem::temp_directory_path();
+    path_ = makeTestFolder("zelvo-test-XXXXXX");
 }
 
 TempDir::~TempDir() {
@@ -36,9 +52,7 @@ void DeviceTest::SetUp() {
     setMainThreadChecks(true);
     NotificationCenter::defaultCenter().reset();
     clock_ = useManualClock();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zelvo-device-XXXXXX").string();
-    char* p = ::mkdtemp(tmpl.data());
-    deviceRoot_ = p ? std::filesystem::path(p) : std::filesystem::temp_directory_path();
+    deviceRoot_ = makeTestFolder("zelvo-device-XXXXXX");
 
     crypto::setRandomSource({});
     crypto::setUuidGenerator({});
