@@ -160,6 +160,15 @@ ApiReply headPicture(AppServer::Core& core, const std::string& userId, const std
 // A page of the circle web host (served under /h5/).
 ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::map<std::string, std::string>& query);
 
+// The feedback service's threads (appserver_routes_feedback.cpp); each
+// takes the store's lock itself.
+ApiReply feedbackReplies(AppServer::Core& core, const std::string& thread);
+ApiReply feedbackPost(AppServer::Core& core, const FieldPairs& pairs, const std::vector<UploadedFile>& files,
+                      double now);
+// kind: "full", "thumb" or "audio".
+ApiReply feedbackFile(AppServer::Core& core, const std::string& kind, const std::string& id);
+std::int64_t addFeedbackSupportReply(AppServer::Core& core, const std::string& thread, const std::string& text);
+
 // Small texts.
 std::string htmlEscaped(const std::string& text);
 bool isDigits(const std::string& text);

@@ -207,6 +207,17 @@ CREATE TABLE IF NOT EXISTS events (
   fields TEXT NOT NULL,
   time REAL NOT NULL
 );
+CREATE TABLE IF NOT EXISTS feedback_replies (
+  reply_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  thread TEXT NOT NULL,
+  type TEXT NOT NULL,
+  content TEXT NOT NULL DEFAULT '',
+  pic_key TEXT,
+  audio_key TEXT,
+  audio_length REAL NOT NULL DEFAULT 0,
+  created REAL NOT NULL
+);
+CREATE INDEX IF NOT EXISTS feedback_replies_thread ON feedback_replies(thread);
 )SQL";
 
 bool bindAll(sqlite3_stmt* st, const Json& given) {

@@ -401,6 +401,10 @@ AppServer::~AppServer() { stop(); }
 const std::string& AppServer::dataDir() const { return core_->options.dataDir; }
 int AppServer::port() const { return core_->port; }
 std::string AppServer::baseUrl() const { return core_->baseUrl(); }
+
+std::int64_t AppServer::addFeedbackReply(const std::string& thread, const std::string& text) {
+    return addFeedbackSupportReply(*core_, thread, text);
+}
 std::string AppServer::storageUrl() const { return core_->baseUrl() + kStoragePrefix; }
 std::string AppServer::circlePagesUrl() const { return core_->baseUrl() + kCirclePagesPrefix; }
 bool AppServer::isRunning() const { return core_->http && core_->http->is_running(); }
@@ -563,6 +567,24 @@ bool AppServer::start(std::string& error) {
     http.Get("/share/dynamic", [&core](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(core.mutex);
         sendReply(core, req, res, sharePage(core, req.get_param_value("s")));
+    });
+    http.Get("/feedback/replies", [&core](const httplib::Request& req, httplib::Response& res) {
+        sendReply(core, req, res, feedbackReplies(core, req.get_param_value("thread")));
+    });
+    http.Post("/feedback/replies", [&core](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& reader) {
+        const std::size_t limit = core.options.maxFileBytes + (1u << 20);
+        const ReceivedBody body = receiveBody(req, res, reader, limit);
+        if (body.tooLarge || body.broken)
+            return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", body.broken ? "the body could not be read" : sizeRefusalText(body, limit)}}, 413));
+        FieldPairs pairs;
+        std::vector<UploadedFile> files;
+        std::string error;
+        if (!readFields(req, body, pairs, files, error)) return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", error}}, 400));
+        sendReply(core, req, res, feedbackPost(core, pairs, files, core.now()));
+    });
+    http.Get("/feedback/(full|thumb|audio)/([0-9]+)", [&core](const httplib::Request& req, httplib::Response& res) {
+        sendReply(core, req, res, feedbackFile(core, req.matches[1], req.matches[2]));
     });
     http.Get("/about.html", [&core](const httplib::Request& req, httplib::Response& res) {
         sendReply(core, req, res, aboutPage());

@@ -149,6 +149,10 @@ public:
     bool addImGroupMember(std::int64_t userId, const std::string& groupId);
     std::optional<std::string> imPassword(std::int64_t userId);
 
+    // A reply of the support in a device's feedback thread (its 32 hex
+    // digits); the reply's id, 0 for a bad thread id or text.
+    std::int64_t addFeedbackReply(const std::string& thread, const std::string& text);
+
     struct Core;
 
 private:
