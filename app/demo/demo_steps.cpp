@@ -34,6 +34,8 @@ const std::vector<DemoStep>& demoSteps() {
          &demoChatSettings},
         {"me-table", "draws the Me tab from the Me cell table, then opens the user's own home page from its header; the fixed Me tab comes back",
          &demoMeTable},
+        {"feedback", "writes to the support from the settings' feedback row and reads the answer in the conversation",
+         &demoFeedback},
         {"sign-out", "signs out through the Me tab's settings screen; the next demo signs in again by typing the account",
          &demoSignOut},
     };

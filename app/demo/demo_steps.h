@@ -46,6 +46,7 @@ bool demoShare(DemoContext& ctx);
 bool demoHome(DemoContext& ctx);
 bool demoRide(DemoContext& ctx);
 bool demoHomeAfterRide(DemoContext& ctx);
+bool demoFeedback(DemoContext& ctx);
 bool demoMe(DemoContext& ctx);
 bool demoChatSettings(DemoContext& ctx);
 bool demoMeTable(DemoContext& ctx);

@@ -7,6 +7,7 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "platform/feedback/um_feedback.h"
 #include "platform/ui/alert.h"
 
 void ZVResetAppForTesting() {
@@ -20,4 +21,6 @@ void ZVResetAppForTesting() {
     ZVSportTool::resetSharedForTesting();
     ZVDB::resetShared();
     UserModel::shareUserModel()->clear();
+    // The feedback service's client with its screens and its thread.
+    UMFeedback::resetShared();
 }

@@ -38,6 +38,7 @@
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "records/health/zv_health_entries.h"
 #include "profile/imagebrowser/zv_image_browser_view_controller.h"
+#include "profile/feedback/um_feedback_view_controller.h"
 #include "profile/me/zv_me_view_controller.h"
 #include "profile/metable/zv_m_me_view_controller.h"
 #include "profile/settings/zv_settings_screens.h"
@@ -174,6 +175,8 @@ void ZVWireHubs() {
     // The settings of both editions, the language choice (the sign-in
     // screens open it) and the about, developer and feedback screens.
     ZVRegisterSettingsScreens();
+    // The feedback conversation the settings and the Me tab open by name.
+    UMFeedbackViewController::registerScreen();
     // The chat push settings the settings screen opens.
     PushNotificationViewController::registerScreen();
     // The root tab bar makes the discover and circle tabs by class name, the

@@ -52,7 +52,9 @@ ApiReply feedbackReplies(AppServer::Core& core, const std::string& thread) {
     Json out = Json::array();
     for (const Json& row : core.db.query("SELECT * FROM feedback_replies WHERE thread = ? ORDER BY reply_id", {thread}))
         out.push_back(feedbackReplyJson(row));
-    return ApiReply::ok({{"replies", out}});
+    // The service's own time, so that a device whose clock is off reads the
+    // ages right.
+    return ApiReply::ok({{"replies", out}, {"now", static_cast<std::int64_t>(core.now() * 1000)}});
 }
 
 ApiReply feedbackPost(AppServer::Core& core, const FieldPairs& pairs, const std::vector<UploadedFile>& files,

@@ -1,5 +1,7 @@
 #include "platform/feedback/um_feedback.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <sstream>
 
@@ -108,8 +110,9 @@ void UMFeedback::post(const std::shared_ptr<platform::gfx::Image>& mediaImage) {
     if (!mediaImage) return;
     const std::string id = localId();
     const auto full = mediaImage->jpegData();
-    auto thumb = mediaImage->resized(
-        {kThumbSide, kThumbSide * mediaImage->size().height / std::max(1.0, mediaImage->size().width)});
+    const auto size = mediaImage->size();
+    const double fit = std::min(kThumbWidth / std::max(1.0, size.width), kThumbHeight / std::max(1.0, size.height));
+    auto thumb = mediaImage->resized({std::max(1.0, std::round(size.width * fit)), std::max(1.0, std::round(size.height * fit))});
     const auto thumbBytes = thumb ? thumb->pngData() : std::vector<std::uint8_t>{};
     Outgoing out;
     out.image = std::string(full.begin(), full.end());
@@ -179,6 +182,7 @@ void UMFeedback::sent(const std::string& id, const net::Result& result) {
             if (reply->contains("audio"))
                 platform::files::rename(folder() + "/audio-" + id + ".wav", folder() + "/audio-" + serverId + ".wav");
             Json updated = kept;
+            updated["created_at"] = (*reply)["created_at"];
             if (reply->contains("audio_length") && !updated.contains("audio_length"))
                 updated["audio_length"] = (*reply)["audio_length"];
             *reply = updated;
@@ -202,6 +206,12 @@ void UMFeedback::get() {
         if (error.ok() && answer.is_object() && answer.value("code", -1) == 0 && answer["replies"].is_array()) {
             // The service's thread, then what is still to be sent, in order.
             std::vector<Json> merged(answer["replies"].begin(), answer["replies"].end());
+            // Times as the device's clock has them.
+            if (answer["now"].is_number_integer()) {
+                const std::int64_t skew = platform::nowMs() - answer["now"].get<std::int64_t>();
+                for (auto& r : merged)
+                    if (r["created_at"].is_number_integer()) r["created_at"] = r["created_at"].get<std::int64_t>() + skew;
+            }
             for (const auto& r : self->replies_)
                 if (self->outgoing_.count(r.value("reply_id", ""))) merged.push_back(r);
             self->replies_ = std::move(merged);

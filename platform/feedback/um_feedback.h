@@ -66,7 +66,8 @@ public:
     // The device's thread on the service (made on first use, kept in the
     // user defaults).
     std::string threadId() const;
-    static constexpr double kThumbSide = 120;
+    // Thumbnails fit this box, keeping the picture's proportions.
+    static constexpr double kThumbWidth = 120, kThumbHeight = 50;
 
 private:
     UMFeedback();

@@ -1,5 +1,7 @@
 #include "platform/feedback/um_recorder.h"
 
+#include <algorithm>
+
 #include "platform/audio/audio_recorder.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_loop.h"
@@ -10,6 +12,7 @@ UMRecorder::UMRecorder(std::string folder) : folder_(std::move(folder)) {}
 
 UMRecorder::~UMRecorder() {
     if (ticker_) ticker_->invalidate();
+    if (limit_) limit_->invalidate();
     if (recorder_) recorder_->stop();
     if (player_) player_->stop();
 }
@@ -31,8 +34,14 @@ void UMRecorder::startRecording() {
         auto self = weak.lock();
         if (!self || !self->isRecording()) return;
         const double elapsed = self->recorder_->currentTime();
-        if (auto d = self->delegate_.lock()) d->updateDuration(elapsed);
+        if (auto d = self->delegate_.lock()) d->updateDuration(std::min(elapsed, self->maximumDuration > 0 ? self->maximumDuration : elapsed));
     });
+    if (maximumDuration > 0)
+        limit_ = platform::Timer::scheduled(maximumDuration, false, [weak](platform::Timer&) {
+            auto self = weak.lock();
+            if (!self || !self->isRecording()) return;
+            if (auto d = self->delegate_.lock()) d->updateDuration(self->maximumDuration);
+        });
 }
 
 void UMRecorder::stopRecording() { endRecording(true); }
@@ -40,11 +49,14 @@ void UMRecorder::cancelRecording() { endRecording(false); }
 
 void UMRecorder::endRecording(bool keep) {
     if (ticker_) ticker_->invalidate();
+    if (limit_) limit_->invalidate();
     ticker_.reset();
+    limit_.reset();
     if (!recorder_) return;
     auto recorder = std::move(recorder_);
     const bool was = recorder->isRecording();
-    const double length = recorder->currentTime();
+    const double length =
+        maximumDuration > 0 ? std::min(recorder->currentTime(), maximumDuration) : recorder->currentTime();
     recorder->stop();
     if (!was) return;
     if (!keep) {

@@ -36,6 +36,9 @@ public:
     ~UMRecorder() override;
 
     void setDelegate(std::weak_ptr<RecorderDelegate> delegate) { delegate_ = std::move(delegate); }
+    // When set, the delegate hears this exact length once the recording
+    // reaches it (the ticks alone may pass it by a fraction).
+    double maximumDuration = 0;
     void startRecording();
     // Finishes the recording and keeps it (when long enough).
     void stopRecording();
@@ -62,7 +65,7 @@ private:
     std::string folder_;
     std::weak_ptr<RecorderDelegate> delegate_;
     std::shared_ptr<platform::audio::AudioRecorder> recorder_;
-    std::shared_ptr<platform::Timer> ticker_;
+    std::shared_ptr<platform::Timer> ticker_, limit_;
     std::shared_ptr<platform::audio::AudioPlayer> player_;
     std::string currentReplyId_;
     double duration_ = 0;

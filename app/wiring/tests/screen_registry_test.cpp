@@ -44,7 +44,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ZVFollowViewController", "social: follow and fans lists"},
         {"ZVUserInfoModify", "profile: profile editing"},
         {"ZVBodySetViewController", "profile: body values"},
-        {"UMFeedbackViewController", "profile: feedback conversation"},
         {"ZVWalletViewController", "rewards: wallet"},
         {"ZVPurseViewController", "rewards: wallet"},
         {"ZVAddFollowViewController", "social: follows"},

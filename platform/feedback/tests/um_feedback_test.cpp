@@ -100,8 +100,9 @@ TEST_F(FeedbackKitTest, TextPictureAndVoiceReachTheThreadAndComeBackToAnotherCli
     ASSERT_TRUE(runUntilTrue([&] { return !answers_->arrived.empty(); }));
     auto thumb = client_->thumbImageByID(pic);
     ASSERT_TRUE(thumb);
-    EXPECT_EQ(thumb->size().width, UMFeedback::kThumbSide);
-    EXPECT_EQ(thumb->size().height, 90);
+    // 640 by 480 fitted into the thumbnail's box.
+    EXPECT_EQ(thumb->size().width, 67);
+    EXPECT_EQ(thumb->size().height, UMFeedback::kThumbHeight);
     EXPECT_FALSE(client_->imageByID(pic));
     ASSERT_TRUE(runUntilTrue([&] { return client_->imageByID(pic) != nullptr; }));
     EXPECT_EQ(client_->imageByID(pic)->size().width, 640);
@@ -126,6 +127,12 @@ TEST_F(FeedbackKitTest, TheSupportsReplyFollowsTheUsersText) {
     EXPECT_EQ(reply["content"], "Open the record and tap Share.");
     EXPECT_NE(reply["type"], "user_reply");
     EXPECT_GE(reply["created_at"].get<std::int64_t>(), client_->topicAndReplies()[0]["created_at"].get<std::int64_t>());
+    // The service's clock is not the device's (months apart here): three
+    // hours later on the service, the reply reads three hours old.
+    advanceServerClock(3 * 3600);
+    fetch();
+    EXPECT_NEAR(static_cast<double>(client_->topicAndReplies()[1]["created_at"].get<std::int64_t>()),
+                static_cast<double>(platform::nowMs() - 3 * 3600 * 1000), 5000);
 }
 
 TEST_F(FeedbackKitTest, AReplySentOfflineIsMarkedFailedAndGoesOnceWhenSentAgain) {

@@ -196,13 +196,13 @@ TEST_F(LanguageAndAboutTest, PlainFeedbackPlaceholderFollowsTheText) {
     EXPECT_TRUE(screen->feedbackInfoTV->isFirstResponder());
     ASSERT_TRUE(driver_->tapAt({160, 500}));
     EXPECT_FALSE(screen->feedbackInfoTV->isFirstResponder());
-    // The conversation with the support is not in this app yet: sending says
-    // so and keeps the text.
+    // Sending hands over to the conversation with the support; the form
+    // keeps its text.
     ASSERT_TRUE(driver_->tap(screen->sendBtn));
-    EXPECT_EQ(nav->topViewController(), screen);
+    settle();
+    ASSERT_TRUE(nav->topViewController());
+    EXPECT_EQ(nav->topViewController()->className(), "UMFeedbackViewController");
     EXPECT_EQ(screen->feedbackInfoTV->text(), "地图很好用");
-    ASSERT_TRUE(screen->shortMsgLabel());
-    EXPECT_EQ(screen->shortMsgLabel()->text(), "反馈暂不可用，请稍后再试");
 }
 
 }  // namespace

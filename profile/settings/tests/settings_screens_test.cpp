@@ -192,7 +192,7 @@ TEST_F(SettingsScreensTest, ChineseRowsOpenTheirScreens) {
         {set->offlineMapBtn.get(), "OfflineDetailViewController"},  // the AMap of the online default
         {set->rowOf(set->aboutZelvoTitleLabel), "ZVAboutViewController"},
         {set->rowOf(set->HeightWeightTitleLabel), "ZVSetViewController"},
-        {set->feedbackBtn.get(), "ZVSetViewController"},
+        {set->feedbackBtn.get(), "UMFeedbackViewController"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.opens);
