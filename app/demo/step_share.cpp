@@ -15,13 +15,73 @@
 #include "records/pace/zv_pace_view_controller.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "records/share/zv_record_share.h"
+#include "sharing/outside/zv_outside_share_view_controller.h"
 #include "sharing/share/zv_umeng_helper.h"
 
 namespace app {
 
+namespace {
+
+// The panel's sport line: the outside-share screen, a mood and a note kept
+// with the record, the picture posted to Weibo with the server's link.
+bool demoShareOutside(DemoContext& ctx, platform::ui::UiTestDriver& driver, ZVRideRunRecordViewController& screen) {
+    namespace ui = platform::ui;
+    namespace sh = platform::share;
+    auto& loop = platform::RunLoop::main();
+    const std::string way = ui::UiTestDriver::textOf(screen.share->shareSportPathView.get());
+    if (!driver.tap(screen.share->shareSportPathView) ||
+        !demoWaitForScreen(driver, ZVOutsideShareViewController::kClassName)) {
+        ctx.out << "  " << way << " opened no share screen\n";
+        return false;
+    }
+    auto outside = std::dynamic_pointer_cast<ZVOutsideShareViewController>(driver.topScreen()->shared_from_this());
+    driver.tap(outside->selectEmojiImageView);
+    loop.advance(0.5);
+    driver.settle();
+    if (!driver.tap(driver.findViewByAccessibilityIdentifier("cool"))) {
+        ctx.out << "  the mood panel did not open\n";
+        return false;
+    }
+    loop.advance(0.5);
+    driver.type(outside->noteTV.get(), "，江边的风很舒服");
+    outside->noteTV->resignFirstResponder();
+    driver.tap(driver.findViewByAccessibilityIdentifier(sh::kSina));
+    driver.settle();
+    auto& kit = sh::SocialShareKit::shared();
+    const std::size_t before = kit.sent().size();
+    driver.tap(outside->shareBtn);
+    loop.advance(ZVOutsideShareViewController::kShareDelay);
+    loop.runUntil([&] { return kit.sent().size() > before; }, 20);
+    driver.settle();
+    if (kit.sent().size() <= before) {
+        ctx.out << "  the outside share did not go out (" << ui::UiTestDriver::textOf(outside->shortMsgLabel().get())
+                << ")\n";
+        return false;
+    }
+    const auto& sent = kit.sent().back();
+    ctx.out << "  tap " << way << ": mood and note \"" << outside->runnerModel->feeling.value_or("")
+            << "\" kept with the record; shared to " << sent.target << " with the link " << sent.url << " ("
+            << ui::UiTestDriver::textOf(outside->shortMsgLabel().get()) << ")\n";
+    if (ctx.frame) {
+        ctx.frame->writeScreen("outside-share", *ZVTools::getMainWindow());
+        if (auto picture = platform::gfx::Image::fromFile(sent.picture))
+            ctx.frame->writeScreen("outside-share-picture", *picture);
+    }
+    loop.advance(2);
+    driver.tapBack();
+    if (!demoWaitForScreen(driver, "ZVRideRunRecordViewController")) {
+        ctx.out << "  back did not reach the record screen\n";
+        return false;
+    }
+    loop.advance(1);
+    return true;
+}
+
+}  // namespace
+
 // Shares the run on the record screen the run step left open, as its user
 // would: the share button opens the record screen's share panel (its ways
-// and the collage), a tap beside it closes it; "运动数据" in the more
+// and the collage), its sport line the outside-share screen; "运动数据" in the more
 // options opens the record's data page, whose share button brings up the
 // share sheet, and Weibo takes the page's picture. ✓ goes back home.
 bool demoShare(DemoContext& ctx) {
@@ -68,8 +128,7 @@ bool demoShare(DemoContext& ctx) {
     if (!screen->share->locationName.empty()) ctx.out << " (start: " << screen->share->locationName << ")";
     ctx.out << "\n";
     if (ctx.frame) ctx.frame->writeScreen("record-share-panel", *window);
-    driver.tap(screen->shareBackView);
-    loop.advance(1);
+    if (!demoShareOutside(ctx, driver, *screen)) return false;
 
     // The record's data page and its share sheet.
     if (!driver.tapButton("···")) {

@@ -51,6 +51,7 @@
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
 #include "records/pace/zv_pace_view_controller.h"
+#include "sharing/outside/zv_outside_share_view_controller.h"
 #include "sharing/share/zv_share_mgr.h"
 #include "api/legacy/zv_network_service.h"
 #include "api/solver/zv_data_solver.h"
@@ -223,6 +224,8 @@ void ZVWireHubs() {
     // list of red packets not drawn by class name.
     ZVRegisterRedPacketScreens();
     ZVRegisterMedalScreens();
+    // Its share panel opens the sharing screens by class name.
+    ZVOutsideShareViewController::registerScreen();
     // Health export of finished records, the QQ-health landing and the WeChat rank.
     ZVRegisterHealthEntries();
     // The Me and home screens open the ride statistics and the weekly report

@@ -223,6 +223,13 @@ bool ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(MSDatabase* db, const Z
                               m.innerKind, m.expand, m.runSource, m.localStatus, localRunnerID});
 }
 
+bool ZVDBTable::updateFeelingByLocalRunnerID(MSDatabase* db, std::optional<double> localRunnerID,
+                                             const std::optional<std::string>& feeling) {
+    if (!db || !localRunnerID) return false;
+    return db->executeUpdate("UPDATE RunnerTable SET Feeling=? WHERE LocalRunnerID=?", {feeling, localRunnerID}) &&
+           db->changes() > 0;
+}
+
 bool ZVDBTable::deleteRunnerFromDataBaseForRunnerID(MSDatabase* db, std::optional<double> runnerID) {
     return deleteRecords(db,
                          "DELETE FROM zv_run_point WHERE record_id IN "

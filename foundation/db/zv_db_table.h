@@ -44,6 +44,10 @@ public:
     // Every column but LocalRunnerID on the row of the given local id.
     static bool updateRunnerFromDataBaseAndLocalRunnerID(MSDatabase* db, const ZVRunModel& model,
                                                          std::optional<double> localRunnerID);
+    // Only the mood and note (Feeling) of the row of the given local id; false
+    // when no row has the id.
+    static bool updateFeelingByLocalRunnerID(MSDatabase* db, std::optional<double> localRunnerID,
+                                             const std::optional<std::string>& feeling);
     // Deletes the rows of a server id together with their track points.
     // Every delete fails when no row has the id.
     static bool deleteRunnerFromDataBaseForRunnerID(MSDatabase* db, std::optional<double> runnerID);

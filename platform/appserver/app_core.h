@@ -130,6 +130,7 @@ const std::vector<ApiRoute>& imRoutes();
 const std::vector<ApiRoute>& socialRoutes();
 const std::vector<ApiRoute>& redPacketRoutes();
 const std::vector<ApiRoute>& medalRoutes();
+const std::vector<ApiRoute>& watermarkRoutes();
 
 // Red packets and the wallet, in appserver_routes_red_packets.cpp: a deal
 // paid into the user's wallet (fen); the amount of a share red packet drawn

@@ -504,7 +504,7 @@ const ApiRoute* findRoute(const std::string& path) {
         std::unordered_map<std::string, const ApiRoute*> m;
         for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(),
                                   &rewardRoutes(), &bindRoutes(), &homeRoutes(), &imRoutes(), &socialRoutes(),
-                                  &redPacketRoutes(), &medalRoutes()}) {
+                                  &redPacketRoutes(), &medalRoutes(), &watermarkRoutes()}) {
             for (const auto& r : *table) m.emplace(r.path, &r);
         }
         return m;

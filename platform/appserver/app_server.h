@@ -140,6 +140,9 @@ public:
     bool follows(std::int64_t follower, std::int64_t followed) const;
     // Whether `applicant` asked `asked` to be friends.
     bool hasFriendRequest(std::int64_t applicant, std::int64_t asked) const;
+    // The watermark masks the mask route answers from now on (kept in the
+    // data folder as watermark-masks.json); without it, a built-in list.
+    bool setWatermarkMasks(const Json& masks, const std::string& updateTs);
 
     // The IM routes' seeding (tests, the demo): whether the user is told to
     // sign in to chat, a group the user belongs to, and the user's IM

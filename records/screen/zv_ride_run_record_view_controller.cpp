@@ -393,8 +393,10 @@ void ZVRideRunRecordViewController::viewWillAppear(bool animated) {
         const double end = runnerModel->time.value_or(0) + runnerModel->costTime.value_or(0);
         isTodayRecord = TimeConversion::getDayNumWithSecond(platform::now()) == TimeConversion::getDayNumWithSecond(end);
     }
-    if (isPushViewController) {
+    // Back from a screen the share panel opened: the panel is closed.
+    if (isPushViewController || (share && share->isPushViewController)) {
         isPushViewController = false;
+        if (share) share->isPushViewController = false;
         shareBackView->setAlpha(0);
     }
     if (isTodayRecord) drawShareReward();

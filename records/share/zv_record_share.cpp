@@ -253,7 +253,7 @@ void ZVRecordShare::pushScreen(const std::string& className,
 void ZVRecordShare::openShareVC() {
     reportShareSelect("sportline", 17);
     pushScreen("ZVOutsideShareViewController", {{"isTodayRecord", isTodayRecord},
-                                                {"shareImage", mergerImage(mapImageWithBasicRunInfoImage(), curveSnapshot())},
+                                                {"mapImage", mergerImage(mapImageWithBasicRunInfoImage(), curveSnapshot())},
                                                 {"runnerModel", runnerModel}});
 }
 

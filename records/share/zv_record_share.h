@@ -13,7 +13,7 @@
 //
 // Screens of the sharing area are opened by class name through the screen
 // factory with their inputs as named properties:
-//   "ZVOutsideShareViewController": isTodayRecord, shareImage, runnerModel
+//   "ZVOutsideShareViewController": isTodayRecord, mapImage, runnerModel
 //   "ZVFilterViewController": watermarkImage, runnerModel
 //   "ZVGroupImageController": runnerModel, locationName, assets
 // Main thread.

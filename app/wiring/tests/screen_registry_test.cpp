@@ -52,7 +52,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ZVFriendContactsViewController", "social: friends"},
         {"ZVGroupImageController", "sharing: collage"},
         {"ZVNewFriendsViewController", "social: friends"},
-        {"ZVOutsideShareViewController", "sharing: outside share"},
     };
     return names;
 }

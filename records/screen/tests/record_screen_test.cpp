@@ -496,6 +496,16 @@ TEST_F(RecordScreenTest, TheShareButtonAndSendToFriendOpenTheSharePanel) {
     auto picture = s->share->complexInfoAndMapImage();
     ASSERT_TRUE(picture);
     EXPECT_GT(picture->size().height, s->mapBackView->height());
+
+    // The sport line opens the outside-share screen; back, the panel is closed.
+    ASSERT_TRUE(driver->tap(s->share->shareSportPathView));
+    driver->settle();
+    ASSERT_EQ(nav->topViewController()->className(), "ZVOutsideShareViewController");
+    driver->tapBack();
+    advance(1);
+    driver->settle();
+    EXPECT_EQ(nav->topViewController().get(), s.get());
+    EXPECT_EQ(s->shareBackView->alpha(), 0);
     geocoder.reset();
 }
 

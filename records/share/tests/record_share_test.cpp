@@ -72,14 +72,10 @@ public:
 class ShareTargetScreen : public ui::ViewController {
 public:
     ShareTargetScreen() {
-        bindProperty("isTodayRecord", isTodayRecord);
-        bindProperty("shareImage", shareImage);
         bindProperty("runnerModel", runnerModel);
         bindProperty("locationName", locationName);
         bindProperty("assets", assets);
     }
-    bool isTodayRecord = false;
-    std::shared_ptr<platform::gfx::Image> shareImage;
     std::shared_ptr<ZVRunModel> runnerModel;
     std::string locationName;
     std::vector<std::shared_ptr<platform::gfx::Image>> assets;
@@ -279,18 +275,18 @@ TEST_F(RecordShareTest, DirectSharesGoToEachTargetAndReportSuccessOrFailure) {
 }
 
 TEST_F(RecordShareTest, SportLineOpensTheOutsideShareScreenWithTheScreenWidePicture) {
-    ui::ScreenFactory::registerClass<ShareTargetScreen>("ZVOutsideShareViewController");
     share->isTodayRecord = true;
     share->openShareVC();
     driver->settle();
-    auto next = std::dynamic_pointer_cast<ShareTargetScreen>(nav->topViewController());
+    auto next = nav->topViewController();
     ASSERT_TRUE(next);
-    EXPECT_TRUE(next->isTodayRecord);
-    EXPECT_EQ(next->runnerModel, record);
-    ASSERT_TRUE(next->shareImage);
-    EXPECT_EQ(next->shareImage->size().width, share->screenWidth);
+    ASSERT_EQ(next->className(), "ZVOutsideShareViewController");
+    EXPECT_TRUE(std::any_cast<bool>(next->value("isTodayRecord")));
+    EXPECT_EQ(std::any_cast<std::shared_ptr<ZVRunModel>>(next->value("runnerModel")), record);
+    auto picture = std::any_cast<std::shared_ptr<platform::gfx::Image>>(next->value("mapImage"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size().width, share->screenWidth);
     EXPECT_TRUE(share->isPushViewController);
-    ui::ScreenFactory::unregisterClass("ZVOutsideShareViewController");
 }
 
 TEST_F(RecordShareTest, CollageSlotsKeepTheirOrderAndNeedTwoPictures) {
