@@ -6,7 +6,9 @@
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/tools/zv_tools.h"
+#include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
+#include "platform/photos/image_picker.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/socialshare/social_share_kit.h"
@@ -15,7 +17,9 @@
 #include "records/pace/zv_pace_view_controller.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "records/share/zv_record_share.h"
+#include "sharing/filter/zv_filter_view_controller.h"
 #include "sharing/outside/zv_outside_share_view_controller.h"
+#include "sharing/watermark/zv_watermark_share_view_controller.h"
 #include "sharing/share/zv_umeng_helper.h"
 
 namespace app {
@@ -77,11 +81,116 @@ bool demoShareOutside(DemoContext& ctx, platform::ui::UiTestDriver& driver, ZVRi
     return true;
 }
 
+// A photo from the phone's album: a park path under the sky.
+std::shared_ptr<platform::gfx::Image> demoAlbumPhoto() {
+    platform::gfx::Context ctx({1600, 1200}, 1, true);
+    ctx.fillAll(platform::Color::rgb255(126, 178, 232));
+    ctx.setFillColor(platform::Color::rgb255(250, 236, 180));
+    ctx.fillEllipse(platform::Rect::make(1180, 120, 180, 180));
+    ctx.fillRect(platform::Rect::make(0, 640, 1600, 560), platform::Color::rgb255(76, 150, 72));
+    ctx.setFillColor(platform::Color::rgb255(196, 170, 126));
+    ctx.beginPath();
+    ctx.moveTo({700, 640});
+    ctx.lineTo({900, 640});
+    ctx.lineTo({1300, 1200});
+    ctx.lineTo({300, 1200});
+    ctx.closePath();
+    ctx.fillPath();
+    return ctx.image();
+}
+
+// The panel's photo watermark: a photo of the album in the editor with the
+// run's figures, ✓ to the watermark share screen, shared to Weibo.
+bool demoSharePhotoWatermark(DemoContext& ctx, platform::ui::UiTestDriver& driver, ZVRideRunRecordViewController& screen) {
+    namespace ui = platform::ui;
+    namespace sh = platform::share;
+    auto& loop = platform::RunLoop::main();
+    auto window = ZVTools::getMainWindow();
+    if (!driver.tap(screen.shareBtn)) return false;
+    loop.advance(1);
+    const std::string way = ui::UiTestDriver::textOf(screen.share->shareWatermarkView.get());
+    if (!driver.tap(screen.share->shareWatermarkView) || !driver.answerSheet(MSLocalizedString("common.open_albums"))) {
+        ctx.out << "  " << way << " offered no album\n";
+        return false;
+    }
+    driver.settle();
+    auto picker = platform::photos::ImagePickerController::presentedPicker();
+    if (!picker) {
+        ctx.out << "  the album did not open\n";
+        return false;
+    }
+    picker->pick({platform::photos::kMediaTypeImage, demoAlbumPhoto(), nullptr});
+    loop.advance(1);
+    if (!demoWaitForScreen(driver, ZVFilterViewController::kClassName)) {
+        ctx.out << "  the photo opened no editor\n";
+        return false;
+    }
+    auto editor = std::dynamic_pointer_cast<ZVFilterViewController>(driver.topScreen()->shared_from_this());
+    loop.runUntil([&] {
+        loop.advance(0.2);
+        return editor->masks->isHandleWatermark && !editor->masks->watermarkCanUseArray.empty();
+    }, 15);
+    driver.tap(editor->watermarkBtn);
+    loop.advance(0.5);
+    driver.settle();
+    const std::size_t offered = editor->masks->watermarkCanUseArray.size();
+    if (offered < 2 || !driver.tap(driver.findViewByAccessibilityIdentifier("watermark-1"))) {
+        ctx.out << "  the editor offered " << offered << " watermark masks\n";
+        return false;
+    }
+    loop.runUntil([&] { loop.advance(0.1); return editor->masks->watermarkIV->image != nullptr; }, 5);
+    loop.advance(0.5);
+    driver.settle();
+    const auto& label = editor->masks->inValueLabel->isHidden() ? editor->masks->outValueLabel : editor->masks->inValueLabel;
+    ctx.out << "  tap " << way << ": the album's photo in the editor, " << offered << " masks for a run; the second writes \""
+            << label->text() << "\"\n";
+    if (ctx.frame) ctx.frame->writeScreen("photo-watermark-editor", *window);
+    driver.tap(editor->completeBtn);
+    if (!demoWaitForScreen(driver, ZVWatermarkShareViewController::kClassName)) {
+        ctx.out << "  ✓ opened no watermark share screen\n";
+        return false;
+    }
+    loop.advance(1);
+    driver.settle();
+    auto shareScreen = std::dynamic_pointer_cast<ZVWatermarkShareViewController>(driver.topScreen()->shared_from_this());
+    auto& kit = sh::SocialShareKit::shared();
+    const std::size_t before = kit.sent().size();
+    driver.tap(driver.findViewByAccessibilityIdentifier(sh::kSina));
+    driver.tap(shareScreen->shareBtn);
+    loop.runUntil([&] { return shareScreen->shortMsgLabel() && !shareScreen->shortMsgLabel()->text().empty(); }, 15);
+    driver.settle();
+    if (kit.sent().size() <= before) {
+        ctx.out << "  the picture did not go out\n";
+        return false;
+    }
+    const auto& sent = kit.sent().back();
+    auto picture = platform::gfx::Image::fromFile(sent.picture);
+    ctx.out << "  tap ✓, then 分享: the watermarked photo to " << sent.target << " with \"" << sent.text << "\" ("
+            << shareScreen->shortMsgLabel()->text() << ")";
+    if (picture) ctx.out << ", picture " << picture->pixelWidth() << "x" << picture->pixelHeight();
+    ctx.out << "\n";
+    if (ctx.frame) {
+        ctx.frame->writeScreen("watermark-share", *window);
+        if (picture) ctx.frame->writeScreen("watermark-share-picture", *picture);
+    }
+    loop.advance(2);
+    driver.tapBack();
+    loop.advance(1);
+    driver.tapBack();
+    if (!demoWaitForScreen(driver, "ZVRideRunRecordViewController")) {
+        ctx.out << "  back did not reach the record screen\n";
+        return false;
+    }
+    loop.advance(1);
+    return true;
+}
+
 }  // namespace
 
 // Shares the run on the record screen the run step left open, as its user
 // would: the share button opens the record screen's share panel (its ways
-// and the collage), its sport line the outside-share screen; "运动数据" in the more
+// and the collage), its sport line the outside-share screen, its photo
+// watermark the photo editor and the watermark share screen; "运动数据" in the more
 // options opens the record's data page, whose share button brings up the
 // share sheet, and Weibo takes the page's picture. ✓ goes back home.
 bool demoShare(DemoContext& ctx) {
@@ -129,6 +238,7 @@ bool demoShare(DemoContext& ctx) {
     ctx.out << "\n";
     if (ctx.frame) ctx.frame->writeScreen("record-share-panel", *window);
     if (!demoShareOutside(ctx, driver, *screen)) return false;
+    if (!demoSharePhotoWatermark(ctx, driver, *screen)) return false;
 
     // The record's data page and its share sheet.
     if (!driver.tapButton("···")) {

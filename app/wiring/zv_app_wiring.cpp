@@ -51,6 +51,7 @@
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "records/share/zv_record_share.h"
 #include "records/pace/zv_pace_view_controller.h"
+#include "sharing/filter/zv_filter_view_controller.h"
 #include "sharing/outside/zv_outside_share_view_controller.h"
 #include "sharing/share/zv_share_mgr.h"
 #include "api/legacy/zv_network_service.h"
@@ -58,6 +59,7 @@
 #include "foundation/tools/zv_tools.h"
 #include "shell/app/zv_app_delegate.h"
 #include "sharing/share/zv_umeng_helper.h"
+#include "sharing/watermark/zv_watermark_share_view_controller.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
 #include "shell/guide/zv_guide_view_controller.h"
 #include "shell/app/zv_push_service_handler.h"
@@ -226,6 +228,8 @@ void ZVWireHubs() {
     ZVRegisterMedalScreens();
     // Its share panel opens the sharing screens by class name.
     ZVOutsideShareViewController::registerScreen();
+    ZVFilterViewController::registerScreen();
+    ZVWatermarkShareViewController::registerScreen();
     // Health export of finished records, the QQ-health landing and the WeChat rank.
     ZVRegisterHealthEntries();
     // The Me and home screens open the ride statistics and the weekly report

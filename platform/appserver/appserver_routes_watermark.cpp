@@ -171,7 +171,7 @@ Json watermarkBuiltInMasks(AppServer::Core& core) {
              {{{"type", 2}, {"default_x", 0}, {"default_y", 0}, {"w", 0.92}, {"h", 0.24}, {"mask_file", url["mask-band.png"]}},
               {{"type", 3}, {"default_x_c", 0.46}, {"default_y_c", 0.12}, {"text_size", 17},
                {"value", {"distance", "avg_pace", "duration"}}}}}},
-           {{"type", 1}, {"default_x", 0.78}, {"default_y", 0.04}}}}},
+           {{"type", 1}, {"default_x", 0.66}, {"default_y", 0.04}}}}},
         // A ride's band at the top.
         {{"support_mask", 2},
          {"preview", url["mask-preview-ride.png"]},

@@ -463,6 +463,9 @@ void ZVRecordShare::didFinishPickingMedia(const std::string& mediaType, ImagePtr
     }
     reportShareSelect("watermask", 14);
     pushScreen("ZVFilterViewController", {{"watermarkImage", image}, {"runnerModel", runnerModel}});
+    // The photo is in the editor: the record screen's progress box goes, so
+    // it does not cover the screen when the user comes back.
+    if (auto host = hostView()) platform::widgets::ProgressHUD::hideHUDForView(host.get(), false);
 }
 
 void ZVRecordShare::addGroupImageWithImage(const ImagePtr& image) {

@@ -10,6 +10,7 @@
 #include "api/upload/qiniu_simple_uploader_wrapper.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/db/zv_db_table.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/kit/ms_file_kit.h"
 #include "foundation/lang/ms_localizable.h"
@@ -28,11 +29,13 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/label.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 #include "sharing/share/zv_share_mgr.h"
 #include "sharing/share/zv_share_pictures.h"
+#include "sharing/share/zv_share_user.h"
 #include "sharing/share/zv_umeng_helper.h"
 
 namespace ui = platform::ui;
@@ -45,18 +48,6 @@ namespace {
 const Color kOutsideBack = Color::rgb255(21, 28, 47);
 const Color kOutsideGreen = Color::rgb255(28, 192, 25);
 const Color kOutsideMoodMark = Color::rgb255(108, 176, 255);
-
-std::int64_t outsideUserId() {
-    const Json& id = UserModel::shareUserModel()->userID;
-    if (id.is_number()) return id.get<std::int64_t>();
-    if (id.is_string()) {
-        try {
-            return std::stoll(id.get<std::string>());
-        } catch (...) {
-        }
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -74,10 +65,6 @@ ZVOutsideShareViewController::~ZVOutsideShareViewController() { removeUploadFile
 
 void ZVOutsideShareViewController::registerScreen() {
     ui::ScreenFactory::registerClass<ZVOutsideShareViewController>(kClassName);
-}
-
-std::shared_ptr<ZVOutsideShareViewController> ZVOutsideShareViewController::self() {
-    return std::dynamic_pointer_cast<ZVOutsideShareViewController>(sharedController());
 }
 
 int ZVOutsideShareViewController::kind() const {
@@ -106,16 +93,14 @@ void ZVOutsideShareViewController::buildViews() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(kOutsideBack);
-    std::weak_ptr<ZVOutsideShareViewController> weak = self();
+    auto weak = weakAs<ZVOutsideShareViewController>();
 
-    backBtn = std::make_shared<ui::Button>(Rect::make(8, 24, 44, 32));
+    backBtn = ui::makeButton(Rect::make(8, 24, 44, 32));
     backBtn->setTitle("<");
     backBtn->titleLabel()->font = platform::Font::boldSystemFont(22);
-    backBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->goBack(); }, ui::ControlEventTouchUpInside);
-    mTitleLabel = std::make_shared<ui::Label>(Rect::make(60, 24, w - 120, 32));
-    mTitleLabel->font = platform::Font::boldSystemFont(17);
-    mTitleLabel->textColor = Color::white();
-    mTitleLabel->textAlignment = ui::TextAlignment::Center;
+    ui::addTarget(*backBtn, weak, &ZVOutsideShareViewController::goBack);
+    mTitleLabel = ui::makeLabel(Rect::make(60, 24, w - 120, 32), platform::Font::boldSystemFont(17), Color::white(),
+                                ui::TextAlignment::Center);
 
     runInfoImageView = std::make_shared<ui::ImageView>(Rect::make(15, 64, w - 30, h - 392));
     runInfoImageView->contentMode = ui::ContentMode::ScaleAspectFit;
@@ -123,9 +108,7 @@ void ZVOutsideShareViewController::buildViews() {
     runInfoImageView->setClipsToBounds(true);
 
     const double moodTop = h - 320;
-    motionThisTimeLabel = std::make_shared<ui::Label>(Rect::make(15, moodTop, w - 30, 20));
-    motionThisTimeLabel->font = platform::Font::systemFont(13);
-    motionThisTimeLabel->textColor = Color::white(0.8);
+    motionThisTimeLabel = ui::makeLabel(Rect::make(15, moodTop, w - 30, 20), 13, Color::white(0.8));
     selectEmojiImageView = std::make_shared<ui::ImageView>(Rect::make(15, moodTop + 24, 56, 56));
     selectEmojiImageView->contentMode = ui::ContentMode::ScaleAspectFit;
     selectEmojiImageView->image = ZVSharePictures::named("awesome");
@@ -139,21 +122,17 @@ void ZVOutsideShareViewController::buildViews() {
     noteTV->setBackgroundColor(Color::white());
     noteTV->layer().cornerRadius = 4;
     noteTV->returnKeyType = ui::ReturnKeyType::Done;
-    noteTV->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(self()));
+    noteTV->setDelegate(sharedAs<ui::TextViewDelegate>());
 
     shareBackView = std::make_shared<ui::View>(Rect::make(0, moodTop + 100, w, 100));
-    alseShareToLabel = std::make_shared<ui::Label>(Rect::make(15, 0, w - 30, 18));
-    alseShareToLabel->font = platform::Font::systemFont(13);
-    alseShareToLabel->textColor = Color::white(0.8);
+    alseShareToLabel = ui::makeLabel(Rect::make(15, 0, w - 30, 18), 13, Color::white(0.8));
     shareStyleBackView = std::make_shared<ui::View>(Rect::make(0, 24, w, 50));
     shareStyleNameView = std::make_shared<ui::View>(Rect::make(0, 78, w, 12));
     for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{alseShareToLabel, shareStyleBackView, shareStyleNameView})
         shareBackView->addSubview(v);
 
-    shareBtn = std::make_shared<ui::Button>(Rect::make(20, h - 70, w - 40, 44));
-    shareBtn->setBackgroundColor(kOutsideGreen);
-    shareBtn->setTitleColor(Color::white());
-    shareBtn->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->shareClick(); }, ui::ControlEventTouchUpInside);
+    shareBtn = ui::makeButton(Rect::make(20, h - 70, w - 40, 44), Color::white(), kOutsideGreen);
+    ui::addTarget(*shareBtn, weak, &ZVOutsideShareViewController::shareClick);
 
     // The mood panel: a dimmed cover with the grid of eight moods.
     emojiSelectView = std::make_shared<ui::View>(Rect::make(0, 0, w, h));
@@ -166,10 +145,9 @@ void ZVOutsideShareViewController::buildViews() {
     emojiSelectView->addGestureRecognizer(closeMoods);
     emojiShowView = std::make_shared<ui::View>(Rect::make((w - 260) / 2, (h - 170) / 2, 260, 170));
     emojiShowView->setBackgroundColor(Color::white());
-    auto moodTitle = std::make_shared<ui::Label>(Rect::make(0, 10, 260, 22));
+    auto moodTitle = ui::makeLabel(Rect::make(0, 10, 260, 22), platform::Font::boldSystemFont(15), Color::black(),
+                                   ui::TextAlignment::Center);
     moodTitle->setText(MSLocalizedString("ZVOutsideShareViewController.emojiTitle.text"));
-    moodTitle->textAlignment = ui::TextAlignment::Center;
-    moodTitle->font = platform::Font::boldSystemFont(15);
     emojiShowView->addSubview(moodTitle);
     for (int i = 0; i < static_cast<int>(emojiArray.size()); ++i) {
         auto tile = std::make_shared<ui::View>(Rect::make((i % 4) * 62 + 12, (i / 4) * 60 + 40, 50, 50));
@@ -264,9 +242,9 @@ void ZVOutsideShareViewController::readFeeling() {
 
 Json ZVOutsideShareViewController::moodListsForKind(int kind) {
     const char* key = kind == 3 ? "cycle_mood" : (kind == 4 ? "step_mood" : "mood");
-    auto online = ZVTools::getUmOnlineDic();
-    if (!online || !online->is_object() || !online->contains(key) || !(*online)[key].is_string()) return Json::array();
-    Json parsed = platform::parseJson((*online)[key].get<std::string>());
+    auto lists = ZVOnlineConfig::text(key);
+    if (!lists) return Json::array();
+    Json parsed = platform::parseJson(*lists);
     if (!parsed.is_object() || !parsed.contains("data") || !parsed["data"].is_array()) return Json::array();
     return parsed["data"];
 }
@@ -339,7 +317,7 @@ void ZVOutsideShareViewController::shareKindTapOn(int tag) {
 
 void ZVOutsideShareViewController::shareClick() {
     startLoadingAnimation();
-    std::weak_ptr<ZVOutsideShareViewController> weak = self();
+    auto weak = weakAs<ZVOutsideShareViewController>();
     platform::RunLoop::main().postAfter(kShareDelay, [weak] {
         if (auto s = weak.lock()) s->shareSports();
     });
@@ -361,8 +339,8 @@ void ZVOutsideShareViewController::shareSports() {
     }
     uploadPath = path;
     const std::string md5 = MD5File::fileMD5HashCreateWithPath(path).value_or("");
-    const std::int64_t user = outsideUserId();
-    std::weak_ptr<ZVOutsideShareViewController> weak = self();
+    const std::int64_t user = ZVSharingUserId();
+    auto weak = weakAs<ZVOutsideShareViewController>();
     QiniuSimpleUploaderWrapper::defaultQiniuSimpleUploader(
         user, 0, md5, "shuiyin", [weak, user, md5, path](std::shared_ptr<QiniuSimpleUploaderWrapper> up) {
             auto s = weak.lock();
@@ -376,7 +354,7 @@ void ZVOutsideShareViewController::shareSports() {
                                    MSLocalizedString("common.network.retry.msg"));
                 return;
             }
-            up->setDelegate(std::static_pointer_cast<platform::cloudupload::UploaderDelegate>(s));
+            up->setDelegate(s->weakAs<platform::cloudupload::UploaderDelegate>());
             up->uploadFile(path, std::nullopt, QiniuSimpleUploaderWrapper::extraFields(user, md5));
         });
 }
@@ -400,20 +378,12 @@ void ZVOutsideShareViewController::uploadDynamicWithRunnerModel(const ZVRunModel
 
 void ZVOutsideShareViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
-    auto& center = platform::NotificationCenter::defaultCenter();
-    std::weak_ptr<ZVOutsideShareViewController> weak = self();
-    const void* owner = observerOwner();
-    auto result = [&center, owner, weak](const char* name, void (ZVOutsideShareViewController::*fn)(const MSBaseResult&)) {
-        center.addObserver(owner, name, [weak, fn](const platform::Notification& n) {
-            auto s = weak.lock();
-            auto r = n.objectAs<MSBaseResult>();
-            if (s && r) ((*s).*fn)(*r);
-        });
-    };
-    result("NTF_HTTP_MODIFY_RUNNER_INFO", &ZVOutsideShareViewController::msModifyRunnerInfoFinished);
-    result("NTF_HTTP_ADD_DYNAMIC_SHUIYIN", &ZVOutsideShareViewController::msAddDynamicShuiyinFinished);
-    result(NTF_MGR_SHARE_FINISH, &ZVOutsideShareViewController::shareFinished);
-    center.addObserver(owner, NTF_UM_SHARE_FINISH, [weak](const platform::Notification& n) {
+    observeResult("NTF_HTTP_MODIFY_RUNNER_INFO", &ZVOutsideShareViewController::msModifyRunnerInfoFinished);
+    observeResult("NTF_HTTP_ADD_DYNAMIC_SHUIYIN", &ZVOutsideShareViewController::msAddDynamicShuiyinFinished);
+    observeResult(NTF_MGR_SHARE_FINISH, &ZVOutsideShareViewController::shareFinished);
+    // The share kit's answer is no request result.
+    auto weak = weakAs<ZVOutsideShareViewController>();
+    platform::NotificationCenter::defaultCenter().addObserver(observerOwner(), NTF_UM_SHARE_FINISH, [weak](const platform::Notification& n) {
         auto s = weak.lock();
         if (auto* r = std::any_cast<sh::ShareResponse>(&n.object); s && r) s->umShareFinish(*r);
     });
@@ -431,7 +401,7 @@ void ZVOutsideShareViewController::msAddDynamicShuiyinFinished(const MSBaseResul
     const std::string url = result.data.contains("share_url") && result.data["share_url"].is_string()
                                 ? result.data["share_url"].get<std::string>()
                                 : std::string();
-    std::weak_ptr<ZVOutsideShareViewController> weak = self();
+    auto weak = weakAs<ZVOutsideShareViewController>();
     platform::RunLoop::main().post([weak, url] {
         if (auto s = weak.lock()) s->shareWithShareUrl(url);
     });
@@ -453,7 +423,7 @@ void ZVOutsideShareViewController::shareWithShareUrl(const std::string& url) {
     const std::string title = MSLocalizedString(walk ? "common.share.walkCanDrawReward.text" : "common.appName2");
     if (!MSLocalizable::shared().isZhHans()) {
         if (auto mgr = ZVUserInstance::shareMgr())
-            mgr->socialShareInfoByScreenShot(sharedController(), thumb, title, "", link, 0, kShareMgrMid);
+            mgr->socialShareInfoByScreenShot(sharedAs<ui::ViewController>(), thumb, title, "", link, 0, kShareMgrMid);
         return;
     }
     kit.wxMessageType = sh::WechatMessage::Web;
@@ -485,7 +455,7 @@ void ZVOutsideShareViewController::shareWithShareUrl(const std::string& url) {
         startLoadingAnimation();
         data.image = mapImage;
     }
-    std::weak_ptr<ZVOutsideShareViewController> weak = self();
+    auto weak = weakAs<ZVOutsideShareViewController>();
     // The share is done when the kit says so.
     kit.postSNSWithTypes({target}, shareContent, target == sh::kSina ? mapImage : thumb, "",
                          [weak](const sh::ShareResponse& response) {

@@ -119,7 +119,6 @@ public:
     static Json moodListsForKind(int kind);
 
 private:
-    std::shared_ptr<ZVOutsideShareViewController> self();
     void buildViews();
     void markEmojiTile(int index);
     void readFeeling();

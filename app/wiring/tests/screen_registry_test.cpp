@@ -48,7 +48,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ZVPurseViewController", "rewards: wallet"},
         {"ZVAddFollowViewController", "social: follows"},
         {"ZVCircleInviteFriendViewController", "social: circles"},
-        {"ZVFilterViewController", "sharing: watermark"},
         {"ZVFriendContactsViewController", "social: friends"},
         {"ZVGroupImageController", "sharing: collage"},
         {"ZVNewFriendsViewController", "social: friends"},

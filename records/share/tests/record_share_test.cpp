@@ -81,16 +81,6 @@ public:
     std::vector<std::shared_ptr<platform::gfx::Image>> assets;
 };
 
-class WatermarkTargetScreen : public ui::ViewController {
-public:
-    WatermarkTargetScreen() {
-        bindProperty("watermarkImage", watermarkImage);
-        bindProperty("runnerModel", runnerModel);
-    }
-    std::shared_ptr<platform::gfx::Image> watermarkImage;
-    std::shared_ptr<ZVRunModel> runnerModel;
-};
-
 class RecordShareTest : public platform::testing::DeviceTest {
 protected:
     void SetUp() override {
@@ -335,7 +325,6 @@ TEST_F(RecordShareTest, CollageSlotsKeepTheirOrderAndNeedTwoPictures) {
 }
 
 TEST_F(RecordShareTest, WatermarkPhotoComesFromTheAlbumPickerAndOpensTheEditor) {
-    ui::ScreenFactory::registerClass<WatermarkTargetScreen>("ZVFilterViewController");
     // No camera on this device: the camera choice opens nothing.
     share->cameraClick();
     ASSERT_TRUE(driver->answerSheet(MSLocalizedString("common.open_camera")));
@@ -360,13 +349,19 @@ TEST_F(RecordShareTest, WatermarkPhotoComesFromTheAlbumPickerAndOpensTheEditor) 
     advance(1);
     driver->settle();
     EXPECT_FALSE(platform::photos::ImagePickerController::presentedPicker());
-    auto editor = std::dynamic_pointer_cast<WatermarkTargetScreen>(nav->topViewController());
+    auto editor = nav->topViewController();
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(editor->watermarkImage);
-    EXPECT_EQ(editor->watermarkImage->size().width, 2 * share->screenWidth);
-    EXPECT_EQ(editor->runnerModel, record);
+    ASSERT_EQ(editor->className(), "ZVFilterViewController");
+    auto edited = std::any_cast<std::shared_ptr<platform::gfx::Image>>(editor->value("watermarkImage"));
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->size().width, 2 * share->screenWidth);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<ZVRunModel>>(editor->value("runnerModel")), record);
     EXPECT_TRUE(share->isPushViewController);
-    ui::ScreenFactory::unregisterClass("ZVFilterViewController");
+    // Back from the editor, nothing covers the record screen.
+    driver->tapBack();
+    advance(1);
+    driver->settle();
+    EXPECT_FALSE(platform::widgets::ProgressHUD::HUDForView(nav->topViewController()->view().get()));
 }
 
 TEST_F(RecordShareTest, PhotosWiderThanTwoScreensAreScaledDown) {

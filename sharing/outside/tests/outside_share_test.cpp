@@ -12,6 +12,7 @@
 #include "foundation/db/zv_db.h"
 #include "foundation/db/zv_db_table.h"
 #include "foundation/lang/ms_localizable.h"
+#include "foundation/hubs/zv_online_config.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
@@ -157,7 +158,7 @@ TEST_F(OutsideShareTest, AMoodAndANoteAreKeptInTheRecordsRowAndOnTheServer) {
 
     // The online mood sentences of the sport replace it, one at random.
     platform::UserDefaults::standard().setDictionary(
-        ZVTools::kOnlineDicKey,
+        ZVOnlineConfig::kDefaultsKey,
         {{"mood", Json{{"data", Json::array({Json::array(), Json::array(), Json::array({{{"mood", "风很轻"}}})})}}.dump()}});
     pickMood("easy");
     EXPECT_EQ(screen_->noteTV->text(), "风很轻");

@@ -1,0 +1,124 @@
+// The watermark share screen as the photo editors open it, against the
+// stand-in app server on 127.0.0.1: the picture shared to the chosen target,
+// the share red packet asked after a share that went out, and a share that
+// did not.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/util/time_conversion.h"
+#include "platform/graphics/image.h"
+#include "platform/runtime/application.h"
+#include "platform/runtime/settings.h"
+#include "platform/runtime/user_defaults.h"
+#include "platform/socialshare/social_share_kit.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/screen_factory.h"
+#include "platform/ui/ui_test_driver.h"
+#include "records/ridestats/tests/records_server_fixture.h"
+#include "sharing/watermark/zv_watermark_share_view_controller.h"
+
+namespace {
+
+namespace ui = platform::ui;
+namespace sh = platform::share;
+
+class WatermarkShareTest : public recordstest::RecordsServerTest {
+protected:
+    void SetUp() override {
+        RecordsServerTest::SetUp();
+        sh::SocialShareKit::shared().reset();
+        ZVWireApp();
+        platform::Application::shared().installApp("weixin");
+        platform::Application::shared().installApp("mqq");
+        uid_ = signUp("13800000723");
+        picture_ = platform::gfx::Image::filled({300, 400}, platform::Color::rgb255(90, 140, 200));
+    }
+    void TearDown() override {
+        driver_.reset();
+        screen_.reset();
+        runUntilIdle();
+        RecordsServerTest::TearDown();
+    }
+    void open(double kind, double distance, double endedAgo) {
+        auto run = std::make_shared<ZVRunModel>(record(uid_, -4, kind, distance, 1800, platform::now() - endedAgo - 1800));
+        run->caloric = 300;
+        driver_ = std::make_unique<ui::UiTestDriver>();
+        screen_ = std::dynamic_pointer_cast<ZVWatermarkShareViewController>(ui::ScreenFactory::create(
+            ZVWatermarkShareViewController::kClassName, {{"shareImage", picture_}, {"runnerModel", run}}));
+        ASSERT_TRUE(screen_);
+        driver_->openInNavigation(screen_);
+        advance(1);
+        driver_->settle();
+        ASSERT_TRUE(screen_->isAdaptView);
+    }
+    // Shares to the target and waits for what the screen says.
+    std::string share(const char* target) {
+        EXPECT_TRUE(driver_->tap(driver_->findViewByAccessibilityIdentifier(target)));
+        EXPECT_TRUE(driver_->tap(screen_->shareBtn));
+        runUntilTrue([&] {
+            runUntilIdle();
+            return screen_->shortMsgLabel() && !screen_->shortMsgLabel()->text().empty();
+        });
+        return screen_->shortMsgLabel() ? screen_->shortMsgLabel()->text() : std::string();
+    }
+
+    std::int64_t uid_ = 0;
+    std::shared_ptr<platform::gfx::Image> picture_;
+    std::unique_ptr<ui::UiTestDriver> driver_;
+    std::shared_ptr<ZVWatermarkShareViewController> screen_;
+};
+
+TEST_F(WatermarkShareTest, TheShownPictureIsWhatGoesOutAsAnImageMessage) {
+    open(0, 5200, 60);
+    EXPECT_EQ(ui::UiTestDriver::textOf(screen_->mTitleLabel.get()), "分享照片");
+    EXPECT_EQ(screen_->watermarkImageView->image, picture_);
+    EXPECT_NEAR(screen_->watermarkImageView->height(), screen_->watermarkImageView->width() * 4 / 3, 0.5);
+    EXPECT_EQ(screen_->waitView->alpha(), 0);
+
+    EXPECT_EQ(share(sh::kQzone), "分享成功");
+    const auto& sent = sh::SocialShareKit::shared().sent().back();
+    EXPECT_EQ(sent.target, sh::kQzone);
+    EXPECT_EQ(sent.messageKind, "image");
+    EXPECT_EQ(sent.title, "Zelvo骑行");
+    EXPECT_EQ(sent.text, "");
+    // QQ zone needs a link: without a topic's, the app's download page.
+    EXPECT_EQ(sent.url, platform::Settings::shared().text("share.download_url"));
+    auto out = platform::gfx::Image::fromFile(sent.picture);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->pixelWidth(), picture_->pixelWidth());
+    EXPECT_EQ(served("/sport/draw_share_reward"), 1u);
+
+    // Weibo carries the record in its text.
+    advance(2);
+    share(sh::kSina);
+    EXPECT_EQ(sh::SocialShareKit::shared().sent().back().text,
+              "我刚刚完成了5.20公里，消耗300.0千卡，来Zelvo和我一起运动吧！");
+}
+
+TEST_F(WatermarkShareTest, ARefusedCheckForTodaysRecordSettlesTheDay) {
+    // Today's red packet has been drawn already.
+    auto drawn = await("NTF_HTTP_DRAW_SHARE_REWARD", [&] {
+        ZVUserInstance::sportMgr()->drawShareRewardOfMid(2, ZVDataSolver::drawShareRewardByUserID(Json(uid_), 2));
+    });
+    ASSERT_TRUE(drawn && drawn->success);
+    open(0, 5200, 60);
+    const std::string key = "last_share_reward_time_" + std::to_string(uid_);
+    EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(key));
+    EXPECT_EQ(share(sh::kWechatSession), "分享成功");
+    EXPECT_EQ(screen_->shareReward, 0);
+    EXPECT_EQ(ui::UiTestDriver::textOf(screen_->shareBtn.get()), "分享");
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(key).value_or(""),
+              std::to_string(TimeConversion::numberFromDate(platform::now())));
+}
+
+TEST_F(WatermarkShareTest, AShareThatDidNotGoOutAsksNothing) {
+    open(3, 30000, 86400 * 2);
+    sh::SocialShareKit::shared().answerNextSendWith(sh::kResponseCancel);
+    EXPECT_EQ(share(sh::kWechatTimeline), "分享失败");
+    EXPECT_FALSE(screen_->isShareOK);
+    EXPECT_EQ(served("/sport/draw_share_reward"), 0u);
+    EXPECT_TRUE(sh::SocialShareKit::shared().sent().empty());
+}
+
+}  // namespace
