@@ -163,7 +163,9 @@ std::shared_ptr<gfx::Image> shareThumbnail() {
 }  // namespace
 
 std::shared_ptr<gfx::Image> ZVSharePictures::named(const std::string& name) {
-    static std::map<std::string, std::shared_ptr<gfx::Image>> kept;
+    // Kept for the whole process and never destroyed: pictures must not be
+    // released after the drawing library's own state at exit.
+    static auto& kept = *new std::map<std::string, std::shared_ptr<gfx::Image>>();
     if (auto it = kept.find(name); it != kept.end()) return it->second;
     std::shared_ptr<gfx::Image> picture;
     for (const auto& look : kShareTargetLooks) {

@@ -328,4 +328,17 @@ TEST_F(FilterEditorTest, AFitnessWatermarkUploadsThePictureAndTellsThePageItsId)
     EXPECT_NE(nav_->topViewController().get(), editor_.get());
 }
 
+TEST_F(FilterEditorTest, APhotoShorterThanTheAreaCanBeSlidWithinIt) {
+    photo_ = photo({1000, 1000});
+    open(recordOfKind(0, 5000, 1500));
+    const double w = editor_->imageSV->width(), h = editor_->imageSV->height();
+    EXPECT_NEAR(editor_->filterViewHeight, w, 0.01);
+    EXPECT_NEAR(editor_->offSetY, h - w, 0.01);
+    EXPECT_NEAR(editor_->imageSV->contentSize().height, 2 * h - w, 0.01);
+    EXPECT_NEAR(editor_->imageSV->contentOffset().y, h - w, 0.01);
+    // Shown at the top of the area first.
+    const Rect shown = editor_->filterBackView->convertRectToView(editor_->filterBackView->bounds(), editor_->resultBackView.get());
+    EXPECT_NEAR(shown.y(), 0, 0.01);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/runtime/application.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/socialshare/compose_sheet.h"
 #include "platform/socialshare/social_share_kit.h"
 #include "platform/testing/build_paths.h"
 #include "platform/ui/navigation.h"
@@ -285,6 +286,33 @@ TEST_F(OutsideShareTest, WithoutAnUploadTokenTheAlertShowsAndTheScreenStaysUsabl
     advance(ZVOutsideShareViewController::kShareDelay);
     ASSERT_TRUE(runUntilTrue([&] { return !sh::SocialShareKit::shared().sent().empty(); }));
     EXPECT_EQ(sh::SocialShareKit::shared().sent().back().target, sh::kWechatTimeline);
+}
+
+TEST_F(OutsideShareTest, OutsideChineseTheShareSheetTakesTheShareWithoutTargets) {
+    MSLocalizable::shared().setLanguage("en");
+    platform::Application::shared().installApp("twitter");
+    sh::ComposeSheet::reset();
+    open(false);
+    EXPECT_TRUE(screen_->shareBackView->isHidden());
+    EXPECT_EQ(ui::UiTestDriver::textOf(screen_->shareBtn.get()), "Share");
+    ASSERT_TRUE(driver_->tap(screen_->shareBtn));
+    advance(ZVOutsideShareViewController::kShareDelay);
+    ASSERT_TRUE(runUntilTrue([&] {
+        runUntilIdle();
+        return driver_->topSheet() != nullptr;
+    }));
+    EXPECT_EQ(driver_->topSheet()->title, "share to");
+    ASSERT_TRUE(driver_->answerSheet("Twitter"));
+    auto compose = sh::ComposeSheet::top();
+    ASSERT_TRUE(compose);
+    // The server's link with the share flag; the title is the sheet's text.
+    const Json dynamics = appServer().rows("dynamics");
+    ASSERT_EQ(dynamics.size(), 1u);
+    EXPECT_EQ(compose->url(), serverUrl("/share/dynamic?s=" + dynamics[0]["slug"].get<std::string>() + "&is_share=true"));
+    compose->cancel();
+    runUntilIdle();
+    EXPECT_EQ(ui::UiTestDriver::textOf(screen_->shortMsgLabel().get()), MSLocalizedString("common.share.fail.text"));
+    MSLocalizable::shared().setLanguage("zh-Hans");
 }
 
 }  // namespace

@@ -32,24 +32,6 @@ namespace ui = platform::ui;
 namespace pay = platform::payment;
 namespace sh = platform::share;
 
-// The watermark editor as the web screen opens it; keeps what it was given.
-class FeaturesFilterProbe : public ui::ViewController {
-public:
-    FeaturesFilterProbe() {
-        setClassName("ZVFilterViewController");
-        bindProperty("delegate", delegate);
-        bindProperty("watermarkImage", watermarkImage);
-        bindProperty("watermarkType", watermarkType);
-        bindProperty("pictureSource", pictureSource);
-        bindProperty("runnerModel", runnerModel);
-    }
-    std::weak_ptr<ZVFilterViewControllerDelegate> delegate;
-    std::shared_ptr<platform::gfx::Image> watermarkImage;
-    int watermarkType = 0;
-    std::string pictureSource;
-    std::shared_ptr<ZVRunModel> runnerModel;
-};
-
 class WebFeaturesTest : public WebScreenTestBase {
 protected:
     void SetUp() override {
@@ -76,13 +58,11 @@ protected:
         platform::signin::WechatKit::shared().registerApp(s.text("wechat.app_id"));
         ZVPayTool::resetForTesting();
         ZVWXPayClient::resetForTesting();
-        ui::ScreenFactory::registerClass<FeaturesFilterProbe>("ZVFilterViewController");
         for (const char* p : {"/h5/game", "/h5/pay", "/h5/paid", "/h5/weekChallengeIndex", "/h5/getRank",
                               "/h5/back", "/gr/attend", "/gr/claimed", "/gr/superise", "/gr/shareclaimed"})
             page(p, std::string("Page ") + p);
     }
     void TearDown() override {
-        ui::ScreenFactory::unregisterClass("ZVFilterViewController");
         platform::Application::shared().setDelegate(nullptr);
         delegate_.reset();
         pay::AlipaySDK::defaultService().reset();
@@ -298,20 +278,24 @@ TEST_F(WebFeaturesTest, AFitnessPhotoGoesThroughTheWatermarkEditorToTheSuccessPa
     driver.settle();
     runUntilIdle();
 
-    auto* editor = dynamic_cast<FeaturesFilterProbe*>(driver.topNavigation()->viewControllers().back().get());
-    ASSERT_TRUE(editor);
+    // The sharing layer's editor, given what the page asked for.
+    auto editor = driver.topNavigation()->viewControllers().back();
+    ASSERT_EQ(editor->className(), "ZVFilterViewController");
     EXPECT_FALSE(web->isWaterMark);
-    ASSERT_TRUE(editor->watermarkImage);
-    EXPECT_DOUBLE_EQ(editor->watermarkImage->size().width, width * 2);
-    EXPECT_EQ(editor->watermarkType, 4);
-    EXPECT_EQ(editor->pictureSource, "gym");
-    ASSERT_TRUE(editor->runnerModel);
-    EXPECT_EQ(editor->runnerModel->kindID, 5);
-    EXPECT_TRUE(app_->rows("photos").empty());  // the editor stores the picture, not the page screen
+    auto edited = std::any_cast<std::shared_ptr<platform::gfx::Image>>(editor->value("watermarkImage"));
+    ASSERT_TRUE(edited);
+    EXPECT_DOUBLE_EQ(edited->size().width, width * 2);
+    EXPECT_EQ(std::any_cast<int>(editor->value("watermarkType")), 4);
+    EXPECT_EQ(std::any_cast<std::string>(editor->value("pictureSource")), "gym");
+    auto model = std::any_cast<std::shared_ptr<ZVRunModel>>(editor->value("runnerModel"));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->kindID, 5);
+    // The editor stores the picture, not the page screen.
+    for (const auto& photo : app_->rows("photos")) EXPECT_NE(photo["user_id"], uid_);
 
     // The editor stored the picture: the page's success address, decided as
     // any navigation of this pushed screen, opens in a new web screen.
-    auto delegate = editor->delegate.lock();
+    auto delegate = std::any_cast<std::weak_ptr<ZVFilterViewControllerDelegate>>(editor->value("delegate")).lock();
     ASSERT_TRUE(delegate);
     delegate->filterViewCompleteWithPhotoID("77");
     driver.settle();
