@@ -498,6 +498,10 @@ TEST_F(RecordScreenTest, TheShareButtonAndSendToFriendOpenTheSharePanel) {
     EXPECT_GT(picture->size().height, s->mapBackView->height());
 
     // The sport line opens the outside-share screen; back, the panel is closed.
+    ASSERT_TRUE(driver->tap(s->shareBackView));
+    advance(1);
+    ASSERT_TRUE(driver->tap(s->shareBtn));
+    advance(1);
     ASSERT_TRUE(driver->tap(s->share->shareSportPathView));
     driver->settle();
     ASSERT_EQ(nav->topViewController()->className(), "ZVOutsideShareViewController");

@@ -65,7 +65,8 @@ protected:
         return ctx.image();
     }
     std::shared_ptr<ZVRunModel> recordOfKind(double kind, double distance, double cost) {
-        auto r = std::make_shared<ZVRunModel>(record(uid_, -3, kind, distance, cost, platform::now() - 3600));
+        // Of two days ago: no share red packet is offered for it.
+        auto r = std::make_shared<ZVRunModel>(record(uid_, -3, kind, distance, cost, platform::now() - 2 * 86400));
         r->caloric = 245;
         return r;
     }

@@ -315,4 +315,20 @@ TEST_F(OutsideShareTest, OutsideChineseTheShareSheetTakesTheShareWithoutTargets)
     MSLocalizable::shared().setLanguage("zh-Hans");
 }
 
+TEST_F(OutsideShareTest, TodaysShareOpensTheRedPacketWhileTheServerSaysOneWaits) {
+    open(true);
+    ASSERT_TRUE(driver_->tap(screen_->shareBtn));
+    advance(ZVOutsideShareViewController::kShareDelay);
+    ASSERT_TRUE(runUntilTrue([&] {
+        runUntilIdle();
+        driver_->settle();
+        return driver_->topScreen() && driver_->topScreen()->className() == "ZVRewardViewController";
+    }));
+    auto* popup = driver_->topScreen();
+    const Json rewards = std::any_cast<Json>(popup->value("rewardsDic"));
+    EXPECT_EQ(rewards["re_title"], "分享了运动记录\n获得红包一个");
+    EXPECT_EQ(std::any_cast<std::string>(popup->value("shareSouce")), "运动");
+    EXPECT_EQ(std::any_cast<int>(popup->value("rewardType")), 2);
+}
+
 }  // namespace

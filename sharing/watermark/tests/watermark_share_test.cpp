@@ -70,7 +70,7 @@ protected:
 };
 
 TEST_F(WatermarkShareTest, TheShownPictureIsWhatGoesOutAsAnImageMessage) {
-    open(0, 5200, 60);
+    open(0, 5200, 2 * 86400);
     EXPECT_EQ(ui::UiTestDriver::textOf(screen_->mTitleLabel.get()), "分享照片");
     EXPECT_EQ(screen_->watermarkImageView->image, picture_);
     EXPECT_NEAR(screen_->watermarkImageView->height(), screen_->watermarkImageView->width() * 4 / 3, 0.5);
@@ -119,6 +119,25 @@ TEST_F(WatermarkShareTest, AShareThatDidNotGoOutAsksNothing) {
     EXPECT_FALSE(screen_->isShareOK);
     EXPECT_EQ(served("/sport/draw_share_reward"), 0u);
     EXPECT_TRUE(sh::SocialShareKit::shared().sent().empty());
+}
+
+TEST_F(WatermarkShareTest, TodaysShareWithTheRedPacketWaitingOpensItsPopup) {
+    open(4, 1000, 60);  // a walk of 1000 steps: enough for the red packet
+    share(sh::kWechatSession);
+    ASSERT_TRUE(runUntilTrue([&] {
+        runUntilIdle();
+        driver_->settle();
+        return driver_->topScreen() && driver_->topScreen()->className() == "ZVRewardViewController";
+    }));
+    EXPECT_EQ(screen_->shareReward, 1);
+    EXPECT_EQ(std::any_cast<int>(driver_->topScreen()->value("rewardType")), 2);
+}
+
+TEST_F(WatermarkShareTest, AWalkUnderAThousandStepsGetsNoPopup) {
+    open(4, 999, 60);
+    EXPECT_EQ(share(sh::kWechatSession), "分享成功");
+    EXPECT_EQ(screen_->shareReward, 1);
+    EXPECT_EQ(driver_->topScreen(), screen_.get());
 }
 
 }  // namespace
