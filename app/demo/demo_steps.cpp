@@ -20,7 +20,10 @@ const std::vector<DemoStep>& demoSteps() {
          &demoRun},
         {"red-packet", "shares the run to Weibo from the record screen and opens the day's share red packet in its popup",
          &demoRedPacket},
-        {"share", "opens the record screen's share panel, then shares the run's data page through the share sheet", &demoShare},
+        {"share",
+         "shares the run from the record screen's share panel: the sport line with a mood and a note, the photo "
+         "watermark over an album photo; then its data page through the share sheet",
+         &demoShare},
         {"ride", "rides the 20 km sample from the home tab's ride button to the record screen, which uploads it", &demoRide},
         {"upload", "lets the heartbeat upload what waits, then lists the server's records", &demoUpload},
         {"home-after-ride", "shows the home tab again, with today's ride counted", &demoHomeAfterRide},

@@ -164,11 +164,13 @@ TEST_F(OutsideShareTest, AMoodAndANoteAreKeptInTheRecordsRowAndOnTheServer) {
     pickMood("easy");
     EXPECT_EQ(screen_->noteTV->text(), "风很轻");
     EXPECT_TRUE(awaitServerFeeling(":relieved:风很轻"));
-    // The same mood again gives the same feeling: nothing more is sent.
-    const auto changes = served("/sport/modify_runner_info");
+    // The same mood again gives the same feeling: nothing more is sent
+    // (three changes so far: the note, "cool", "easy").
+    ASSERT_TRUE(runUntilTrue([&] { return served("/sport/modify_runner_info") == 3; }));
     pickMood("easy");
     settle();
-    EXPECT_EQ(served("/sport/modify_runner_info"), changes);
+    runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(served("/sport/modify_runner_info"), 3u);
 
     // A note with colons in it comes back whole, with its mood.
     ASSERT_TRUE(driver_->type(screen_->noteTV.get(), " 配速: 5'09\""));
