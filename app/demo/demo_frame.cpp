@@ -1,5 +1,7 @@
 #include "app/demo/demo_frame.h"
 
+#include "platform/runtime/crypto.h"
+
 #include <cctype>
 #include <cstdio>
 #include <ostream>
@@ -50,6 +52,13 @@ bool DemoFrame::startServerIfNeeded(std::string& error) {
     // The circle web host's pages are the stand-in's too, trusted on loopback.
     settings.set("web.circle_host", server_->circlePagesUrl(), platform::Settings::Source::Device);
     settings.set("web.safe_domains", "127.0.0.1," + settings.text("web.safe_domains"), platform::Settings::Source::Device);
+    // The server stands in for the map service's IP location as well.
+    if (settings.text("api.ip_location_host").empty()) {
+        settings.set("api.ip_location_host", server_->baseUrl(), platform::Settings::Source::Device);
+        if (settings.text("api.ip_location_access_key").empty())
+            settings.set("api.ip_location_access_key", platform::crypto::toHex(platform::crypto::secureRandomBytes(12)),
+                         platform::Settings::Source::Device);
+    }
     return true;
 }
 

@@ -68,6 +68,7 @@ struct ApiReply {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    std::string location;  // a redirect's target (status 302)
     static ApiReply json(const Json& j, int status = 200);
     static ApiReply ok(Json payload = Json::object(), const std::string& msg = "ok");
 };
@@ -128,6 +129,7 @@ const std::vector<ApiRoute>& bindRoutes();
 const std::vector<ApiRoute>& homeRoutes();
 const std::vector<ApiRoute>& imRoutes();
 const std::vector<ApiRoute>& socialRoutes();
+const std::vector<ApiRoute>& profileRoutes();
 const std::vector<ApiRoute>& redPacketRoutes();
 const std::vector<ApiRoute>& medalRoutes();
 const std::vector<ApiRoute>& watermarkRoutes();
@@ -160,6 +162,10 @@ ApiReply aboutPage();
 ApiReply headPicture(AppServer::Core& core, const std::string& userId, const std::string& size);
 // A page of the circle web host (served under /h5/).
 ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::map<std::string, std::string>& query);
+// The sport kinds' icons ("<id>.png", "<id>_hover.png") and the map
+// service's IP location; in appserver_routes_profile.cpp.
+ApiReply kindIcon(const std::string& file);
+ApiReply ipLocation(AppServer::Core& core, const std::string& ak);
 
 // The feedback service's threads (appserver_routes_feedback.cpp); each
 // takes the store's lock itself.

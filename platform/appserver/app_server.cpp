@@ -149,6 +149,7 @@ std::string codeOf(const ApiReply& reply) {
 void sendReply(AppServer::Core& core, const httplib::Request& req, httplib::Response& res, const ApiReply& reply) {
     res.status = reply.status;
     res.set_content(reply.body, reply.contentType.c_str());
+    if (!reply.location.empty()) res.set_header("Location", reply.location);
     core.log(req.method + " " + req.path + " -> " + std::to_string(reply.status) + " code " + codeOf(reply));
 }
 
@@ -504,7 +505,7 @@ const ApiRoute* findRoute(const std::string& path) {
         std::unordered_map<std::string, const ApiRoute*> m;
         for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(),
                                   &rewardRoutes(), &bindRoutes(), &homeRoutes(), &imRoutes(), &socialRoutes(),
-                                  &redPacketRoutes(), &medalRoutes(), &watermarkRoutes()}) {
+                                  &redPacketRoutes(), &medalRoutes(), &watermarkRoutes(), &profileRoutes()}) {
             for (const auto& r : *table) m.emplace(r.path, &r);
         }
         return m;
@@ -610,6 +611,15 @@ bool AppServer::start(std::string& error) {
         if (!readFields(req, body, pairs, files, error)) return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", error}}));
         std::lock_guard<std::mutex> lock(core.mutex);
         sendReply(core, req, res, uploadToken(core, targetOf(req), req.get_header_value("Host"), pairs, core.now()));
+    });
+    http.Get("/kind_icon/(.+)", [&core](const httplib::Request& req, httplib::Response& res) {
+        sendReply(core, req, res, kindIcon(req.matches[1]));
+    });
+    // The map service's IP location, unsigned as the app sends it.
+    http.Post("/location/ip", [&core](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& reader) {
+        receiveBody(req, res, reader, 64 * 1024);
+        sendReply(core, req, res, ipLocation(core, req.get_param_value("ak")));
     });
     http.Post(".*", [&core](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
         const ReceivedBody body = receiveBody(req, res, reader, bodyLimit(core, req));

@@ -143,6 +143,10 @@ public:
     // The watermark masks the mask route answers from now on (kept in the
     // data folder as watermark-masks.json); without it, a built-in list.
     bool setWatermarkMasks(const Json& masks, const std::string& updateTs);
+    // The place the IP location answers (kept in the data folder's
+    // ip-location.json); false when it cannot be written.
+    static constexpr const char* kIpLocationFile = "ip-location.json";
+    bool setIpLocation(const std::string& province, const std::string& city, const std::string& district);
 
     // The IM routes' seeding (tests, the demo): whether the user is told to
     // sign in to chat, a group the user belongs to, and the user's IM

@@ -1,5 +1,7 @@
 #include "platform/appserver/app_server_test.h"
 
+#include "platform/runtime/crypto.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,6 +40,10 @@ void AppServerTest::startServer() {
     ASSERT_TRUE(appServer_->start(error)) << error;
     Settings::shared().set("api.host", appServer_->baseUrl());
     Settings::shared().set("cloudupload.host", appServer_->storageUrl());
+    // The server stands in for the map service's IP location too; it takes
+    // any well-formed access key.
+    Settings::shared().set("api.ip_location_host", appServer_->baseUrl());
+    Settings::shared().set("api.ip_location_access_key", crypto::toHex(crypto::secureRandomBytes(12)));
 }
 
 void AppServerTest::SetUp() {

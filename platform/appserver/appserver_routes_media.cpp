@@ -44,12 +44,38 @@ std::string mediaExtension(const std::string& mime) {
 
 ApiReply mediaStorageRefusal(int status, const std::string& error) { return ApiReply::json({{"error", error}}, status); }
 
+// A marker address the app asked to be sent to when the upload ends: an
+// absolute http(s) address, else none (the answer is then JSON).
+std::optional<std::string> mediaMarker(const ApiRequest& r, const char* key) {
+    auto url = r.optional(key, 2048);
+    if (!url || !(url->rfind("https://", 0) == 0 || url->rfind("http://", 0) == 0)) return std::nullopt;
+    for (char c : *url)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return std::nullopt;
+    return url;
+}
+
+ApiReply mediaRedirect(const std::string& to) {
+    ApiReply reply;
+    reply.status = 302;
+    reply.contentType = "text/plain";
+    reply.location = to;
+    return reply;
+}
+
+// The picture is kept and becomes the head picture; an upload that names its
+// marker addresses ends with a redirect to one of them, as the web upload
+// form of the real service does.
 ApiReply mediaHeadPicture(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser("userid");
-    if (r.files.size() != 1) throw Refusal{1, "send exactly one picture"};
+    const auto success = mediaMarker(r, "success_target_url"), failed = mediaMarker(r, "failed_target_url");
+    auto refuse = [&](const std::string& msg) -> ApiReply {
+        if (failed) return mediaRedirect(*failed);
+        throw Refusal{1, msg};
+    };
+    if (r.files.size() != 1) return refuse("send exactly one picture");
     const UploadedFile& f = r.files[0];
     const std::string mime = mediaMime(f.bytes);
-    if (mime.rfind("image/", 0) != 0) throw Refusal{1, "the head picture must be a PNG, JPEG or GIF picture"};
+    if (mime.rfind("image/", 0) != 0) return refuse("the head picture must be a PNG, JPEG or GIF picture");
     core.db.exec("INSERT INTO photos(user_id, source, md5, size, mime, created) VALUES (?, 'head', ?, ?, ?, ?)",
                  {user, crypto::md5Hex(f.bytes), static_cast<std::int64_t>(f.bytes.size()), mime, r.now});
     const std::int64_t photo = core.db.lastInsertId();
@@ -58,6 +84,7 @@ ApiReply mediaHeadPicture(AppServer::Core& core, const ApiRequest& r) {
     core.db.exec("UPDATE photos SET file_key = ? WHERE photo_id = ?", {key, photo});
     const std::string url = core.baseUrl() + "/storage/" + key;
     core.db.exec("UPDATE users SET head_url = ? WHERE id = ?", {url, user});
+    if (success) return mediaRedirect(*success);
     return ApiReply::ok({{"headImageUrl", url}});
 }
 
