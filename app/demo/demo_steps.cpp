@@ -31,6 +31,8 @@ const std::vector<DemoStep>& demoSteps() {
         {"medals", "opens the medal hall from the Me tab and collects a medal the run earned, with its unlocked popup",
          &demoMedals},
         {"social", "opens the discover and circle tabs from the tab bar: their pages from the circle web host", &demoSocial},
+        {"profile", "edits the profile from the Me tab's header: portrait from the album, area, favourite sports, sex", &demoProfile},
+        {"body", "sets the body weight through the settings' body values entry, for the next recordings' calories", &demoBody},
         {"chat-settings",
          "opens the chat push settings from the Me tab's settings screen, shows the message text and keeps the night "
          "quiet, and saves them to the IM server",

@@ -52,5 +52,7 @@ bool demoChatSettings(DemoContext& ctx);
 bool demoMeTable(DemoContext& ctx);
 bool demoSignOut(DemoContext& ctx);
 bool demoSocial(DemoContext& ctx);
+bool demoProfile(DemoContext& ctx);
+bool demoBody(DemoContext& ctx);
 
 }  // namespace app

@@ -37,6 +37,7 @@
 #include "records/yearrecord/zv_year_record.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "records/health/zv_health_entries.h"
+#include "profile/edit/zv_profile_edit_screens.h"
 #include "profile/imagebrowser/zv_image_browser_view_controller.h"
 #include "profile/feedback/um_feedback_view_controller.h"
 #include "profile/me/zv_me_view_controller.h"
@@ -174,6 +175,7 @@ void ZVWireHubs() {
     // The Me tab, made by the tab bar by class name; the image browser that
     // user pages open by name.
     ZVMeViewController::registerScreen();
+    ZVRegisterProfileEditScreens();
     ZVImageBrowserViewController::registerScreen();
     // The settings of both editions, the language choice (the sign-in
     // screens open it) and the about, developer and feedback screens.

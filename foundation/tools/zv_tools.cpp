@@ -69,13 +69,13 @@ bool isMale() { return static_cast<int>(platform::numberValue(UserModel::shareUs
 float bodyWeight() {
     auto& d = UserDefaults::standard();
     if (d.contains(ZVTools::kPersonWeightKey)) return static_cast<float>(d.doubleForKey(ZVTools::kPersonWeightKey));
-    return isMale() ? 70.0f : 45.0f;
+    return static_cast<float>(ZVTools::defaultBodyWeight());
 }
 
 float bodyHeight() {
     auto& d = UserDefaults::standard();
     if (d.contains(ZVTools::kPersonHeightKey)) return static_cast<float>(d.doubleForKey(ZVTools::kPersonHeightKey));
-    return isMale() ? 170.0f : 156.0f;
+    return static_cast<float>(ZVTools::defaultBodyHeight());
 }
 
 float stepLength() { return static_cast<float>(ZVOnlineConfig::number(ZVTools::kBasicStepDistanceKey).value_or(0.65)); }
@@ -141,6 +141,9 @@ void ZVTools::resetForTesting() {
 }
 
 // ---------------------------------------------------------------- formulas
+
+double ZVTools::defaultBodyWeight() { return isMale() ? 70 : 45; }
+double ZVTools::defaultBodyHeight() { return isMale() ? 170 : 156; }
 
 double ZVTools::calorieWithDistance(double metres) {
     return (metres / 1000) * 1.306 * static_cast<double>(bodyWeight());

@@ -65,6 +65,10 @@ public:
     void setOpenDic(Json dic) { openDic = std::move(dic); }
 
     // ---- sport formulas (metres, kilocalories)
+    // The body values the formulas use while none is stored: 70 kg and
+    // 170 cm for the sex 0 (also without a profile), 45 kg and 156 cm else.
+    static double defaultBodyWeight();
+    static double defaultBodyHeight();
     static double calorieWithDistance(double metres);
     static double calorieWithCycleDistance(double metres);
     static double distanceWithStep(std::int64_t steps);

@@ -16,19 +16,19 @@ struct ProfileKind {
     int id;
     const char* name;
     int hot;
-    gfx::Color colour;
+    Color colour;
 };
 
 // The kinds users can name as favourites, in the order the catalogue lists
 // them; ids 0, 3 and 4 are the recorder's run, ride and walk.
 const std::vector<ProfileKind>& profileKinds() {
     static const std::vector<ProfileKind> kinds = {
-        {0, "跑步", 1, gfx::Color::rgb255(255, 120, 60)},  {4, "健走", 1, gfx::Color::rgb255(76, 175, 80)},
-        {3, "骑行", 1, gfx::Color::rgb255(33, 150, 243)},  {5, "登山", 0, gfx::Color::rgb255(121, 85, 72)},
-        {6, "游泳", 0, gfx::Color::rgb255(0, 188, 212)},   {7, "健身", 0, gfx::Color::rgb255(244, 67, 54)},
-        {8, "瑜伽", 0, gfx::Color::rgb255(156, 39, 176)},  {9, "篮球", 0, gfx::Color::rgb255(255, 152, 0)},
-        {10, "足球", 0, gfx::Color::rgb255(96, 125, 139)}, {11, "羽毛球", 0, gfx::Color::rgb255(139, 195, 74)},
-        {12, "网球", 0, gfx::Color::rgb255(205, 220, 57)}, {13, "滑雪", 0, gfx::Color::rgb255(63, 81, 181)},
+        {0, "跑步", 1, Color::rgb255(255, 120, 60)},  {4, "健走", 1, Color::rgb255(76, 175, 80)},
+        {3, "骑行", 1, Color::rgb255(33, 150, 243)},  {5, "登山", 0, Color::rgb255(121, 85, 72)},
+        {6, "游泳", 0, Color::rgb255(0, 188, 212)},   {7, "健身", 0, Color::rgb255(244, 67, 54)},
+        {8, "瑜伽", 0, Color::rgb255(156, 39, 176)},  {9, "篮球", 0, Color::rgb255(255, 152, 0)},
+        {10, "足球", 0, Color::rgb255(96, 125, 139)}, {11, "羽毛球", 0, Color::rgb255(139, 195, 74)},
+        {12, "网球", 0, Color::rgb255(205, 220, 57)}, {13, "滑雪", 0, Color::rgb255(63, 81, 181)},
     };
     return kinds;
 }
@@ -55,8 +55,8 @@ ApiReply profileKindList(AppServer::Core& core, const ApiRequest&) {
 std::string profileKindIcon(const ProfileKind& k, bool selected) {
     const double side = 64;
     gfx::Context ctx({side, side}, 2);
-    const gfx::Rect disc = gfx::Rect::make(4, 4, side - 8, side - 8);
-    ctx.setFillColor(selected ? k.colour : gfx::Color::white());
+    const Rect disc = Rect::make(4, 4, side - 8, side - 8);
+    ctx.setFillColor(selected ? k.colour : Color::white());
     ctx.fillEllipse(disc);
     ctx.setStrokeColor(k.colour);
     ctx.setLineWidth(3);
@@ -64,16 +64,16 @@ std::string profileKindIcon(const ProfileKind& k, bool selected) {
     const std::string name = k.name;
     std::size_t first = 1;
     while (first < name.size() && (static_cast<unsigned char>(name[first]) & 0xC0) == 0x80) ++first;
-    ctx.drawText(name.substr(0, first), gfx::Rect::make(0, 17, side, 30), gfx::Font::boldSystemFont(22),
-                 selected ? gfx::Color::white() : k.colour, gfx::TextAlignment::Center);
+    ctx.drawText(name.substr(0, first), Rect::make(0, 17, side, 30), Font::boldSystemFont(22),
+                 selected ? Color::white() : k.colour, gfx::TextAlignment::Center);
     if (selected) {
-        ctx.setFillColor(gfx::Color::rgb255(28, 192, 25));
-        ctx.fillEllipse(gfx::Rect::make(side - 22, side - 22, 20, 20));
+        ctx.setFillColor(Color::rgb255(28, 192, 25));
+        ctx.fillEllipse(Rect::make(side - 22, side - 22, 20, 20));
         gfx::Path tick;
         tick.moveTo({side - 17, side - 12});
         tick.lineTo({side - 13, side - 8});
         tick.lineTo({side - 6, side - 16});
-        ctx.setStrokeColor(gfx::Color::white());
+        ctx.setStrokeColor(Color::white());
         ctx.setLineWidth(2.5);
         ctx.stroke(tick);
     }
@@ -117,8 +117,9 @@ ApiReply ipLocation(AppServer::Core& core, const std::string& ak) {
         if (j.is_object()) place = j;
     }
     auto text = [&](const char* key) { return place.contains(key) && place[key].is_string() ? place[key] : Json(""); };
-    Json detail = {{"province", text("province")}, {"city", text("city")}, {"district", text("district")},
-                   {"street", ""},                 {"street_number", ""}, {"city_code", 0}};
+    Json detail = {{"province", text("province")}, {"city", text("city")},
+                   {"district", text("district")}, {"street", ""},
+                   {"street_number", ""},          {"city_code", 0}};
     return ApiReply::json({{"address", "CN|" + text("province").get<std::string>() + "|" +
                                            text("city").get<std::string>() + "|None|None|0|0"},
                            {"content", {{"address", text("city")}, {"address_detail", detail}}},

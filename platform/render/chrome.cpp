@@ -10,6 +10,7 @@
 #include "platform/render/render.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/picker.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_input.h"
@@ -423,6 +424,46 @@ void drawSheet(ui::ActionSheet& s, Context& ctx, Size window) {
     }
 }
 
+
+// A wheel at rest: the selected row in the middle between two hairlines, two
+// rows above and below it fading out, each drawn from the row view the
+// delegate gives (or its title).
+void drawPicker(ui::PickerView& picker, Context& ctx, const Rect& b) {
+    const int components = picker.numberOfComponents();
+    if (components <= 0) return;
+    auto delegate = picker.delegate.lock();
+    const double width = b.width() / components;
+    ctx.save();
+    ctx.clip(Path::rect(b));
+    for (int c = 0; c < components; ++c) {
+        const double h = delegate ? std::max(1.0, delegate->rowHeight(picker, c)) : 32;
+        const double midY = b.y() + b.height() / 2, x = b.x() + c * width;
+        const int selected = picker.selectedRow(c), rows = picker.numberOfRows(c);
+        if (picker.showsSelectionIndicator) {
+            ctx.fillRect(Rect::make(x, midY - h / 2, width, 0.5), kHairline);
+            ctx.fillRect(Rect::make(x, midY + h / 2, width, 0.5), kHairline);
+        }
+        if (selected < 0) continue;
+        const int reach = static_cast<int>(std::ceil(b.height() / 2 / h));
+        for (int row = std::max(0, selected - reach); row <= std::min(rows - 1, selected + reach); ++row) {
+            const int away = std::abs(row - selected);
+            const Rect cell = Rect::make(x, midY - h / 2 + (row - selected) * h, width, h);
+            ctx.save();
+            ctx.setAlpha(away == 0 ? 1.0 : std::max(0.15, 0.6 - 0.2 * away));
+            if (auto rowView = picker.viewForRow(row, c)) {
+                rowView->setFrame(Rect::make(0, 0, width, h));
+                ctx.translate(cell.x(), cell.y());
+                drawView(*rowView, ctx);
+            } else if (auto title = picker.titleForRow(row, c)) {
+                ctx.drawText(*title, Rect::make(cell.x(), cell.y() + (h - 22) / 2, width, 22), Font::systemFont(18),
+                             Color::black(), gfx::TextAlignment::Center);
+            }
+            ctx.restore();
+        }
+    }
+    ctx.restore();
+}
+
 }  // namespace
 
 bool drawChromeContent(ui::View& v, Context& ctx, const Rect& b) {
@@ -432,6 +473,7 @@ bool drawChromeContent(ui::View& v, Context& ctx, const Rect& b) {
     else if (auto* tv = dynamic_cast<ui::TextView*>(&v)) drawTextView(*tv, ctx);
     else if (auto* sb = dynamic_cast<ui::SearchBar*>(&v)) drawSearchBar(*sb, ctx, b);
     else if (auto* cell = dynamic_cast<ui::TableViewCell*>(&v)) drawCellSelection(*cell, ctx, b);
+    else if (auto* picker = dynamic_cast<ui::PickerView*>(&v)) drawPicker(*picker, ctx, b);
     else return false;
     return true;
 }

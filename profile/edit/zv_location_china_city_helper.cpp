@@ -69,7 +69,8 @@ std::vector<ZVChinaCity> ZVLocationChinaCityHelper::children(const std::string& 
         if (row.belongKey.empty() || row.cityName.empty()) continue;
         out.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) MSLOG_ERROR("the city database read stopped: %@", std::string(sqlite3_errmsg(db_)));
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        MSLOG_ERROR("the city database read stopped: %@", std::string(sqlite3_errmsg(db_)));
     sqlite3_finalize(stmt);
     MSLOG_DEBUG("city rows under %@: %@", belongKey, std::to_string(out.size()));
     return out;

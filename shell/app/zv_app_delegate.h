@@ -131,13 +131,15 @@ public:
 
     const std::shared_ptr<platform::location::LocationManager>& locationManager() const { return locationManager_; }
 
+    // The launch's copy of the city database into Documents, when none is there.
+    void copyLocalPositionDb();
+
 private:
     void step(const char* name);
     void subscribe();
     void forgetOlderVersionSignIn();
     void routeLaunchPush(const Json& launchOptions);
     void pushHandler(const Json& launchOptions);
-    void copyLocalPositionDb();
     void changeUserAgent();
     void umengTrack();
     bool handleQQReturn(const std::string& url, const std::string& sourceApplication);

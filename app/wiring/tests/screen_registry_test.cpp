@@ -42,8 +42,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ChatViewController", "chat screens"},
         {"MsgHomeViewController", "chat: chat home"},
         {"ZVFollowViewController", "social: follow and fans lists"},
-        {"ZVUserInfoModify", "profile: profile editing"},
-        {"ZVBodySetViewController", "profile: body values"},
         {"ZVWalletViewController", "rewards: wallet"},
         {"ZVPurseViewController", "rewards: wallet"},
         {"ZVAddFollowViewController", "social: follows"},
