@@ -57,7 +57,7 @@ bool profileSpin(ui::PickerView& wheel, const std::string& name) {
 
 // The album's photo the user picks: an evening sky over a track.
 std::shared_ptr<platform::gfx::Image> profilePhoto() {
-    platform::gfx::Context ctx({640, 480});
+    platform::gfx::Context ctx(platform::Size{640, 480});
     ctx.fillRect(platform::Rect::make(0, 0, 640, 300), platform::Color::rgb255(255, 170, 90));
     ctx.fillRect(platform::Rect::make(0, 300, 640, 180), platform::Color::rgb255(190, 70, 50));
     ctx.setFillColor(platform::Color::rgb255(255, 236, 170));
@@ -90,8 +90,12 @@ bool demoProfile(DemoContext& ctx) {
     if (!driver.tap(profile->imgPortrait.lock()) || !driver.answerSheet(MSLocalizedString("common.open_albums")))
         return profileFail(ctx, "the portrait offers no album");
     profileSettle(driver);
-    auto picker =
-        std::dynamic_pointer_cast<platform::widgets::ImagePickerController>(profile->presentedViewController());
+    std::shared_ptr<platform::widgets::ImagePickerController> picker;
+    for (ui::ViewController* vc :
+         {static_cast<ui::ViewController*>(profile.get()),
+          static_cast<ui::ViewController*>(profile->navigationController()), window->rootViewController().get()})
+        if (vc && !picker)
+            picker = std::dynamic_pointer_cast<platform::widgets::ImagePickerController>(vc->presentedViewController());
     if (!picker || !picker->pickImage(profilePhoto())) return profileFail(ctx, "the album picker did not open");
     profileSettle(driver, 1.5);
 
