@@ -191,7 +191,7 @@ TEST_F(SettingsScreensTest, ChineseRowsOpenTheirScreens) {
         {set->rowOf(set->faqTitleLabel), "ZVServiceWebViewController"},
         {set->offlineMapBtn.get(), "OfflineDetailViewController"},  // the AMap of the online default
         {set->rowOf(set->aboutZelvoTitleLabel), "ZVAboutViewController"},
-        {set->rowOf(set->HeightWeightTitleLabel), "ZVSetViewController"},
+        {set->rowOf(set->HeightWeightTitleLabel), "ZVBodySetViewController"},
         {set->feedbackBtn.get(), "UMFeedbackViewController"},
     };
     for (const auto& c : cases) {
