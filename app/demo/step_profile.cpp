@@ -2,6 +2,7 @@
 
 #include "account/social/zv_shared_memory_store.h"
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/picker.h"
 #include "platform/ui/screen_factory.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/ui/window.h"
@@ -147,17 +149,10 @@ bool demoBody(DemoContext& ctx) {
     auto window = ZVTools::getMainWindow();
     if (!window) return profileFail(ctx, "the app has no window: launch it first");
     ui::UiTestDriver driver(window);
-    auto tabs = std::dynamic_pointer_cast<ZVRootTabBarController>(window->rootViewController());
-    if (!tabs || !driver.tap(tabs->item(3))) return profileFail(ctx, "the app shows no tab bar to tap the Me item on");
-    auto stack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
-    if (stack && stack->viewControllers().size() > 1) stack->popToRootViewController(false);
-    auto me = std::dynamic_pointer_cast<ZVMeViewController>(tabs->meVC);
-    profileSettle(driver);
-    if (!me || !driver.tap(me->entryTitled(MSLocalizedString("ZVMeViewController.settingTitleLabel.text"))))
-        return profileFail(ctx, "the Me tab shows no settings entry");
-    profileSettle(driver);
-    auto set = profileTop<ZVSetViewController>(driver);
-    if (!set || !driver.tap(set->HeightWeightTitleLabel.get()))
+    auto set = demoOpenSettings(driver, ctx.out);
+    if (!set) return false;
+    auto* stack = set->navigationController();
+    if (!demoTapInScroll(driver, *set->backSV, set->HeightWeightTitleLabel.get()))
         return profileFail(ctx, "the settings screen shows no body values entry");
     profileSettle(driver);
     auto body = profileTop<ZVBodySetViewController>(driver);
@@ -174,6 +169,9 @@ bool demoBody(DemoContext& ctx) {
     ctx.out << "  height " << body->heightLabel.lock()->text() << " cm, weight " << body->weightLabel.lock()->text()
             << " kg\n";
     driver.tap(body->completeBtn.lock());
+    profileSettle(driver);
+    // Back from the settings to the Me tab, its tab bar showing again.
+    if (stack) stack->popToRootViewController(false);
     profileSettle(driver);
     auto& d = platform::UserDefaults::standard();
     ctx.out << "  stored: " << d.integerForKey(ZVTools::kPersonHeightKey) << " cm, "
