@@ -147,7 +147,7 @@ TEST_F(ProfileEditingTest, EveryFieldEditedOnItsScreenIsSavedAndReadBackAfterANe
     EXPECT_EQ(again->textNick.lock()->text(), "晨跑的阿杰");
     EXPECT_EQ(shown(again->nameLabel), "晨跑的阿杰");
     EXPECT_EQ(shown(again->sexLB), "女");
-    EXPECT_EQ(shown(again->rankLabel), "女生");
+    EXPECT_EQ(shown(again->rankLabel), MSLocalizedString("common.user.sex.female2"));
     EXPECT_EQ(shown(again->areaLB), "北京市 海淀区");
     EXPECT_EQ(shown(again->sportLB), "骑行,游泳");
 }
