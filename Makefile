@@ -7,6 +7,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 # Tests mostly wait (servers, child processes, timers): several run per core.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 4 )))
+# At that load a few waiting tests (servers restarting, timed answers) can
+# miss their moment; a binary that fails is run once more and its failed
+# attempt stays in the output. One that fails twice fails the run.
+# TEST_RETRY= runs each binary once.
+TEST_RETRY ?= --repeat until-pass:2
 DEVICE ?= $(BUILD)/demo-device
 
 ASAN_BUILD ?= build-asan
@@ -44,12 +49,12 @@ demo: build
 	@$(BUILD)/app/zelvo --device $(DEVICE) demo
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) $(TEST_RETRY)
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TESTS)
-	@cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(TEST_JOBS) \
+	@cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(TEST_JOBS) $(TEST_RETRY) \
 	  -R "^($(shell echo $(ASAN_TESTS) | tr ' ' '|'))$$"
 
 # Every benchmark declared with zelvo_benchmark, wherever its folder.

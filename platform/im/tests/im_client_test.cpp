@@ -200,8 +200,9 @@ TEST_F(ImClientTest, AKilledServerLosesNothingAndDuplicatesNothing) {
 
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
-    ASSERT_TRUE(runUntil([&] { return a->heard->reconnects >= 1 && b->heard->reconnects >= 1; }, 20));
-    ASSERT_TRUE(runUntil([&] { return b->heard->received.size() == 4 && a->heard->sent.size() == 4; }, 10));
+    // A restarted prosody on a loaded machine may take long to take sign-ins again.
+    ASSERT_TRUE(runUntil([&] { return a->heard->reconnects >= 1 && b->heard->reconnects >= 1; }, 60));
+    ASSERT_TRUE(runUntil([&] { return b->heard->received.size() == 4 && a->heard->sent.size() == 4; }, 30));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(b->heard->received[i + 1].bodies[0].text, "while down " + std::to_string(i));
         EXPECT_EQ(a->client->messageWithId(pending[i])->deliveryState, ImDeliveryState::Delivered);

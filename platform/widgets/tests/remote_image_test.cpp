@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -101,7 +103,10 @@ protected:
 };
 
 TEST_F(RemoteImageTest, PictureArrivingAfterTheCellWasReusedStaysOffIt) {
-    server().answer(path(0), Answer::text(remotePng(remoteRowColor(0)), "image/png").withDelay(0.6));
+    // Late enough that a loaded machine still scrolls before it comes.
+    constexpr double kLate = 3.0;
+    server().answer(path(0), Answer::text(remotePng(remoteRowColor(0)), "image/png").withDelay(kLate));
+    const auto asked = std::chrono::steady_clock::now();
     ui::UiTestDriver ui;
     auto screen = std::make_shared<RunnersScreen>([this](int i) { return url(path(i)); });
     ui.openInNavigation(screen);
@@ -125,7 +130,9 @@ TEST_F(RemoteImageTest, PictureArrivingAfterTheCellWasReusedStaysOffIt) {
 
     // Every visible row gets its own picture; the late one for row 0 lands nowhere.
     ASSERT_TRUE(runUntilTrue([&] { return imageLoadsInFlight() == 0; }));
-    runUntilTrue([] { return false; }, 0.8);
+    // Until well after the late picture was sent.
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    runUntilTrue([] { return false; }, std::max(0.8, kLate + 1.0 - since));
     for (auto& ip : rows) {
         auto cell = screen->table->cellForRow(ip);
         EXPECT_TRUE(remoteShowsColor(cell->imageView()->image, remoteRowColor(ip.row))) << "row " << ip.row;
