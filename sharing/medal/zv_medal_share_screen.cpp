@@ -13,6 +13,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/socialshare/social_share_kit.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/makers.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/remote_image.h"
 #include "records/weekreport/zv_health_week.h"

@@ -13,6 +13,7 @@
 #include "foundation/models/zv_fb_config.h"
 #include "foundation/models/zv_me_cell_model.h"
 #include "foundation/tools/zv_tools.h"
+#include "foundation/views/ms_round_view.h"
 #include "foundation/views/ms_touch_view.h"
 #include "platform/analytics/analytics.h"
 #include "platform/render/render.h"
@@ -79,7 +80,9 @@ protected:
         driver_->open(root_);
         settle();
         // Opened on the Me tab already (the online first tab, or a link to it).
-        if (root_->selectedIndex() != 3) EXPECT_TRUE(driver_->tap(root_->item(3)));
+        if (root_->selectedIndex() != 3) {
+            EXPECT_TRUE(driver_->tap(root_->item(3)));
+        }
         settle();
         auto me = std::dynamic_pointer_cast<ZVMMeViewController>(root_->meVC);
         EXPECT_TRUE(me && me->isViewLoaded());
@@ -209,10 +212,14 @@ TEST_F(MeTableTest, EachLanguageDrawsItsOwnTableUnderTheHeader) {
                 EXPECT_NEAR(row.frame.width(), grid ? width / 3 : width, 1.01) << row.title;
                 EXPECT_EQ(row.frame.height(), grid ? 80 : 50) << row.title;
                 // Three grid cells a line, in table order.
-                if (grid) EXPECT_NEAR(row.frame.minX(), (r % 3) * width / 3, 3) << row.title;
+                if (grid) {
+                    EXPECT_NEAR(row.frame.minX(), (r % 3) * width / 3, 3) << row.title;
+                }
             }
             // A 15-point gap after each section.
-            if (s > 0) EXPECT_EQ(shown[s].front().frame.minY() - lastBottom, 15) << "section " << s;
+            if (s > 0) {
+                EXPECT_EQ(shown[s].front().frame.minY() - lastBottom, 15) << "section " << s;
+            }
             lastBottom = shown[s].back().frame.maxY();
         }
         // Signed out, the header invites to sign in; the first cells start under it.

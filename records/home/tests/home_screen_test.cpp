@@ -2,6 +2,7 @@
 #include <set>
 
 #include "api/kit/ms_base_result.h"
+#include "foundation/lang/ms_localizable.h"
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/notification_center.h"
