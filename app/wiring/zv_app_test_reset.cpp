@@ -1,5 +1,6 @@
 // The one reset between tests of the app's shared instances; the wiring's
 // slots and hooks stay set.
+#include "chat/contacts/apply_view_controller.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_hub_wiring.h"
@@ -23,4 +24,6 @@ void ZVResetAppForTesting() {
     UserModel::shareUserModel()->clear();
     // The feedback service's client with its screens and its thread.
     UMFeedback::resetShared();
+    // The chat's applications screen and what it hears.
+    ApplyViewController::resetForTesting();
 }

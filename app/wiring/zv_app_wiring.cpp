@@ -12,7 +12,9 @@
 #include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
 #include "account/manager/zv_wechat_mgr.h"
+#include "account/session/zv_account_manager.h"
 #include "account/session/zv_sign_out.h"
+#include "api/legacy/zv_network_service.h"
 #include "api/managers/zv_auth_mgr.h"
 #include "api/managers/zv_bind_mgr.h"
 #include "api/managers/zv_circle_mgr.h"
@@ -23,63 +25,64 @@
 #include "api/managers/zv_pay_mgr.h"
 #include "api/managers/zv_shuiyin_mgr.h"
 #include "api/managers/zv_sport_mgr.h"
+#include "api/solver/zv_data_solver.h"
+#include "chat/contacts/apply_view_controller.h"
+#include "chat/contacts/contacts_view_controller.h"
+#include "chat/home/msg_home_view_controller.h"
 #include "chat/im/zv_cache_manager.h"
 #include "chat/im/zv_huanxin_mgr.h"
 #include "chat/im/zv_im_start.h"
 #include "chat/im/zv_tab_bar_chat.h"
 #include "chat/screen/push_notification_view_controller.h"
-#include "recording/config/zv_um_config.h"
-#include "recording/recorder/zv_run_mgr.h"
-#include "recording/recorder/zv_location_holder.h"
-#include "recording/heartbeat/zv_heartbeat_tool.h"
-#include "records/ridestats/zv_user_ride_info_view_controller.h"
-#include "records/weekreport/zv_health_week.h"
-#include "records/yearrecord/zv_year_record.h"
-#include "records/screen/zv_ride_run_record_view_controller.h"
-#include "records/health/zv_health_entries.h"
-#include "profile/edit/zv_profile_edit_screens.h"
-#include "profile/imagebrowser/zv_image_browser_view_controller.h"
-#include "profile/feedback/um_feedback_view_controller.h"
-#include "profile/me/zv_me_view_controller.h"
-#include "profile/metable/zv_m_me_view_controller.h"
-#include "profile/settings/zv_settings_screens.h"
-#include "profile/userinfo/zv_user_info_view_controller.h"
-#include "social/circle/zv_social_screens.h"
-#include "social/circle/zv_trends_view_controller.h"
-#include "records/home/zv_footprint_view_controller.h"
-#include "rewards/redpacket/zv_red_packet_screens.h"
-#include "sharing/medal/zv_draw_medal_view_controller.h"
-#include "rewards/wallet/zv_wallet_mgr.h"
-#include "records/share/zv_record_share.h"
-#include "records/pace/zv_pace_view_controller.h"
-#include "sharing/filter/zv_filter_view_controller.h"
-#include "sharing/outside/zv_outside_share_view_controller.h"
-#include "sharing/share/zv_share_mgr.h"
-#include "api/legacy/zv_network_service.h"
-#include "api/solver/zv_data_solver.h"
 #include "foundation/tools/zv_tools.h"
-#include "shell/app/zv_app_delegate.h"
-#include "sharing/share/zv_umeng_helper.h"
-#include "sharing/watermark/zv_watermark_share_view_controller.h"
-#include "shell/inbox/zv_user_msg_mgr.h"
-#include "shell/guide/zv_guide_view_controller.h"
-#include "shell/app/zv_push_service_handler.h"
-#include "shell/base/zv_screen_services.h"
-#include "account/session/zv_account_manager.h"
-#include "shell/roottab/zv_root_tab_bar_controller.h"
-#include "shell/lang/zv_lang_mgr.h"
-#include "shell/messages/zv_message_screens.h"
 #include "platform/im/im_client.h"
 #include "platform/net/image_downloader.h"
 #include "platform/net/url_cache.h"
 #include "platform/runtime/sandbox.h"
-#include "recording/screens/zv_ride_recording_view_controller.h"
+#include "profile/edit/zv_profile_edit_screens.h"
+#include "profile/feedback/um_feedback_view_controller.h"
+#include "profile/imagebrowser/zv_image_browser_view_controller.h"
+#include "profile/me/zv_me_view_controller.h"
+#include "profile/metable/zv_m_me_view_controller.h"
+#include "profile/settings/zv_settings_screens.h"
+#include "profile/userinfo/zv_user_info_view_controller.h"
+#include "recording/config/zv_um_config.h"
+#include "recording/heartbeat/zv_heartbeat_tool.h"
 #include "recording/offlinemap/offline_demo_view_controller.h"
 #include "recording/offlinemap/zv_offline_map_tool.h"
+#include "recording/recorder/zv_location_holder.h"
+#include "recording/recorder/zv_run_mgr.h"
+#include "recording/screens/zv_ride_recording_view_controller.h"
+#include "records/health/zv_health_entries.h"
+#include "records/home/zv_footprint_view_controller.h"
+#include "records/pace/zv_pace_view_controller.h"
+#include "records/ridestats/zv_user_ride_info_view_controller.h"
+#include "records/screen/zv_ride_run_record_view_controller.h"
+#include "records/share/zv_record_share.h"
+#include "records/weekreport/zv_health_week.h"
+#include "records/yearrecord/zv_year_record.h"
+#include "rewards/redpacket/zv_red_packet_screens.h"
+#include "rewards/wallet/zv_wallet_mgr.h"
+#include "sharing/filter/zv_filter_view_controller.h"
+#include "sharing/medal/zv_draw_medal_view_controller.h"
+#include "sharing/outside/zv_outside_share_view_controller.h"
+#include "sharing/share/zv_share_mgr.h"
+#include "sharing/share/zv_umeng_helper.h"
+#include "sharing/watermark/zv_watermark_share_view_controller.h"
+#include "shell/app/zv_app_delegate.h"
+#include "shell/app/zv_push_service_handler.h"
+#include "shell/base/zv_screen_services.h"
+#include "shell/guide/zv_guide_view_controller.h"
+#include "shell/inbox/zv_user_msg_mgr.h"
+#include "shell/lang/zv_lang_mgr.h"
 #include "shell/login/zv_login_flow.h"
+#include "shell/messages/zv_message_screens.h"
+#include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
 #include "shell/web/zv_web_view_controller.h"
+#include "social/circle/zv_social_screens.h"
+#include "social/circle/zv_trends_view_controller.h"
 
 namespace {
 
@@ -184,6 +187,10 @@ void ZVWireHubs() {
     UMFeedbackViewController::registerScreen();
     // The chat push settings the settings screen opens.
     PushNotificationViewController::registerScreen();
+    // The chat home the Me tab's messages entry opens, and the contacts its
+    // conversation list opens.
+    MsgHomeViewController::registerScreen();
+    ContactsViewController::registerScreen();
     // The root tab bar makes the discover and circle tabs by class name, the
     // web bridge the feed; the feed shares its page through the share helper.
     ZVRegisterSocialCircleScreens();
@@ -336,7 +343,12 @@ ZVAppLaunchServices ZVAppLaunchWiring() {
     // The launch fix's offline-map check of the current city.
     s.checkOfflineMaps = &ZVOfflineMapLaunchCheck;
     // The IM client starts once the first screen is up.
-    s.startMessaging = &ZVStartImClient;
+    // The IM client starts once the first screen is up; the applications
+    // it brings are recorded from then on.
+    s.startMessaging = [](const Json& launchOptions) {
+        ZVStartImClient(launchOptions);
+        ApplyViewController::startListening();
+    };
     // The IM server keeps the push token with the account.
     s.messagingDeviceToken = [](const std::string& token) { platform::im::ImClient::shared()->registerDeviceToken(token); };
     return s;

@@ -2250,6 +2250,163 @@ void ImClient::asyncUnblockBuddy(const std::string& username, ImCompletion compl
     imBlockRequest(core_, username, false, std::move(completion));
 }
 
+// ---- answers that wait for the server ------------------------------------------------------
+
+namespace {
+
+// Runs `done` once the server has handled everything sent before it on the
+// stream (a ping answered after it), with an error when it does not answer.
+void imAfterServerTook(const std::shared_ptr<ImClientCore>& core, ImCompletion done) {
+    xmpp_stanza_t* ping = xmpp_iq_new(core->ctx, "get", core->newId().c_str());
+    xmpp_stanza_set_to(ping, core->options.domain.c_str());
+    xmpp_stanza_add_child_ex(ping, imNamed(core->ctx, "ping", "urn:xmpp:ping"), 0);
+    core->sendIq(ping, [core, done](xmpp_stanza_t* answer) {
+        std::optional<ImError> e;
+        if (!answer) e = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
+        core->toMain([done, e] {
+            if (done) done(e);
+        });
+    });
+}
+
+// A presence of a subscription kind, confirmed by the server; `check` refuses first.
+void imAsyncSubscription(const std::shared_ptr<ImClientCore>& core, const std::string& username,
+                         std::vector<std::pair<const char*, std::string>> presences, ImCompletion completion) {
+    auto fail = [core, completion](ImError e) {
+        core->toMain([completion, e] {
+            if (completion) completion(e);
+        });
+    };
+    if (!core->loggedIn) return fail(imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    if (!imIsValidNode(username)) return fail(imError(ImErrorCode::InvalidArgument, "no such user name"));
+    core->post([core, username, presences, completion] {
+        if (!core->authenticated) {
+            core->toMain([completion] {
+                if (completion) completion(imError(ImErrorCode::ServerNotReachable, "not connected"));
+            });
+            return;
+        }
+        for (const auto& [type, status] : presences) imSendSubscription(*core, username, type, status);
+        imAfterServerTook(core, completion);
+    });
+}
+
+}  // namespace
+
+void ImClient::asyncAddBuddy(const std::string& username, const std::string& message, ImCompletion completion) {
+    auto me = loginInfo();
+    if (me && username == me->username) {
+        core_->toMain([completion] {
+            if (completion) completion(imError(ImErrorCode::InvalidArgument, "that is this account"));
+        });
+        return;
+    }
+    imAsyncSubscription(core_, username, {{"subscribe", message}}, std::move(completion));
+}
+
+void ImClient::asyncAcceptBuddyRequest(const std::string& username, ImCompletion completion) {
+    // Both ways: they see us and we see them.
+    imAsyncSubscription(core_, username, {{"subscribed", ""}, {"subscribe", ""}}, std::move(completion));
+}
+
+void ImClient::asyncRejectBuddyRequest(const std::string& username, const std::string& reason,
+                                       ImCompletion completion) {
+    imAsyncSubscription(core_, username, {{"unsubscribed", reason}}, std::move(completion));
+}
+
+void ImClient::asyncRemoveBuddy(const std::string& username, ImCompletion completion) {
+    auto core = core_;
+    auto answer = [core, completion](std::optional<ImError> e) {
+        core->toMain([completion, e] {
+            if (completion) completion(e);
+        });
+    };
+    if (!core->loggedIn) return answer(imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    if (!imIsValidNode(username)) return answer(imError(ImErrorCode::InvalidArgument, "no such user name"));
+    core->post([core, username, answer] {
+        xmpp_stanza_t* iq = xmpp_iq_new(core->ctx, "set", core->newId().c_str());
+        xmpp_stanza_t* q = imNamed(core->ctx, "query", "jabber:iq:roster");
+        xmpp_stanza_t* item = imNamed(core->ctx, "item");
+        xmpp_stanza_set_attribute(item, "jid", core->jidOf(username).c_str());
+        xmpp_stanza_set_attribute(item, "subscription", "remove");
+        xmpp_stanza_add_child_ex(q, item, 0);
+        xmpp_stanza_add_child_ex(iq, q, 0);
+        core->sendIq(iq, [core, username, answer](xmpp_stanza_t* done) {
+            if (!done) return answer(imError(ImErrorCode::ServerTimeout, "the IM server did not answer"));
+            if (std::string(xmpp_stanza_get_type(done)) != "result")
+                return answer(
+                    imError(ImErrorCode::NotAllowed, "the IM server refused: " + imStanzaErrorCondition(done)));
+            // The buddy leaves the list only once the server agreed.
+            {
+                std::lock_guard lock(core->mutex);
+                auto& b = core->buddies;
+                b.erase(std::remove_if(b.begin(), b.end(), [&](const ImBuddy& x) { return x.username == username; }),
+                        b.end());
+            }
+            answer(std::nullopt);
+        });
+    });
+}
+
+void ImClient::asyncAcceptGroupInvitation(
+    const std::string& groupId, std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
+    auto core = core_;
+    auto answer = imOnMain(core, std::move(completion));
+    if (!core->loggedIn) return answer(std::nullopt, imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    if (!imIsValidNode(groupId)) return answer(std::nullopt, imError(ImErrorCode::InvalidArgument, "no such group"));
+    core->post([core, groupId, answer] {
+        core->joinRoom(groupId, [core, groupId, answer](std::optional<ImError> e) {
+            if (e) return answer(std::nullopt, e);
+            core->setJoined(groupId, true);
+            core->fetchGroup(groupId, answer);
+        });
+    });
+}
+
+void ImClient::asyncDeclineGroupInvitation(const std::string& groupId, const std::string& inviter,
+                                           const std::string& reason, ImCompletion completion) {
+    auto core = core_;
+    auto answer = [core, completion](std::optional<ImError> e) {
+        core->toMain([completion, e] {
+            if (completion) completion(e);
+        });
+    };
+    if (!core->loggedIn) return answer(imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    if (!imIsValidNode(groupId)) return answer(imError(ImErrorCode::InvalidArgument, "no such group"));
+    core->post([core, groupId, inviter, reason, answer] {
+        if (!core->authenticated) return answer(imError(ImErrorCode::ServerNotReachable, "not connected"));
+        std::string me;
+        {
+            std::lock_guard lock(core->mutex);
+            me = core->username;
+        }
+        // The inviter hears of it through the room; we leave it and do not rejoin.
+        if (imIsValidNode(inviter)) {
+            xmpp_stanza_t* m =
+                xmpp_message_new(core->ctx, nullptr, core->roomJid(groupId).c_str(), core->newId().c_str());
+            xmpp_stanza_t* x = imNamed(core->ctx, "x", kImMucUserNs);
+            xmpp_stanza_t* decline = imNamed(core->ctx, "decline");
+            xmpp_stanza_set_attribute(decline, "to", core->jidOf(inviter).c_str());
+            if (!reason.empty()) {
+                xmpp_stanza_t* r = imNamed(core->ctx, "reason");
+                imAppendText(core->ctx, r, reason);
+                xmpp_stanza_add_child_ex(decline, r, 0);
+            }
+            xmpp_stanza_add_child_ex(x, decline, 0);
+            xmpp_stanza_add_child_ex(m, x, 0);
+            xmpp_send(core->conn, m);
+            xmpp_stanza_release(m);
+        }
+        xmpp_stanza_t* p = xmpp_presence_new(core->ctx);
+        xmpp_stanza_set_type(p, "unavailable");
+        xmpp_stanza_set_to(p, (core->roomJid(groupId) + "/" + me).c_str());
+        xmpp_send(core->conn, p);
+        xmpp_stanza_release(p);
+        core->setJoined(groupId, false);
+        imAfterServerTook(core, answer);
+    });
+}
+
 // ---- conversations ---------------------------------------------------------------------------
 
 ImConversation::ImConversation(std::shared_ptr<ImStore> store, std::string chatter, ImConversationType type)

@@ -195,6 +195,20 @@ public:
     std::optional<ImError> acceptBuddyRequest(const std::string& username);
     std::optional<ImError> rejectBuddyRequest(const std::string& username, const std::string& reason);
     std::optional<ImError> removeBuddy(const std::string& username, bool removeFromRemote);
+    // The same, each answered once the server has it (the main thread never
+    // waits): a request, its acceptance (both ways) or refusal, and a
+    // removal, which takes the buddy off the list only once the server agreed.
+    void asyncAddBuddy(const std::string& username, const std::string& message, ImCompletion completion);
+    void asyncAcceptBuddyRequest(const std::string& username, ImCompletion completion);
+    void asyncRejectBuddyRequest(const std::string& username, const std::string& reason, ImCompletion completion);
+    void asyncRemoveBuddy(const std::string& username, ImCompletion completion);
+    // An invitation into a group: accepting joins the group's room (the
+    // group as it is then); declining tells the inviter, leaves the room and
+    // keeps it from being rejoined at the next sign-in.
+    void asyncAcceptGroupInvitation(const std::string& groupId,
+                                    std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    void asyncDeclineGroupInvitation(const std::string& groupId, const std::string& inviter, const std::string& reason,
+                                     ImCompletion completion);
 
     // ---- black list (XEP-0191) -----------------------------------------------
     std::vector<std::string> blockedList() const;

@@ -40,7 +40,7 @@ namespace ui = platform::ui;
 const std::map<std::string, std::string>& awaitingFeature() {
     static const std::map<std::string, std::string> names = {
         {"ChatViewController", "chat screens"},
-        {"MsgHomeViewController", "chat: chat home"},
+        {"GroupListViewController", "chat: group list"},
         {"ZVFollowViewController", "social: follow and fans lists"},
         {"ZVWalletViewController", "rewards: wallet"},
         {"ZVPurseViewController", "rewards: wallet"},

@@ -1,0 +1,433 @@
+#include "chat/list/chat_list_view_controller.h"
+
+#include <algorithm>
+
+#include "chat/im/zv_cache_manager.h"
+#include "chat/input/convert_to_common_emoticons_helper.h"
+#include "chat/list/chat_list_cell.h"
+#include "chat/list/chat_list_images.h"
+#include "chat/list/em_search_display_controller.h"
+#include "chat/list/realtime_search_util.h"
+#include "foundation/lang/ms_localizable.h"
+#include "foundation/log/ms_log.h"
+#include "foundation/models/zv_chat_group.h"
+#include "foundation/tools/zv_tools.h"
+#include "foundation/user/user_model.h"
+#include "foundation/util/date_category.h"
+#include "platform/runtime/json.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/makers.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/screen_factory.h"
+#include "platform/widgets/refresh.h"
+
+namespace ui = platform::ui;
+namespace im = platform::im;
+using platform::Color;
+using platform::Rect;
+
+namespace {
+
+constexpr const char* kChatScreenClass = "ChatViewController";
+constexpr const char* kContactsScreenClass = "ContactsViewController";
+
+std::string chatListNick(const std::string& userId) {
+    if (userId.empty()) return {};
+    auto user = ZVCacheManager::shareCacheManager()->getUserInfo(Json(userId));
+    if (user && user->nick.is_string()) return user->nick.get<std::string>();
+    return {};
+}
+
+// The group's record: the display cache's, else the IM client's group list.
+std::shared_ptr<ZVChatGroup> chatListGroup(const std::string& groupId, bool askClient) {
+    if (auto cached = ZVCacheManager::shareCacheManager()->getEMGroupInfo(groupId)) return cached;
+    if (!askClient) return nullptr;
+    for (const auto& g : im::ImClient::shared()->groupList())
+        if (g.groupId == groupId) return ZVChatGroup::customWithEMGroup(g);
+    return nullptr;
+}
+
+std::string chatListGroupName(const ZVChatGroup& group) {
+    if (group.groupDescription && !group.groupDescription->empty()) return *group.groupDescription;
+    if (group.groupSubject && !group.groupSubject->empty()) return *group.groupSubject;
+    return {};
+}
+
+}  // namespace
+
+ChatListViewController::ChatListViewController() { setClassName(kClassName); }
+
+ChatListViewController::~ChatListViewController() { unregisterNotifications(); }
+
+void ChatListViewController::viewDidLoad() {
+    const double w = view()->width() > 0 ? view()->width() : 320;
+    viewNavigation = std::make_shared<ui::View>(Rect::make(0, 0, w, kStripHeight));
+    viewNavigation->setBackgroundColor(Color::rgb255(28, 192, 25));
+    btnBack = ui::makeButton(Rect::make(0, 20, 60, 44));
+    btnBack->setImage(ZVChatListImage("back"));
+    labelTitle = ui::makeLabel(Rect::make(70, 20, w - 140, 44), 17, Color::white(), ui::TextAlignment::Center);
+    btnContacts = ui::makeButton(Rect::make(w - 70, 20, 70, 44));
+    btnContacts->titleLabel()->font = platform::Font::systemFont(15);
+    viewNavigation->addSubview(btnBack);
+    viewNavigation->addSubview(labelTitle);
+    viewNavigation->addSubview(btnContacts);
+    view()->addSubview(viewNavigation);
+    ui::addTarget(*btnBack, weakAs<ChatListViewController>(), &ChatListViewController::onBackBtn);
+    ui::addTarget(*btnContacts, weakAs<ChatListViewController>(), &ChatListViewController::onContactsBtn);
+    ZVBaseViewController::viewDidLoad();
+    removeEmptyConversationsFromDB();
+    showModel = kShowNone;
+}
+
+void ChatListViewController::viewWillAppear(bool animated) {
+    ZVBaseViewController::viewWillAppear(animated);
+    if (!tableAdded_) {
+        tableAdded_ = true;
+        view()->addSubview(tableView());
+        std::weak_ptr<ChatListViewController> weak = weakAs<ChatListViewController>();
+        slimeView_ = platform::widgets::RefreshHeader::attach(*tableView(), [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->refreshDataSource();
+            if (self->slimeView_) self->slimeView_->endRefreshing();
+        });
+    }
+    networkStateView();
+    searchController();
+    refreshDataSource();
+    registerNotifications();
+}
+
+void ChatListViewController::viewWillDisappear(bool animated) {
+    ZVBaseViewController::viewWillDisappear(animated);
+    unregisterNotifications();
+}
+
+void ChatListViewController::msLangInit() {
+    labelTitle->setText(MSLocalizedString("chatListViewController.labelTitle.text"));
+    btnContacts->setTitle(MSLocalizedString("chatListViewController.contacts"));
+}
+
+const std::shared_ptr<ui::TableView>& ChatListViewController::tableView() {
+    if (!tableView_) {
+        const double top = viewNavigation ? viewNavigation->height() : 0;
+        tableView_ = std::make_shared<ui::TableView>(Rect::make(0, top, view()->width(), view()->height() - top),
+                                                     ui::TableViewStyle::Plain);
+        tableView_->setBackgroundColor(Color::white());
+        tableView_->autoresizingMask = ui::AutoresizingFlexibleHeight;
+        tableView_->setTableFooterView(std::make_shared<ui::View>());
+        tableView_->separatorStyle = ui::TableViewCellSeparatorStyle::None;
+        tableView_->dataSource = weakAs<ui::TableViewDataSource>();
+        tableView_->setDelegate(sharedAs<ui::TableViewDelegate>());
+        tableView_->setTableHeaderView(searchBar());
+        MSLOG_INFO("table frame %f %f %f %f", tableView_->frame().origin.x, tableView_->frame().origin.y,
+                   tableView_->frame().size.width, tableView_->frame().size.height);
+    }
+    return tableView_;
+}
+
+const std::shared_ptr<EMSearchBar>& ChatListViewController::searchBar() {
+    if (!searchBar_) {
+        searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), 44));
+        searchBar_->setPlaceholder(MSLocalizedString("search"));
+        searchBar_->setBackgroundColor(Color::rgb(0.747, 0.756, 0.751));
+        searchBar_->setCancelButtonTitle(MSLocalizedString("cancel"));
+    }
+    return searchBar_;
+}
+
+const std::shared_ptr<EMSearchDisplayController>& ChatListViewController::searchController() {
+    if (!searchController_) {
+        searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar(), this);
+        searchController_->setSearchBarDelegate(weakAs<ui::SearchBarDelegate>());
+        searchController_->searchResultsTableView().separatorStyle = ui::TableViewCellSeparatorStyle::None;
+        std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
+        searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table,
+                                                                          const ui::IndexPath& ip) {
+            auto cell =
+                std::dynamic_pointer_cast<ChatListCell>(table.dequeueReusableCell(ChatListCell::kReuseIdentifier));
+            if (!cell) cell = ChatListCell::initWithFrame(Rect::make(0, 0, table.width(), ChatListCell::kHeight));
+            auto search = weakSearch.lock();
+            if (!search || ip.row >= static_cast<int>(search->resultsSource.size()))
+                return std::shared_ptr<ui::TableViewCell>(cell);
+            const auto& row = std::any_cast<const Row&>(search->resultsSource[ip.row]);
+            fillCell(*cell, row);
+            if (row.type == im::ImConversationType::GroupChat) {
+                bool isPublic = true;
+                for (const auto& g : im::ImClient::shared()->groupList())
+                    if (g.groupId == row.chatter) isPublic = g.isPublic;
+                cell->placeholderImage = ZVChatListImage(isPublic ? "groupPublicHeader" : "groupPrivateHeader");
+            }
+            cell->contentView()->setBackgroundColor(ip.row % 2 == 1 ? Color::rgb255(246, 246, 246) : Color::white());
+            return std::shared_ptr<ui::TableViewCell>(cell);
+        };
+        searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) {
+            return ChatListCell::kHeight;
+        };
+        std::weak_ptr<ChatListViewController> weak = weakAs<ChatListViewController>();
+        searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
+                                                                                  const ui::IndexPath& ip) {
+            auto self = weak.lock();
+            auto search = weakSearch.lock();
+            table.deselectRow(ip, true);
+            if (!self || !search || ip.row >= static_cast<int>(search->resultsSource.size())) return;
+            const Row row = std::any_cast<Row>(search->resultsSource[ip.row]);
+            self->searchBar()->textField()->resignFirstResponder();
+            self->openConversation(row, false);
+        };
+    }
+    return searchController_;
+}
+
+const std::shared_ptr<ui::View>& ChatListViewController::networkStateView() {
+    if (!networkStateView_) {
+        const double w = tableView()->width();
+        networkStateView_ = std::make_shared<ui::View>(Rect::make(0, 0, w, 44));
+        networkStateView_->setBackgroundColor(Color::rgb255(255, 199, 199, 0.5));
+        auto icon = std::make_shared<ui::ImageView>(Rect::make(10, 12, 20, 20));
+        icon->image = ZVChatListImage("messageSendFail");
+        networkStateView_->addSubview(icon);
+        auto label = ui::makeLabel(Rect::make(35, 0, w - 45, 44), 15, Color::rgb(0.5, 0.5, 0.5));
+        label->setBackgroundColor(Color::clear());
+        label->setText(MSLocalizedString("network.disconnection"));
+        networkStateView_->addSubview(label);
+    }
+    return networkStateView_;
+}
+
+void ChatListViewController::refreshDataSource() {
+    dataSource = loadDataSource();
+    searchTexts_.clear();
+    if (tableView_) tableView_->reloadData();
+}
+
+void ChatListViewController::networkChanged(im::ImConnectionState state) {
+    isConnect(state != im::ImConnectionState::Disconnected);
+}
+
+void ChatListViewController::isConnect(bool connected) {
+    if (!tableView_ || !networkStateView_) return;
+    // The search bar stays on top; the banner goes under it.
+    if (connected) {
+        networkStateView_->removeFromSuperview();
+        tableView_->setTableHeaderView(searchBar());
+        return;
+    }
+    auto header = std::make_shared<ui::View>(Rect::make(0, 0, tableView_->width(), 88));
+    searchBar()->setFrame(Rect::make(0, 0, tableView_->width(), 44));
+    header->addSubview(searchBar());
+    networkStateView_->setFrame(Rect::make(0, 44, tableView_->width(), 44));
+    header->addSubview(networkStateView_);
+    tableView_->setTableHeaderView(header);
+}
+
+std::vector<ChatListViewController::Row> ChatListViewController::loadDataSource() const {
+    auto store = im::ImClient::shared()->store();
+    if (!store) return {};
+    auto rows = store->conversationsWithLatest();
+    auto stamp = [](const Row& r) -> std::int64_t { return r.latest ? r.latest->timestamp : 0; };
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return stamp(a) > stamp(b); });
+    return rows;
+}
+
+std::string ChatListViewController::lastMessageTimeByConversation(const Row& conversation) {
+    if (!conversation.latest) return "";
+    return NSDateCategory::formattedTimeFromTimeInterval(conversation.latest->timestamp);
+}
+
+std::string ChatListViewController::subTitleMessageByConversation(const Row& conversation) {
+    if (!conversation.latest || conversation.latest->bodies.empty()) return "";
+    const auto& message = *conversation.latest;
+    std::string prefix;
+    if (message.isGroup && !message.isSender) {
+        // The sender's name as the server knows it; the name the message
+        // claims only when the display cache has none.
+        std::string nick = chatListNick(message.groupSenderName.empty() ? message.from : message.groupSenderName);
+        if (nick.empty()) {
+            auto claimed = message.ext.find("chat_attr_user_nick");
+            if (claimed != message.ext.end() && claimed->is_string()) nick = claimed->get<std::string>();
+        }
+        if (!nick.empty()) prefix = nick + ":";
+    }
+    const auto& body = message.bodies.back();
+    switch (body.kind) {
+        case im::ImBodyKind::Text: return ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(prefix + body.text);
+        case im::ImBodyKind::Image: return prefix + MSLocalizedString("message.image1");
+        case im::ImBodyKind::Video: return prefix + MSLocalizedString("message.vidio1");
+        case im::ImBodyKind::Location: return prefix + MSLocalizedString("message.location1");
+        case im::ImBodyKind::Voice: return prefix + MSLocalizedString("message.voice1");
+        case im::ImBodyKind::File: return prefix + MSLocalizedString("message.file1");
+        default: return "";
+    }
+}
+
+std::string ChatListViewController::displayNameOf(const Row& conversation) {
+    std::string name;
+    if (conversation.type == im::ImConversationType::GroupChat) {
+        if (auto group = chatListGroup(conversation.chatter, true)) name = chatListGroupName(*group);
+    } else {
+        name = chatListNick(conversation.chatter);
+    }
+    return name.empty() ? conversation.chatter : name;
+}
+
+void ChatListViewController::fillCell(ChatListCell& cell, const Row& conversation) {
+    cell.setName(conversation.chatter);
+    if (conversation.type == im::ImConversationType::GroupChat) {
+        cell.isGroup = true;
+        if (auto group = chatListGroup(conversation.chatter, true)) {
+            const std::string name = chatListGroupName(*group);
+            if (!name.empty()) cell.setName(name);
+            std::string* urls[] = {&cell.memberHeadOneImageURL, &cell.memberHeadTwoImageURL,
+                                   &cell.memberHeadThreeImageURL, &cell.memberHeadFourImageURL};
+            const auto members = group->members.value_or(std::vector<std::string>{});
+            for (std::size_t i = 0; i < members.size() && i < 4; ++i)
+                *urls[i] = ZVTools::getUserSmallHeadImg(std::atoi(members[i].c_str()));
+        }
+    } else {
+        cell.isGroup = false;
+        const std::string nick = chatListNick(conversation.chatter);
+        if (!nick.empty()) cell.setName(nick);
+        cell.imageURL = ZVTools::getUserSmallHeadImg(std::atoi(conversation.chatter.c_str()));
+    }
+    cell.detailMsg = subTitleMessageByConversation(conversation);
+    cell.time = lastMessageTimeByConversation(conversation);
+    cell.unreadCount = unreadMessageCountByConversation(conversation);
+    cell.setNeedsLayout();
+}
+
+std::shared_ptr<ui::TableViewCell> ChatListViewController::cellForRow(ui::TableView& table, const ui::IndexPath& ip) {
+    auto cell = std::dynamic_pointer_cast<ChatListCell>(table.dequeueReusableCell(ChatListCell::kReuseIdentifier));
+    if (!cell) cell = ChatListCell::initWithFrame(Rect::make(0, 0, table.width(), ChatListCell::kHeight));
+    if (ip.row < static_cast<int>(dataSource.size())) fillCell(*cell, dataSource[ip.row]);
+    cell->contentView()->setBackgroundColor(Color::white());
+    return cell;
+}
+
+double ChatListViewController::heightForRow(ui::TableView&, const ui::IndexPath&) {
+    return ChatListCell::tableViewHeightForRowAtIndexPath();
+}
+
+void ChatListViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& ip) {
+    table.deselectRow(ip, true);
+    if (ip.row < 0 || ip.row >= static_cast<int>(dataSource.size())) return;
+    openConversation(dataSource[ip.row], true);
+}
+
+void ChatListViewController::openConversation(const Row& conversation, bool withTitle) {
+    const bool group = conversation.type == im::ImConversationType::GroupChat;
+    std::vector<std::pair<std::string, std::any>> properties = {{"chatter", std::any(conversation.chatter)},
+                                                                {"isGroup", std::any(group)}};
+    if (withTitle) {
+        std::string title;
+        if (group) {
+            if (auto cached = chatListGroup(conversation.chatter, false)) title = chatListGroupName(*cached);
+        } else {
+            title = chatListNick(conversation.chatter);
+        }
+        properties.emplace_back("viewTitle", std::any(title.empty() ? conversation.chatter : title));
+    }
+    auto screen = ui::ScreenFactory::create(kChatScreenClass, properties);
+    auto nav = navigationController();
+    if (screen && nav) nav->pushViewController(screen, true);
+}
+
+void ChatListViewController::commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
+                                                const ui::IndexPath& ip) {
+    if (style != ui::TableViewCellEditingStyle::Delete) return;
+    if (ip.row < 0 || ip.row >= static_cast<int>(dataSource.size())) return;
+    const std::string chatter = dataSource[ip.row].chatter;
+    // The row goes only when the store removed the conversation.
+    if (!im::ImClient::shared()->removeConversation(chatter, true)) {
+        showShortMsg(MSLocalizedString("chatList.deleteFailed"));
+        return;
+    }
+    auto at = std::find_if(dataSource.begin(), dataSource.end(), [&](const Row& r) { return r.chatter == chatter; });
+    if (at == dataSource.end()) return table.reloadData();  // the list was refreshed meanwhile
+    const int row = static_cast<int>(at - dataSource.begin());
+    dataSource.erase(at);
+    table.deleteRows({ui::IndexPath{0, row}}, ui::TableViewRowAnimation::Fade);
+}
+
+void ChatListViewController::removeEmptyConversationsFromDB() {
+    auto client = im::ImClient::shared();
+    auto store = client->store();
+    if (!store) return;
+    std::vector<std::string> empty;
+    for (const auto& row : store->conversationsWithLatest())
+        if (!row.latest) empty.push_back(row.chatter);
+    if (!empty.empty()) client->removeConversations(empty, true);
+}
+
+void ChatListViewController::registerNotifications() {
+    unregisterNotifications();
+    auto client = im::ImClient::shared();
+    client->addDelegate(sharedAs<im::ImChatDelegate>());
+    listening_ = client;
+}
+
+void ChatListViewController::unregisterNotifications() {
+    if (auto client = listening_.lock()) client->removeDelegate(this);
+    listening_.reset();
+}
+
+void ChatListViewController::willReceiveOfflineMessages() {
+    MSLOG_INFO("%s", MSLocalizedString("message.beginReceiveOffine").c_str());
+}
+
+void ChatListViewController::didFinishedReceiveOfflineMessages(const std::vector<im::ImMessage>&) {
+    MSLOG_INFO("%s", MSLocalizedString("message.endReceiveOffine").c_str());
+    refreshDataSource();
+}
+
+void ChatListViewController::onBackBtn() {
+    if (auto nav = navigationController()) nav->popViewController(true);
+}
+
+void ChatListViewController::onContactsBtn() {
+    auto screen = ui::ScreenFactory::create(kContactsScreenClass);
+    auto nav = navigationController();
+    if (screen && nav) nav->pushViewController(screen, true);
+}
+
+bool ChatListViewController::searchBarShouldBeginEditing(ui::SearchBar& bar) {
+    bar.setShowsCancelButton(true, true);
+    return true;
+}
+
+void ChatListViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text) {
+    std::weak_ptr<ChatListViewController> weak = weakAs<ChatListViewController>();
+    // A conversation is found by the name it shows or by its id; the names
+    // are looked up once per refresh, not at every keystroke.
+    if (searchTexts_.size() != dataSource.size()) {
+        searchTexts_.clear();
+        for (const auto& r : dataSource) searchTexts_.push_back(displayNameOf(r) + "\n" + r.chatter);
+    }
+    std::vector<std::pair<Row, std::string>> source;
+    source.reserve(dataSource.size());
+    for (std::size_t i = 0; i < dataSource.size(); ++i) source.emplace_back(dataSource[i], searchTexts_[i]);
+    RealtimeSearchUtil::currentUtil().realtimeSearchWithSource<std::pair<Row, std::string>>(
+        std::move(source), text,
+        [](const std::pair<Row, std::string>& e) { return std::optional<std::string>(e.second); },
+        [weak](std::vector<std::pair<Row, std::string>> results) {
+            auto self = weak.lock();
+            if (!self || !self->searchController_) return;
+            auto& search = *self->searchController_;
+            search.resultsSource.clear();
+            for (auto& r : results) search.resultsSource.emplace_back(std::move(r.first));
+            search.searchResultsTableView().reloadData();
+        });
+}
+
+void ChatListViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
+    bar.textField()->resignFirstResponder();
+}
+
+void ChatListViewController::searchBarCancelButtonClicked(ui::SearchBar& bar) {
+    bar.setText("");
+    RealtimeSearchUtil::currentUtil().realtimeSearchStop();
+    bar.textField()->resignFirstResponder();
+    bar.setShowsCancelButton(false, true);
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/search_display.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/text_input.h"
+
+namespace platform::ui {
+class ViewController;
+}
+
+// The chat's flat search bar: no background, the field inset 8 points with
+// round corners on white.
+class EMSearchBar : public platform::ui::SearchBar {
+public:
+    explicit EMSearchBar(const platform::Rect& frame);
+    static std::shared_ptr<EMSearchBar> initWithFrame(const platform::Rect& frame);
+    void setCancelButtonTitle(const std::string& title) { cancelButtonTitle = title; }
+};
+
+// A search display whose results table is served from `resultsSource`: the
+// owner fills it and reloads the results table when a search delivers, and
+// supplies the rows, heights and selection through the hooks. Without a
+// cell hook a row is a plain BaseTableViewCell ("ContactListCell"); without
+// a height hook rows are 50 high. Main thread only.
+class EMSearchDisplayController : public platform::ui::TableViewDataSource,
+                                  public platform::ui::TableViewDelegate,
+                                  public std::enable_shared_from_this<EMSearchDisplayController> {
+public:
+    using IndexPath = platform::ui::IndexPath;
+    using TableView = platform::ui::TableView;
+
+    static std::shared_ptr<EMSearchDisplayController> initWithSearchBar(
+        std::shared_ptr<platform::ui::SearchBar> searchBar, platform::ui::ViewController* contentsController);
+
+    // The rows: whatever the owner lists (conversations, buddies, groups).
+    std::vector<std::any> resultsSource;
+    platform::ui::TableViewCellEditingStyle editingStyle = platform::ui::TableViewCellEditingStyle::Delete;
+    std::string searchResultsTitle;
+
+    std::function<std::shared_ptr<platform::ui::TableViewCell>(TableView&, const IndexPath&)>
+        cellForRowAtIndexPathCompletion;
+    std::function<bool(TableView&, const IndexPath&)> canEditRowAtIndexPath;
+    std::function<double(TableView&, const IndexPath&)> heightForRowAtIndexPathCompletion;
+    std::function<void(TableView&, const IndexPath&)> didSelectRowAtIndexPathCompletion;
+    std::function<void(TableView&, const IndexPath&)> didDeselectRowAtIndexPathCompletion;
+
+    platform::ui::SearchDisplayController& display() { return *display_; }
+    TableView& searchResultsTableView() { return display_->searchResultsTableView(); }
+    platform::ui::SearchBar& searchBar() { return display_->searchBar(); }
+    void setDelegate(std::weak_ptr<platform::ui::SearchDisplayDelegate> d) { display_->delegate = std::move(d); }
+    void setSearchBarDelegate(std::weak_ptr<platform::ui::SearchBarDelegate> d) {
+        display_->searchBarDelegate = std::move(d);
+    }
+
+    int numberOfSections(TableView&) override { return 1; }
+    int numberOfRows(TableView&, int) override { return static_cast<int>(resultsSource.size()); }
+    std::shared_ptr<platform::ui::TableViewCell> cellForRow(TableView& table, const IndexPath& ip) override;
+    bool canEditRow(TableView& table, const IndexPath& ip) override {
+        return canEditRowAtIndexPath && canEditRowAtIndexPath(table, ip);
+    }
+    double heightForRow(TableView& table, const IndexPath& ip) override {
+        return heightForRowAtIndexPathCompletion ? heightForRowAtIndexPathCompletion(table, ip) : 50;
+    }
+    platform::ui::TableViewCellEditingStyle editingStyleForRow(TableView&, const IndexPath&) override {
+        return editingStyle;
+    }
+    void didSelectRow(TableView& table, const IndexPath& ip) override {
+        if (didSelectRowAtIndexPathCompletion) didSelectRowAtIndexPathCompletion(table, ip);
+    }
+    void didDeselectRow(TableView& table, const IndexPath& ip) override {
+        if (didDeselectRowAtIndexPathCompletion) didDeselectRowAtIndexPathCompletion(table, ip);
+    }
+
+private:
+    std::shared_ptr<platform::ui::SearchDisplayController> display_;
+};
