@@ -353,8 +353,9 @@ void ZVRideRunRecordViewController::getrRewardClick() {
 // ---- share reward
 
 void ZVRideRunRecordViewController::drawShareReward() {
-    if (!runnerModel) return;
-    if (TimeConversion::getDayNumWithSecond(runnerModel->time.value_or(0)) != currentDayNum) return;
+    // The same day rule as the share screens: a run that ended today (even
+    // one started before midnight) earns today's share red packet.
+    if (!runnerModel || !isTodayRecord) return;
     ZVUserInstance::sportMgr()->drawShareRewardOfMid(
         kRequestMid,
         ZVDataSolver::drawShareRewardByUserID(uploadNumberText(static_cast<double>(ZVAppInstance::userId())), 1));

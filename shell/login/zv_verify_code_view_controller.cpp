@@ -186,7 +186,8 @@ void ZVVerifyCodeViewController::msCheckPhoneVerifyCodeFinished(const std::share
         // goes out with it, as that account, and nothing else ever does.
         auto store = ZVSharedMemoryStore::sharedInstance();
         const Json& answer = result->data;
-        auto owner = answer.is_object() ? ZVUserIdFromJson(answer.value("user_id", Json())) : std::nullopt;
+        decltype(ZVUserIdFromJson(Json())) owner;
+        if (answer.is_object()) owner = ZVUserIdFromJson(answer.value("user_id", Json()));
         const Json token = answer.is_object() ? answer.value("xyy", Json()) : Json();
         if (owner && owner == store->userId() && token.is_string()) store->holdResetSession(*owner, token.get<std::string>());
         else store->forgetResetSession();

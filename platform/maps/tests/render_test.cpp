@@ -100,9 +100,15 @@ TEST_F(RenderTest, MarkersOfOneKindAtOnePlaceAreDrawnApart) {
     auto pin = [](Color c) { return gfx::Image::filled({16, 21}, c); };
     const Coordinate here = scene.center;
     const Coordinate near1 = location::destination(here, 90, 3);
-    scene.markers.push_back({here, pin(kRed)});
-    scene.markers.push_back({near1, pin(kBlue)});
-    SceneMarker other{here, gfx::Image::filled({10, 10}, kGreen)};
+    auto marker = [](Coordinate at, std::shared_ptr<gfx::Image> image) {
+        SceneMarker m;
+        m.coordinate = at;
+        m.image = std::move(image);
+        return m;
+    };
+    scene.markers.push_back(marker(here, pin(kRed)));
+    scene.markers.push_back(marker(near1, pin(kBlue)));
+    SceneMarker other = marker(here, gfx::Image::filled({10, 10}, kGreen));
     scene.markers.push_back(other);
     auto img = renderMap(scene, 1);
     ASSERT_TRUE(img);

@@ -106,7 +106,9 @@ TEST_F(MeCellsTest, TheBadgeShowsANumberUpTo99ElseADotWhenAsked) {
             cell->setWithModel(*r);
             layOut(*cell);
             EXPECT_EQ(ui::UiTestDriver::isVisible(cell->badgeLabel.get()), *c.number != 0);
-            if (*c.number) EXPECT_EQ(cell->badgeLabel->text(), c.number);
+            if (*c.number) {
+                EXPECT_EQ(cell->badgeLabel->text(), c.number);
+            }
             EXPECT_EQ(ui::UiTestDriver::isVisible(cell->badgeView.get()), c.dotShown);
         }
     }

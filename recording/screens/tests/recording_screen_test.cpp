@@ -202,8 +202,8 @@ TEST_F(RecordingScreenTest, TheClockShowsTheTimeTheRecordStoresAcrossPauses) {
     // At a fix the record holds exactly the time since the start less the pauses.
     const auto stored = static_cast<long>(mgr->runModel()->costTime.value_or(0));
     ASSERT_GT(stored, 800);
-    char want[16];
-    std::snprintf(want, sizeof want, "%02ld:%02ld", stored / 60, stored % 60);
+    char want[32];
+    std::snprintf(want, sizeof want, "%02d:%02d", static_cast<int>(stored / 60), static_cast<int>(stored % 60));
     EXPECT_EQ(text(s->costTimeLabel), want);
 }
 

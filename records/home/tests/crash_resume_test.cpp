@@ -7,6 +7,7 @@
 #include "foundation/db/zv_run_point_table.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
+#include "foundation/util/time_conversion.h"
 #include "platform/testing/shell_run.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "recording/screens/zv_run_model_view_controller.h"
@@ -245,8 +246,14 @@ TEST_F(CrashResumeTest, ARecordingWhoseProcessWasKilledIsContinuedOrGivenUp) {
         EXPECT_EQ(left->localStatus, 0);
         EXPECT_EQ(left->kindID, 3);
         ASSERT_GT(left->distance.value_or(0), 200);  // the give-up keeps it
-        // The home tab is opened later the same day.
-        clock_->set(left->time.value_or(0) + 1800);
+        // The home tab is opened later the same day (before its midnight,
+        // whatever hour the ride was recorded at).
+        const double started = left->time.value_or(0);
+        double later = started + 1800;
+        while (later > started &&
+               TimeConversion::getDayNumWithSecond(later) != TimeConversion::getDayNumWithSecond(started))
+            later -= 60;
+        clock_->set(later);
 
         openHome();
         ASSERT_TRUE(runUntil([&] { return driver->topAlert() != nullptr; }));

@@ -187,7 +187,9 @@ TEST_F(HomeScreenTest, TheWeekStripHasSevenDaysInEveryZone) {
                 for (std::size_t i = 0; i < days.size(); ++i) {
                     labels.insert(days[i].label);
                     ids.insert(days[i].dayId);
-                    if (i > 0) ASSERT_LT(days[i - 1].dayId, days[i].dayId) << zone << " " << yday << " " << hour;
+                    if (i > 0) {
+                        ASSERT_LT(days[i - 1].dayId, days[i].dayId) << zone << " " << yday << " " << hour;
+                    }
                 }
                 ASSERT_EQ(labels.size(), 7u) << zone << " " << yday << " " << hour;
                 ASSERT_EQ(ids.size(), 7u);

@@ -958,18 +958,21 @@ TEST_F(RecordScreenTest, RewardPopupAndTheEndOfItsDraw) {
     EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.title"));
 }
 
-// A record started yesterday and ended today counts as today's, but the
-// reward query tests the start day and is not sent.
+// A record started yesterday and ended today counts as today's, for the
+// share reward too: the record screen offers the packet the share screens
+// would open after the share.
 TEST_F(RecordScreenTest, RecordEndingTodayAfterMidnight) {
     const double now = platform::now();
     const double midnight = now - std::fmod(now + 8 * 3600, 86400);
+    server().answer("/sport/draw_share_reward", Answer::json({{"code", 0}}));
     auto record = storeRecord(midnight - 600, 1200, 3000);
     record->isUp = true;
     record->detail = "[]";
     auto s = open(record);
-    runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(runUntil([&] { return s->isShareReward; }));
     EXPECT_TRUE(s->isTodayRecord);
-    EXPECT_EQ(server().requestCount("/sport/draw_share_reward"), 0u);
+    EXPECT_GE(server().requestCount("/sport/draw_share_reward"), 1u);
+    EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.mustGetReward.title"));
 }
 
 

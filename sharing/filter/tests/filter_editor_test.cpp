@@ -149,7 +149,9 @@ TEST_F(FilterEditorTest, EveryMaskOfARunIsLaidInsideThePictureAndSharedThroughTh
         // The whole text fits its label.
         EXPECT_LE(text.sizeThatFits({0, 0}).width, text.width() + 0.5) << i;
         EXPECT_TRUE(inside(inArea(*editor_->masks->logoImageView))) << i;
-        if (editor_->masks->watermarkIV->image) EXPECT_TRUE(inside(inArea(*editor_->masks->watermarkIV))) << i;
+        if (editor_->masks->watermarkIV->image) {
+            EXPECT_TRUE(inside(inArea(*editor_->masks->watermarkIV))) << i;
+        }
 
         // ✓: the area as one picture on the watermark share screen, shared
         // to WeChat moments as an image.
