@@ -51,6 +51,15 @@ public:
 
     std::optional<platform::im::ImMessageBody> messageBody;  // the first body
     std::shared_ptr<platform::im::ImMessage> message;
+
+    // The laid-out size of `content` as the text bubble measured it, kept
+    // with the text it was measured for: the row height and the bubble's
+    // size share one measurement (main thread).
+    struct TextMeasure {
+        std::string text;
+        platform::Size size;
+    };
+    mutable std::optional<TextMeasure> textMeasure;
 };
 
 // Extension keys the chat reads of received messages (and `isPlayed`, which
