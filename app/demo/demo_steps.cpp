@@ -22,7 +22,8 @@ const std::vector<DemoStep>& demoSteps() {
          &demoRedPacket},
         {"share",
          "shares the run from the record screen's share panel: the sport line with a mood and a note, the photo "
-         "watermark over an album photo; then its data page through the share sheet",
+         "watermark over an album photo, the collage of the run's map and two album photos; then its data page "
+         "through the share sheet",
          &demoShare},
         {"ride", "rides the 20 km sample from the home tab's ride button to the record screen, which uploads it", &demoRide},
         {"upload", "lets the heartbeat upload what waits, then lists the server's records", &demoUpload},

@@ -17,10 +17,11 @@
 #include "records/pace/zv_pace_view_controller.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "records/share/zv_record_share.h"
+#include "sharing/collage/zv_group_image_controller.h"
 #include "sharing/filter/zv_filter_view_controller.h"
 #include "sharing/outside/zv_outside_share_view_controller.h"
-#include "sharing/watermark/zv_watermark_share_view_controller.h"
 #include "sharing/share/zv_umeng_helper.h"
+#include "sharing/watermark/zv_watermark_share_view_controller.h"
 
 namespace app {
 
@@ -185,12 +186,138 @@ bool demoSharePhotoWatermark(DemoContext& ctx, platform::ui::UiTestDriver& drive
     return true;
 }
 
+// A second photo of the album: the river at dusk.
+std::shared_ptr<platform::gfx::Image> demoAlbumDusk() {
+    platform::gfx::Context ctx({1200, 1600}, 1, true);
+    ctx.drawLinearGradient(platform::gfx::Gradient::evenly(
+                               {platform::Color::rgb255(250, 170, 110), platform::Color::rgb255(120, 90, 160)}),
+                           {0, 0}, {0, 900});
+    ctx.setFillColor(platform::Color::rgb255(255, 226, 150));
+    ctx.fillEllipse(platform::Rect::make(480, 600, 240, 240));
+    ctx.fillRect(platform::Rect::make(0, 900, 1200, 700), platform::Color::rgb255(60, 80, 130));
+    for (int i = 0; i < 6; ++i)
+        ctx.fillRect(platform::Rect::make(420 + 30 * i, 950 + 90 * i, 360 - 60 * i, 16),
+                     platform::Color::rgb255(250, 200, 130));
+    ctx.fillRect(platform::Rect::make(0, 860, 1200, 60), platform::Color::rgb255(40, 50, 60));
+    return ctx.image();
+}
+
+// Picks one photo of the album for the collage slot behind `add`.
+bool demoPickForCollage(platform::ui::UiTestDriver& driver, const std::shared_ptr<platform::ui::Button>& add,
+                        const std::shared_ptr<platform::gfx::Image>& photo) {
+    auto& loop = platform::RunLoop::main();
+    if (!driver.tap(add) || !driver.answerSheet(MSLocalizedString("common.open_albums"))) return false;
+    driver.settle();
+    auto picker = platform::photos::ImagePickerController::presentedPicker();
+    if (!picker) return false;
+    picker->pick({platform::photos::kMediaTypeImage, photo, nullptr});
+    loop.advance(1);
+    driver.settle();
+    return true;
+}
+
+// The panel's collage: the run's map and two album photos in the collage
+// editor with the run's figures, ✓ to the watermark share screen, shared to Weibo.
+bool demoShareCollage(DemoContext& ctx, platform::ui::UiTestDriver& driver, ZVRideRunRecordViewController& screen) {
+    namespace ui = platform::ui;
+    namespace sh = platform::share;
+    auto& loop = platform::RunLoop::main();
+    auto window = ZVTools::getMainWindow();
+    if (!driver.tap(screen.shareBtn)) return false;
+    loop.advance(1);
+    auto& share = *screen.share;
+    const std::string way = ui::UiTestDriver::textOf(share.shareGroupImageView.get());
+    if (!driver.tap(share.shareGroupImageView)) {
+        ctx.out << "  " << way << " could not be tapped\n";
+        return false;
+    }
+    loop.advance(1);
+    driver.settle();
+    if (!demoPickForCollage(driver, share.secondImageBtn, demoAlbumPhoto()) ||
+        !demoPickForCollage(driver, share.thirdImageBtn, demoAlbumDusk())) {
+        ctx.out << "  the collage's slots took no album photo\n";
+        return false;
+    }
+    const std::size_t pictures = share.groupImageArray.size();
+    if (ctx.frame) ctx.frame->writeScreen("collage-slots", *window);
+    const std::string make = ui::UiTestDriver::textOf(share.makeGroupImageBtn.get());
+    if (!driver.tap(share.makeGroupImageBtn) || !demoWaitForScreen(driver, ZVGroupImageController::kClassName)) {
+        ctx.out << "  " << make << " opened no collage editor (" << pictures << " pictures)\n";
+        return false;
+    }
+    auto editor = std::dynamic_pointer_cast<ZVGroupImageController>(driver.topScreen()->shared_from_this());
+    loop.runUntil(
+        [&] {
+            loop.advance(0.2);
+            return editor->masks->isHandleWatermark && !editor->masks->watermarkCanUseArray.empty();
+        },
+        15);
+    driver.tap(editor->watermarkBtn);
+    loop.advance(0.5);
+    driver.settle();
+    if (!driver.tap(driver.findViewByAccessibilityIdentifier("watermark-1"))) {
+        ctx.out << "  the collage editor offered " << editor->masks->watermarkCanUseArray.size() << " masks\n";
+        return false;
+    }
+    loop.runUntil(
+        [&] {
+            loop.advance(0.1);
+            return editor->masks->watermarkIV->image != nullptr;
+        },
+        5);
+    driver.tap(editor->arrowDownBtn);
+    loop.advance(0.5);
+    driver.settle();
+    const auto& collage = *editor->meituContentView;
+    ctx.out << "  tap " << way << ", add two album photos, tap " << make << ": the map and the photos in "
+            << collage.styleFileName.value_or("no layout") << ", the place box says \""
+            << editor->locationNameLabel->text() << " " << editor->timeLabel->text() << "\"\n";
+    if (ctx.frame) ctx.frame->writeScreen("collage-editor", *window);
+    driver.tap(editor->completeBtn);
+    if (!demoWaitForScreen(driver, ZVWatermarkShareViewController::kClassName)) {
+        ctx.out << "  ✓ opened no watermark share screen\n";
+        return false;
+    }
+    loop.advance(1);
+    driver.settle();
+    auto shareScreen =
+        std::dynamic_pointer_cast<ZVWatermarkShareViewController>(driver.topScreen()->shared_from_this());
+    auto& kit = sh::SocialShareKit::shared();
+    const std::size_t before = kit.sent().size();
+    driver.tap(driver.findViewByAccessibilityIdentifier(sh::kSina));
+    driver.tap(shareScreen->shareBtn);
+    loop.runUntil([&] { return shareScreen->shortMsgLabel() && !shareScreen->shortMsgLabel()->text().empty(); }, 15);
+    driver.settle();
+    if (kit.sent().size() <= before) {
+        ctx.out << "  the collage did not go out\n";
+        return false;
+    }
+    const auto& sent = kit.sent().back();
+    auto picture = platform::gfx::Image::fromFile(sent.picture);
+    ctx.out << "  tap ✓, then 分享: the collage to " << sent.target << " (" << shareScreen->shortMsgLabel()->text()
+            << ")";
+    if (picture) ctx.out << ", picture " << picture->pixelWidth() << "x" << picture->pixelHeight();
+    ctx.out << "\n";
+    if (ctx.frame && picture) ctx.frame->writeScreen("collage-share-picture", *picture);
+    loop.advance(2);
+    driver.tapBack();
+    loop.advance(1);
+    driver.tapBack();
+    if (!demoWaitForScreen(driver, "ZVRideRunRecordViewController")) {
+        ctx.out << "  back did not reach the record screen\n";
+        return false;
+    }
+    loop.advance(1);
+    return true;
+}
+
 }  // namespace
 
 // Shares the run on the record screen the run step left open, as its user
 // would: the share button opens the record screen's share panel (its ways
 // and the collage), its sport line the outside-share screen, its photo
-// watermark the photo editor and the watermark share screen; "运动数据" in the more
+// watermark the photo editor and the watermark share screen, its collage the
+// collage editor with two album photos and the watermark share screen; "运动数据" in the more
 // options opens the record's data page, whose share button brings up the
 // share sheet, and Weibo takes the page's picture. ✓ goes back home.
 bool demoShare(DemoContext& ctx) {
@@ -239,6 +366,7 @@ bool demoShare(DemoContext& ctx) {
     if (ctx.frame) ctx.frame->writeScreen("record-share-panel", *window);
     if (!demoShareOutside(ctx, driver, *screen)) return false;
     if (!demoSharePhotoWatermark(ctx, driver, *screen)) return false;
+    if (!demoShareCollage(ctx, driver, *screen)) return false;
 
     // The record's data page and its share sheet.
     if (!driver.tapButton("···")) {

@@ -63,6 +63,7 @@
 #include "records/yearrecord/zv_year_record.h"
 #include "rewards/redpacket/zv_red_packet_screens.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
+#include "sharing/collage/zv_group_image_controller.h"
 #include "sharing/filter/zv_filter_view_controller.h"
 #include "sharing/medal/zv_draw_medal_view_controller.h"
 #include "sharing/outside/zv_outside_share_view_controller.h"
@@ -239,6 +240,7 @@ void ZVWireHubs() {
     ZVOutsideShareViewController::registerScreen();
     ZVFilterViewController::registerScreen();
     ZVWatermarkShareViewController::registerScreen();
+    ZVGroupImageController::registerScreen();
     // Health export of finished records, the QQ-health landing and the WeChat rank.
     ZVRegisterHealthEntries();
     // The Me and home screens open the ride statistics and the weekly report

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/queued_task.h"
+
 namespace platform::gfx {
 
 namespace {
@@ -281,97 +284,235 @@ const char* lookName(int look) {
     return names[look];
 }
 
-std::shared_ptr<Image> applyLook(const Image& image, int look) {
-    using P = std::vector<std::pair<double, double>>;
-    switch (look) {
-        case 1: {  // Amaro: brighter, lifted shadows, warm centre, light vignette
-            auto img = applyToneCurve(image, ToneCurve::fromPoints({{0, 0.08}, {0.5, 0.6}, {1, 1}}));
-            img = applyColorMatrix(*img, saturationMatrix(1.1));
-            img = blendColor(*img, Color::rgb255(255, 236, 200), Blend::SoftLight, 0.35);
-            return vignette(*img, 0.25);
-        }
-        case 2: {  // Rise: soft warm glow
-            auto img = applyToneCurve(image, ToneCurve::fromPoints({{0, 0.1}, {0.5, 0.58}, {1, 1}}));
-            return blendColor(*img, Color::rgb255(255, 220, 170), Blend::SoftLight, 0.4);
-        }
-        case 3: {  // Hudson: cool, contrasty, vignette
-            auto img = applyToneCurve(image, ToneCurve::fromPoints(P{{0, 0}, {0.5, 0.45}, {1, 0.92}},
-                                                                   P{{0, 0.02}, {0.5, 0.52}, {1, 1}},
-                                                                   P{{0, 0.12}, {0.5, 0.6}, {1, 1}}));
-            img = applyColorMatrix(*img, contrastMatrix(1.12));
-            return vignette(*img, 0.35);
-        }
-        case 4: {  // X-Pro II: strong contrast, warm highlights, vignette
-            auto img = applyToneCurve(image, ToneCurve::fromPoints({{0, 0}, {0.25, 0.15}, {0.75, 0.88}, {1, 1}}));
-            img = blendColor(*img, Color::rgb255(255, 230, 160), Blend::Overlay, 0.3);
-            return vignette(*img, 0.45);
-        }
-        case 5: {  // Sierra: faded, soft
-            auto img = applyToneCurve(image, ToneCurve::fromPoints({{0, 0.15}, {0.5, 0.52}, {1, 0.92}}));
-            return applyColorMatrix(*img, saturationMatrix(0.8));
-        }
-        case 6: {  // Lo-Fi: saturated, deep shadows
-            auto img = applyColorMatrix(image, saturationMatrix(1.35));
-            img = applyToneCurve(*img, ToneCurve::fromPoints({{0, 0}, {0.3, 0.2}, {0.7, 0.82}, {1, 1}}));
-            return vignette(*img, 0.3);
-        }
-        case 7: {  // Earlybird: sepia-warm, faded, vignette
-            auto img = applyColorMatrix(image, sepiaMatrix(0.35));
-            img = applyToneCurve(*img, ToneCurve::fromPoints({{0, 0.1}, {0.5, 0.55}, {1, 0.95}}));
-            return vignette(*img, 0.4);
-        }
-        case 8: {  // Sutro: dark, desaturated purple-brown, heavy vignette
-            auto img = applyColorMatrix(image, saturationMatrix(0.65));
-            img = applyToneCurve(*img, ToneCurve::fromPoints(P{{0, 0}, {0.5, 0.42}, {1, 0.9}},
-                                                             P{{0, 0}, {0.5, 0.38}, {1, 0.85}},
-                                                             P{{0, 0.03}, {0.5, 0.42}, {1, 0.88}}));
-            return vignette(*img, 0.55);
-        }
-        case 9: {  // Toaster: burnt orange centre
-            auto img = blendColor(image, Color::rgb255(255, 150, 80), Blend::Overlay, 0.35);
-            return vignette(*img, 0.45);
-        }
-        case 10: {  // Brannan: high contrast, low saturation, metallic yellow tint
-            auto img = applyColorMatrix(image, multiply(saturationMatrix(0.7), contrastMatrix(1.3)));
-            return blendColor(*img, Color::rgb255(230, 215, 160), Blend::Overlay, 0.35);
-        }
-        case 11: {  // Inkwell: black and white with a contrast curve
-            auto img = grayscale(image);
-            return applyToneCurve(*img, ToneCurve::fromPoints({{0, 0}, {0.25, 0.18}, {0.75, 0.85}, {1, 1}}));
-        }
-        case 12: {  // Walden: brighter, yellow tint, low contrast
-            auto img = applyToneCurve(image, ToneCurve::fromPoints({{0, 0.12}, {0.5, 0.6}, {1, 1}}));
-            return blendColor(*img, Color::rgb255(255, 245, 150), Blend::Multiply, 0.2);
-        }
-        case 13: {  // Hefe: saturated, contrasty, warm, vignette
-            auto img = applyColorMatrix(image, multiply(saturationMatrix(1.3), contrastMatrix(1.2)));
-            img = blendColor(*img, Color::rgb255(255, 210, 150), Blend::SoftLight, 0.3);
-            return vignette(*img, 0.35);
-        }
-        case 14: {  // Valencia: faded warm
-            auto img = applyToneCurve(image, ToneCurve::fromPoints(P{{0, 0.08}, {0.5, 0.58}, {1, 1}},
-                                                                   P{{0, 0.05}, {0.5, 0.52}, {1, 0.97}},
-                                                                   P{{0, 0.05}, {0.5, 0.45}, {1, 0.88}}));
-            return applyColorMatrix(*img, saturationMatrix(0.9));
-        }
-        case 15: {  // Nashville: peach-pink tint, lifted blue shadows
-            auto img = applyToneCurve(image, ToneCurve::fromPoints(P{{0, 0.05}, {0.5, 0.6}, {1, 1}},
-                                                                   P{{0, 0.02}, {0.5, 0.5}, {1, 0.95}},
-                                                                   P{{0, 0.22}, {0.5, 0.45}, {1, 0.8}}));
-            return blendColor(*img, Color::rgb255(247, 176, 153), Blend::Multiply, 0.15);
-        }
-        case 16: {  // 1977: pink, faded
-            auto img = applyToneCurve(image, ToneCurve::fromPoints({{0, 0.1}, {1, 0.95}}));
-            return blendColor(*img, Color::rgb255(243, 106, 188), Blend::Screen, 0.12);
-        }
-        case 17: {  // Lord Kelvin: strong warm
-            auto img = applyToneCurve(image, ToneCurve::fromPoints(P{{0, 0.15}, {0.5, 0.7}, {1, 1}},
-                                                                   P{{0, 0.05}, {0.5, 0.5}, {1, 0.95}},
-                                                                   P{{0, 0.1}, {0.5, 0.35}, {1, 0.7}}));
-            return vignette(*img, 0.3);
-        }
-        default: return image.copy();
+namespace {
+
+std::array<std::uint8_t, 256> blendTable(double base255Top, Blend mode, double o) {
+    std::array<std::uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        double base = i / 255.0;
+        t[i] = round8((base + (blendChannel(base, base255Top, mode) - base) * o) * 255);
     }
+    return t;
+}
+
+}  // namespace
+
+LookStage LookStage::curve(const ToneCurve& c) {
+    LookStage s;
+    s.kind = Kind::Table;
+    s.table = c;
+    return s;
+}
+
+LookStage LookStage::blend(Color color, Blend mode, double opacity) {
+    LookStage s;
+    s.kind = Kind::Table;
+    const double o = std::clamp(opacity * color.a, 0.0, 1.0);
+    s.table.r = blendTable(std::clamp(color.r, 0.0, 1.0), mode, o);
+    s.table.g = blendTable(std::clamp(color.g, 0.0, 1.0), mode, o);
+    s.table.b = blendTable(std::clamp(color.b, 0.0, 1.0), mode, o);
+    s.color = color;
+    s.mode = mode;
+    s.amount = opacity;
+    return s;
+}
+
+LookStage LookStage::matrix(const ColorMatrix& m) {
+    LookStage s;
+    s.kind = Kind::Matrix;
+    s.m = m;
+    return s;
+}
+
+LookStage LookStage::vignette(double strength, double radius) {
+    LookStage s;
+    s.kind = Kind::Vignette;
+    s.amount = strength;
+    s.radius = radius;
+    return s;
+}
+
+LookStage LookStage::gray() {
+    LookStage s;
+    s.kind = Kind::Gray;
+    return s;
+}
+
+std::vector<LookStage> lookStages(int look) {
+    using P = std::vector<std::pair<double, double>>;
+    using S = LookStage;
+    switch (look) {
+        case 1:  // Amaro: brighter, lifted shadows, warm centre, light vignette
+            return {S::curve(ToneCurve::fromPoints({{0, 0.08}, {0.5, 0.6}, {1, 1}})), S::matrix(saturationMatrix(1.1)),
+                    S::blend(Color::rgb255(255, 236, 200), Blend::SoftLight, 0.35), S::vignette(0.25)};
+        case 2:  // Rise: soft warm glow
+            return {S::curve(ToneCurve::fromPoints({{0, 0.1}, {0.5, 0.58}, {1, 1}})),
+                    S::blend(Color::rgb255(255, 220, 170), Blend::SoftLight, 0.4)};
+        case 3:  // Hudson: cool, contrasty, vignette
+            return {S::curve(ToneCurve::fromPoints(P{{0, 0}, {0.5, 0.45}, {1, 0.92}}, P{{0, 0.02}, {0.5, 0.52}, {1, 1}},
+                                                   P{{0, 0.12}, {0.5, 0.6}, {1, 1}})),
+                    S::matrix(contrastMatrix(1.12)), S::vignette(0.35)};
+        case 4:  // X-Pro II: strong contrast, warm highlights, vignette
+            return {S::curve(ToneCurve::fromPoints({{0, 0}, {0.25, 0.15}, {0.75, 0.88}, {1, 1}})),
+                    S::blend(Color::rgb255(255, 230, 160), Blend::Overlay, 0.3), S::vignette(0.45)};
+        case 5:  // Sierra: faded, soft
+            return {S::curve(ToneCurve::fromPoints({{0, 0.15}, {0.5, 0.52}, {1, 0.92}})),
+                    S::matrix(saturationMatrix(0.8))};
+        case 6:  // Lo-Fi: saturated, deep shadows
+            return {S::matrix(saturationMatrix(1.35)),
+                    S::curve(ToneCurve::fromPoints({{0, 0}, {0.3, 0.2}, {0.7, 0.82}, {1, 1}})), S::vignette(0.3)};
+        case 7:  // Earlybird: sepia-warm, faded, vignette
+            return {S::matrix(sepiaMatrix(0.35)), S::curve(ToneCurve::fromPoints({{0, 0.1}, {0.5, 0.55}, {1, 0.95}})),
+                    S::vignette(0.4)};
+        case 8:  // Sutro: dark, desaturated purple-brown, heavy vignette
+            return {S::matrix(saturationMatrix(0.65)),
+                    S::curve(ToneCurve::fromPoints(P{{0, 0}, {0.5, 0.42}, {1, 0.9}}, P{{0, 0}, {0.5, 0.38}, {1, 0.85}},
+                                                   P{{0, 0.03}, {0.5, 0.42}, {1, 0.88}})),
+                    S::vignette(0.55)};
+        case 9:  // Toaster: burnt orange centre
+            return {S::blend(Color::rgb255(255, 150, 80), Blend::Overlay, 0.35), S::vignette(0.45)};
+        case 10:  // Brannan: high contrast, low saturation, metallic yellow tint
+            return {S::matrix(multiply(saturationMatrix(0.7), contrastMatrix(1.3))),
+                    S::blend(Color::rgb255(230, 215, 160), Blend::Overlay, 0.35)};
+        case 11:  // Inkwell: black and white with a contrast curve
+            return {S::gray(), S::curve(ToneCurve::fromPoints({{0, 0}, {0.25, 0.18}, {0.75, 0.85}, {1, 1}}))};
+        case 12:  // Walden: brighter, yellow tint, low contrast
+            return {S::curve(ToneCurve::fromPoints({{0, 0.12}, {0.5, 0.6}, {1, 1}})),
+                    S::blend(Color::rgb255(255, 245, 150), Blend::Multiply, 0.2)};
+        case 13:  // Hefe: saturated, contrasty, warm, vignette
+            return {S::matrix(multiply(saturationMatrix(1.3), contrastMatrix(1.2))),
+                    S::blend(Color::rgb255(255, 210, 150), Blend::SoftLight, 0.3), S::vignette(0.35)};
+        case 14:  // Valencia: faded warm
+            return {
+                S::curve(ToneCurve::fromPoints(P{{0, 0.08}, {0.5, 0.58}, {1, 1}}, P{{0, 0.05}, {0.5, 0.52}, {1, 0.97}},
+                                               P{{0, 0.05}, {0.5, 0.45}, {1, 0.88}})),
+                S::matrix(saturationMatrix(0.9))};
+        case 15:  // Nashville: peach-pink tint, lifted blue shadows
+            return {
+                S::curve(ToneCurve::fromPoints(P{{0, 0.05}, {0.5, 0.6}, {1, 1}}, P{{0, 0.02}, {0.5, 0.5}, {1, 0.95}},
+                                               P{{0, 0.22}, {0.5, 0.45}, {1, 0.8}})),
+                S::blend(Color::rgb255(247, 176, 153), Blend::Multiply, 0.15)};
+        case 16:  // 1977: pink, faded
+            return {S::curve(ToneCurve::fromPoints({{0, 0.1}, {1, 0.95}})),
+                    S::blend(Color::rgb255(243, 106, 188), Blend::Screen, 0.12)};
+        case 17:  // Lord Kelvin: strong warm
+            return {
+                S::curve(ToneCurve::fromPoints(P{{0, 0.15}, {0.5, 0.7}, {1, 1}}, P{{0, 0.05}, {0.5, 0.5}, {1, 0.95}},
+                                               P{{0, 0.1}, {0.5, 0.35}, {1, 0.7}})),
+                S::vignette(0.3)};
+        default: return {};
+    }
+}
+
+std::shared_ptr<Image> applyStage(const Image& image, const LookStage& stage) {
+    switch (stage.kind) {
+        case LookStage::Kind::Table: return applyToneCurve(image, stage.table);
+        case LookStage::Kind::Matrix: return applyColorMatrix(image, stage.m);
+        case LookStage::Kind::Vignette: return vignette(image, stage.amount, stage.radius);
+        case LookStage::Kind::Gray: return grayscale(image);
+    }
+    return image.copy();
+}
+
+namespace {
+
+// The stages of a look in one walk over the pixels: neighbouring tables are
+// joined, each row goes through every stage with 8-bit values between them
+// (as the stages one by one give), and bands of rows are shared out to the
+// pool's threads.
+struct FusedLook {
+    std::vector<LookStage> stages;
+    int width = 0, height = 0;
+    double cx = 0, cy = 0, maxD = 1;
+
+    // One stage over one row: the row stays in the cache from stage to stage.
+    void row(const LookStage& s, std::uint8_t* p, int y) const {
+        const int w = width;
+        switch (s.kind) {
+            case LookStage::Kind::Table:
+                for (int x = 0; x < w; ++x, p += 4) {
+                    p[0] = s.table.r[p[0]];
+                    p[1] = s.table.g[p[1]];
+                    p[2] = s.table.b[p[2]];
+                }
+                break;
+            case LookStage::Kind::Matrix: {
+                const auto& m = s.m;
+                for (int x = 0; x < w; ++x, p += 4) {
+                    const double c0 = p[0], c1 = p[1], c2 = p[2], c3 = p[3];
+                    std::uint8_t out[4];
+                    for (int k = 0; k < 4; ++k)
+                        out[k] = clamp8(m[5 * k + 4] + m[5 * k] * c0 + m[5 * k + 1] * c1 + m[5 * k + 2] * c2 +
+                                        m[5 * k + 3] * c3);
+                    p[0] = out[0], p[1] = out[1], p[2] = out[2], p[3] = out[3];
+                }
+                break;
+            }
+            case LookStage::Kind::Vignette: {
+                const double radius = std::clamp(s.radius, 0.05, 1.5), strength = std::clamp(s.amount, 0.0, 1.0);
+                const double dy = y + 0.5 - cy, inner = radius * 0.5 * maxD;
+                for (int x = 0; x < w; ++x, p += 4) {
+                    const double dx = x + 0.5 - cx;
+                    // Inside the inner radius nothing darkens: no root to take.
+                    if (dx * dx + dy * dy <= inner * inner) continue;
+                    const double dist = std::sqrt(dx * dx + dy * dy) / maxD;
+                    const double t = std::clamp((dist - radius * 0.5) / (1.0 - radius * 0.5 + 1e-9), 0.0, 1.0);
+                    if (t <= 0) continue;
+                    const double f = 1 - strength * t * t * (3 - 2 * t);
+                    for (int k = 0; k < 3; ++k) p[k] = round8(p[k] * f);
+                }
+                break;
+            }
+            case LookStage::Kind::Gray:
+                for (int x = 0; x < w; ++x, p += 4) {
+                    const auto v = static_cast<std::uint8_t>((p[0] * 77 + p[1] * 150 + p[2] * 29 + 128) >> 8);
+                    p[0] = p[1] = p[2] = v;
+                }
+                break;
+        }
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<Image> applyLook(const Image& image, int look) {
+    auto stages = lookStages(look);
+    auto out = image.copy();
+    if (stages.empty()) return out;
+    FusedLook fused;
+    for (auto& s : stages) {
+        if (s.kind == LookStage::Kind::Table && !fused.stages.empty() &&
+            fused.stages.back().kind == LookStage::Kind::Table)
+            fused.stages.back().table = fused.stages.back().table.then(s.table);
+        else fused.stages.push_back(std::move(s));
+    }
+    fused.width = out->pixelWidth();
+    fused.height = out->pixelHeight();
+    fused.cx = fused.width / 2.0;
+    fused.cy = fused.height / 2.0;
+    fused.maxD = std::hypot(fused.cx, fused.cy);
+    std::uint8_t* d = out->data();
+    const std::size_t stride = out->bytesPerRow();
+    auto rows = [&fused, d, stride](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            std::uint8_t* p = d + static_cast<std::size_t>(y) * stride;
+            for (const auto& s : fused.stages) fused.row(s, p, y);
+        }
+    };
+    const long pixels = static_cast<long>(fused.width) * fused.height;
+    const int parts = pixels < 1'000'000 ? 1 : 4;
+    const int band = (fused.height + parts - 1) / parts;
+    std::vector<platform::QueuedTask<bool>> tasks;
+    for (int i = 1; i < parts; ++i) {
+        const int from = std::min(fused.height, i * band), to = std::min(fused.height, (i + 1) * band);
+        tasks.emplace_back(platform::GlobalQueue::high(), [rows, from, to] {
+            rows(from, to);
+            return true;
+        });
+    }
+    rows(0, std::min(fused.height, band));
+    for (auto& t : tasks) t.get();
+    return out;
 }
 
 }  // namespace platform::gfx

@@ -51,10 +51,33 @@ std::shared_ptr<Image> blur(const Image& image, double radius);
 // In place on an 8-bit plane (used for shadows).
 void boxBlurAlpha(std::uint8_t* plane, int width, int height, int radius, int passes);
 
+// One step of a photo look: a table per channel (tone curves and flat
+// colour blends), a colour matrix, a vignette or a grey copy.
+struct LookStage {
+    enum class Kind { Table, Matrix, Vignette, Gray };
+    Kind kind = Kind::Table;
+    ToneCurve table = ToneCurve::identity();
+    ColorMatrix m{};
+    Color color;
+    Blend mode = Blend::Normal;
+    double amount = 0, radius = 0.75;  // blend opacity or vignette strength
+    static LookStage curve(const ToneCurve& c);
+    static LookStage blend(Color color, Blend mode, double opacity);
+    static LookStage matrix(const ColorMatrix& m);
+    static LookStage vignette(double strength, double radius = 0.75);
+    static LookStage gray();
+};
+// The stages of a look, in order (none for look 0 and unknown numbers).
+std::vector<LookStage> lookStages(int look);
+// One stage alone, through the filters above.
+std::shared_ptr<Image> applyStage(const Image& image, const LookStage& stage);
+
 // Photo looks by number: 0 none, 1 Amaro, 2 Rise, 3 Hudson, 4 X-Pro II,
 // 5 Sierra, 6 Lo-Fi, 7 Earlybird, 8 Sutro, 9 Toaster, 10 Brannan,
 // 11 Inkwell, 12 Walden, 13 Hefe, 14 Valencia, 15 Nashville, 16 1977,
-// 17 Lord Kelvin. Unknown numbers give an unchanged copy.
+// 17 Lord Kelvin. Unknown numbers give an unchanged copy. The stages run in
+// one pass over the pixels (the same pixels as stage after stage), large
+// pictures on several threads: a 12-megapixel photo within a second.
 std::shared_ptr<Image> applyLook(const Image& image, int look);
 const char* lookName(int look);
 

@@ -11,6 +11,8 @@
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/graphics/image.h"
+#include "platform/net/url.h"
+#include "platform/runtime/crypto.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "shell/web/zv_web_view_controller.h"
@@ -134,7 +136,23 @@ void ZVWebViewController::uploadFailed(const std::string&, const platform::cloud
 }
 
 void ZVWebViewController::filterViewCompleteWithPhotoID(const std::string& storedPhotoId) {
-    loadPlain(sucCallback.value_or("") + "&watermark_pic_id=" + storedPhotoId);
+    // The page names the address; only a web page of a safe domain is
+    // loaded, and the id goes in as one encoded query value.
+    const std::string callback = sucCallback.value_or("");
+    const auto parts = platform::net::parseUrl(callback);
+    const bool web = parts && (parts->scheme == "http" || parts->scheme == "https");
+    if (!web || !webviewHleper || !webviewHleper->isSafaDomainNameForUrl(callback)) {
+        MSLOG_WARNING("the watermark's success address is not a safe page: %@", MSLog::maskQuery(callback));
+        return;
+    }
+    const std::size_t hash = callback.find('#');
+    const std::string base = callback.substr(0, hash),
+                      fragment = hash == std::string::npos ? "" : callback.substr(hash);
+    const char join =
+        base.find('?') == std::string::npos ? '?' : (base.back() == '?' || base.back() == '&' ? '\0' : '&');
+    std::string address = base;
+    if (join) address += join;
+    loadPlain(address + "watermark_pic_id=" + platform::crypto::percentEncode(storedPhotoId) + fragment);
 }
 
 void ZVWebViewController::callPage(const std::string& script) {

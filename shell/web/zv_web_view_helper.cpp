@@ -127,6 +127,19 @@ bool helperValidUtf8(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// `url` with `parameters` added to its query: before a fragment, where the
+// query ends (after it they would never be read back, and the page would be
+// completed and reloaded for ever).
+std::string helperBeforeFragment(const std::string& url, const std::string& parameters) {
+    const std::size_t hash = url.find('#');
+    if (hash == std::string::npos) return url + parameters;
+    return url.substr(0, hash) + parameters + url.substr(hash);
+}
+
+}  // namespace
+
 ZVUrlQuery ZVUrlQueryOf(const std::string& url) {
     ZVUrlQuery query;
     size_t q = url.find('?');
@@ -280,7 +293,7 @@ std::string ZVWebViewHelper::formatUrlParams(const ZVUrlQuery& query, const plat
         return url;
     }
     if (it != query.end()) return url;
-    return url + (query.empty() ? "?user_id=" : "&user_id=") + uid;
+    return helperBeforeFragment(url, (query.empty() ? "?user_id=" : "&user_id=") + uid);
 }
 
 bool ZVWebViewHelper::isLoadWebRequestWithDictionary(const ZVUrlQuery& query, const platform::net::Request& request,
@@ -289,7 +302,7 @@ bool ZVWebViewHelper::isLoadWebRequestWithDictionary(const ZVUrlQuery& query, co
     auto v = query.find("v");
     if (v != query.end() && !v->second.empty()) return true;
     if (url.empty()) return true;
-    loadRequestWith(request, url + "&v=" + buildNumber(), webView);
+    loadRequestWith(request, helperBeforeFragment(url, "&v=" + buildNumber()), webView);
     return false;
 }
 

@@ -47,7 +47,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ZVAddFollowViewController", "social: follows"},
         {"ZVCircleInviteFriendViewController", "social: circles"},
         {"ZVFriendContactsViewController", "social: friends"},
-        {"ZVGroupImageController", "sharing: collage"},
         {"ZVNewFriendsViewController", "social: friends"},
     };
     return names;

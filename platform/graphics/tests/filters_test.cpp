@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "pixels.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/filters.h"
 #include "platform/testing/device_test.h"
-#include "pixels.h"
+#include "platform/testing/sample_photos.h"
 
 namespace platform::gfx {
 namespace {
@@ -99,6 +100,29 @@ TEST_F(FiltersTest, LooksChangeThePhotoTheirOwnWay) {
     EXPECT_LT(mean(*applyLook(*src, 8)).luma, base.luma - 10);   // Sutro
     EXPECT_GT(mean(*applyLook(*src, 12)).luma, base.luma + 5);   // Walden
     EXPECT_STREQ(lookName(10), "Brannan");
+}
+
+TEST_F(FiltersTest, ALookInOnePassGivesThePixelsOfItsStagesOneByOne) {
+    // A real photograph, small and large enough to be shared out to threads.
+    auto coffee = platform::testing::samplePhoto("coffee.png");
+    ASSERT_TRUE(coffee);
+    for (const auto& src : {coffee, coffee->resized({1300, 900})}) {
+        for (int look = 1; look <= 17; ++look) {
+            SCOPED_TRACE(lookName(look));
+            auto staged = src->copy();
+            for (const auto& stage : lookStages(look)) staged = applyStage(*staged, stage);
+            auto fused = applyLook(*src, look);
+            ASSERT_EQ(fused->pixelWidth(), staged->pixelWidth());
+            int worst = 0;
+            for (int y = 0; y < src->pixelHeight(); y += 3)
+                for (int x = 0; x < src->pixelWidth(); x += 3) {
+                    const Pixel a = fused->pixelAt(x, y), b = staged->pixelAt(x, y);
+                    worst = std::max(
+                        {worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+                }
+            EXPECT_EQ(worst, 0);
+        }
+    }
 }
 
 TEST_F(FiltersTest, BlurSpreadsAnEdgeButKeepsFlatAreas) {

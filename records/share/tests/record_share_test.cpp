@@ -68,19 +68,6 @@ public:
     std::shared_ptr<ZVRecordShare> share;
 };
 
-// What the sharing area's screens are handed by name.
-class ShareTargetScreen : public ui::ViewController {
-public:
-    ShareTargetScreen() {
-        bindProperty("runnerModel", runnerModel);
-        bindProperty("locationName", locationName);
-        bindProperty("assets", assets);
-    }
-    std::shared_ptr<ZVRunModel> runnerModel;
-    std::string locationName;
-    std::vector<std::shared_ptr<platform::gfx::Image>> assets;
-};
-
 class RecordShareTest : public platform::testing::DeviceTest {
 protected:
     void SetUp() override {
@@ -280,7 +267,6 @@ TEST_F(RecordShareTest, SportLineOpensTheOutsideShareScreenWithTheScreenWidePict
 }
 
 TEST_F(RecordShareTest, CollageSlotsKeepTheirOrderAndNeedTwoPictures) {
-    ui::ScreenFactory::registerClass<ShareTargetScreen>("ZVGroupImageController");
     share->shareGroupImage();
     advance(1);
     EXPECT_EQ(share->groupImageBackView->alpha(), 1);
@@ -310,11 +296,17 @@ TEST_F(RecordShareTest, CollageSlotsKeepTheirOrderAndNeedTwoPictures) {
 
     share->startMakeGroupImage();
     driver->settle();
-    auto next = std::dynamic_pointer_cast<ShareTargetScreen>(nav->topViewController());
+    // The sharing layer's collage editor, given the record, the place and the pictures.
+    auto next = nav->topViewController();
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->locationName, MSLocalizedString("common.unknow"));
-    EXPECT_EQ(next->assets.size(), 2u);
-    ui::ScreenFactory::unregisterClass("ZVGroupImageController");
+    ASSERT_EQ(next->className(), "ZVGroupImageController");
+    EXPECT_EQ(std::any_cast<std::string>(next->value("locationName")), MSLocalizedString("common.unknow"));
+    EXPECT_EQ(std::any_cast<std::shared_ptr<ZVRunModel>>(next->value("runnerModel")), record);
+    const auto assets = std::any_cast<std::vector<std::shared_ptr<platform::gfx::Image>>>(next->value("assets"));
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(assets[1], photo3);
+    driver->tapBack();
+    driver->settle();
 
     // Closing brings the three ways back and empties the slots.
     share->shareClose();

@@ -4,6 +4,7 @@
 // the watermark share screen; the fitness watermark's upload.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/socialshare/social_share_kit.h"
 #include "platform/testing/build_paths.h"
+#include "platform/testing/sample_photos.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
@@ -45,7 +47,9 @@ protected:
         platform::Application::shared().installApp("weixin");
         platform::Application::shared().installApp("mqq");
         uid_ = signUp("13800000722");
-        photo_ = photo({1200, 900});
+        // A real photograph: looks and masks are judged on one.
+        photo_ = platform::testing::samplePhoto("coffee.png");
+        ASSERT_TRUE(photo_);
     }
     void TearDown() override {
         driver_.reset();
@@ -299,6 +303,91 @@ TEST_F(FilterEditorTest, ALookChangesThePhotoAndTappingThePictureClosesThePanel)
     settle();
     EXPECT_EQ(editor_->duangBackView->alpha(), 0);
     EXPECT_FALSE(editor_->isFilter);
+}
+
+// Luma correlation of two pictures of one size, over a grid of samples.
+double lumaCorrelation(const platform::gfx::Image& a, const platform::gfx::Image& b) {
+    std::vector<double> x, y;
+    for (int py = 0; py < a.pixelHeight(); py += 7)
+        for (int px = 0; px < a.pixelWidth(); px += 7) {
+            const auto p = a.pixelAt(px, py), q = b.pixelAt(px, py);
+            x.push_back(0.299 * p.r + 0.587 * p.g + 0.114 * p.b);
+            y.push_back(0.299 * q.r + 0.587 * q.g + 0.114 * q.b);
+        }
+    const double n = static_cast<double>(x.size());
+    double mx = 0, my = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) mx += x[i] / n, my += y[i] / n;
+    double sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+    }
+    return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
+}
+
+TEST_F(FilterEditorTest, EveryLookChangesRealPhotographsAsItsNameSays) {
+    for (const auto& name : platform::testing::samplePhotoNames()) {
+        SCOPED_TRACE(name);
+        photo_ = platform::testing::samplePhoto(name);
+        ASSERT_TRUE(photo_);
+        open(recordOfKind(0, 10230, 3007));
+        ASSERT_TRUE(driver_->tap(editor_->filterBtn));
+        settle();
+        const auto& original = *photo_;
+        const int w = original.pixelWidth(), h = original.pixelHeight();
+        // The ten looks of the photo in one picture to look at, each under its tile's name.
+        platform::gfx::Context sheet({static_cast<double>(w) * 5 + 60, static_cast<double>(h) * 2 + 30}, 1, true);
+        sheet.fillAll(platform::Color::white(0.1));
+        for (int tile = 0; tile < 10; ++tile) {
+            SCOPED_TRACE(tile);
+            auto* tileView = driver_->findViewByAccessibilityIdentifier("filter-" + std::to_string(tile));
+            ASSERT_TRUE(tileView);
+            editor_->filterSV->scrollRectToVisible(tileView->frame(), false);  // the strip, swiped along
+            ASSERT_TRUE(driver_->tap(tileView));
+            settle();
+            EXPECT_EQ(editor_->currentType, ZVFilterViewController::looks()[static_cast<std::size_t>(tile)]);
+            auto shown = editor_->watermarkImageView->image;
+            ASSERT_TRUE(shown);
+            ASSERT_EQ(shown->pixelWidth(), w);
+            ASSERT_EQ(shown->pixelHeight(), h);
+            double moved = 0;
+            for (int y = 0; y < h; y += 5)
+                for (int x = 0; x < w; x += 5) {
+                    const auto p = original.pixelAt(x, y), q = shown->pixelAt(x, y);
+                    moved += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+                }
+            moved /= (w / 5.0) * (h / 5.0) * 3;
+            if (tile == 0) {
+                EXPECT_EQ(shown, photo_);  // the photo as taken
+            } else {
+                // A look of its own, over the same picture.
+                EXPECT_GT(moved, 4.0);
+                EXPECT_GT(lumaCorrelation(original, *shown), 0.7);  // vignettes darken the corners
+            }
+            if (tile == 3) {  // 黑白: no colour left
+                for (int y = 0; y < h; y += 9)
+                    for (int x = 0; x < w; x += 9) {
+                        const auto q = shown->pixelAt(x, y);
+                        ASSERT_TRUE(q.r == q.g && q.g == q.b) << x << "," << y;
+                    }
+            }
+            if (tile == 4) {  // 胶片 (Sutro): its corners darkened most
+                const auto c0 = original.pixelAt(2, 2), c1 = shown->pixelAt(2, 2);
+                EXPECT_LT(c1.r + c1.g + c1.b, c0.r + c0.g + c0.b);
+            }
+            sheet.drawImage(*shown,
+                            platform::Rect::make(10 + (tile % 5) * (w + 10.0), 10 + (tile / 5) * (h + 10.0), w, h));
+        }
+        ASSERT_TRUE(writePicture(sheet.image(), "looks-" + name.substr(0, name.find('.')) + ".png"));
+        // The last look under a mask: the area as it is shared.
+        chooseMask(1);
+        ASSERT_TRUE(writePicture(platform::render::renderView(*editor_->resultBackView, 2),
+                                 "look-and-watermark-" + name.substr(0, name.find('.')) + ".png"));
+        editor_.reset();
+        nav_.reset();
+        driver_.reset();
+    }
 }
 
 TEST_F(FilterEditorTest, AFitnessWatermarkUploadsThePictureAndTellsThePageItsId) {

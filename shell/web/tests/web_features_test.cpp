@@ -305,6 +305,54 @@ TEST_F(WebFeaturesTest, AFitnessPhotoGoesThroughTheWatermarkEditorToTheSuccessPa
     EXPECT_NE(success->url.find("from=wm&watermark_pic_id=77"), std::string::npos) << success->url;
 }
 
+TEST_F(WebFeaturesTest, AFitnessWatermarkGoesOnlyToASafeSuccessPageWithItsIdEncoded) {
+    struct Case {
+        std::string callback;
+        bool loads;
+        std::string from, fragment;  // what the loaded address keeps of the page's own
+    };
+    const std::vector<Case> cases = {
+        {url("/h5/paid"), true, "", ""},
+        {url("/h5/paid?from=wm#top"), true, "wm", "#top"},
+        {"http://pages.example.net/steal?from=wm", false, "", ""},
+        {"http://127.0.0.1.example.net/steal", false, "", ""},
+        {"javascript:alert(document.cookie)", false, "", ""},
+        {"tel:10086", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.callback);
+        ui::UiTestDriver driver;
+        auto web = openPushed(driver, url("/h5/game"));
+        call(*web, "local_action=fitness_watermark&pic_source=gym&suc_callback=" +
+                       platform::crypto::percentEncode(c.callback));
+        ASSERT_EQ(web->sucCallback.value_or(""), c.callback);
+        driver.answerSheet(MSLocalizedString("common.cancel"));
+        driver.settle();
+        const auto before = driver.topNavigation()->viewControllers().size();
+        web->filterViewCompleteWithPhotoID("7 7&to=x");
+        driver.settle();
+        runUntilIdle();
+        auto& stack = driver.topNavigation()->viewControllers();
+        if (!c.loads) {
+            EXPECT_EQ(stack.size(), before);
+            EXPECT_EQ(ZVUrlWithoutQuery(pageUrl(*web)), url("/h5/game"));
+            continue;
+        }
+        ASSERT_EQ(stack.size(), before + 1);
+        auto* success = dynamic_cast<ZVWebViewController*>(stack.back().get());
+        ASSERT_TRUE(success);
+        // The id is one value of the query, whatever it holds; the page's own
+        // parameters and fragment stay (user_id is completed on every load).
+        const auto query = ZVUrlQueryOf(success->url);
+        EXPECT_EQ(ZVUrlWithoutQuery(success->url), url("/h5/paid"));
+        EXPECT_EQ(ZVUrlDecoded(query, "watermark_pic_id").value_or(""), "7 7&to=x");
+        EXPECT_EQ(query.count("to"), 0u);
+        EXPECT_EQ(ZVUrlDecoded(query, "from").value_or(""), c.from);
+        const auto hash = success->url.find('#');
+        EXPECT_EQ(hash == std::string::npos ? "" : success->url.substr(hash), c.fragment);
+    }
+}
+
 // ---------------------------------------------------------------- group runs
 
 TEST_F(WebFeaturesTest, JoiningAGroupRunAndDrawingItsRewardLeadToTheClaimPage) {
