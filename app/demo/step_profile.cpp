@@ -10,6 +10,7 @@
 #include "platform/graphics/image.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/picker.h"
@@ -100,6 +101,11 @@ bool demoProfile(DemoContext& ctx) {
             picker = std::dynamic_pointer_cast<platform::widgets::ImagePickerController>(vc->presentedViewController());
     if (!picker || !picker->pickImage(profilePhoto())) return profileFail(ctx, "the album picker did not open");
     profileSettle(driver, 1.5);
+    // The loading box covers the screen until the server has the portrait;
+    // on a busy machine that takes longer than the settle.
+    platform::RunLoop::main().runUntil(
+        [&] { return !profile->pAactivityIndicator || !profile->pAactivityIndicator->isAnimating(); }, 30);
+    driver.settle();
 
     if (!driver.tap(driver.findViewByText(MSLocalizedString("ZVUserInfoModify.areaTitleLabel.text"))))
         return profileFail(ctx, "the profile has no area row");
