@@ -237,33 +237,62 @@ View* UiTestDriver::findViewByText(const std::string& text) const {
                                                        : false; });
 }
 
-std::string UiTestDriver::figureBeside(const std::string& title, FigureSide side) const {
-    const View* t = findFirst(window_.get(), [&](View* v) {
-        return textOf(v) == title && isVisible(v) && v->superview() && !dynamic_cast<Button*>(v->superview());
-    });
-    if (!t) return "(no title " + title + ")";
-    const Rect tf = t->frame();
-    // How far a sibling label lies from the title on the asked side; < 0: not there.
-    auto distance = [&](const Rect& f) -> double {
-        const bool sameColumn = f.maxX() > tf.x() && f.x() < tf.maxX();
-        const bool sameLine = f.maxY() > tf.y() && f.y() < tf.maxY();
-        switch (side) {
-            case FigureSide::Over: return sameColumn && f.maxY() <= tf.y() + 1 ? tf.y() - f.maxY() + 1 : -1;
-            case FigureSide::Under: return sameColumn && f.y() >= tf.maxY() - 1 ? f.y() - tf.maxY() + 1 : -1;
-            case FigureSide::After: return sameLine && f.x() >= tf.maxX() - 1 ? f.x() - tf.maxX() + 1 : -1;
-        }
-        return -1;
-    };
-    const View* best = nullptr;
-    double bestDistance = 0;
-    for (const auto& v : t->superview()->subviews()) {
-        if (v.get() == t || !dynamic_cast<Label*>(v.get()) || !isVisible(v.get())) continue;
-        const double d = distance(v->frame());
-        if (d < 0 || (best && d >= bestDistance)) continue;
-        best = v.get();
-        bestDistance = d;
+namespace {
+// Whether some of the view lies inside every clipping view above it and the
+// window: a title scrolled away (another page of a pager) is not read.
+bool insideItsClips(const View* v) {
+    const Rect inWindow = v->convertRectToView(v->bounds(), nullptr);
+    for (const View* up = v->superview(); up; up = up->superview()) {
+        if (!up->clipsToBounds() && up->superview()) continue;
+        if (!inWindow.intersects(up->convertRectToView(up->bounds(), nullptr))) return false;
     }
-    if (best) return textOf(best);
+    return true;
+}
+}  // namespace
+
+std::string UiTestDriver::figureBeside(const std::string& title, FigureSide side) const {
+    // A button's own title is no title over a figure; labels laid inside a
+    // button (a count and its caption) are.
+    auto isTitle = [&](View* v) {
+        const auto* button = dynamic_cast<Button*>(v->superview());
+        return textOf(v) == title && isVisible(v) && v->superview() && !(button && button->titleLabel() == v);
+    };
+    // Every view with the title's text, front-most first, those on screen
+    // before those scrolled away.
+    std::vector<const View*> titles, hidden;
+    findFirst(window_.get(), [&](View* v) {
+        if (isTitle(v)) (insideItsClips(v) ? titles : hidden).push_back(v);
+        return false;
+    });
+    titles.insert(titles.end(), hidden.begin(), hidden.end());
+    if (titles.empty()) return "(no title " + title + ")";
+    // The figure beside a title: the nearest visible sibling label on the
+    // asked side. One text may title several things (a header and a table
+    // row): the first of them with a figure there is read.
+    for (const View* t : titles) {
+        const Rect tf = t->frame();
+        // How far a sibling label lies from the title on the asked side; < 0: not there.
+        auto distance = [&](const Rect& f) -> double {
+            const bool sameColumn = f.maxX() > tf.x() && f.x() < tf.maxX();
+            const bool sameLine = f.maxY() > tf.y() && f.y() < tf.maxY();
+            switch (side) {
+                case FigureSide::Over: return sameColumn && f.maxY() <= tf.y() + 1 ? tf.y() - f.maxY() + 1 : -1;
+                case FigureSide::Under: return sameColumn && f.y() >= tf.maxY() - 1 ? f.y() - tf.maxY() + 1 : -1;
+                case FigureSide::After: return sameLine && f.x() >= tf.maxX() - 1 ? f.x() - tf.maxX() + 1 : -1;
+            }
+            return -1;
+        };
+        const View* best = nullptr;
+        double bestDistance = 0;
+        for (const auto& v : t->superview()->subviews()) {
+            if (v.get() == t || !dynamic_cast<Label*>(v.get()) || !isVisible(v.get())) continue;
+            const double d = distance(v->frame());
+            if (d < 0 || (best && d >= bestDistance)) continue;
+            best = v.get();
+            bestDistance = d;
+        }
+        if (best) return textOf(best);
+    }
     const char* where = side == FigureSide::Over ? "over " : side == FigureSide::Under ? "under " : "after ";
     return std::string("(nothing ") + where + title + ")";
 }

@@ -94,7 +94,9 @@ public:
     View* findViewByAccessibilityIdentifier(const std::string& id) const;
     // The figure a user reads with a title: the visible label of the title's
     // own box just above it (figureOver), just below it (figureUnder) or next
-    // to its right in its line (figureAfter). When the title or the figure is
+    // to its right in its line (figureAfter). A title on screen is read before
+    // one scrolled out of sight (another page); of several with the text, the
+    // first with a figure on that side. When the title or the figure is
     // missing, a text saying so.
     enum class FigureSide { Over, Under, After };
     std::string figureOver(const std::string& title) const { return figureBeside(title, FigureSide::Over); }

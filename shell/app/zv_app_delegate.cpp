@@ -144,7 +144,10 @@ ZVAppDelegate::~ZVAppDelegate() {
     if (offlineMapTimer_) offlineMapTimer_->invalidate();
 }
 
-void ZVAppDelegate::step(const char* name) { steps_.emplace_back(name); }
+void ZVAppDelegate::step(const char* name) {
+    steps_.emplace_back(name);
+    if (stepObserver_) stepObserver_(steps_.back());
+}
 
 bool ZVAppDelegate::didFinishLaunching(const Json& options) {
     auto& d = UserDefaults::standard();

@@ -105,6 +105,10 @@ public:
 
     // The names of the launch steps done so far, in order (diagnostics).
     const std::vector<std::string>& launchSteps() const { return steps_; }
+    // Told each step's name as the step ends (diagnostics).
+    void setLaunchStepObserver(std::function<void(const std::string&)> observer) {
+        stepObserver_ = std::move(observer);
+    }
 
     const std::shared_ptr<platform::ui::Window>& window() const { return window_; }
     // A new root tab bar (or the guide on a first launch) in the window.
@@ -153,6 +157,7 @@ private:
     std::shared_ptr<platform::Timer> offlineMapTimer_;
     std::unique_ptr<platform::location::Geocoder> geocoder_;
     std::vector<std::string> steps_;
+    std::function<void(const std::string&)> stepObserver_;
     std::uint64_t connectionState_ = 0;
     bool launched_ = false;
 };

@@ -7,6 +7,7 @@
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_online_config.h"
+#include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/settings.h"
@@ -97,9 +98,10 @@ TEST_F(MeTabTest, SignedInTheHeaderAndCountsComeFromTheServer) {
     EXPECT_EQ(me->accountLabel->text(), "ID：" + std::to_string(uid));
     EXPECT_EQ(me->nameLabel->text(), me->user->nick.get<std::string>());
     EXPECT_FALSE(me->nameLabel->text().empty());
-    EXPECT_EQ(me->followNumLabel->text(), "1");
-    EXPECT_EQ(me->followedNumLabel->text(), "2");
-    EXPECT_EQ(me->myTrendNumLabel->text(), "0");
+    // Each count over its own caption.
+    EXPECT_EQ(driver_->figureOver(MSLocalizedString("ZVMeViewController.followTitleLabel.text")), "1");
+    EXPECT_EQ(driver_->figureOver(MSLocalizedString("ZVMeViewController.followedTitleLabel.text")), "2");
+    EXPECT_EQ(driver_->figureOver(MSLocalizedString("ZVMeViewController.dynamicTitleLabel.text")), "0");
     EXPECT_FALSE(me->followedNewNumLabel->isHidden());
     EXPECT_EQ(me->followedNewNumLabel->text(), "2");
     EXPECT_TRUE(me->setBadge->isHidden());

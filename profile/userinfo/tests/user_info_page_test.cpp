@@ -8,6 +8,7 @@
 
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
+#include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "platform/analytics/analytics.h"
@@ -111,6 +112,9 @@ TEST_F(UserPageTest, TwoPagesOnOneStackEachKeepTheirOwnAnswers) {
     loaded(*annPage, "ann");
     EXPECT_EQ(annPage->followedNumLabel->text(), "2");
     EXPECT_EQ(annPage->nameLabel->text(), "ann");
+    // What the user reads: each count over its own caption.
+    EXPECT_EQ(driver_->figureOver(MSLocalizedString("ZVUserInfoViewController.followTitleLabel.text")), "1");
+    EXPECT_EQ(driver_->figureOver(MSLocalizedString("ZVUserInfoViewController.followedTitleLabel.text")), "2");
 
     // Follow Bob from his page: the server keeps the follow and the friend
     // request; the bar shows him followed.
@@ -146,9 +150,14 @@ TEST_F(UserPageTest, TheOwnPageShowsTheRideFiguresAndOffersEditingNotFollowing) 
     driver_->openInNavigation(page);
     ASSERT_TRUE(runUntilTrue([&] { return page->totalCntLabel->text() == "2"; }));
     settle();
-    EXPECT_EQ(page->totalTimeLabel->text(), "01:02:05");
-    EXPECT_EQ(page->maxDistanceLabel->text(), "12.35");
-    EXPECT_EQ(page->totalDistanceLabel->text(), "16.35");
+    // Each ride figure over its own caption.
+    const std::pair<const char*, const char*> figures[] = {
+        {"ZVUserInfoViewController.totalTimeTitleLabel.text", "01:02:05"},
+        {"ZVUserInfoViewController.totalDistanceTitleLabel.text", "16.35"},
+        {"ZVUserInfoViewController.totalCntTitleLabel.text", "2"},
+        {"ZVUserInfoViewController.maxDistanceTitleLabel.text", "12.35"}};
+    for (const auto& [caption, figure] : figures)
+        EXPECT_EQ(driver_->figureOver(MSLocalizedString(caption)), figure) << caption;
     EXPECT_TRUE(page->bottomBackView->isHidden());
     EXPECT_TRUE(page->editInfoBtn->isHidden());
     EXPECT_TRUE(page->requestIds().followCheck.empty());

@@ -75,8 +75,8 @@ TEST_F(PacePageTest, HeaderTexts) {
 
 TEST_F(PacePageTest, FiguresAndKilometreRowsWithoutTheZeroEntry) {
     auto page = open(1400, 450, {{0, 0, 0}, {1000, 320, 320}, {1400, 450, 325}});
-    EXPECT_EQ(page->avergePaceLabel->text(), "5'21\"");
-    EXPECT_EQ(page->totalCostTimeLabel->text(), "07:30");
+    EXPECT_EQ(driver->figureUnder(MSLocalizedString("ZVPaceViewController.avgPaceTitleLabel.text")), "5'21\"");
+    EXPECT_EQ(driver->figureUnder(MSLocalizedString("ZVPaceViewController.durationTitleLabel.text")), "07:30");
     EXPECT_TRUE(page->runnerModel->monthDay);
     ASSERT_EQ(page->paceTV->numberOfRows(0), 2);
     EXPECT_EQ(cellText(*page->paceTV, 1, 0), "1.4");

@@ -8,8 +8,10 @@
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/user/user_model.h"
+#include "foundation/util/time_conversion.h"
 #include "platform/render/render.h"
 #include "platform/runtime/clock.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
@@ -19,7 +21,6 @@
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "records/sportcalendar/zv_calendar_data.h"
 #include "records/sportcalendar/zv_calendar_view_controller.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ TEST_F(CalendarScreenTest, SingleRideTodayColoursGridAndListDifferently) {
 TEST_F(CalendarScreenTest, TouchingADayMovesTheListAndARowOpensTheRecord) {
     auto records = fourDays();
     records.push_back(calRecord(-7, records.back()->time.value_or(0) - 86400 * 3, 4000, 1));
+    records[1]->costTime = 3000;  // a pace of its own
     store(records);
     platform::ui::UiTestDriver driver;
     auto vc = openCalendar(driver, 1);  // rides: the kind-1 run is not listed
@@ -123,6 +125,13 @@ TEST_F(CalendarScreenTest, TouchingADayMovesTheListAndARowOpensTheRecord) {
     ASSERT_EQ(vc->data.calendarMonth.size(), 3u);
     const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "sport_calendar.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), out, 2));
+
+    // A ride's row as the user reads it: its time over its distance, then its
+    // pace and its duration (12 km in 50 minutes, the one ride at eleven).
+    const std::string eleven = TimeConversion::getDayTimeWithSecond(records[1]->time.value_or(0));
+    EXPECT_EQ(driver.figureUnder(eleven), "12.0km");
+    EXPECT_EQ(driver.figureAfter("12.0km"), "4'10\"");
+    EXPECT_EQ(driver.figureAfter("4'10\""), "50'00\"");
 
     // The day with 1.5 km: clear disc, yet it reacts.
     const std::string oldestThisMonth = *vc->data.runArray[3].front()->dayID;

@@ -106,12 +106,14 @@ TEST_F(WeekReportTest, PagesFromTheServerWithTheOneDayCache) {
     EXPECT_LE(asked, 2u);
 
     EXPECT_EQ(page->gradeLabel->text(), "良好");  // score 16 on an even page
-    EXPECT_EQ(page->runDistanceLabel->text(), "5.0");
-    EXPECT_EQ(page->walkStepLabel->text(), "6,666");
-    EXPECT_EQ(page->calorieLabel->text(), "250");
-    EXPECT_EQ(page->calorieRankLabel->text(), "100%");
-    EXPECT_EQ(page->calorieRatioLabel->text(), "≈1.0");
-    EXPECT_EQ(page->unitLabel->text(), "个");
+    // Each figure with its own title, as the user reads them.
+    EXPECT_EQ(driver.figureUnder(MSLocalizedString("ZVHealthWeekContentViewController.run.text")), "5.0");
+    EXPECT_EQ(driver.figureAfter("5.0"), "公里");
+    EXPECT_EQ(driver.figureUnder(MSLocalizedString("ZVHealthWeekContentViewController.walk.text")), "6,666");
+    EXPECT_EQ(driver.figureAfter("6,666"), "步");
+    EXPECT_EQ(driver.figureUnder(MSLocalizedString("ZVHealthWeekContentViewController.calorie.text")), "250");
+    EXPECT_EQ(driver.figureAfter(MSLocalizedString("ZVHealthWeekContentViewController.rank.text")), "100%");
+    EXPECT_EQ(driver.figureAfter("≈1.0"), "个");
     EXPECT_DOUBLE_EQ(page->runProgressViewLayoutHeight, 90);
     EXPECT_DOUBLE_EQ(page->runTableLayoutHeight, 170);
     // One day with running: one full bar, the marker and its label.

@@ -210,10 +210,21 @@ TEST_F(YearRecordTest, OpensOnTheNewestYearFromTheCalendarAndShares) {
     year->yearScrollView->setContentOffset({w, 0});
     year->scrollViewDidEndDecelerating(*year->yearScrollView);
     EXPECT_EQ(year->yearTitle->text(), MSFormatv(MSLocalizedString("common.date.year.format"), static_cast<long>(p.year - 1)));
+    driver.settle();
+    // The page's own totals under their titles: two rides in June.
+    EXPECT_EQ(driver.figureUnder(MSFormatv(MSLocalizedString("ZVYearRecordViewController.runAtYear.format"),
+                                           static_cast<long>(p.year - 1))),
+              "28.0km");
+    EXPECT_EQ(driver.figureUnder(MSLocalizedString("ZVYearRecordViewController.runDays.title")), "2天");
     year->tableViewArray[1]->setContentOffset({0, 46 + 98 * 4});  // May and June
     driver.settle();
     advance(2);
     driver.settle();
+    // June's row reads down from its month: distance, days, pace (7000 s over 28 km).
+    EXPECT_EQ(driver.figureUnder("6月"), "28km");
+    EXPECT_EQ(driver.figureUnder("28km"), "2天");
+    EXPECT_EQ(driver.figureUnder("2天"), "4'10\"");
+    EXPECT_EQ(driver.figureUnder("5月"), "0km");
     const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "year_record.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), out, 2));
 

@@ -2,6 +2,9 @@
 // counters, the one-shots and the services it wires.
 #include "shell/app/tests/app_launch_test_support.h"
 
+#include <map>
+#include <utility>
+
 #include "account/session/zv_sign_in_session.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "api/url/zv_url.h"
@@ -53,9 +56,14 @@ TEST_F(AppLaunchTest, StepsRunInTheirOrderAndTheFirstLaunchShowsTheGuide) {
     // The wiring's own services, watched: the wiring comes before anything
     // else, the messaging start after everything else.
     std::vector<LaunchSeen> atServices;
+    // And after each step: what it has done, so a step's work moved past
+    // another's shows.
+    std::vector<std::pair<std::string, LaunchSeen>> atSteps;
     ZVAppLaunchServices services = ZVAppLaunchWiring();
-    services.wireApp = [wire = services.wireApp, &atServices, seen] {
+    services.wireApp = [this, wire = services.wireApp, &atServices, &atSteps, seen] {
         atServices.push_back(seen());
+        delegate_->setLaunchStepObserver(
+            [&atSteps, seen](const std::string& step) { atSteps.emplace_back(step, seen()); });
         wire();
     };
     services.startMessaging = [start = services.startMessaging, &atServices, seen](const Json& options) {
@@ -76,6 +84,33 @@ TEST_F(AppLaunchTest, StepsRunInTheirOrderAndTheFirstLaunchShowsTheGuide) {
                                            "push",      "analytics", "location-manager", "vendor-kits",
                                            "city-db",   "first-screen", "timers",      "messaging"};
     EXPECT_EQ(delegate_->launchSteps(), want);
+    // The step after which each piece of the launch is first seen.
+    std::map<std::string, std::string> firstSeen;
+    for (const auto& [step, s] : atSteps) {
+        const std::pair<const char*, bool> facts[] = {{"window", s.window},
+                                                      {"key window", s.keyWindow},
+                                                      {"install date", s.installDate},
+                                                      {"opens", s.opens == 1},
+                                                      {"quick actions", s.quickActions > 0},
+                                                      {"push", s.push},
+                                                      {"analytics", s.analytics},
+                                                      {"location manager", s.locationManager},
+                                                      {"feedback", s.feedback},
+                                                      {"guide", s.root == ZVAppDelegate::kGuideClass}};
+        for (const auto& [fact, now] : facts)
+            if (now) firstSeen.emplace(fact, step);
+    }
+    const std::map<std::string, std::string> wantFirst = {{"window", "window"},
+                                                          {"install date", "http"},
+                                                          {"opens", "http"},
+                                                          {"quick actions", "quick-actions"},
+                                                          {"push", "push"},
+                                                          {"analytics", "analytics"},
+                                                          {"location manager", "location-manager"},
+                                                          {"feedback", "vendor-kits"},
+                                                          {"guide", "first-screen"},
+                                                          {"key window", "timers"}};
+    EXPECT_EQ(firstSeen, wantFirst);
     EXPECT_EQ(rootClass(), ZVAppDelegate::kGuideClass);
     auto& d = UserDefaults::standard();
     EXPECT_EQ(d.integerForKey(ZVAppDelegate::kOpenNumKey), 1);
