@@ -188,19 +188,29 @@ void ImClientCore::start() {
 }
 
 void ImClientCore::shutdown() {
+    bool wasRunning = false;
     {
         std::lock_guard lock(mutex);
-        if (!running) return;
+        wasRunning = running;
         running = false;
     }
-    wake.notify_all();
-    if (thread.joinable()) {
-        if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
-        else
-            thread.join();
+    if (wasRunning) {
+        wake.notify_all();
+        if (thread.joinable()) {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        }
+        transfers->stop();
     }
-    transfers->stop();
+    // Tasks no thread will run (posted before the start or after the stop)
+    // hold the core they were posted to: they go now, or the core never does.
+    std::deque<Task> unrun;
+    {
+        std::lock_guard lock(mutex);
+        unrun.swap(tasks);
+    }
 }
 
 void ImClientCore::post(Task task) {
