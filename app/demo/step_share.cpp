@@ -267,6 +267,9 @@ bool demoShareCollage(DemoContext& ctx, platform::ui::UiTestDriver& driver, ZVRi
         5);
     driver.tap(editor->arrowDownBtn);
     loop.advance(0.5);
+    // The figures dragged up over the map, off the place box.
+    driver.drag(editor->masks->watermarkBackView.get(), {0, -editor->resultBackView->height()}, 6);
+    loop.advance(0.5);
     driver.settle();
     const auto& collage = *editor->meituContentView;
     ctx.out << "  tap " << way << ", add two album photos, tap " << make << ": the map and the photos in "

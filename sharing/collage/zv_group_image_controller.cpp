@@ -229,9 +229,8 @@ void ZVGroupImageController::prepare() {
         meituContentView->setClipsToBounds(true);
     }
     meituContentView->delegateMove = weakAs<GLMeituContentViewDelegate>();
+    // Under the feelings line, the place box and the mask, which lie over it.
     groupBackView->addSubview(meituContentView);
-    // The place box lies over the collage.
-    resultBackView->bringSubviewToFront(locationBackView.get());
 
     meituContentView->setAssets(assets);
     auto& loading = LoadingViewManager::sharedInstance();

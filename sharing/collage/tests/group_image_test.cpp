@@ -218,6 +218,15 @@ TEST_F(GroupImageTest, ThreePicturesShowThePlaceAndTheDayInTheirBox) {
     runUntil([] { return false; }, 0.3);
     settle();
     EXPECT_EQ(shownText().text(), "42.2KM 2'07\" 1:30:00");
+    // The mask lies over the place box, never under it.
+    const auto& layers = editor_->resultBackView->subviews();
+    auto depth = [&](const ui::View* v) {
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            if (layers[i].get() == v) return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_GT(depth(editor_->masks->watermarkBackView.get()), depth(editor_->locationBackView.get()));
+    EXPECT_GT(depth(editor_->masks->outValueLabel.get()), depth(editor_->locationBackView.get()));
     ASSERT_TRUE(driver_->tap(editor_->arrowDownBtn));
     settle();
     ASSERT_TRUE(write(platform::render::renderWindow(driver_->window(), 1), "collage-editor-three.png"));
