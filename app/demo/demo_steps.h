@@ -42,6 +42,7 @@ bool demoUpload(DemoContext& ctx);
 bool demoRun(DemoContext& ctx);
 bool demoRedPacket(DemoContext& ctx);
 bool demoMedals(DemoContext& ctx);
+bool demoWallet(DemoContext& ctx);
 bool demoShare(DemoContext& ctx);
 bool demoHome(DemoContext& ctx);
 bool demoRide(DemoContext& ctx);

@@ -61,6 +61,8 @@
 #include "records/share/zv_record_share.h"
 #include "records/weekreport/zv_health_week.h"
 #include "records/yearrecord/zv_year_record.h"
+#include "rewards/invite/zv_invite_reward_rank_view_controller.h"
+#include "rewards/purse/zv_purse_screens.h"
 #include "rewards/redpacket/zv_red_packet_screens.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "sharing/collage/zv_group_image_controller.h"
@@ -236,6 +238,8 @@ void ZVWireHubs() {
     // list of red packets not drawn by class name.
     ZVRegisterRedPacketScreens();
     ZVRegisterMedalScreens();
+    ZVRegisterPurseScreens();
+    ZVRegisterInviteScreens();
     // Its share panel opens the sharing screens by class name.
     ZVOutsideShareViewController::registerScreen();
     ZVFilterViewController::registerScreen();

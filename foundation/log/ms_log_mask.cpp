@@ -31,6 +31,14 @@ constexpr std::array<std::string_view, 8> kPhoneKeys = {
     "phone", "phone_num", "phone_number", "phones", "mobile", "user_account", "verify_phone", "tel",
 };
 
+// Where a withdrawal is paid: the Alipay account and its holder, the QQ
+// number (the phone number is masked as every phone number is).
+constexpr std::array<std::string_view, 3> kPayoutKeys = {
+    "alipay_account",
+    "alipay_realname",
+    "qq_num",
+};
+
 // Identifiers of the device or the installation.
 constexpr std::array<std::string_view, 7> kDeviceIdKeys = {
     "idfa", "idfv", "device_id", "udid", "imei", "mac", "channel_id",
@@ -80,7 +88,8 @@ bool isSecretCode(std::string_view key, const Json& value) {
 }
 
 bool isWholeSecret(std::string_view key) {
-    return MSLog::isSecretKey(key) || isAuthorizationKey(key) || MSLog::isDeviceIdKey(key);
+    return MSLog::isSecretKey(key) || isAuthorizationKey(key) || MSLog::isDeviceIdKey(key) ||
+           inKeyList(kPayoutKeys, key);
 }
 
 // The masked form of one value under a key of a form or header text.

@@ -218,6 +218,24 @@ CREATE TABLE IF NOT EXISTS feedback_replies (
   created REAL NOT NULL
 );
 CREATE INDEX IF NOT EXISTS feedback_replies_thread ON feedback_replies(thread);
+CREATE TABLE IF NOT EXISTS withdrawals (
+  withdrawal_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL,
+  deal_id INTEGER NOT NULL,
+  reward INTEGER NOT NULL,
+  draw_cash INTEGER NOT NULL,
+  style TEXT NOT NULL,
+  account TEXT NOT NULL,
+  realname TEXT NOT NULL DEFAULT '',
+  time REAL NOT NULL
+);
+CREATE TABLE IF NOT EXISTS invite_rewards (
+  inviter INTEGER NOT NULL,
+  invitee INTEGER NOT NULL,
+  money INTEGER NOT NULL,
+  time REAL NOT NULL,
+  PRIMARY KEY (inviter, invitee)
+);
 )SQL";
 
 bool bindAll(sqlite3_stmt* st, const Json& given) {

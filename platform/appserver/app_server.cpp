@@ -28,9 +28,10 @@ namespace {
 constexpr const char* kStoragePrefix = "/storage";
 
 const std::vector<std::string>& inspectableTables() {
-    static const std::vector<std::string> t = {"users",         "records",          "photos",    "dynamics", "events",
-                                               "upload_tokens", "private_messages", "user_msgs", "orders",   "group_run_members",
-                                               "red_packets",   "wallet_deals",     "honors"};
+    static const std::vector<std::string> t = {"users",  "records",           "photos",           "dynamics",
+                                               "events", "upload_tokens",     "private_messages", "user_msgs",
+                                               "orders", "group_run_members", "red_packets",      "wallet_deals",
+                                               "honors", "withdrawals",       "invite_rewards"};
     return t;
 }
 
@@ -503,9 +504,10 @@ ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const Rece
 const ApiRoute* findRoute(const std::string& path) {
     static const auto byPath = [] {
         std::unordered_map<std::string, const ApiRoute*> m;
-        for (const auto* table : {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(),
-                                  &rewardRoutes(), &bindRoutes(), &homeRoutes(), &imRoutes(), &socialRoutes(),
-                                  &redPacketRoutes(), &medalRoutes(), &watermarkRoutes(), &profileRoutes()}) {
+        for (const auto* table :
+             {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(), &rewardRoutes(),
+              &bindRoutes(), &homeRoutes(), &imRoutes(), &socialRoutes(), &redPacketRoutes(), &medalRoutes(),
+              &watermarkRoutes(), &profileRoutes(), &walletRoutes()}) {
             for (const auto& r : *table) m.emplace(r.path, &r);
         }
         return m;

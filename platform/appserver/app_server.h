@@ -136,6 +136,12 @@ public:
     bool addFollow(std::int64_t follower, std::int64_t followed);
     // A text post of the user (the circle pages list it); its id, 0 for no such user.
     std::int64_t addPost(std::int64_t userId, const std::string& title);
+    // A deal in the user's wallet (fen, type 0 red-packet money or 1 cash),
+    // as the operator pays one in; its id, 0 for no such user.
+    std::int64_t addWalletDeal(std::int64_t userId, std::int64_t fen, int type, const std::string& title, double time);
+    // `inviter` brought `invitee` to the app and earned `fen` for it (the
+    // invite ranking sums them); false for no such user or a repeated pair.
+    bool addInviteReward(std::int64_t inviter, std::int64_t invitee, std::int64_t fen);
     // Whether `follower` follows `followed`.
     bool follows(std::int64_t follower, std::int64_t followed) const;
     // Whether `applicant` asked `asked` to be friends.

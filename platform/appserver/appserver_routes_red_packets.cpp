@@ -129,18 +129,34 @@ ApiReply redPacketWalletTotals(AppServer::Core& core, const ApiRequest& r) {
     return ApiReply::ok({{"total_reward", sums["red"]}, {"total_cash", sums["cash"]}});
 }
 
-// The deals newest first, any begin_cnt..end_cnt stretch.
+// The deals newest first, any begin_cnt..end_cnt stretch. With before_id (a
+// deal of the user's) the stretch starts right after that deal instead of at
+// begin_cnt, so deals that arrived since the last page shift nothing.
 ApiReply redPacketWalletDeals(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
     const std::int64_t begin = r.requiredInt("begin_cnt", 0, INT32_MAX);
     const std::int64_t end = r.requiredInt("end_cnt", 0, INT32_MAX);
     if (end < begin) throw Refusal{1, "end_cnt is before begin_cnt"};
     const std::int64_t count = std::min(end - begin, kWalletPageMax);
+    Json rows;
+    if (const auto before = r.optionalInt("before_id", 1, INT64_MAX)) {
+        Json after =
+            core.db.queryOne("SELECT time FROM wallet_deals WHERE deal_id = ? AND user_id = ?", {*before, user});
+        if (after.is_null()) throw Refusal{1, "before_id is not a deal of yours"};
+        rows = core.db.query(
+            "SELECT deal_id, reward, type, time, title FROM wallet_deals WHERE user_id = ? AND "
+            "(time < ? OR (time = ? AND deal_id < ?)) ORDER BY time DESC, deal_id DESC LIMIT ?",
+            {user, after["time"], after["time"], *before, count});
+    } else {
+        rows = core.db.query(
+            "SELECT deal_id, reward, type, time, title FROM wallet_deals WHERE user_id = ? "
+            "ORDER BY time DESC, deal_id DESC LIMIT ? OFFSET ?",
+            {user, count, begin});
+    }
     Json infos = Json::array();
-    for (const Json& row : core.db.query("SELECT reward, type, time, title FROM wallet_deals WHERE user_id = ? "
-                                         "ORDER BY time DESC, deal_id DESC LIMIT ? OFFSET ?",
-                                         {user, count, begin}))
-        infos.push_back({{"reward", row["reward"]},
+    for (const Json& row : rows)
+        infos.push_back({{"id", row["deal_id"]},
+                         {"reward", row["reward"]},
                          {"type", row["type"]},
                          {"time", static_cast<std::int64_t>(row["time"].get<double>())},
                          {"title", row["title"]}});

@@ -497,7 +497,9 @@ void ZVMeViewController::followedClick() {
     push(ui::ScreenFactory::create("ZVFollowViewController", {{"showType", 2}}));
 }
 
-void ZVMeViewController::myPurseClick() { push(ui::ScreenFactory::create("ZVWalletViewController")); }
+// The wallet of the language: the Chinese purse (both totals, cash
+// withdrawals), elsewhere the red-packet wallet, as the Me cell tables name them.
+void ZVMeViewController::myPurseClick() { push(ui::ScreenFactory::create(MSLocalizedString("vc.wallet"))); }
 
 void ZVMeViewController::sportStoreClick() {
     const std::string host = meHost("web.mall_base_url");

@@ -1,33 +1,19 @@
 // The wallet manager's list of red packets not drawn yet.
 #include "api/dao/zv_wallet_nwdao.h"
 #include "api/kit/ms_base_result.h"
-#include "foundation/hubs/zv_app_instance.h"
-#include "foundation/hubs/zv_user_id.h"
-#include "foundation/hubs/zv_user_instance.h"
-#include "foundation/user/user_model.h"
 #include "platform/runtime/notification_center.h"
 #include "rewards/wallet/zv_not_reward_model.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
+#include "rewards/wallet/zv_wallet_owner.h"
 
 namespace {
 
 constexpr const char* kNotRewardNotification = "NTF_HTTP_GET_USER_NOT_REWARD";
 
-// The stored account's user while that user is signed in; after a sign-out
-// the stored profile may linger, but it is nobody's list any more.
-std::optional<std::int64_t> walletAccountUserId() {
-    if (!ZVAppInstance::hasLogin()) return std::nullopt;
-    auto account = ZVUserInstance::getAccount();
-    if (!account) return std::nullopt;
-    auto id = ZVUserIdFromJson(account->userID);
-    if (!id || *id != ZVAppInstance::userId()) return std::nullopt;
-    return id;
-}
-
 }  // namespace
 
 void ZVWalletMgr::getUserNotRewardWithType(const std::string& type, Block block, std::int64_t mid) {
-    const auto userId = walletAccountUserId();
+    const auto userId = ZVWalletOwner::signedInUser();
     if (!userId) return;
     auto finish = [block, mid](const std::shared_ptr<MSBaseResult>& result) {
         if (block) block(result);
@@ -50,7 +36,7 @@ void ZVWalletMgr::getUserNotRewardWithType(const std::string& type, Block block,
 void ZVWalletMgr::handleNotRewardInfo(const MSBaseResult& result, std::int64_t userId) {
     if (!result.success) return;
     // An answer for a user who is no longer signed in is dropped.
-    if (walletAccountUserId() != userId) return;
+    if (ZVWalletOwner::signedInUser() != userId) return;
     notRewardArray_.clear();
     notRewardOwner_ = userId;
     const Json info = result.data.is_object() ? result.data.value("info", Json::array()) : Json::array();
@@ -61,7 +47,7 @@ void ZVWalletMgr::handleNotRewardInfo(const MSBaseResult& result, std::int64_t u
 }
 
 const ZVWalletMgr::NotRewardList& ZVWalletMgr::notRewardArray() {
-    if (notRewardOwner_ && walletAccountUserId() != notRewardOwner_) {
+    if (notRewardOwner_ && ZVWalletOwner::signedInUser() != notRewardOwner_) {
         notRewardArray_.clear();
         notRewardOwner_.reset();
     }

@@ -42,8 +42,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
         {"ChatViewController", "chat screens"},
         {"GroupListViewController", "chat: group list"},
         {"ZVFollowViewController", "social: follow and fans lists"},
-        {"ZVWalletViewController", "rewards: wallet"},
-        {"ZVPurseViewController", "rewards: wallet"},
         {"ZVAddFollowViewController", "social: follows"},
         {"ZVCircleInviteFriendViewController", "social: circles"},
         {"ZVFriendContactsViewController", "social: friends"},

@@ -418,3 +418,20 @@ TEST(MSLogMaskTest, HostileNestingIsElidedNotFollowed) {
 }
 
 }  // namespace
+
+TEST(MSLogMaskTest, WithdrawalPayoutFieldsAreMaskedInParametersAndForms) {
+    const std::string m = MSLog::maskText();
+    const Json alipay = {{"user_id", 7},
+                         {"reward", 2000},
+                         {"alipay_account", "runner@example.com"},
+                         {"alipay_realname", "张三"},
+                         {"draw_cash", 0}};
+    const Json masked = MSLog::maskSecrets(alipay);
+    EXPECT_EQ(masked["alipay_account"], m);
+    EXPECT_EQ(masked["alipay_realname"], m);
+    EXPECT_EQ(masked["reward"], 2000);
+    EXPECT_EQ(MSLog::maskSecrets(Json{{"qq_num", "123456789"}, {"phone", "13800001234"}}),
+              (Json{{"qq_num", m}, {"phone", "*******1234"}}));
+    EXPECT_EQ(MSLog::maskQuery("user_id=7&qq_num=10001&reward=1000&alipay_account=a%40b.cn"),
+              "user_id=7&qq_num=" + m + "&reward=1000&alipay_account=" + m);
+}

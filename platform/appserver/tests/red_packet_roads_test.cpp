@@ -163,3 +163,70 @@ TEST_F(RedPacketRoadsTest, PrizeTablesAreCheckedAndDrawnByWeight) {
 }
 
 }  // namespace
+
+namespace {
+
+class WithdrawalRoadsTest : public RedPacketRoadsTest {};
+
+TEST_F(WithdrawalRoadsTest, AWithdrawalTakesFromItsOwnBalanceOnlyWhatIsThere) {
+    Json me = registerPhone("13800000041", kDigest);
+    Json other = registerPhone("13800000042", kDigest);
+    ASSERT_GT(appServer().addWalletDeal(idOf(me), 1500, 0, "红包", 1767225600), 0);
+    ASSERT_GT(appServer().addWalletDeal(idOf(me), 300, 1, "现金", 1767225601), 0);
+    auto apply = [&](const Json& who, Json fields, const Json& session) {
+        return post("/sport/apply_draw_reward", as(who, std::move(fields)), session);
+    };
+    struct Case {
+        Json fields;
+        int code;
+        const char* msg;
+    } refused[] = {
+        {{{"reward", "1600"}, {"draw_cash", "0"}, {"phone", "13912345678"}}, 1, "余额不足"},
+        {{{"reward", "400"}, {"draw_cash", "1"}, {"qq_num", "10001"}}, 1, "余额不足"},
+        {{{"reward", "999"}, {"draw_cash", "0"}, {"phone", "13912345678"}}, 1, "提现金额不能小于10元"},
+        {{{"reward", "99"}, {"draw_cash", "1"}, {"qq_num", "10001"}}, 1, "提现金额不能小于1元"},
+        {{{"reward", "1000"}, {"draw_cash", "0"}, {"phone", "1391234567"}}, 1, "手机号码不正确"},
+        {{{"reward", "1000"}, {"draw_cash", "0"}, {"alipay_account", "a@b.c"}, {"alipay_realname", "张"}},
+         1,
+         "支付宝账号或姓名不正确"},
+        {{{"reward", "1000"}, {"draw_cash", "0"}}, 1, "phone, alipay_account or qq_num is missing"},
+        {{{"reward", "1.5"}, {"draw_cash", "0"}, {"qq_num", "10001"}}, 1, nullptr},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.fields.dump());
+        Json answer = apply(me, c.fields, me["xyy"]);
+        EXPECT_EQ(answer["code"], c.code);
+        if (c.msg) { EXPECT_EQ(answer["msg"], c.msg); }
+    }
+    // Another user's session cannot spend this wallet.
+    EXPECT_NE(apply(me, {{"reward", "1000"}, {"draw_cash", "0"}, {"qq_num", "10001"}}, other["xyy"])["code"], 0);
+    EXPECT_EQ(dealsOf(me), Json::array({1500, 300}));
+    EXPECT_TRUE(appServer().rows("withdrawals").empty());
+
+    // The whole red-packet balance, then the whole cash.
+    Json red =
+        apply(me, {{"reward", "1500"}, {"draw_cash", "0"}, {"alipay_account", "a@b.cn"}, {"alipay_realname", "张三"}},
+              me["xyy"]);
+    ASSERT_EQ(red["code"], 0) << red.dump();
+    EXPECT_EQ(red["balance"], 0);
+    ASSERT_EQ(apply(me, {{"reward", "300"}, {"draw_cash", "1"}, {"qq_num", "10001"}}, me["xyy"])["code"], 0);
+    Json totals = post("/sport/get_user_reward", as(me), me["xyy"]);
+    EXPECT_EQ(totals["total_reward"], 0);
+    EXPECT_EQ(totals["total_cash"], 0);
+    EXPECT_EQ(appServer().rows("withdrawals").size(), 2u);
+
+    // The deal after a cursor; another user's deal is no cursor.
+    Json page = post("/sport/get_user_reward_detail", as(me, {{"begin_cnt", "0"}, {"end_cnt", "2"}}), me["xyy"]);
+    ASSERT_EQ(page["infos"].size(), 2u);
+    Json rest =
+        post("/sport/get_user_reward_detail",
+             as(me, {{"begin_cnt", "2"}, {"end_cnt", "22"}, {"before_id", page["infos"][1]["id"].dump()}}), me["xyy"]);
+    ASSERT_EQ(rest["infos"].size(), 2u) << rest.dump();
+    EXPECT_EQ(rest["cnt"], 4);
+    EXPECT_EQ(post("/sport/get_user_reward_detail",
+                   as(other, {{"begin_cnt", "0"}, {"end_cnt", "20"}, {"before_id", page["infos"][1]["id"].dump()}}),
+                   other["xyy"])["code"],
+              1);
+}
+
+}  // namespace
