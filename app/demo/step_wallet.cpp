@@ -84,7 +84,7 @@ bool demoWallet(DemoContext& ctx) {
     demoSettle(driver);
     ctx.out << "  tap " << entry << ": red packets " << purse->totalReward->text() << ", cash "
             << purse->totalCashLabel->text() << ", " << purse->deals().deals().size() << " deals on "
-            << purse->deals().days().size() << " days\n";
+            << purse->deals().days().size() << (purse->deals().days().size() == 1 ? " day\n" : " days\n");
     if (ctx.frame) ctx.frame->writeScreen("purse", *window);
     auto* stack = purse->navigationController();
 
@@ -119,6 +119,8 @@ bool demoWallet(DemoContext& ctx) {
     }
     ctx.out << "  withdraw " << kDemoWithdrawal << " of cash to Alipay: " << success->successTipLabel->text() << "\n";
     if (ctx.frame) ctx.frame->writeScreen("withdrawal-success", *window);
+    // The page is gone once its button is tapped.
+    const std::string done = success->confirmBtn->currentTitle();
     driver.tap(success->confirmBtn);
     purse = demoWalletTop<ZVPurseViewController>(driver);
     if (purse) {
@@ -126,7 +128,7 @@ bool demoWallet(DemoContext& ctx) {
                       10);
         loop.advance(1);
         demoSettle(driver);
-        ctx.out << "  " << success->confirmBtn->currentTitle() << ": back on the purse, cash "
+        ctx.out << "  " << done << ": back on the purse, cash "
                 << purse->totalCashLabel->text() << "\n";
         if (ctx.frame) ctx.frame->writeScreen("purse-after-withdrawal", *window);
     }
