@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cctype>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -146,6 +147,17 @@ void compressLargeBody(net::Request& request) {
     request.headers.set("Content-Encoding", "gzip");
 }
 
+// A form whose texts together reach the compression's threshold (a
+// record's point list): built off the main thread.
+bool isLongForm(const Json& param) {
+    if (!param.is_object()) return false;
+    std::size_t bytes = 0;
+    for (const auto& [key, value] : param.items()) {
+        if (value.is_string()) bytes += key.size() + value.get_ref<const std::string&>().size();
+    }
+    return bytes >= kGzipFromBytes;
+}
+
 bool isSetCookie(const std::string& name) {
     static const std::string kName = "set-cookie";
     if (name.size() != kName.size()) return false;
@@ -178,6 +190,10 @@ MSAFHttpKit::~MSAFHttpKit() = default;
 
 Json MSAFHttpKit::solveRequestParameter(const Json& param, const std::string& /*url*/) {
     return param.is_object() ? param : Json::object();
+}
+
+MSAFHttpKit::SolvedParameters MSAFHttpKit::solveRequestParameterInSteps(const Json& param, const std::string& url) {
+    return {solveRequestParameter(param, url), nullptr};
 }
 
 std::int64_t MSAFHttpKit::judgeResponse(const Json& /*answer*/) { return 0; }
@@ -254,6 +270,9 @@ MSHttpOperation MSAFHttpKit::sendBaseWithUrl(const std::string& url, const Json&
     MSLOG_INFO("request:\nurl: %@", MSLog::maskQuery(url));
     uiBeforeSolve();
     optMgr_ = net::RequestManager::create();
+    if (!useLocalCache && (httpMethodCode == POST || httpMethodCode == DELETE) && isLongForm(param)) {
+        return sendLongForm(url, param, httpMethodCode, reqContentType, std::move(success), std::move(failure));
+    }
     Json finalParams = solveRequestParameter(param, url);
     MSLOG_INFO("param:\n%@", masked(finalParams));
     url_ = url;
@@ -293,19 +312,81 @@ MSHttpOperation MSAFHttpKit::sendBaseWithUrl(const std::string& url, const Json&
     auto holder = std::make_shared<MSHttpOperation>();
     auto op = optMgr_->send(std::move(request), [self, holder, success, failure](const net::Result& result) {
         MSHttpOperation operation = std::move(*holder);
-        std::string why;
-        if (result.ok()) {
-            if (auto answer = acceptedAnswer(result.response, why)) {
-                self->successHandler(operation, *answer, result.response.status, success, failure, false, true);
-                return;
-            }
-        }
-        net::Result refused = result;
-        if (result.ok()) refused.error = net::NetError::make(net::NetErrorCode::BadServerResponse, why, result.response.url);
-        self->failureHandler(operation, refused, failure);
+        self->completeSend(operation, result, success, failure);
     });
     *holder = op;
     return op;
+}
+
+MSHttpOperation MSAFHttpKit::sendLongForm(const std::string& url, const Json& param, int httpMethodCode,
+                                          int reqContentType, MSHttpSuccessBlock success, MSHttpFailureBlock failure) {
+    SolvedParameters steps = solveRequestParameterInSteps(param, url);
+    url_ = url;
+    net::Request head;
+    head.method = methodOf(httpMethodCode);
+    head.url = url;
+    auto self = shared_from_this();
+    if (!isSendableUrl(url)) {
+        // Nothing will be sent: nothing to sign, encode or compress.
+        MSLOG_INFO("param:\n%@", masked(steps.params));
+        params_ = std::move(steps.params);
+        auto op = net::HttpTask::unstarted(head);
+        net::Result result;
+        result.error = net::NetError::make(net::NetErrorCode::BadURL, "no server address", url);
+        platform::RunLoop::main().post([self, op, result, failure] { self->failureHandler(op, result, failure); });
+        return op;
+    }
+    // The final parameters come back to the kit with the answer.
+    struct Built {
+        std::mutex mutex;
+        std::optional<Json> params;
+    };
+    auto built = std::make_shared<Built>();
+    const bool json = reqContentType == JSON;
+    const auto policy = cachePolicy == 1 ? net::CachePolicy::ReloadIgnoringCache : net::CachePolicy::UseProtocol;
+    const double timeout = timeoutInterval;
+    auto build = [steps = std::move(steps), json, policy, timeout, built](net::Request from) mutable {
+        Json& params = steps.params;
+        if (steps.finish) steps.finish(params);
+        MSLOG_INFO("param:\n%@", masked(params));
+        net::Request request = json ? net::Request::json(from.method, from.url, params)
+                                    : net::Request::form(from.method, from.url, params);
+        request.cachePolicy = policy;
+        request.timeout = timeout;
+        request.secretFields = secretFieldsOf(params);
+        compressLargeBody(request);
+        std::lock_guard<std::mutex> lock(built->mutex);
+        built->params = std::move(params);
+        return request;
+    };
+    auto holder = std::make_shared<MSHttpOperation>();
+    auto op = optMgr_->sendBuilt(std::move(head), std::move(build),
+                                 [self, holder, built, success, failure](const net::Result& result) {
+                                     {
+                                         std::lock_guard<std::mutex> lock(built->mutex);
+                                         if (built->params) self->params_ = std::move(*built->params);
+                                         built->params.reset();
+                                     }
+                                     MSHttpOperation operation = std::move(*holder);
+                                     self->completeSend(operation, result, success, failure);
+                                 });
+    *holder = op;
+    return op;
+}
+
+void MSAFHttpKit::completeSend(const MSHttpOperation& operation, const net::Result& result,
+                               const MSHttpSuccessBlock& success, const MSHttpFailureBlock& failure) {
+    std::string why;
+    if (result.ok()) {
+        if (auto answer = acceptedAnswer(result.response, why)) {
+            successHandler(operation, *answer, result.response.status, success, failure, false, true);
+            return;
+        }
+    }
+    net::Result refused = result;
+    if (result.ok())
+        refused.error = net::NetError::make(net::NetErrorCode::BadServerResponse, why, result.response.url);
+    failureHandler(operation, refused, failure);
 }
 
 MSHttpOperation MSAFHttpKit::lookUpLocalCache(const MSHttpSuccessBlock& success, const MSHttpFailureBlock& failure) {

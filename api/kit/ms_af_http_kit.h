@@ -58,6 +58,15 @@ public:
     // ---- overridable steps ----
     // The final parameters of a request; base: a copy (an empty object for none).
     virtual Json solveRequestParameter(const Json& param, const std::string& url);
+    // The same in two steps: `params` made now, on the main thread (what
+    // reads the session, the user, the settings), and `finish`, which may
+    // run on any thread, completing them (a signature over the fields).
+    // solveRequestParameter() is both at once; base: all now, no finish.
+    struct SolvedParameters {
+        Json params;
+        std::function<void(Json&)> finish;
+    };
+    virtual SolvedParameters solveRequestParameterInSteps(const Json& param, const std::string& url);
     // The kit code of a decoded answer, 0 meaning success; base: always 0.
     virtual std::int64_t judgeResponse(const Json& answer);
     // The answer handed to the completions, run after the judgement whatever
@@ -145,6 +154,12 @@ private:
     MSHttpOperation lookUpLocalCache(const MSHttpSuccessBlock& success, const MSHttpFailureBlock& failure);
     void storeLocalCache(const MSHttpOperation& operation);
     void postFailureNotice(std::int64_t httpError, bool cancelled);
+    // A form with long texts (a record's points): finished, encoded and
+    // compressed off the main thread.
+    MSHttpOperation sendLongForm(const std::string& url, const Json& param, int httpMethod, int reqContentType,
+                                 MSHttpSuccessBlock success, MSHttpFailureBlock failure);
+    void completeSend(const MSHttpOperation& operation, const platform::net::Result& result,
+                      const MSHttpSuccessBlock& success, const MSHttpFailureBlock& failure);
 
     std::shared_ptr<platform::net::RequestManager> optMgr_;
     bool isCanceled_ = false;

@@ -121,6 +121,12 @@ bool ZVInHttpKit::setSessionTokenOfUser(std::int64_t userId, const std::string& 
 }
 
 Json ZVInHttpKit::solveRequestParameter(const Json& param, const std::string& url) {
+    SolvedParameters steps = solveRequestParameterInSteps(param, url);
+    steps.finish(steps.params);
+    return std::move(steps.params);
+}
+
+MSAFHttpKit::SolvedParameters ZVInHttpKit::solveRequestParameterInSteps(const Json& param, const std::string& url) {
     Json dic = param.is_object() ? param : Json::object();
     if (auto self = weak_from_this(); !self.expired()) {
         auto& kits = kitsInFlight();
@@ -139,9 +145,12 @@ Json ZVInHttpKit::solveRequestParameter(const Json& param, const std::string& ur
     dic["source"] = channel;
     ms_setObject(dic, clientUserId ? clientUserId : signedInUserId(), "client_user_id");
     dic["open_source"] = platform::Settings::shared().text(kOpenSourceSetting, "velora");
-    dic["sign"] = genSign(url, dic);
-    if (xyy && !xyy->empty()) dic["xyy"] = *xyy;
-    return dic;
+    // The signature reads only the fields, the URL and the secret taken now.
+    auto finish = [url, secret = signingSecret(), token = xyy](Json& fields) {
+        fields["sign"] = signWith(url, fields, secret);
+        if (token && !token->empty()) fields["xyy"] = *token;
+    };
+    return {std::move(dic), std::move(finish)};
 }
 
 std::int64_t ZVInHttpKit::judgeResponse(const Json& answer) {
@@ -197,6 +206,10 @@ std::string ZVInHttpKit::signingSecret() {
 }
 
 std::string ZVInHttpKit::genSign(const std::string& url, const Json& param) {
+    return signWith(url, param, signingSecret());
+}
+
+std::string ZVInHttpKit::signWith(const std::string& url, const Json& param, const std::string& secret) {
     Json signedParams = param.is_object() ? param : Json::object();
     std::string_view keys = kUnsignedKeys;
     while (!keys.empty()) {
@@ -204,7 +217,7 @@ std::string ZVInHttpKit::genSign(const std::string& url, const Json& param) {
         signedParams.erase(std::string(keys.substr(0, comma)));
         keys = comma == std::string_view::npos ? std::string_view() : keys.substr(comma + 1);
     }
-    return ZVSign::makeSign("POST", url, signedParams, signingSecret());
+    return ZVSign::makeSign("POST", url, signedParams, secret);
 }
 
 Json ZVInHttpKit::fillExtInfo(const Json& param) {

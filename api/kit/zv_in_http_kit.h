@@ -20,6 +20,9 @@ public:
     ZVInHttpKit();
 
     Json solveRequestParameter(const Json& param, const std::string& url) override;
+    // The common parameters now; the signature and the session token in
+    // `finish`, which may run on another thread.
+    SolvedParameters solveRequestParameterInSteps(const Json& param, const std::string& url) override;
     // 0 for code 0 (or none), 1 for 1, 4004 for 4004 and 4005, 9999 for any
     // other code, also for a code that is no 32-bit integer.
     std::int64_t judgeResponse(const Json& answer) override;
@@ -35,6 +38,8 @@ public:
     // The signature of a request: the parameters minus the unsigned free-text
     // fields, signed as a POST with the current secret.
     static std::string genSign(const std::string& url, const Json& param);
+    // The same with a given secret (any thread).
+    static std::string signWith(const std::string& url, const Json& param, const std::string& secret);
     // The HMAC key: the online "hmac_sha1" when present (even empty), else
     // the built-in setting.
     static std::string signingSecret();

@@ -125,6 +125,9 @@ cairo_surface_t* maskSurface(const Image& mask) {
 }
 
 constexpr double kFar = 1e6;
+// Cairo's own curve tolerance (device pixels), and the one of strokes.
+constexpr double kDefaultTolerance = 0.1;
+constexpr double kStrokeTolerance = 0.25;
 
 }  // namespace
 
@@ -468,7 +471,15 @@ void Context::strokePath() {
         cairo_new_path(cr);
         cairo_append_path(cr, path);
         setColor(cr, c, a);
+        // A route is thousands of short strokes, each costing cairo's set-up
+        // more than its pixels: the coarser edge grid (17 coverage levels)
+        // and a quarter-pixel curve tolerance draw them in about half the
+        // time, with edges no eye tells apart at two or three pixels a point.
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+        cairo_set_tolerance(cr, kStrokeTolerance);
         cairo_stroke(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_set_tolerance(cr, kDefaultTolerance);
     }, true);
     cairo_path_destroy(path);
 }

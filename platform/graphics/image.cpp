@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,17 @@ namespace {
 
 int clampInt(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
 
+// One row of cairo's native-endian 0x??RRGGBB words as the bytes R, G, B,
+// 255: red and blue swapped on a little-endian machine. Vectorised (a whole
+// share picture is two million pixels), which -O2 alone does not do here.
+[[gnu::optimize("tree-vectorize")]] void opaqueRowToRgba(const std::uint32_t* src, std::uint32_t* dst, int n) {
+    static_assert(std::endian::native == std::endian::little, "the byte swap assumes a little-endian machine");
+    for (int x = 0; x < n; ++x) {
+        const std::uint32_t v = src[x];
+        dst[x] = 0xff000000u | ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu);
+    }
+}
+
 }  // namespace
 
 Image::Image(int pixelWidth, int pixelHeight, double scale, bool opaque)
@@ -28,6 +40,10 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, bool opaque)
     if (opaque_)
         for (size_t i = 3; i < pixels_.size(); i += 4) pixels_[i] = 255;
 }
+
+Image::Image(int pixelWidth, int pixelHeight, double scale, bool opaque, Unfilled)
+    : width_(std::max(0, pixelWidth)), height_(std::max(0, pixelHeight)), stride_(width_ * 4),
+      scale_(scale > 0 ? scale : 1), opaque_(opaque), pixels_(static_cast<size_t>(width_) * height_ * 4) {}
 
 Image::Image(const Image& o)
     : width_(o.width_), height_(o.height_), stride_(o.stride_), scale_(o.scale_), opaque_(o.opaque_),
@@ -205,6 +221,10 @@ cairo_surface_t* ImageAccess::surface(const Image& image) {
             auto* dp = reinterpret_cast<std::uint32_t*>(dst + static_cast<size_t>(y) * dstStride);
             for (int x = 0; x < image.width_; ++x, sp += 4) {
                 std::uint32_t a = sp[3];
+                if (a == 255) {  // most pixels: nothing to multiply
+                    dp[x] = 0xff000000u | (std::uint32_t{sp[0]} << 16) | (std::uint32_t{sp[1]} << 8) | sp[2];
+                    continue;
+                }
                 std::uint32_t r = (sp[0] * a + 127) / 255, g = (sp[1] * a + 127) / 255, b = (sp[2] * a + 127) / 255;
                 dp[x] = (a << 24) | (r << 16) | (g << 8) | b;
             }
@@ -221,28 +241,35 @@ std::shared_ptr<Image> ImageAccess::fromSurface(cairo_surface_t* s, double scale
     int stride = cairo_image_surface_get_stride(s);
     bool rgb24 = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24;
     const unsigned char* src = cairo_image_surface_get_data(s);
-    auto img = std::make_shared<Image>(w, h, scale, opaque);
+    auto img = std::shared_ptr<Image>(new Image(w, h, scale, opaque, Image::Unfilled{}));
     std::uint8_t* dst = img->pixels_.data();
+    // Cairo's native-endian 0xAARRGGBB to the bytes R, G, B, A: the same
+    // word with red and blue swapped on a little-endian machine. Opaque
+    // pixels (all of an RGB24 surface, most of a drawing) need no division.
+    const auto straight = [](std::uint32_t v, std::uint32_t a) {
+        return (a << 24) | ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu);
+    };
     for (int y = 0; y < h; ++y) {
         const auto* sp = reinterpret_cast<const std::uint32_t*>(src + static_cast<size_t>(y) * stride);
         std::uint8_t* dp = dst + static_cast<size_t>(y) * img->stride_;
+        if (rgb24) {
+            opaqueRowToRgba(sp, reinterpret_cast<std::uint32_t*>(dp), w);
+            continue;
+        }
         for (int x = 0; x < w; ++x, dp += 4) {
             std::uint32_t v = sp[x];
-            std::uint32_t a = rgb24 ? 255 : v >> 24;
-            std::uint32_t r = (v >> 16) & 0xff, g = (v >> 8) & 0xff, b = v & 0xff;
-            if (a == 0) {
-                dp[0] = dp[1] = dp[2] = dp[3] = 0;
-            } else if (a == 255) {
-                dp[0] = static_cast<std::uint8_t>(r);
-                dp[1] = static_cast<std::uint8_t>(g);
-                dp[2] = static_cast<std::uint8_t>(b);
-                dp[3] = 255;
-            } else {
-                dp[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (r * 255 + a / 2) / a));
-                dp[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (g * 255 + a / 2) / a));
-                dp[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (b * 255 + a / 2) / a));
-                dp[3] = static_cast<std::uint8_t>(a);
+            std::uint32_t a = v >> 24;
+            std::uint32_t word = 0;
+            if (a == 255) {
+                word = straight(v, 255);
+            } else if (a != 0) {
+                std::uint32_t r = (v >> 16) & 0xff, g = (v >> 8) & 0xff, b = v & 0xff;
+                r = std::min<std::uint32_t>(255, (r * 255 + a / 2) / a);
+                g = std::min<std::uint32_t>(255, (g * 255 + a / 2) / a);
+                b = std::min<std::uint32_t>(255, (b * 255 + a / 2) / a);
+                word = (a << 24) | (b << 16) | (g << 8) | r;
             }
+            std::memcpy(dp, &word, 4);
         }
     }
     return img;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/geometry.h"
@@ -98,7 +99,28 @@ private:
     bool resizable_ = false;
     EdgeInsets caps_;
     Orientation sourceOrientation_ = Orientation::Up;
-    std::vector<std::uint8_t> pixels_;
+    // Bytes a constructor leaves to be filled are not zeroed first: a
+    // drawing's picture (8 MB for a share picture) is written over whole.
+    template <class T>
+    struct UninitializedAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UninitializedAllocator<U>;
+        };
+        using std::allocator<T>::allocator;
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    struct Unfilled {};
+    // Pixels left unset, for a caller that writes every one of them.
+    Image(int pixelWidth, int pixelHeight, double scale, bool opaque, Unfilled);
+    std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>> pixels_;
     // Premultiplied copy for cairo, made on first draw (see drawing.cpp).
     mutable std::shared_ptr<void> surface_;
     mutable std::mutex surfaceMutex_;

@@ -12,7 +12,7 @@ struct ImageAccess {
     static cairo_surface_t* surface(const Image& image);
     // A new image from an ARGB32 or RGB24 surface.
     static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale, bool opaque);
-    static std::vector<std::uint8_t>& pixels(Image& image) { return image.pixels_; }
+    static auto& pixels(Image& image) { return image.pixels_; }
     static void setSourceOrientation(Image& image, Orientation o) { image.sourceOrientation_ = o; }
 };
 

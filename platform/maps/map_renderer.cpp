@@ -14,6 +14,8 @@ namespace {
 const Color kLand = Color::rgb255(242, 239, 233);
 const Color kGrid = Color::rgb255(218, 212, 200);
 const Color kDot = Color::rgb255(30, 136, 229);
+// Route steps shorter than this (device pixels) are drawn with the next.
+constexpr double kMinRouteStepPixels = 0.5;
 
 gfx::LineCap cap(LineCap c) {
     switch (c) {
@@ -38,6 +40,12 @@ struct Projector {
 
 // Great-circle points between a and b for long geodesic segments.
 void appendGeodesic(const Coordinate& a, const Coordinate& b, std::vector<Coordinate>& out) {
+    // Under a tenth of a degree apart (16 km at most) a step stays one piece:
+    // no need to measure it (a long ride has tens of thousands).
+    if (std::fabs(a.latitude - b.latitude) < 0.1 && std::fabs(a.longitude - b.longitude) < 0.1) {
+        out.push_back(b);
+        return;
+    }
     const double d = location::distanceBetween(a, b);
     const int n = std::clamp(static_cast<int>(d / 20000), 1, 256);
     if (n == 1) {
@@ -99,18 +107,6 @@ void drawLine(gfx::Context& g, const MapScene& s, const SceneLine& l) {
         return;
     }
     std::vector<Coordinate> piece;
-    auto segmentPath = [&](size_t i) {
-        piece.clear();
-        piece.push_back(l.points[i]);
-        if (l.geodesic) {
-            appendGeodesic(l.points[i], l.points[i + 1], piece);
-        } else {
-            piece.push_back(l.points[i + 1]);
-        }
-        g.beginPath();
-        g.moveTo(at(piece[0]));
-        for (size_t k = 1; k < piece.size(); ++k) g.lineTo(at(piece[k]));
-    };
     const bool uniform = l.segmentGradients.empty() &&
                          std::all_of(l.segmentColors.begin(), l.segmentColors.end(),
                                      [&](const Color& c) { return c == (l.segmentColors.empty() ? l.color : l.segmentColors[0]); }) &&
@@ -134,19 +130,66 @@ void drawLine(gfx::Context& g, const MapScene& s, const SceneLine& l) {
     }
     // Segment by segment in its own colour; round ends hide the seams.
     if (l.cap == LineCap::Butt) g.setLineCap(gfx::LineCap::Round);
-    for (size_t i = 0; i + 1 < l.points.size(); ++i) {
+    const bool roundEnds = l.cap != LineCap::Square;
+    // Steps shorter than a fraction of a pixel go with the step after them
+    // (a long ride on a small map has tens of thousands such); the kept
+    // step takes the colour of its first one.
+    const AffineTransform t = g.transform();
+    const double pixelsPerUnit = g.scale() * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    const double minStep = pixelsPerUnit > 0 ? kMinRouteStepPixels / pixelsPerUnit : 0;
+    const size_t last = l.points.size() - 1;
+    // Opaque colours in a row of one colour are one stroke with round
+    // joins: the same pixels as round-ended pieces, at a fraction of the
+    // cost. Translucent ones stay apart (their overlaps show).
+    bool open = false;
+    Color openColor;
+    Point openEnd;
+    const auto close = [&] {
+        if (open) g.strokePath();
+        open = false;
+    };
+    size_t i = 0;
+    while (i < last) {
         if (i < l.segmentGradients.size()) {
+            close();
             const auto& [from, to] = l.segmentGradients[i];
             gfx::Path path;
             path.moveTo(at(l.points[i]));
             path.lineTo(at(l.points[i + 1]));
             g.strokeWithLinearGradient(path, gfx::Gradient::evenly({from, to}), at(l.points[i]), at(l.points[i + 1]));
+            ++i;
             continue;
         }
-        g.setStrokeColor(i < l.segmentColors.size() ? l.segmentColors[i] : l.color);
-        segmentPath(i);
-        g.strokePath();
+        const Point start = at(l.points[i]);
+        size_t j = i + 1;
+        while (j < last && j >= l.segmentGradients.size()) {
+            const Point p = at(l.points[j]);
+            if (std::hypot(p.x - start.x, p.y - start.y) >= minStep) break;
+            ++j;
+        }
+        const Color c = i < l.segmentColors.size() ? l.segmentColors[i] : l.color;
+        const bool joins = roundEnds && c.a >= 1 && g.alpha() >= 1;
+        if (!(open && joins && c == openColor && openEnd == start)) {
+            close();
+            g.setStrokeColor(c);
+            g.setLineJoin(joins ? gfx::LineJoin::Round : join(l.join));
+            g.beginPath();
+            g.moveTo(start);
+            open = true;
+        }
+        piece.clear();
+        if (l.geodesic) {
+            appendGeodesic(l.points[i], l.points[j], piece);
+        } else {
+            piece.push_back(l.points[j]);
+        }
+        for (const auto& k : piece) g.lineTo(at(k));
+        openColor = c;
+        openEnd = at(l.points[j]);
+        if (!joins) close();
+        i = j;
     }
+    close();
     g.restore();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/net/url.h"
 #include "platform/net/url_cache.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
@@ -627,6 +628,37 @@ std::shared_ptr<HttpTask> HttpClient::send(Request request, Completion completio
     return task;
 }
 
+std::shared_ptr<HttpTask> HttpClient::sendBuilt(Request head, std::function<Request(Request)> build,
+                                                Completion completion) {
+    auto task = std::make_shared<HttpTask>(nextTaskId++, head, std::move(completion), true);
+    std::weak_ptr<Impl> weakImpl = impl_;
+    const std::uint64_t id = task->id();
+    task->cancelHook_ = [weakImpl, id](std::uint64_t which) {
+        if (auto impl = weakImpl.lock()) {
+            impl->untrack(id);
+            if (which != 0) impl->cancel(which);
+        }
+    };
+    impl_->track(task);
+    GlobalQueue::high().async([weakImpl, task, head = std::move(head), build = std::move(build)]() mutable {
+        auto request = std::make_shared<Request>(build(std::move(head)));
+        RunLoop::main().post([weakImpl, task, request] {
+            if (task->state() != HttpTask::State::Running) return;  // cancelled meanwhile
+            auto impl = weakImpl.lock();
+            if (!impl) {
+                Result r;
+                r.error = NetError::make(NetErrorCode::Cancelled, "the client has gone", request->url);
+                task->deliver(std::move(r));
+                return;
+            }
+            task->original_ = *request;
+            task->current_ = *request;
+            impl->enqueue(task, std::move(*request));
+        });
+    });
+    return task;
+}
+
 void HttpClient::cancelAll() {
     std::vector<std::shared_ptr<HttpTask>> tasks;
     {
@@ -699,6 +731,18 @@ Result HttpClient::sendSynchronous(Request request) {
 
 std::shared_ptr<HttpTask> RequestManager::send(Request request, Completion completion) {
     auto task = client_.send(std::move(request), std::move(completion));
+    keep(task);
+    return task;
+}
+
+std::shared_ptr<HttpTask> RequestManager::sendBuilt(Request head, std::function<Request(Request)> build,
+                                                    Completion completion) {
+    auto task = client_.sendBuilt(std::move(head), std::move(build), std::move(completion));
+    keep(task);
+    return task;
+}
+
+void RequestManager::keep(const std::shared_ptr<HttpTask>& task) {
     std::lock_guard<std::mutex> lock(mutex_);
     tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
                                 [](const std::weak_ptr<HttpTask>& w) {
@@ -707,7 +751,6 @@ std::shared_ptr<HttpTask> RequestManager::send(Request request, Completion compl
                                 }),
                  tasks_.end());
     tasks_.push_back(task);
-    return task;
 }
 
 void RequestManager::cancelAll() {

@@ -63,7 +63,7 @@ private:
     bool takeRedirectHandler(RedirectHandler& out);
 
     const std::uint64_t id_;
-    const Request original_;
+    Request original_;  // set once more, on the main thread, by sendBuilt()
     Request current_;
     Completion completion_;
     RedirectHandler redirect_;
@@ -89,6 +89,12 @@ public:
     // from a fresh protocol entry of the shared URL cache without traffic
     // (still through the main run loop).
     std::shared_ptr<HttpTask> send(Request request, Completion completion);
+    // Sends the request `build` makes from `head` (method and URL) off the
+    // main thread, on the high-priority global queue: a long form's
+    // encoding, signature and compression, which would hold a screen's first
+    // frame. The task runs from now; cancelled before the request is built,
+    // it sends nothing. Never answered from the URL cache.
+    std::shared_ptr<HttpTask> sendBuilt(Request head, std::function<Request(Request)> build, Completion completion);
     void cancelAll();
     size_t runningCount() const;
 
@@ -120,10 +126,12 @@ public:
         return std::make_shared<RequestManager>(client);
     }
     std::shared_ptr<HttpTask> send(Request request, Completion completion);
+    std::shared_ptr<HttpTask> sendBuilt(Request head, std::function<Request(Request)> build, Completion completion);
     void cancelAll();
     std::vector<std::shared_ptr<HttpTask>> runningTasks() const;
 
 private:
+    void keep(const std::shared_ptr<HttpTask>& task);
     HttpClient& client_;
     mutable std::mutex mutex_;
     std::vector<std::weak_ptr<HttpTask>> tasks_;

@@ -8,6 +8,7 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/util/ms_app_kit.h"
 #include "kit_test_support.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/user_defaults.h"
 
 namespace {
@@ -225,6 +226,63 @@ TEST_F(RequestParams, OnlySuccessfulAnswersForTheRightUserHandOutASession) {
         EXPECT_EQ(store.get("9001_xyy"), c.token9001);
         EXPECT_EQ(store.get("77_xyy"), c.token77);
     }
+}
+
+// A ride's point list as the upload form carries it: tens of thousands of
+// characters that all need encoding.
+std::string pointListOf(int points) {
+    Json list = Json::array();
+    for (int i = 0; i < points; ++i)
+        list.push_back(
+            {{"a", 30250000 + i}, {"b", 120150000 - i}, {"time", 1700000000 + i}, {"intro", "{\"altitude\":12.5}"}});
+    return list.dump();
+}
+
+// A long form is signed, encoded and compressed away from the main thread:
+// it reaches the server with the fields, token and signature a short one has.
+TEST_F(RequestParams, LongFormsArriveSignedLikeShortOnes) {
+    signIn(9001, "tok-9001");
+    const std::string secret = platform::Settings::shared().text("api.sign_secret");
+    for (const int points : {3, 4000}) {
+        SCOPED_TRACE(points);
+        const std::string detail = pointListOf(points);
+        auto out = post(std::make_shared<ZVInHttpKit>(), "/sport/report_runner_info",
+                        {{"user_id", "9001"}, {"detail", detail}, {"feeling", "累 & 好"}});
+        ASSERT_TRUE(out.success);
+        EXPECT_FALSE(out.completedInsideSend);
+        auto r = lastTo("/sport/report_runner_info");
+        EXPECT_EQ(r.field("detail"), detail);
+        EXPECT_EQ(r.field("feeling"), "累 & 好");
+        EXPECT_EQ(r.field("xyy"), "tok-9001");
+        EXPECT_EQ(r.field("client_user_id"), "9001");
+        expectSignedWith(r, secret);
+        EXPECT_EQ(r.hasHeader("Content-Encoding"), detail.size() >= 64 * 1024) << detail.size();
+    }
+}
+
+// Deleting a record cancels its upload: a long form cancelled while it is
+// still being built is never sent, and the kit reports the cancel.
+TEST_F(RequestParams, ALongFormCancelledBeforeItIsBuiltIsNeverSent) {
+    signIn(9001, "tok-9001");
+    auto kit = std::make_shared<ZVInHttpKit>();
+    kittest::Outcome out;
+    kit->postForm(
+        url("/sport/report_runner_info"), {{"user_id", "9001"}, {"detail", pointListOf(60000)}},
+        [&](const MSHttpOperation&, const Json&) { out.done = out.success = true; },
+        [&](const MSHttpOperation&, const std::shared_ptr<MSError>& e) {
+            out.done = true;
+            out.error = e;
+        });
+    kit->cancel();
+    ASSERT_TRUE(runUntilTrue([&] { return out.done; }));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->httpError, MSHttpCodeCancelled);
+    // The form's building ends; a request sent after it answers once
+    // whatever went before it has arrived.
+    platform::GlobalQueue::high().waitIdle();
+    runUntilIdle();
+    ASSERT_TRUE(post(std::make_shared<ZVInHttpKit>(), "/sport/get_user_info", Json::object()).success);
+    EXPECT_EQ(server().requestCount("/sport/report_runner_info"), 0u);
 }
 
 }  // namespace

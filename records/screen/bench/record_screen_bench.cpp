@@ -4,7 +4,11 @@
 // route's speed-colour segments) and the screen drawn once. The main loop
 // keeps turning while the points are read; `main_turns_while_reading`
 // counts its turns between the screen's appearance and the points' arrival.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,8 +26,10 @@
 #include "platform/location/location.h"
 #include "platform/render/render.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
+#include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/window.h"
@@ -155,12 +161,28 @@ void BM_RecordScreenTenHourRide(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordScreenTenHourRide)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A loopback address where nothing listens: a request is built and sent
+// whole, and refused at once.
+std::string refusingAddress() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), len);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+}
+
 // What the user waits for at End: the record not uploaded yet (the screen
 // builds the upload form of every point and sends it), on each map provider
 // (argument: Google -1, Baidu 0, AMap 1), the first frame drawn at 2x. The
-// upload goes nowhere (no server address): only the app's own work counts.
+// upload goes to a loopback port that refuses it: only the app's own work
+// counts, the form's signature, encoding and compression included.
 void BM_RecordScreenRightAfterEnd(benchmark::State& state) {
     ScreenBenchDevice device(static_cast<int>(state.range(0)), false);
+    platform::Settings::shared().set("api.host", refusingAddress());
     auto& loop = platform::RunLoop::main();
     auto window = std::make_shared<platform::ui::Window>();
     window->makeKeyAndVisible();
@@ -178,9 +200,13 @@ void BM_RecordScreenRightAfterEnd(benchmark::State& state) {
         state.PauseTiming();
         window->setRootViewController(nullptr);
         screen.reset();
+        // The form built off the main thread for this opening is done
+        // before the next opening starts.
+        platform::GlobalQueue::high().waitIdle();
         loop.runUntilIdle();
         state.ResumeTiming();
     }
+    platform::Settings::shared().unset("api.host");
     window.reset();
     state.counters["points"] = static_cast<double>(points);
     if (points != kScreenBenchPoints) state.SkipWithError("the whole ride was not drawn");

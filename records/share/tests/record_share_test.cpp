@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/lang/ms_localizable.h"
@@ -78,7 +81,7 @@ protected:
         review = std::make_shared<ZVRecordReview>();
         review->mapMgr = MapManager::initWithMapType(kLocationSdkGoogle);
         share = std::make_shared<ZVRecordShare>();
-        record = recordOf(5300, kShareStart, 480 * 4 + 2);
+        record = recordOf(distance(), kShareStart, 480 * 4 + 2);
         record->locationSdk = -1;
         record->caloric = 212;
         review->runnerModel = record;
@@ -88,10 +91,14 @@ protected:
         share->screen = screen;
         driver = std::make_unique<ui::UiTestDriver>();
         driver->open(nav);
-        review->customPathArrayWithArray(detailOf(straightTrack(480, 100, 4, kShareStart + 2, [](size_t i) {
-            return 30 + 25 * std::sin(static_cast<double>(i) / 480.0 * 3 * M_PI);
-        })));
+        review->customPathArrayWithArray(detailOf(track()));
         driver->settle();
+    }
+    // 5.3 km east over rolling hills.
+    virtual double distance() const { return 5300; }
+    virtual std::vector<TrackPoint> track() const {
+        return straightTrack(480, 100, 4, kShareStart + 2,
+                             [](size_t i) { return 30 + 25 * std::sin(static_cast<double>(i) / 480.0 * 3 * M_PI); });
     }
     void TearDown() override {
         driver.reset();
@@ -201,6 +208,73 @@ TEST_F(RecordShareTest, SharePictureIsOpaqueWithoutReplayAndWithTheWholeMark) {
     EXPECT_LE(mark->sizeThatFits({0, 24}).width, mark->width());
     EXPECT_LE(mark->frame().maxX(), share->screenWidth);
     ASSERT_TRUE(whole->writePng(outputDir() / "record-share-picture-opaque.png"));
+}
+
+// 2.5 km out and the same road back: the kilometre pins of the way back
+// (3 and 4) fall on those of the way out (2 and 1).
+class RecordShareOutAndBackTest : public RecordShareTest {
+protected:
+    double distance() const override { return 5000; }
+    std::vector<TrackPoint> track() const override {
+        auto out = straightTrack(450, 100, 4, kShareStart + 2);
+        for (size_t i = 226; i < out.size(); ++i) out[i].microLon = static_cast<std::int64_t>(450 - i) * 100;
+        return out;
+    }
+};
+
+// Areas of near-white pixels (4-connected) inside a rectangle, largest
+// first: a pin's white face, parted from a neighbour by both outlines.
+std::vector<int> whiteAreas(const platform::gfx::Image& image, int x0, int y0, int x1, int y1) {
+    const int w = x1 - x0, h = y1 - y0;
+    std::vector<char> seen(static_cast<size_t>(w) * h, 0);
+    const auto white = [&](int x, int y) {
+        const auto p = image.pixelAt(x0 + x, y0 + y);
+        return p.r >= 248 && p.g >= 248 && p.b >= 248;
+    };
+    std::vector<int> areas;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (seen[static_cast<size_t>(y) * w + x] || !white(x, y)) continue;
+            int area = 0;
+            std::vector<std::pair<int, int>> todo{{x, y}};
+            seen[static_cast<size_t>(y) * w + x] = 1;
+            while (!todo.empty()) {
+                const auto [cx, cy] = todo.back();
+                todo.pop_back();
+                ++area;
+                for (const auto [nx, ny] : {std::pair{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}}) {
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    char& mark = seen[static_cast<size_t>(ny) * w + nx];
+                    if (mark || !white(nx, ny)) continue;
+                    mark = 1;
+                    todo.push_back({nx, ny});
+                }
+            }
+            areas.push_back(area);
+        }
+    std::sort(areas.rbegin(), areas.rend());
+    return areas;
+}
+
+// In the picture a user shares, every kilometre pin of an out-and-back
+// route shows its whole face: five faces of one size, none hidden under
+// another or run into one.
+TEST_F(RecordShareOutAndBackTest, SharePictureShowsEveryKilometrePinApart) {
+    ASSERT_EQ(review->mapMgr->shownMilestoneMarkers().size(), 5u);
+    auto whole = share->complexInfoAndMapImage();
+    ASSERT_TRUE(whole);
+    ASSERT_TRUE(whole->writePng(outputDir() / "record-share-picture-out-and-back.png"));
+    // The map above the summary band.
+    const int bandTop = static_cast<int>(kShareMapHeight - share->basicRunInfoBackView->height());
+    auto areas = whiteAreas(*whole, 0, 0, whole->pixelWidth(), bandTop);
+    // A pin's face is about 12 x 12 pixels less its number; smaller flecks
+    // (the start and end marks' rings, the map's own) are not pins.
+    std::vector<int> faces;
+    for (int a : areas)
+        if (a >= 40) faces.push_back(a);
+    ASSERT_EQ(faces.size(), 5u) << "one face per kilometre";
+    EXPECT_LE(faces.front(), faces.back() * 3 / 2)
+        << "none cut by another: " << faces.front() << " vs " << faces.back();
 }
 
 TEST_F(RecordShareTest, DirectSharesGoToEachTargetAndReportSuccessOrFailure) {
