@@ -150,17 +150,27 @@ void drawLine(gfx::Context& g, const MapScene& s, const SceneLine& l) {
     };
     size_t i = 0;
     while (i < last) {
+        const Point start = at(l.points[i]);
         if (i < l.segmentGradients.size()) {
+            // Short gradient steps in a row are one, from the first one's
+            // start colour to the last one's end colour.
             close();
-            const auto& [from, to] = l.segmentGradients[i];
+            size_t j = i + 1;
+            while (j < last && j < l.segmentGradients.size()) {
+                const Point p = at(l.points[j]);
+                if (std::hypot(p.x - start.x, p.y - start.y) >= minStep) break;
+                ++j;
+            }
+            const Point end = at(l.points[j]);
             gfx::Path path;
-            path.moveTo(at(l.points[i]));
-            path.lineTo(at(l.points[i + 1]));
-            g.strokeWithLinearGradient(path, gfx::Gradient::evenly({from, to}), at(l.points[i]), at(l.points[i + 1]));
-            ++i;
+            path.moveTo(start);
+            path.lineTo(end);
+            g.strokeWithLinearGradient(
+                path, gfx::Gradient::evenly({l.segmentGradients[i].first, l.segmentGradients[j - 1].second}), start,
+                end);
+            i = j;
             continue;
         }
-        const Point start = at(l.points[i]);
         size_t j = i + 1;
         while (j < last && j >= l.segmentGradients.size()) {
             const Point p = at(l.points[j]);

@@ -462,17 +462,21 @@ int matchName(std::string_view text, const char* const* list, int n, size_t& use
 
 }  // namespace
 
-DateFormatter::DateFormatter(std::string p) : pattern(std::move(p)), locale(currentLocale()), timeZone(currentTimeZone()) {}
+DateFormatter::DateFormatter(std::string p) : DateFormatter(std::move(p), currentLocale(), currentTimeZone()) {}
 
 DateFormatter::DateFormatter(std::string p, Locale l, TimeZone z)
-    : pattern(std::move(p)), locale(std::move(l)), timeZone(std::move(z)) {}
+    : pattern(std::move(p)), locale(std::move(l)), timeZone(std::move(z)), readPattern_(pattern),
+      parts_(std::make_shared<const std::vector<Token>>(tokenize(pattern))) {}
 
 std::string DateFormatter::format(double t) const {
     Calendar cal(timeZone);
     DateParts p = cal.parts(t);
     const Names& names = namesFor(locale);
     std::string out;
-    for (const Token& tok : tokenize(pattern)) {
+    std::vector<Token> changed;
+    const auto* tokens = static_cast<const std::vector<Token>*>(parts_.get());
+    if (!tokens || pattern != readPattern_) tokens = &(changed = tokenize(pattern));
+    for (const Token& tok : *tokens) {
         int n = tok.count;
         switch (tok.letter) {
         case 0: out += tok.literal; break;
@@ -523,7 +527,10 @@ std::string DateFormatter::format(double t) const {
 }
 
 std::optional<double> DateFormatter::parse(std::string_view text) const {
-    auto tokens = tokenize(pattern);
+    std::vector<Token> changed;
+    const auto* read = static_cast<const std::vector<Token>*>(parts_.get());
+    if (!read || pattern != readPattern_) read = &(changed = tokenize(pattern));
+    const std::vector<Token>& tokens = *read;
     const Names& names = namesFor(locale);
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     double fraction = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,6 +120,13 @@ public:
     // One-offs in the current locale and zone.
     static std::string format(double t, const std::string& pattern);
     static std::optional<double> parse(std::string_view text, const std::string& pattern);
+
+private:
+    // The pattern read into its parts once, at construction: a list of
+    // thousands of records formats each with the same pattern. Used while
+    // `pattern` still is the text it was read from.
+    std::string readPattern_;
+    std::shared_ptr<const void> parts_;
 };
 
 }  // namespace platform

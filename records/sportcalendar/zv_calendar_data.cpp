@@ -1,6 +1,7 @@
 #include "records/sportcalendar/zv_calendar_data.h"
 
-#include "foundation/log/ms_log.h"
+#include <cstdio>
+
 #include "foundation/util/time_conversion.h"
 
 ZVCalendarData ZVCalendarData::initRunnerArrayWithArray(const ZVRunModelList& records,
@@ -44,7 +45,9 @@ ZVCalendarData ZVCalendarData::initRunnerArrayWithArray(const ZVRunModelList& re
         for (std::size_t i = 0; i < page.size(); ++i) {
             auto& day = *page[i];
             if (day.style != CalendarDayModel::kSelected && day.style != CalendarDayModel::kInRange) continue;
-            day.dayID = MSFormatv("%lu-%02lu-%02lu", day.year, day.month, day.day);
+            char id[32];
+            std::snprintf(id, sizeof id, "%lu-%02lu-%02lu", day.year, day.month, day.day);
+            day.dayID = id;
             out.collectionPositionDictionary[day.dayID] = platform::ui::IndexPath{static_cast<int>(s), static_cast<int>(i)};
             auto d = out.distanceDictionary.find(day.dayID);
             day.distance = d == out.distanceDictionary.end() ? 0 : static_cast<double>(d->second);
