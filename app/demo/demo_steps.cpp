@@ -49,6 +49,10 @@ const std::vector<DemoStep>& demoSteps() {
          "opens the chat push settings from the Me tab's settings screen, shows the message text and keeps the night "
          "quiet, and saves them to the IM server",
          &demoChatSettings},
+        {"chat-home",
+         "opens the chat home from the Me tab's chat row: two people on their own phones write and ask to be friends; "
+         "the contacts show their requests and the one accepted",
+         &demoChatHome},
         {"me-table",
          "draws the Me tab from the Me cell table, then opens the user's own home page from its header; the fixed Me "
          "tab comes back",

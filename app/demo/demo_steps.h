@@ -50,6 +50,7 @@ bool demoHomeAfterRide(DemoContext& ctx);
 bool demoFeedback(DemoContext& ctx);
 bool demoMe(DemoContext& ctx);
 bool demoChatSettings(DemoContext& ctx);
+bool demoChatHome(DemoContext& ctx);
 bool demoMeTable(DemoContext& ctx);
 bool demoSignOut(DemoContext& ctx);
 bool demoSocial(DemoContext& ctx);

@@ -1,5 +1,7 @@
 #include "chat/contacts/add_friend_view_controller.h"
 
+#include <algorithm>
+
 #include "chat/contacts/apply_view_controller.h"
 #include "chat/list/chat_list_images.h"
 #include "foundation/lang/ms_localizable.h"
@@ -75,9 +77,16 @@ void AddFriendViewController::viewDidLoad() {
     headerView()->addSubview(textField());
 }
 
+void AddFriendViewController::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    const double top = coveredTop();
+    tableView()->setFrame(Rect::make(0, top, view()->width(), std::max(0.0, view()->height() - top)));
+}
+
 void AddFriendViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, animated);
+    viewDidLayoutSubviews();
 }
 
 const std::shared_ptr<ui::TableView>& AddFriendViewController::tableView() {

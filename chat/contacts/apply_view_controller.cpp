@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "chat/im/zv_cache_manager.h"
+#include "chat/im/zv_huanxin_mgr.h"
 #include "chat/list/chat_list_images.h"
+#include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
+#include "foundation/user/user_model.h"
 #include "platform/graphics/text.h"
 #include "platform/im/im_client.h"
 #include "platform/runtime/json.h"
@@ -112,6 +116,9 @@ namespace {
 class ApplyInbox : public im::ImChatDelegate {
 public:
     void didReceiveBuddyRequest(const std::string& username, const std::string& message) override {
+        // The applicant's nick for the record's title, from the app's server.
+        if (!ZVCacheManager::shareCacheManager()->getUserInfo(Json(username)))
+            ZVUserInstance::huanxinMgr()->getGroupUserInfo({username});
         ApplyViewController::shareController()->addNewApply(
             Json{{"username", username}, {"applyStyle", ApplyEntity::kFriendRequest}, {"applyMessage", message}});
     }
@@ -137,6 +144,13 @@ std::shared_ptr<ApplyInbox>& applyInbox() {
 std::shared_ptr<ApplyViewController>& applyShared() {
     static std::shared_ptr<ApplyViewController> screen;
     return screen;
+}
+
+// A friend request's title: the applicant's cached nick, else their IM name.
+std::string applicantTitle(const std::string& username) {
+    auto user = ZVCacheManager::shareCacheManager()->getUserInfo(Json(username));
+    if (user && user->nick.is_string() && !user->nick.get<std::string>().empty()) return user->nick.get<std::string>();
+    return username;
 }
 
 std::string applyText(const Json& d, const char* key) {
@@ -193,6 +207,13 @@ void ApplyViewController::viewDidLoad() {
 void ApplyViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, animated);
+    viewDidLayoutSubviews();
+}
+
+void ApplyViewController::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    const double top = coveredTop();
+    tableView()->setFrame(Rect::make(0, top, view()->width(), std::max(0.0, view()->height() - top)));
 }
 
 const std::shared_ptr<ui::TableView>& ApplyViewController::tableView() {
@@ -216,7 +237,8 @@ void ApplyViewController::loadDataSourceFromLocalDB() {
     const std::string me = loginUsername();
     if (!me.empty()) {
         auto stored = InvitationManager::sharedInstance().applyEmtitiesWithloginUser(me);
-        if (stored) dataSource_ = *stored;
+        // Newest first, as the records came in.
+        if (stored) dataSource_.assign(stored->rbegin(), stored->rend());
         reload();
     }
 }
@@ -242,8 +264,9 @@ void ApplyViewController::addNewApply(const Json& dictionary) {
         if (!entity.groupSubject->empty()) updated.groupSubject = entity.groupSubject;
         dataSource_.erase(it);
         dataSource_.insert(dataSource_.begin(), updated);
-        if (!InvitationManager::sharedInstance().updateInvitation(updated, *entity.receiverUsername))
-            InvitationManager::sharedInstance().addInvitation(updated, *entity.receiverUsername);
+        // The store keeps the oldest first: the repeat goes to its end.
+        InvitationManager::sharedInstance().removeInvitation(updated, *entity.receiverUsername);
+        InvitationManager::sharedInstance().addInvitation(updated, *entity.receiverUsername);
         reload();
         return;
     }
@@ -281,7 +304,7 @@ std::shared_ptr<ui::TableViewCell> ApplyViewController::cellForRow(ui::TableView
     cell->indexPath = ip;
     switch (entity.style.value_or(-1)) {
         case ApplyEntity::kFriendRequest:
-            cell->titleLabel->setText(entity.applicantUsername.value_or(""));
+            cell->titleLabel->setText(applicantTitle(entity.applicantUsername.value_or("")));
             cell->headerImageView->image = ZVChatListImage("chatListCellHead");
             break;
         case ApplyEntity::kGroupInvitation:

@@ -85,6 +85,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     const std::shared_ptr<platform::ui::TableView>& tableView();
 
     // TableViewDataSource / TableViewDelegate

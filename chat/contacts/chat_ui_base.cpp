@@ -1,5 +1,6 @@
 #include "chat/contacts/chat_ui_base.h"
 
+#include <algorithm>
 #include <map>
 
 #include "foundation/tools/zv_tools.h"
@@ -105,6 +106,13 @@ void tapAnywhereToDismissKeyboard(ui::ViewController& screen) { screen.view()->e
 void BaseViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     edgesForExtendedLayout = 0;
+}
+
+double BaseViewController::coveredTop() {
+    auto* nav = navigationController();
+    auto* bar = nav ? nav->navigationBar() : nullptr;
+    if (!bar || nav->isNavigationBarHidden() || !bar->translucent() || !isViewLoaded()) return 0;
+    return std::max(0.0, bar->frame().maxY() - view()->frame().y());
 }
 
 std::shared_ptr<EMNavigationController> EMNavigationController::initWithRootViewController(

@@ -39,6 +39,9 @@ void tapAnywhereToDismissKeyboard(platform::ui::ViewController& screen);
 class BaseViewController : public platform::ui::ViewController {
 public:
     void viewDidLoad() override;
+    // How much of the view's top a translucent navigation bar covers (0
+    // when none shows or an opaque bar leaves the view below it).
+    double coveredTop();
 };
 
 // The chat's plain navigation container.

@@ -9,6 +9,7 @@
 #include "chat/list/chinese_to_pinyin.h"
 #include "chat/list/em_search_display_controller.h"
 #include "chat/list/realtime_search_util.h"
+#include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
@@ -38,6 +39,14 @@ std::string contactsNick(const std::string& username) {
     auto user = ZVCacheManager::shareCacheManager()->getUserInfo(Json(username));
     if (user && user->nick.is_string() && !user->nick.get<std::string>().empty()) return user->nick.get<std::string>();
     return username;
+}
+
+// The signed-in user's own name: the account's nick, else as others see it.
+std::string contactsOwnNick(const std::string& username) {
+    for (const auto& user : {ZVUserInstance::getAccount(), UserModel::shareUserModel()})
+        if (user && user->nick.is_string() && !user->nick.get<std::string>().empty())
+            return user->nick.get<std::string>();
+    return contactsNick(username);
 }
 
 }  // namespace
@@ -84,7 +93,16 @@ void ContactsViewController::viewDidLoad() {
 void ContactsViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, animated);
+    viewDidLayoutSubviews();
     reloadApplyView();
+}
+
+void ContactsViewController::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    // The search bar and the list start below the navigation bar.
+    const double top = coveredTop(), w = view()->width(), h = view()->height();
+    searchBar()->setFrame(Rect::make(0, top, w, 44));
+    tableView()->setFrame(Rect::make(0, top + 44, w, std::max(0.0, h - top - 44)));
 }
 
 const std::shared_ptr<ui::TableView>& ContactsViewController::tableView() {
@@ -180,7 +198,7 @@ void ContactsViewController::reloadDataSource() {
     if (!me.empty()) {
         im::ImBuddy self;
         self.username = me;
-        const std::string name = contactsNick(me);
+        const std::string name = contactsOwnNick(me);
         contactsSource.push_back({self, name, ChineseToPinyin::nameSortKey(name)});
     }
     dataSource = sortDataArray(contactsSource);

@@ -54,6 +54,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     void reloadDataSource();
     std::vector<std::vector<Contact>> sortDataArray(const std::vector<Contact>& contacts);

@@ -65,6 +65,7 @@ void RealtimeSearchUtil::start(std::vector<std::optional<std::string>> texts, co
                 ++self->dropped_;
                 return;
             }
+            ++self->delivered_;
             deliver(std::move(hits));
         });
     });

@@ -54,9 +54,11 @@ public:
     // either is missing, true for an empty search text.
     static bool realtimeSearchString(const std::optional<std::string>& searchText,
                                      const std::optional<std::string>& text);
-    // Requests made so far, and results dropped as superseded (for tests).
+    // Requests made so far, results dropped as superseded and results
+    // handed to their callbacks (for tests and measurements).
     std::uint64_t requests() const { return generation_.load(); }
     std::uint64_t dropped() const { return dropped_.load(); }
+    std::uint64_t delivered() const { return delivered_.load(); }
 
 private:
     RealtimeSearchUtil();
@@ -65,4 +67,5 @@ private:
     std::unique_ptr<platform::SerialQueue> searchQueue_;
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<std::uint64_t> dropped_{0};
+    std::atomic<std::uint64_t> delivered_{0};
 };

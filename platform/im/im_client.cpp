@@ -385,13 +385,18 @@ void ImClientCore::failLogin(ImError error) {
     everConnected = false;
     toMain([this, completion, error] {
         loggedIn = false;
+        ImLoginInfo info;
         {
             std::lock_guard lock(mutex);
             if (store) store->close();
             store.reset();
             password.clear();
+            info.username = username;
         }
         if (completion) completion(std::nullopt, error);
+        // The screens listening hear of the refusal too (the chat home asks
+        // the user to sign in again).
+        eachDelegate([&](ImChatDelegate& d) { d.didLoginWithInfo(info, error); });
     });
 }
 

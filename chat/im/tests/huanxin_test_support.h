@@ -92,6 +92,7 @@ protected:
         ZVUserInstance::resetForTesting();
         ZVAppInstance::resetForTesting();
         ZVAppLaunchWiring().startMessaging(Json::object());
+        beforeAppUser();
         me_ = appServer().addUser("Ann");
         ASSERT_GT(me_, 0);
         const std::string token = appServer().openSession(me_);
@@ -140,6 +141,9 @@ protected:
     }
 
     bool serverMakesImAccounts_ = true;
+    // Runs on the new app server before the app's user is made (whose IM
+    // name is the user id the server gives).
+    virtual void beforeAppUser() {}
     std::int64_t me_ = 0;
     int baseline_ = 0;
 };

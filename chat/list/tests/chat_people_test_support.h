@@ -2,11 +2,13 @@
 // The chat's lists between the app, signed in to IM through its wiring, and
 // other people's phones: IM clients of users the app's server knows (their
 // IM names are their user ids), on the same loopback IM server.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "chat/contacts/apply_view_controller.h"
 #include "chat/im/tests/huanxin_test_support.h"
 #include "chat/im/zv_huanxin_mgr.h"
 #include "platform/im/im_account.h"
@@ -34,9 +36,21 @@ struct ChatPerson : platform::im::ImChatDelegate {
 
 class ChatPeopleTest : public HuanxinTest {
 protected:
+    // The IM server lives as long as the test binary and every test's app
+    // server starts its user ids afresh: each test takes ids (hence IM
+    // accounts, with their rosters and waiting requests) no earlier test used.
+    void beforeAppUser() override {
+        for (std::int64_t id = 0; id < usedUserIds();)
+            if ((id = appServer().addUser("")) == 0) break;
+    }
     void TearDown() override {
+        usedUserIds() = std::max(usedUserIds(), me_);
         people_.clear();
         HuanxinTest::TearDown();
+    }
+    static std::int64_t& usedUserIds() {
+        static std::int64_t highest = 0;
+        return highest;
     }
     // The app signs in to IM as it does after its own sign-in.
     void signInApp() {
@@ -47,6 +61,7 @@ protected:
     std::shared_ptr<ChatPerson> person(const std::string& nick) {
         auto p = std::make_shared<ChatPerson>();
         p->userId = appServer().addUser(nick);
+        usedUserIds() = std::max(usedUserIds(), p->userId);
         p->name = std::to_string(p->userId);
         auto& server = platform::im::testing::sharedImServer();
         if (platform::im::provisionImAccount(
@@ -88,15 +103,21 @@ protected:
         from.client->asyncSendMessage(m);
         EXPECT_TRUE(runUntil([&] { return before() > had; })) << "nothing arrived";
     }
-    // The person asks the app's user to be friends and is accepted.
+    // The person asks the app's user to be friends and is accepted on the
+    // applications screen (its row's accept button).
     void befriend(ChatPerson& other) {
         auto app = platform::im::ImClient::shared();
-        std::optional<bool> sent, accepted;
-        other.client->asyncAddBuddy(me, "hi", [&](auto e) { sent = !e; });
-        ASSERT_TRUE(runUntil([&] { return sent.has_value(); }));
-        ASSERT_TRUE(*sent);
-        app->asyncAcceptBuddyRequest(other.name, [&](auto e) { accepted = !e; });
-        ASSERT_TRUE(runUntil([&] { return accepted.has_value(); }));
+        auto applications = ApplyViewController::shareController();
+        auto row = [&] {
+            const auto& shown = applications->dataSource();
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                if (shown[i].applicantUsername == other.name) return static_cast<int>(i);
+            return -1;
+        };
+        other.client->asyncAddBuddy(me, "hi", nullptr);
+        ASSERT_TRUE(runUntil([&] { return row() >= 0; }));
+        applications->applyCellAddFriendAtIndexPath(platform::ui::IndexPath{0, row()});
+        ASSERT_TRUE(runUntil([&] { return row() < 0; }));
         ASSERT_TRUE(runUntil([&] { return isBuddy(*app, other.name, false) && isBuddy(*other.client, me, false); }));
     }
     static bool isBuddy(platform::im::ImClient& client, const std::string& name, bool anyState) {

@@ -1,0 +1,196 @@
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "account/session/zv_account_manager.h"
+#include "app/demo/demo_frame.h"
+#include "app/demo/demo_road.h"
+#include "app/demo/demo_steps.h"
+#include "chat/contacts/apply_view_controller.h"
+#include "chat/contacts/contacts_view_controller.h"
+#include "chat/home/msg_home_view_controller.h"
+#include "chat/im/zv_im_start.h"
+#include "chat/list/chat_list_view_controller.h"
+#include "foundation/hubs/zv_app_instance.h"
+#include "foundation/lang/ms_localizable.h"
+#include "foundation/tools/zv_tools.h"
+#include "platform/appserver/app_server.h"
+#include "platform/im/im_client.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/runtime/sandbox.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/ui_test_driver.h"
+#include "platform/ui/window.h"
+#include "profile/me/zv_me_view_controller.h"
+#include "shell/roottab/zv_root_tab_bar_controller.h"
+
+namespace app {
+
+namespace {
+
+namespace im = platform::im;
+
+// A friend-to-be on a phone of their own: an app user whose IM account the
+// app's server makes (the same user on each run), signed in to the same IM
+// server. Null when the demo talks to a server it did not start, or the IM
+// server did not answer.
+std::shared_ptr<im::ImClient> demoOtherPhone(DemoContext& ctx, const std::string& nick, std::string& name) {
+    auto* server = ctx.frame ? ctx.frame->server() : nullptr;
+    if (!server) return nullptr;
+    std::int64_t id = 0;
+    for (const auto& user : server->rows("users"))
+        if (user.value("nick", std::string()) == nick && user.contains("id") && user["id"].is_number_integer())
+            id = user["id"].get<std::int64_t>();
+    if (!id) id = server->addUser(nick);
+    const auto password = id ? server->imPassword(id) : std::nullopt;
+    if (!password) return nullptr;
+    name = std::to_string(id);
+    auto phone = std::make_shared<im::ImClient>();
+    auto options = ZVImOptionsFromSettings();
+    options.storeRoot = platform::Sandbox::shared().libraryPath() + "im-demo-" + name;
+    phone->registerSDK(options);
+    bool done = false, ok = false;
+    phone->asyncLogin(name, *password, [&](auto info, auto error) {
+        ok = info && !error;
+        done = true;
+    });
+    if (!platform::RunLoop::main().runUntil([&] { return done; }, 20) || !ok) return nullptr;
+    return phone;
+}
+
+}  // namespace
+
+// The chat home from the Me tab's chat row: two people on phones of their
+// own ask the user to be friends and write; the conversation list shows
+// their messages, the contacts their requests; the user accepts one and
+// the contacts list her under her name's pinyin.
+bool demoChatHome(DemoContext& ctx) {
+    namespace ui = platform::ui;
+    auto window = ZVTools::getMainWindow();
+    if (!window || !ZVAppInstance::hasLogin()) {
+        ctx.out << "  nobody is signed in\n";
+        return false;
+    }
+    auto& loop = platform::RunLoop::main();
+    auto app = im::ImClient::shared();
+    if (!loop.runUntil([&] { return ZVAccountManager::judgeHxLoginStatus() && app->loginInfo(); }, 20)) {
+        ctx.out << "  chat did not sign in\n";
+        return false;
+    }
+    const std::string me = app->loginInfo()->username;
+
+    std::string linName, zhouName;
+    auto lin = demoOtherPhone(ctx, "林小雨", linName);
+    auto zhou = lin ? demoOtherPhone(ctx, "周航", zhouName) : nullptr;
+    if (lin && zhou) {
+        lin->asyncAddBuddy(me, "一起夜跑吧", nullptr);
+        zhou->asyncAddBuddy(me, "我是骑行群的周航", nullptr);
+        for (auto& [phone, text] : {std::pair{lin, std::string("今晚七点滨江步道见？")},
+                                    std::pair{zhou, std::string("周末骑行去千岛湖，一起吗")}}) {
+            phone->asyncSendMessage(phone->makeMessage(me, {im::ImMessageBody::makeText(text)}, false));
+        }
+        // Each one's request waits on the applications screen, or was
+        // answered on an earlier run.
+        auto settled = [&](const std::string& name) {
+            for (const auto& apply : ApplyViewController::shareController()->dataSource())
+                if (apply.applicantUsername == name) return true;
+            for (const auto& b : app->buddyList())
+                if (b.username == name && b.followState == im::ImBuddyFollowState::Both) return true;
+            return false;
+        };
+        const bool arrived = loop.runUntil(
+            [&] {
+                return settled(linName) && settled(zhouName) &&
+                       app->conversationForChatter(zhouName, im::ImConversationType::Chat, false) &&
+                       app->conversationForChatter(linName, im::ImConversationType::Chat, false);
+            },
+            20);
+        if (!arrived) ctx.out << "  the other phones' requests and messages did not all arrive\n";
+    } else {
+        ctx.out << "  no other phones here (the demo talks to a server it did not start)\n";
+    }
+
+    ui::UiTestDriver driver(window);
+    auto tabs = std::dynamic_pointer_cast<ZVRootTabBarController>(window->rootViewController());
+    if (!tabs || !driver.tap(tabs->item(3))) {
+        ctx.out << "  the app shows no tab bar to tap the Me item on\n";
+        return false;
+    }
+    auto stack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
+    if (stack && stack->viewControllers().size() > 1) stack->popToRootViewController(false);
+    auto meTab = std::dynamic_pointer_cast<ZVMeViewController>(tabs->meVC);
+    auto* chatRow = meTab ? meTab->entryTitled(MSLocalizedString("common.me.chat.text")) : nullptr;
+    if (!stack || !chatRow || !demoTapInScroll(driver, *meTab->backSV, chatRow)) {
+        ctx.out << "  the Me tab shows no chat row\n";
+        return false;
+    }
+    demoSettle(driver);
+    auto home = std::dynamic_pointer_cast<MsgHomeViewController>(stack->topViewController());
+    if (!home || !home->chatListVC) {
+        ctx.out << "  the chat row opened no chat home\n";
+        return false;
+    }
+    auto& list = *home->chatListVC;
+    // The senders' names come from the app's server.
+    loop.runUntil([] { return false; }, 1.5);
+    list.refreshDataSource();
+    demoSettle(driver);
+    ctx.out << "  chat home: " << list.dataSource.size() << " conversations";
+    for (const auto& row : list.dataSource)
+        ctx.out << "; " << ChatListViewController::displayNameOf(row) << " \""
+                << ChatListViewController::subTitleMessageByConversation(row) << "\"";
+    ctx.out << "\n";
+    if (ctx.frame) ctx.frame->writeScreen("chat-home", *window);
+
+    if (!driver.tap(list.btnContacts)) {
+        ctx.out << "  the chat home shows no contacts button\n";
+        return false;
+    }
+    demoSettle(driver);
+    auto contacts = std::dynamic_pointer_cast<ContactsViewController>(stack->topViewController());
+    if (!contacts) {
+        ctx.out << "  the contacts button opened no contacts\n";
+        return false;
+    }
+    ctx.out << "  contacts: " << contacts->unapplyCountLabel()->text() << " requests waiting\n";
+    if (lin && zhou && driver.pickRow(contacts->tableView().get(), ui::IndexPath{0, 0})) {
+        demoSettle(driver);
+        auto apply = std::dynamic_pointer_cast<ApplyViewController>(stack->topViewController());
+        if (apply) {
+            if (ctx.frame) ctx.frame->writeScreen("chat-applications", *window);
+            int linRow = -1;
+            for (std::size_t i = 0; i < apply->dataSource().size(); ++i)
+                if (apply->dataSource()[i].applicantUsername == linName) linRow = static_cast<int>(i);
+            auto cell = linRow < 0 ? nullptr
+                                   : std::dynamic_pointer_cast<ApplyFriendCell>(
+                                         apply->tableView()->cellForRow(ui::IndexPath{0, linRow}));
+            if (cell && driver.tap(cell->addButton)) {
+                const bool friends = loop.runUntil(
+                    [&] {
+                        for (const auto& b : app->buddyList())
+                            if (b.username == linName && b.followState == im::ImBuddyFollowState::Both) return true;
+                        return false;
+                    },
+                    15);
+                ctx.out << "  accepted 林小雨's request: " << (friends ? "friends now" : "the IM server did not say")
+                        << "\n";
+            } else if (linRow < 0) {
+                ctx.out << "  林小雨 is a friend since an earlier run\n";
+            }
+            stack->popViewController(false);
+            demoSettle(driver);
+        }
+    }
+    contacts->reloadDataSource();
+    demoSettle(driver);
+    if (ctx.frame) ctx.frame->writeScreen("chat-contacts", *window);
+
+    stack->popToRootViewController(false);
+    demoSettle(driver, 1);
+    if (lin) lin->logoff(false);
+    if (zhou) zhou->logoff(false);
+    return true;
+}
+
+}  // namespace app
