@@ -56,5 +56,6 @@ bool demoSignOut(DemoContext& ctx);
 bool demoSocial(DemoContext& ctx);
 bool demoProfile(DemoContext& ctx);
 bool demoBody(DemoContext& ctx);
+bool demoFollows(DemoContext& ctx);
 
 }  // namespace app

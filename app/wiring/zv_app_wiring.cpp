@@ -86,6 +86,7 @@
 #include "shell/web/zv_web_view_controller.h"
 #include "social/circle/zv_social_screens.h"
 #include "social/circle/zv_trends_view_controller.h"
+#include "social/invite/zv_social_invite_screens.h"
 
 namespace {
 
@@ -197,6 +198,9 @@ void ZVWireHubs() {
     // The root tab bar makes the discover and circle tabs by class name, the
     // web bridge the feed; the feed shares its page through the share helper.
     ZVRegisterSocialCircleScreens();
+    // The follow lists, the address book and the invitations, opened by the
+    // Me screens, users' pages and the circle pages' bridge by name.
+    ZVRegisterSocialInviteScreens();
     ZVTrendsViewController::socialShare() = [](const std::shared_ptr<platform::ui::ViewController>& screen,
                                                std::shared_ptr<platform::gfx::Image> image, const std::string& text,
                                                const std::string& link) {

@@ -134,6 +134,7 @@ const std::vector<ApiRoute>& redPacketRoutes();
 const std::vector<ApiRoute>& medalRoutes();
 const std::vector<ApiRoute>& watermarkRoutes();
 const std::vector<ApiRoute>& walletRoutes();
+const std::vector<ApiRoute>& inviteRoutes();
 
 // Red packets and the wallet, in appserver_routes_red_packets.cpp: a deal
 // paid into the user's wallet (fen); the amount of a share red packet drawn

@@ -236,6 +236,26 @@ CREATE TABLE IF NOT EXISTS invite_rewards (
   time REAL NOT NULL,
   PRIMARY KEY (inviter, invitee)
 );
+CREATE TABLE IF NOT EXISTS phone_invites (
+  invite_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  inviter INTEGER NOT NULL,
+  phone TEXT NOT NULL,
+  invited_type INTEGER NOT NULL,
+  circle_id TEXT,
+  slug TEXT NOT NULL UNIQUE,
+  created REAL NOT NULL
+);
+CREATE TABLE IF NOT EXISTS circle_members (
+  circle_id TEXT NOT NULL,
+  user_id INTEGER NOT NULL,
+  PRIMARY KEY (circle_id, user_id)
+);
+CREATE TABLE IF NOT EXISTS circle_invites (
+  inviter INTEGER NOT NULL,
+  invited INTEGER NOT NULL,
+  circle_id TEXT NOT NULL,
+  created REAL NOT NULL
+);
 )SQL";
 
 bool bindAll(sqlite3_stmt* st, const Json& given) {

@@ -31,7 +31,8 @@ const std::vector<std::string>& inspectableTables() {
     static const std::vector<std::string> t = {"users",  "records",           "photos",           "dynamics",
                                                "events", "upload_tokens",     "private_messages", "user_msgs",
                                                "orders", "group_run_members", "red_packets",      "wallet_deals",
-                                               "honors", "withdrawals",       "invite_rewards"};
+                                               "honors", "withdrawals",       "invite_rewards",
+                                               "follows", "phone_invites", "circle_invites"};
     return t;
 }
 
@@ -507,7 +508,7 @@ const ApiRoute* findRoute(const std::string& path) {
         for (const auto* table :
              {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(), &rewardRoutes(),
               &bindRoutes(), &homeRoutes(), &imRoutes(), &socialRoutes(), &redPacketRoutes(), &medalRoutes(),
-              &watermarkRoutes(), &profileRoutes(), &walletRoutes()}) {
+              &watermarkRoutes(), &profileRoutes(), &walletRoutes(), &inviteRoutes()}) {
             for (const auto& r : *table) m.emplace(r.path, &r);
         }
         return m;

@@ -144,6 +144,11 @@ public:
     bool addInviteReward(std::int64_t inviter, std::int64_t invitee, std::int64_t fen);
     // Whether `follower` follows `followed`.
     bool follows(std::int64_t follower, std::int64_t followed) const;
+    // A user with a nick and a phone number, as the registration leaves one
+    // (0 on failure: the number taken).
+    std::int64_t addUserWithPhone(const std::string& nick, const std::string& phone);
+    // The user belongs to the circle.
+    bool addCircleMember(const std::string& circleId, std::int64_t userId);
     // Whether `applicant` asked `asked` to be friends.
     bool hasFriendRequest(std::int64_t applicant, std::int64_t asked) const;
     // The watermark masks the mask route answers from now on (kept in the

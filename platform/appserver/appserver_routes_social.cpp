@@ -64,6 +64,7 @@ ApiReply socialUserFollow(AppServer::Core& core, const ApiRequest& r) {
         for (const auto& row : core.db.query(sql, {shown, end - begin, begin})) {
             const std::int64_t id = row["id"].get<std::int64_t>();
             Json u = core.userDict(core.userRow(id), false);
+            u["sign"] = u["signature"];  // the list rows name the signature so
             u["status"] = socialFollowStatus(core, user, id);
             infos.push_back(std::move(u));
         }

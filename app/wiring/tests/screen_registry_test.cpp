@@ -41,9 +41,6 @@ const std::map<std::string, std::string>& awaitingFeature() {
     static const std::map<std::string, std::string> names = {
         {"ChatViewController", "chat screens"},
         {"GroupListViewController", "chat: group list"},
-        {"ZVFollowViewController", "social: follow and fans lists"},
-        {"ZVAddFollowViewController", "social: follows"},
-        {"ZVCircleInviteFriendViewController", "social: circles"},
         {"ZVFriendContactsViewController", "social: friends"},
         {"ZVNewFriendsViewController", "social: friends"},
     };

@@ -1,0 +1,116 @@
+#include "social/follow/zv_follow_model.h"
+
+#include <cmath>
+#include <map>
+
+#include "api/url/zv_url.h"
+#include "platform/graphics/context.h"
+#include "platform/graphics/image.h"
+#include "platform/ui/makers.h"
+#include "profile/metable/zv_me_cells.h"
+
+using platform::Color;
+using platform::Rect;
+namespace gfx = platform::gfx;
+
+ZVFollowModel ZVFollowModel::initWithDic(const Json& dic) {
+    ZVFollowModel m;
+    if (!dic.is_object()) return m;
+    auto take = [&](const char* key) { return dic.contains(key) ? dic[key] : Json(); };
+    m.nick = take("nick");
+    m.sign = take("sign");
+    m.userID = take("user_id");
+    m.sex = take("sex");
+    m.status = take("status");
+    return m;
+}
+
+std::int64_t ZVSocialInt(const Json& v) {
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number()) return static_cast<std::int64_t>(std::llround(v.get<double>()));
+    if (v.is_string()) {
+        try {
+            return std::stoll(v.get<std::string>());
+        } catch (...) {}
+    }
+    return 0;
+}
+
+std::int64_t ZVFollowModel::userId() const { return ZVSocialInt(userID); }
+
+bool ZVFollowModel::followed() const {
+    const auto s = ZVSocialInt(status);
+    return s == 1 || s == 3;
+}
+
+std::string ZVSocialText(const Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number()) return std::to_string(ZVSocialInt(v));
+    return "";
+}
+
+std::string ZVFollowModel::nickText() const { return ZVSocialText(nick); }
+std::string ZVFollowModel::signText() const { return ZVSocialText(sign); }
+
+std::string ZVSocialHeadUrl(std::int64_t userId, int size) {
+    return ZVURL::HOST() + "/sport/get_head?user_id=" + std::to_string(userId) + "&size=" + std::to_string(size);
+}
+
+namespace {
+
+std::shared_ptr<gfx::Image> socialArtSex(bool female) {
+    gfx::Context g({16, 16}, 2);
+    g.setFillColor(female ? Color::rgb255(255, 140, 60) : Color::rgb255(28, 192, 25));
+    g.fillEllipse(Rect::make(0, 0, 16, 16));
+    g.setStrokeColor(Color::white());
+    g.setLineWidth(1.5);
+    g.strokeEllipse(Rect::make(4, 4, 7, 7));
+    g.beginPath();
+    if (female) {
+        g.moveTo({7.5, 11});
+        g.lineTo({7.5, 14});
+    } else {
+        g.moveTo({10, 5});
+        g.lineTo({13, 2});
+    }
+    g.strokePath();
+    return g.image();
+}
+
+std::shared_ptr<gfx::Image> socialArtIcon() {
+    gfx::Context g({80, 80}, 2);
+    g.setFillColor(Color::rgb255(28, 192, 25));
+    g.fillRect(Rect::make(0, 0, 80, 80));
+    g.setStrokeColor(Color::white());
+    g.setLineWidth(8);
+    g.beginPath();
+    g.moveTo({22, 24});
+    g.lineTo({58, 24});
+    g.lineTo({22, 56});
+    g.lineTo({58, 56});
+    g.strokePath();
+    return g.image();
+}
+
+std::shared_ptr<gfx::Image> socialArtGreen() {
+    gfx::Context g({70, 28}, 2);
+    g.setFillColor(Color::rgb255(28, 192, 25));
+    g.fillRect(Rect::make(0, 0, 70, 28));
+    return g.image();
+}
+
+}  // namespace
+
+std::shared_ptr<gfx::Image> ZVSocialArt::named(const std::string& name) {
+    static std::map<std::string, std::shared_ptr<gfx::Image>> made;
+    auto& slot = made[name];
+    if (slot) return slot;
+    slot = platform::ui::imageNamed(name);
+    if (slot) return slot;
+    if (name == "female_orange") slot = socialArtSex(true);
+    else if (name == "male_green") slot = socialArtSex(false);
+    else if (name == "icon80x80") slot = socialArtIcon();
+    else if (name == "detail_like_bg_green") slot = socialArtGreen();
+    else slot = ZVMeCellArt::named(name);
+    return slot;
+}

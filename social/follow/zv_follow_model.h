@@ -1,0 +1,38 @@
+#pragma once
+// One user row of a follow list and the pictures the social screens draw.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/runtime/json.h"
+
+namespace platform::gfx {
+class Image;
+}
+
+// A row of a follow or fans list: the fields as the answer's `infos` entry
+// gives them (any may be missing). `status` is the signed-in user's relation
+// to this user: 1 follows, 3 follow each other, anything else not followed.
+struct ZVFollowModel {
+    Json nick, sign, userID, sex, status;
+    static ZVFollowModel initWithDic(const Json& dic);
+
+    std::int64_t userId() const;
+    bool followed() const;
+    std::string nickText() const;
+    std::string signText() const;
+};
+
+// A user id or count as the answers write it (number or decimal text); 0 when absent.
+std::int64_t ZVSocialInt(const Json& v);
+// A text or number of an answer as text ("" when absent).
+std::string ZVSocialText(const Json& v);
+// The head picture of a user on the API host at a size (80, 120 or 160).
+std::string ZVSocialHeadUrl(std::int64_t userId, int size);
+
+// The social screens' pictures: a bundle picture of the name when there is
+// one, else drawn here (the head placeholder, the sex icons, the app icon,
+// the green button background).
+struct ZVSocialArt {
+    static std::shared_ptr<platform::gfx::Image> named(const std::string& name);
+};

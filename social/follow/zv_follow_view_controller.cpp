@@ -1,0 +1,321 @@
+#include "social/follow/zv_follow_view_controller.h"
+
+#include "api/kit/ms_af_http_kit.h"
+#include "api/kit/ms_base_result.h"
+#include "api/managers/zv_sport_mgr.h"
+#include "api/solver/zv_data_solver.h"
+#include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_online_config.h"
+#include "foundation/hubs/zv_user_instance.h"
+#include "foundation/lang/ms_localizable.h"
+#include "foundation/user/user_model.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/runtime/user_defaults.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/gesture.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/makers.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/screen_factory.h"
+#include "platform/widgets/refresh.h"
+#include "platform/widgets/remote_image.h"
+#include "profile/userinfo/zv_user_info_view_controller.h"
+
+namespace ui = platform::ui;
+using platform::Color;
+using platform::Font;
+using platform::Rect;
+
+namespace {
+
+const Color kFollowGreen = Color::rgb255(28, 192, 25);
+const Color kFollowGrey = Color::rgb255(150, 150, 150);
+const Color kFollowDark = Color::rgb255(51, 51, 51);
+constexpr double kFollowBar = 64;
+constexpr double kFollowStrip = 36;
+constexpr double kFollowFooterSeconds = 1.2;
+
+std::shared_ptr<ui::Button> followButton(const Color& title, const Color& back, const Color& border) {
+    auto b = ui::makeButton(Rect::make(0, 0, 76, 28), title, back);
+    b->titleLabel()->font = Font::systemFont(13);
+    b->layer().cornerRadius = 4;
+    b->layer().borderWidth = 1;
+    b->layer().borderColor = border;
+    return b;
+}
+
+}  // namespace
+
+// ---- the row
+
+ZVFollowCell::ZVFollowCell() : TableViewCell(ui::TableViewCellStyle::Default, kReuseId) {
+    selectionStyle = ui::TableViewCellSelectionStyle::None;
+    headIV = ui::make<ui::ImageView>(Rect::make(15, 10, 60, 60));
+    headIV->layer().cornerRadius = 30;
+    headIV->setClipsToBounds(true);
+    nicknameLabel = ui::makeLabel(Rect::make(88, 18, 150, 22), Font::systemFont(16), kFollowDark);
+    signLabel = ui::makeLabel(Rect::make(88, 44, 150, 18), Font::systemFont(13), kFollowGrey);
+    addFollowBtn = followButton(Color::white(), kFollowGreen, kFollowGreen);
+    followBtn = followButton(kFollowGrey, Color::white(), kFollowGrey);
+    togetherFollowBtn = followButton(kFollowGreen, Color::white(), kFollowGreen);
+    followEditAV = std::make_shared<ui::ActivityIndicator>(ui::ActivityIndicatorStyle::Gray);
+    followEditAV->setHidesWhenStopped(true);
+    for (auto v : std::initializer_list<std::shared_ptr<ui::View>>{headIV, nicknameLabel, signLabel, addFollowBtn,
+                                                                   followBtn, togetherFollowBtn, followEditAV})
+        contentView()->addSubview(v);
+    msLangInit();
+}
+
+void ZVFollowCell::msLangInit() {
+    addFollowBtn->setTitle(MSLocalizedString("ZVFollowCell.addSymbolLabel.text") + " " +
+                           MSLocalizedString("ZVFollowCell.addFollowTitleLabel.text"));
+    followBtn->setTitle(MSLocalizedString("ZVFollowCell.hasFollowedTitleLabel.text"));
+    togetherFollowBtn->setTitle(MSLocalizedString("ZVFollowCell.followEachOtherTitleLabel.text"));
+}
+
+void ZVFollowCell::prepareForReuse() {
+    TableViewCell::prepareForReuse();
+    platform::widgets::cancelImageLoad(*headIV);
+    onFollowTapped = nullptr;
+}
+
+void ZVFollowCell::followTapped() {
+    if (onFollowTapped) onFollowTapped(true);
+}
+
+void ZVFollowCell::cancelFollowClick() {
+    if (onFollowTapped) onFollowTapped(false);
+}
+
+void ZVFollowCell::refreshUIWithTopModel(const ZVFollowModel& model, bool busy) {
+    if (!wired_) {
+        wired_ = true;
+        ui::addTarget(*addFollowBtn, weakAs<ZVFollowCell>(), &ZVFollowCell::followTapped);
+        ui::addTarget(*followBtn, weakAs<ZVFollowCell>(), &ZVFollowCell::cancelFollowClick);
+        ui::addTarget(*togetherFollowBtn, weakAs<ZVFollowCell>(), &ZVFollowCell::cancelFollowClick);
+    }
+    followModel = model;
+    platform::widgets::setImageWithUrl(*headIV, ZVSocialHeadUrl(model.userId(), 160),
+                                       ZVSocialArt::named("default_avatar"));
+    nicknameLabel->setText(model.nickText());
+    signLabel->setText(model.signText());
+    addFollowBtn->setHidden(true);
+    followBtn->setHidden(true);
+    togetherFollowBtn->setHidden(true);
+    if (busy) followEditAV->startAnimating();
+    else followEditAV->stopAnimating();
+    followEditAV->setHidden(!busy);
+    if (model.userId() == ZVAppInstance::userId()) return;  // nobody follows himself
+    const auto status = ZVSocialInt(model.status);
+    (status == 1 ? followBtn : status == 3 ? togetherFollowBtn : addFollowBtn)->setHidden(false);
+}
+
+void ZVFollowCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    const double w = bounds().width();
+    for (auto* b : {addFollowBtn.get(), followBtn.get(), togetherFollowBtn.get()})
+        b->setFrame(Rect::make(w - 91, 26, 76, 28));
+    followEditAV->setCenter({w - 53, 40});
+    nicknameLabel->setFrame(Rect::make(88, 18, std::max(0.0, w - 190), 22));
+    signLabel->setFrame(Rect::make(88, 44, std::max(0.0, w - 190), 18));
+}
+
+// ---- the screen
+
+ZVFollowViewController::ZVFollowViewController() {
+    setClassName(kClassName);
+    bindProperty<std::int64_t>(
+        "userId",
+        [this](const std::int64_t& id) {
+            userModel = std::make_shared<UserModel>();
+            userModel->userID = id;
+        },
+        [this] { return shownUserId(); });
+    bindProperty("showType", showType);
+}
+
+std::shared_ptr<ZVFollowViewController> ZVFollowViewController::initWithUserId(std::int64_t userId) {
+    auto screen = std::make_shared<ZVFollowViewController>();
+    screen->userModel = std::make_shared<UserModel>();
+    screen->userModel->userID = userId;
+    return screen;
+}
+
+void ZVFollowViewController::registerScreen() { ui::ScreenFactory::registerClass<ZVFollowViewController>(kClassName); }
+
+std::int64_t ZVFollowViewController::shownUserId() const { return userModel ? ZVSocialInt(userModel->userID) : 0; }
+
+bool ZVFollowViewController::showsOwnLists() const {
+    return shownUserId() != 0 && shownUserId() == ZVAppInstance::userId();
+}
+
+void ZVFollowViewController::viewDidLoad() {
+    ZVBaseViewController::viewDidLoad();
+    showModel = kShowNone;
+    if (!userModel) userModel = UserModel::shareUserModel();
+    setTitle(MSLocalizedString("ZVFollowViewController.title"));
+    auto root = view();
+    const double w = root->width(), h = root->height();
+    root->setBackgroundColor(Color::rgb255(244, 246, 248));
+    auto weak = weakAs<ZVFollowViewController>();
+
+    auto bar = ui::make<ui::View>(Rect::make(0, 0, w, kFollowBar));
+    bar->setBackgroundColor(kFollowGreen);
+    root->addSubview(bar);
+    auto back = ui::makeButton(Rect::make(0, 20, 60, 44), Color::white());
+    back->setTitle("<");
+    back->titleLabel()->font = Font::systemFont(20);
+    ui::addTarget(*back, weak, &ZVFollowViewController::goBack);
+    bar->addSubview(back);
+    mTitleLabel = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
+                                ui::TextAlignment::Center);
+    bar->addSubview(mTitleLabel);
+
+    titleLabel = ui::makeLabel(Rect::make(15, kFollowBar, w - 30, kFollowStrip), Font::systemFont(14), kFollowGrey);
+    titleLabel->setText(MSLocalizedString(showType == kFans ? "common.fans.text" : "common.fans.concern.text"));
+    root->addSubview(titleLabel);
+
+    followTV = ui::make<ui::TableView>(Rect::make(0, kFollowBar + kFollowStrip, w, h - kFollowBar - kFollowStrip));
+    followTV->separatorStyle = ui::TableViewCellSeparatorStyle::None;
+    followTV->rowHeight = 80;
+    followTV->registerCellClass<ZVFollowCell>(ZVFollowCell::kReuseId);
+    followTV->dataSource = weakAs<ui::TableViewDataSource>();
+    followTV->setDelegate(sharedAs<ui::TableViewDelegate>());
+    root->addSubview(followTV);
+    platform::widgets::LoadMoreFooter::attach(*followTV, [weak] {
+        if (auto s = weak.lock()) s->loadMore();
+    });
+
+    addFollowView = ui::make<ui::View>(Rect::make(0, 0, w, 56));
+    addFollowView->setBackgroundColor(Color::white());
+    addFollowTitleLabel = ui::makeLabel(Rect::make(15, 0, w - 30, 56), Font::systemFont(16), kFollowGreen);
+    addFollowView->addSubview(addFollowTitleLabel);
+    auto invite = ui::makeButton(Rect::make(0, 0, w, 56));
+    ui::addTarget(*invite, weak, &ZVFollowViewController::addFollow);
+    addFollowView->addSubview(invite);
+    addFollowView->setHidden(true);
+    msLangInit();
+}
+
+void ZVFollowViewController::msLangInit() {
+    if (mTitleLabel) mTitleLabel->setText(MSLocalizedString("ZVFollowViewController.mTitleLabel.text"));
+    if (addFollowTitleLabel)
+        addFollowTitleLabel->setText(MSLocalizedString("ZVFollowViewController.addFollowTitleLabel.text"));
+}
+
+void ZVFollowViewController::viewWillAppear(bool animated) {
+    ZVBaseViewController::viewWillAppear(animated);
+    if (isFirstAppear_ && (showType == kFollows || showType == kFans)) {
+        isFirstAppear_ = false;
+        requestPage(0);
+    }
+    const bool header = showType == kFollows && ZVOnlineConfig::flag("mevc.inviteFriend.show");
+    addFollowView->setHidden(!header);
+    followTV->setTableHeaderView(header ? addFollowView : nullptr);
+}
+
+void ZVFollowViewController::msBindHttpNotifycation() {
+    ZVBaseViewController::msBindHttpNotifycation();
+    observeResult("NTF_HTTP_USER_FOLLOW", &ZVFollowViewController::msUserFollowFinished);
+}
+
+void ZVFollowViewController::requestPage(std::int64_t begin) {
+    const std::string uuid = MSAFHttpKit::generateUUID();
+    pageRequests_[uuid] = begin;
+    ZVUserInstance::sportMgr()->userFollowOfUUID(
+        uuid, ZVDataSolver::userFollowWithUserID(ZVAppInstance::userId(), userModel->userID,
+                                                 showType == kFans ? "get_followed" : "get_follow", nullptr, begin,
+                                                 begin + kPageSize));
+}
+
+void ZVFollowViewController::loadMore() {
+    if (showType == kFollows || showType == kFans) requestPage(serverOffset_);
+    auto weak = weakAs<ZVFollowViewController>();
+    platform::RunLoop::main().postAfter(kFollowFooterSeconds, [weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        if (auto footer = platform::widgets::LoadMoreFooter::of(*s->followTV)) footer->endRefreshing();
+    });
+}
+
+// A page replaces what an earlier answer for the same place held; the next
+// page starts after the last server row received (own rows skipped only
+// from what is shown).
+void ZVFollowViewController::msUserFollowFinished(const MSBaseResult& r) {
+    if (!r.uuid) return;
+    auto it = pageRequests_.find(*r.uuid);
+    if (it == pageRequests_.end()) return;
+    const std::int64_t begin = it->second;
+    pageRequests_.erase(it);
+    if (!r.success || !r.data.is_object()) return;
+    const Json infos = r.data.value("infos", Json::array());
+    if (!infos.is_array()) return;
+    std::vector<ZVFollowModel> page;
+    for (const auto& dic : infos) page.push_back(ZVFollowModel::initWithDic(dic));
+    pages_[begin] = std::move(page);
+    serverOffset_ = std::max(serverOffset_, begin + static_cast<std::int64_t>(infos.size()));
+    rebuildRows();
+}
+
+void ZVFollowViewController::rebuildRows() {
+    rows_.clear();
+    const bool own = showType == kFollows && showsOwnLists();
+    for (const auto& [begin, page] : pages_)
+        for (const auto& row : page)
+            if (!own || row.userId() != ZVAppInstance::userId()) rows_.push_back(row);
+    followTV->reloadData();
+    // The footer stays right under the rows.
+    if (auto* footer = platform::widgets::LoadMoreFooter::of(*followTV)) footer->setNeedsLayout();
+}
+
+std::shared_ptr<ui::TableViewCell> ZVFollowViewController::cellForRow(ui::TableView& table, const ui::IndexPath& ip) {
+    auto cell = std::static_pointer_cast<ZVFollowCell>(table.dequeueReusableCell(ZVFollowCell::kReuseId, ip));
+    if (!cell || ip.row >= static_cast<int>(rows_.size())) return cell;
+    const ZVFollowModel& row = rows_[static_cast<std::size_t>(ip.row)];
+    cell->refreshUIWithTopModel(row, changes_.count(row.userId()) > 0);
+    const std::int64_t id = row.userId();
+    auto weak = weakAs<ZVFollowViewController>();
+    cell->onFollowTapped = [weak, id](bool follow) {
+        if (auto s = weak.lock()) s->changeFollow(id, follow);
+    };
+    return cell;
+}
+
+// The row keeps its state until the server confirms the change; a refused
+// or unanswered change is reported and changes nothing.
+void ZVFollowViewController::changeFollow(std::int64_t userId, bool follow) {
+    if (changes_.count(userId)) return;
+    auto weak = weakAs<ZVFollowViewController>();
+    changes_[userId] = ZVFollowChange::send(userId, follow, [weak, userId, follow](const ZVFollowChange::Outcome& out) {
+        auto s = weak.lock();
+        if (!s) return;
+        s->changes_.erase(userId);
+        if (!out.success) {
+            s->showShortMsg(out.message);
+            s->rebuildRows();
+            return;
+        }
+        std::int64_t status = out.status.value_or(follow ? 1 : 0);
+        if (!follow && (status == 1 || status == 3)) status = 0;
+        if (follow && status != 1 && status != 3) status = 1;
+        for (auto& [begin, page] : s->pages_)
+            for (auto& row : page)
+                if (row.userId() == userId) row.status = status;
+        s->rebuildRows();
+    });
+    rebuildRows();
+}
+
+void ZVFollowViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& ip) {
+    table.deselectRow(ip, false);
+    if (ip.row >= static_cast<int>(rows_.size())) return;
+    auto page = ZVUserInfoViewController::initWithUserId(rows_[static_cast<std::size_t>(ip.row)].userId());
+    if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+void ZVFollowViewController::addFollow() {
+    platform::UserDefaults::standard().setString("invite_Type", "invite_follow");
+    auto screen = ui::ScreenFactory::create("ZVAddFollowViewController");
+    if (!screen) return;
+    if (auto nav = navigationController()) nav->pushViewController(screen, true);
+}
