@@ -54,6 +54,11 @@ const std::vector<DemoStep>& demoSteps() {
          "opens the chat home from the Me tab's chat row: two people on their own phones write and ask to be friends; "
          "the contacts show their requests and the one accepted",
          &demoChatHome},
+        {"chat",
+         "chats with the demo's friend, a second IM account of the stand-in server: the friend's text and photo "
+         "arrive on the chat screen, the user answers with a typed text with emoji, an album photo and a held voice "
+         "note",
+         &demoChat},
         {"me-table",
          "draws the Me tab from the Me cell table, then opens the user's own home page from its header; the fixed Me "
          "tab comes back",

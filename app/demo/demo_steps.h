@@ -51,6 +51,7 @@ bool demoFeedback(DemoContext& ctx);
 bool demoMe(DemoContext& ctx);
 bool demoChatSettings(DemoContext& ctx);
 bool demoChatHome(DemoContext& ctx);
+bool demoChat(DemoContext& ctx);
 bool demoMeTable(DemoContext& ctx);
 bool demoSignOut(DemoContext& ctx);
 bool demoSocial(DemoContext& ctx);

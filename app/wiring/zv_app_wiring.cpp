@@ -26,6 +26,8 @@
 #include "api/managers/zv_shuiyin_mgr.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
+#include "chat/chatview/chat_view_controller.h"
+#include "chat/chatview/location_view_controller.h"
 #include "chat/contacts/apply_view_controller.h"
 #include "chat/contacts/contacts_view_controller.h"
 #include "chat/home/msg_home_view_controller.h"
@@ -195,6 +197,9 @@ void ZVWireHubs() {
     // conversation list opens.
     MsgHomeViewController::registerScreen();
     ContactsViewController::registerScreen();
+    // The chat screen every conversation opens by name, and its map.
+    ChatViewController::registerScreen();
+    LocationViewController::registerScreen();
     // The root tab bar makes the discover and circle tabs by class name, the
     // web bridge the feed; the feed shares its page through the share helper.
     ZVRegisterSocialCircleScreens();

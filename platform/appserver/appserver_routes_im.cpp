@@ -52,6 +52,18 @@ ApiReply imGroupIds(AppServer::Core& core, const ApiRequest& r) {
     return ApiReply::ok({{"infos", infos}});
 }
 
+// "/sport/user_report": a chat message the user reports, kept as an event
+// for the people who moderate.
+ApiReply imUserReport(AppServer::Core& core, const ApiRequest& r) {
+    const std::int64_t id = r.actingUser("from_user_id");
+    const std::string to = r.required("to_user_id", 64);
+    const std::string kind = r.required("kind", 32);
+    const std::string message = r.optional("message", 4096).value_or("");
+    core.db.exec("INSERT INTO events(kind, user_id, fields, time) VALUES ('user_report', ?, ?, ?)",
+                 {id, Json({{"to_user_id", to}, {"kind", kind}, {"message", message}}).dump(), r.now});
+    return ApiReply::ok();
+}
+
 }  // namespace
 
 std::optional<std::string> imPasswordFor(AppServer::Core& core, std::int64_t userId) {
@@ -84,6 +96,7 @@ const std::vector<ApiRoute>& imRoutes() {
         {"/huanxing/get_hx_flag", true, &imGetFlag},
         {"/huanxing/report_hx_flag", true, &imReportFlag},
         {"/huanxing/get_group_ids", true, &imGroupIds},
+        {"/sport/user_report", true, &imUserReport},
     };
     return routes;
 }

@@ -3,6 +3,7 @@
 // and the demo call pick() or cancel()) goes to the delegate, which dismisses it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/view_controller.h"
 
@@ -21,6 +22,7 @@ struct PickedMedia {
     std::string mediaType;                         // "public.image", "public.movie"
     std::shared_ptr<gfx::Image> originalImage;     // the unedited picture (images)
     std::shared_ptr<gfx::Image> editedImage;       // with editing on
+    std::string mediaURL = {};                     // the movie's file (movies)
 };
 
 class ImagePickerController;
@@ -40,6 +42,8 @@ public:
 
     SourceType sourceType = SourceType::PhotoLibrary;
     bool allowsEditing = false;
+    // What the user may pick; empty: pictures only.
+    std::vector<std::string> mediaTypes;
     std::weak_ptr<ImagePickerDelegate> delegate;
 
     // The user's answer.

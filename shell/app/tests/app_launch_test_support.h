@@ -67,7 +67,7 @@ protected:
     // Route screens of features not in the app yet; the others are the
     // app's own, registered by the launch's wiring.
     static std::vector<const char*> routeScreens() {
-        return {"ZVNewFriendsViewController", "ZVFriendContactsViewController", "ChatViewController"};
+        return {"ZVNewFriendsViewController", "ZVFriendContactsViewController"};
     }
 
     // A signed-in user from an earlier run: profile, account and digest.

@@ -42,6 +42,14 @@ protected:
     WebProbeScreen* top(ui::UiTestDriver& d) {
         return dynamic_cast<WebProbeScreen*>(nav(d).viewControllers().back().get());
     }
+    // A property of the chat screen on top, as the bridge set it.
+    template <class T>
+    T chatProperty(ui::UiTestDriver& d, const char* key) {
+        auto& screen = *nav(d).viewControllers().back();
+        EXPECT_EQ(screen.className(), "ChatViewController");
+        const auto value = screen.value(key);
+        return value.has_value() ? std::any_cast<T>(value) : T{};
+    }
     std::vector<HookCall> hooks;
 };
 
@@ -348,10 +356,9 @@ TEST_F(WebBridgeTest, ChatOpensTheConversationAfterTheMessagingSignIn) {
     ZVWebBridgeFeatures::setImHooks([&] { return signedIn; }, [&](std::function<void(bool)> done) { pending = done; });
     call(*web, "local_action=chat&arg0=1&arg1=g%2042&arg2=%E8%B7%91%E5%9B%A2");
     driver.settle();
-    ASSERT_TRUE(top(driver));
-    EXPECT_EQ(top(driver)->chatter, "g 42");
-    EXPECT_TRUE(top(driver)->isGroup);
-    EXPECT_EQ(top(driver)->viewTitle, "跑团");
+    ASSERT_EQ(chatProperty<std::string>(driver, "chatter"), "g 42");
+    EXPECT_TRUE(chatProperty<bool>(driver, "isGroup"));
+    EXPECT_EQ(chatProperty<std::string>(driver, "viewTitle"), "跑团");
     nav(driver).popViewController(false);
     driver.settle();
 
@@ -362,9 +369,9 @@ TEST_F(WebBridgeTest, ChatOpensTheConversationAfterTheMessagingSignIn) {
     pending(true);
     runUntilIdle();
     driver.settle();
-    ASSERT_TRUE(top(driver));
-    EXPECT_FALSE(top(driver)->isGroup);
-    EXPECT_EQ(top(driver)->viewTitle, "Zelvo");
+    ASSERT_EQ(chatProperty<std::string>(driver, "chatter"), "u9");
+    EXPECT_FALSE(chatProperty<bool>(driver, "isGroup"));
+    EXPECT_EQ(chatProperty<std::string>(driver, "viewTitle"), "Zelvo");
     nav(driver).popViewController(false);
     driver.settle();
 

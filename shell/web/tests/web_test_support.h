@@ -45,8 +45,8 @@ public:
 
 inline const char* const kWebProbeNames[] = {
     "ZVRideRecordingViewController", "ZVUserInfoViewController", "ZVCircleInviteFriendViewController",
-    "ZVAddFollowViewController",     "ChatViewController",
-    "ZVLoginViewController",         "ZVBindAccountViewController", "ZVRootTabBarController"};
+    "ZVAddFollowViewController",     "ZVLoginViewController",    "ZVBindAccountViewController",
+    "ZVRootTabBarController"};
 
 class WebScreenTestBase : public platform::testing::ApiServerTest {
 protected:

@@ -1,0 +1,404 @@
+// The chat screen end to end: the user and another phone exchange texts,
+// emoji, pictures, a video, a location and voice notes through it, with
+// receipts, resending, the long-press menu and the paging of older messages.
+#include <filesystem>
+#include <fstream>
+
+#include "chat/chatview/location_view_controller.h"
+#include "chat/chatview/tests/chat_screen_test_support.h"
+#include "chat/toolbar/dx_chat_bar_more_view.h"
+#include "platform/graphics/context.h"
+#include "platform/photos/image_picker.h"
+#include "platform/runtime/application.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/ui/alert.h"
+
+namespace chatscreen {
+namespace {
+
+namespace fs = std::filesystem;
+namespace photos = platform::photos;
+namespace loc = platform::location;
+
+std::shared_ptr<platform::gfx::Image> picture(platform::Color colour, double w = 400, double h = 300) {
+    platform::gfx::Context ctx({w, h}, 1, true);
+    ctx.fillAll(colour);
+    ctx.fillRect(platform::Rect::make(w / 4, h / 4, w / 2, h / 2), platform::Color::white());
+    return ctx.image();
+}
+
+TEST_F(ChatScreenTest, TextsAndEmojiGoBothWaysAndOnlyWhatIsSeenIsAcknowledged) {
+    openChat();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->dataSource().empty());
+    EXPECT_EQ(screen->labelTitle->text(), "Bo");
+
+    typeAndSend("周末一起跑吗😀");
+    ASSERT_TRUE(settleUntil([&] { return !peerHeard->received.empty(); })) << "the other phone heard nothing";
+    EXPECT_EQ(peerHeard->received.back().bodies.at(0).text, "周末一起跑吗😀");
+    EXPECT_EQ(bar().inputTextView->text(), "");
+    // A time row, then the user's own text.
+    ASSERT_EQ(screen->dataSource().size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<std::string>(screen->dataSource()[0]));
+    EXPECT_TRUE(lastRecord()->isSender);
+    EXPECT_EQ(lastRecord()->content, "周末一起跑吗😀");
+    EXPECT_TRUE(settleUntil([&] { return lastRecord()->message->deliveryState == im::ImDeliveryState::Delivered; }))
+        << "the sent text stayed undelivered";
+
+    // The answer comes within the minute: no second time row; it is read at once.
+    auto answer = peerSendsToChat({im::ImMessageBody::makeText("好啊，早上七点")});
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->isSender);
+    EXPECT_EQ(screen->dataSource().size(), 3u);
+    EXPECT_TRUE(settleUntil([&] { return !receipts->read.empty(); })) << "no read receipt while the chat is seen";
+    EXPECT_EQ(receipts->read.back(), answer->messageId());
+    writePicture("chat_screen_texts.png");
+
+    // Behind another screen nothing is acknowledged; back on top it is.
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    driver_->settle();
+    const auto readBefore = receipts->read.size();
+    auto unseen = peerSendsToChat({im::ImMessageBody::makeText("在吗？")});
+    ASSERT_TRUE(unseen);
+    runUntil([] { return false; }, 1);
+    EXPECT_EQ(receipts->read.size(), readBefore);
+    nav->popViewController(false);
+    EXPECT_TRUE(settleUntil([&] { return receipts->read.size() > readBefore; }));
+    EXPECT_EQ(receipts->read.back(), unseen->messageId());
+}
+
+TEST_F(ChatScreenTest, PicturesAVideoAndALocationFromThePanelAndTheCamera) {
+    openChat();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(driver_->tap(bar().moreButton));
+    driver_->settle();
+    auto& panel = dynamic_cast<DXChatBarMoreView&>(*bar().moreView);
+
+    // The album's picture.
+    ASSERT_TRUE(driver_->tap(panel.photoButton));
+    driver_->settle();
+    auto picker = photos::ImagePickerController::presentedPicker();
+    ASSERT_TRUE(picker) << "the album did not open";
+    EXPECT_EQ(picker->mediaTypes, std::vector<std::string>{photos::kMediaTypeImage});
+    picker->pick({photos::kMediaTypeImage, picture(platform::Color::rgb255(40, 120, 220)), nullptr});
+    ASSERT_TRUE(settleUntil([&] { return !peerHeard->received.empty(); }));
+    EXPECT_EQ(peerHeard->received.back().bodies.at(0).kind, im::ImBodyKind::Image);
+    EXPECT_EQ(lastRecord()->type, 2);
+
+    // The other phone's photo arrives; its picture is fetched for the row.
+    const fs::path photo = deviceRoot_ / "peer-photo.png";
+    ASSERT_TRUE(picture(platform::Color::rgb255(220, 120, 40))->writePng(photo));
+    peerSendsToChat({im::ImMessageBody::makeImage(photo.string(), "run.png", 400, 300)});
+    ASSERT_TRUE(settleUntil([&] { return lastRecord()->thumbnailImage != nullptr; })) << "the photo was not fetched";
+    EXPECT_EQ(lastRecord()->thumbnailImage->pixelWidth(), 400);
+
+    // The camera's movie, made of pictures, goes out as an MP4.
+    const fs::path frames = deviceRoot_ / "frames";
+    fs::create_directories(frames);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(
+            picture(platform::Color::rgb255(30 * i, 200, 90))->writePng(frames / ("f" + std::to_string(i) + ".png")));
+    const std::string movie = (deviceRoot_ / "camera.mov").string();
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -framerate 3 -i '" + (frames / "f%d.png").string() + "' -c:v mjpeg '" +
+                           movie + "'")
+                              .c_str()),
+              0);
+    screen->moreViewVideoAction(panel);
+    driver_->settle();
+    picker = photos::ImagePickerController::presentedPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->mediaTypes, std::vector<std::string>{photos::kMediaTypeMovie});
+    photos::PickedMedia media;
+    media.mediaType = photos::kMediaTypeMovie;
+    media.mediaURL = movie;
+    picker->pick(media);
+    ASSERT_TRUE(settleUntil([&] { return peerHeard->received.size() >= 2; }, 60)) << "no video arrived";
+    EXPECT_TRUE(lastRecord()->thumbnailImage) << "the video's row has no first frame";
+    const auto& video = peerHeard->received.back().bodies.at(0);
+    EXPECT_EQ(video.kind, im::ImBodyKind::Video);
+    EXPECT_EQ(video.displayName, "video.mp4");
+    EXPECT_EQ(video.duration, 2);
+    EXPECT_FALSE(fs::exists(movie)) << "the camera's movie was left behind";
+
+    // A movie that cannot be exported sends nothing.
+    const std::string broken = (deviceRoot_ / "broken.mov").string();
+    std::ofstream(broken) << "not a movie";
+    const auto rowsBefore = screen->dataSource().size();
+    screen->moreViewVideoAction(panel);
+    driver_->settle();
+    media.mediaURL = broken;
+    photos::ImagePickerController::presentedPicker()->pick(media);
+    runUntil([] { return false; }, 3);
+    advance(1);  // the busy box fades
+    driver_->settle();
+    EXPECT_EQ(screen->dataSource().size(), rowsBefore);
+    EXPECT_EQ(peerHeard->received.size(), 2u);
+
+    // The location: the map finds the user, names the place, sends it.
+    // The pickers put the bar down; the panel opens again.
+    if (!ui::UiTestDriver::isVisible(panel.locationButton.get())) ASSERT_TRUE(driver_->tap(bar().moreButton));
+    driver_->settle();
+    ASSERT_TRUE(driver_->tap(panel.locationButton));
+    settleUntil([&] { return driver_->topScreen() != screen.get(); });
+    auto* map = dynamic_cast<LocationViewController*>(driver_->topScreen());
+    ASSERT_TRUE(map) << "the map did not open";
+    EXPECT_FALSE(map->btnSend->enabled());
+    loc::LocationServices::shared().deliver(loc::Location::make(31.2304, 121.4737, platform::now(), 10));
+    ASSERT_TRUE(settleUntil([&] { return map->btnSend->enabled(); })) << "the place was never named";
+    const std::string place = map->addressString.value_or("");
+    EXPECT_FALSE(place.empty());
+    advance(0.5);  // the hint fades
+    driver_->settle();
+    ASSERT_EQ(map->mapView()->annotations().size(), 1u);
+    EXPECT_NEAR(map->mapView()->annotations()[0]->coordinate.latitude, 31.2304, 1e-9);
+    EXPECT_NEAR(map->mapView()->lastSetRegion()->span.latitudeDelta, 0.01, 1e-6);
+    writePicture("chat_location_picker.png");
+    ASSERT_TRUE(driver_->tap(map->btnSend));
+    ASSERT_TRUE(settleUntil([&] { return peerHeard->received.size() >= 3; }));
+    const auto& where = peerHeard->received.back().bodies.at(0);
+    EXPECT_EQ(where.kind, im::ImBodyKind::Location);
+    EXPECT_NEAR(where.latitude, 31.2304, 1e-9);
+    EXPECT_EQ(where.address, place);
+    EXPECT_EQ(driver_->topScreen(), screen.get());
+    writePicture("chat_screen_media.png");
+}
+
+TEST_F(ChatScreenTest, AVoiceIsRecordedOnlyWhenAllowedAndThePeersPlaysUntilTappedOrLeft) {
+    const auto [peerVoice, peerSeconds] = recordVoice("from-peer.amr", 2.2);
+    openChat();
+    ASSERT_TRUE(screen);
+    bar().styleChangeButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    auto& hold = *bar().recordButton;
+    auto& audio = EMCDDeviceManager::sharedInstance();
+
+    // Refused: nothing is recorded, nothing sent.
+    platform::audio::AudioSession::shared().setRecordPermissionAnswer(false);
+    hold.sendActionsForControlEvents(ui::ControlEventTouchDown);
+    advance(1);
+    EXPECT_FALSE(audio.isRecording());
+    hold.sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advance(1);
+    EXPECT_TRUE(peerHeard->received.empty());
+
+    // Allowed in the settings: held two seconds, it goes out.
+    platform::audio::AudioSession::shared().reset();
+    platform::audio::AudioSession::shared().setRecordPermissionAnswer(true);
+    hold.sendActionsForControlEvents(ui::ControlEventTouchDown);
+    ASSERT_TRUE(settleUntil([&] { return audio.isRecording(); }));
+    advance(2);
+    hold.sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(settleUntil([&] { return !peerHeard->received.empty(); }));
+    EXPECT_EQ(peerHeard->received.back().bodies.at(0).kind, im::ImBodyKind::Voice);
+    EXPECT_EQ(peerHeard->received.back().bodies.at(0).duration, 2);
+
+    // Going to the background in the middle cancels the recording.
+    hold.sendActionsForControlEvents(ui::ControlEventTouchDown);
+    ASSERT_TRUE(settleUntil([&] { return audio.isRecording(); }));
+    platform::NotificationCenter::defaultCenter().post(platform::kApplicationDidEnterBackgroundNotification);
+    driver_->settle();
+    EXPECT_FALSE(audio.isRecording());
+    hold.sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    runUntil([] { return false; }, 1);
+    EXPECT_EQ(peerHeard->received.size(), 1u);
+
+    // The peer's voice plays on a tap and stops on the next.
+    auto voice =
+        peerSendsToChat({im::ImMessageBody::makeVoice(peerVoice, "from-peer.amr", static_cast<int>(peerSeconds))});
+    ASSERT_TRUE(voice);
+    // Fetched, the row's record is made again from the message with its file.
+    ASSERT_TRUE(settleUntil([&] {
+        auto now = lastRecord();
+        return now->messageBody && now->messageBody->attachmentDownloadState == im::ImDownloadState::Successed;
+    })) << "the voice file was not fetched";
+    voice = lastRecord();
+    EXPECT_TRUE(fs::exists(voice->messageBody->localPath));
+    auto* cell = cellOf(voice);
+    ASSERT_TRUE(cell && cell->bubbleView);
+    ASSERT_TRUE(driver_->tap(cell->bubbleView));
+    ASSERT_TRUE(settleUntil([&] { return audio.isPlaying(); }));
+    EXPECT_TRUE(screen->isPlayingAudio);
+    ASSERT_TRUE(driver_->tap(cellOf(voice)->bubbleView));
+    driver_->settle();
+    EXPECT_FALSE(audio.isPlaying());
+
+    // Playing again, then leaving the chat: it stops.
+    ASSERT_TRUE(driver_->tap(cellOf(voice)->bubbleView));
+    ASSERT_TRUE(settleUntil([&] { return audio.isPlaying(); }));
+    ASSERT_TRUE(driver_->tap(screen->btnBack));
+    settleUntil([&] { return nav->viewControllers().size() == 1; });
+    EXPECT_FALSE(audio.isPlaying());
+}
+
+TEST_F(ChatScreenTest, TheMenuCopiesDeletesAndReportsAndAFailedSendIsResent) {
+    openChat();
+    ASSERT_TRUE(screen);
+    auto text = peerSendsToChat({im::ImMessageBody::makeText("这条消息可以复制")});
+    ASSERT_TRUE(text);
+
+    // Long press on the bubble: copy, delete and report for a text.
+    auto menuFor = [&](const std::shared_ptr<MessageModel>& model) {
+        auto* cell = cellOf(model);
+        EXPECT_TRUE(cell && cell->bubbleView);
+        if (cell) driver_->longPress(cell->bubbleView.get(), 0.8);
+        std::vector<std::string> titles;
+        for (const auto& item : ui::MenuController::shared().menuItems) titles.push_back(item.title);
+        return titles;
+    };
+    auto choose = [&](const std::string& title) {
+        for (const auto& item : ui::MenuController::shared().menuItems)
+            if (item.title == title) {
+                item.action();
+                driver_->settle();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_EQ(menuFor(text), (std::vector<std::string>{"复制", "删除", "举报"}));
+    ASSERT_TRUE(choose("复制"));
+    EXPECT_EQ(platform::Application::shared().pasteboardString, "这条消息可以复制");
+
+    ASSERT_EQ(menuFor(text).size(), 3u);
+    ASSERT_TRUE(choose("举报"));
+    ASSERT_TRUE(settleUntil([&] { return driver_->topAlert() != nullptr; })) << "the report got no answer";
+    EXPECT_EQ(driver_->topAlert()->message, "举报已提交，我们会尽快处理");
+    EXPECT_EQ(requests("/sport/user_report"), 1);
+    driver_->answerAlert(0);
+
+    // Deleting the only message takes its time row with it, and the store's copy.
+    ASSERT_EQ(screen->dataSource().size(), 2u);
+    ASSERT_EQ(menuFor(text).size(), 3u);
+    ASSERT_TRUE(choose("删除"));
+    EXPECT_TRUE(screen->dataSource().empty());
+    EXPECT_FALSE(im::ImClient::shared()->messageWithId(text->messageId()));
+
+    // A voice note whose file is not there yet fails; once it is, resending delivers it.
+    const std::string later = (deviceRoot_ / "later.amr").string();
+    screen->sendAudioMessage(im::ImMessageBody::makeVoice(later, "later.amr", 2));
+    auto failed = lastRecord();
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(settleUntil([&] { return failed->message->deliveryState == im::ImDeliveryState::Failed; }));
+    auto* cell = cellOf(failed);
+    ASSERT_TRUE(cell && cell->retryButton);
+    EXPECT_FALSE(cell->retryButton->isHidden());
+    const auto [recorded, seconds] = recordVoice("recorded.amr", 2.0);
+    fs::copy_file(recorded, later);
+    ASSERT_TRUE(driver_->tap(cell->retryButton));
+    ASSERT_TRUE(settleUntil([&] { return !peerHeard->received.empty(); })) << "the resent voice did not arrive";
+    EXPECT_EQ(peerHeard->received.back().messageId, failed->messageId());
+    EXPECT_TRUE(settleUntil([&] { return failed->message->deliveryState == im::ImDeliveryState::Delivered; }));
+    EXPECT_TRUE(cellOf(failed)->retryButton->isHidden());
+    (void)seconds;
+}
+
+TEST_F(ChatScreenTest, OlderMessagesComeTwentyAtATimeUnderTheRightTimeRows) {
+    signInApp();
+    signInPeer();
+    // 45 messages, a minute and a half apart: each gets its time row.
+    auto conversation = im::ImClient::shared()->conversationForChatter(peerName, im::ImConversationType::Chat, true);
+    const std::int64_t start = static_cast<std::int64_t>(platform::now() * 1000) - 45 * 90'000;
+    for (int i = 0; i < 45; ++i) {
+        auto m = peer->makeMessage(me, {im::ImMessageBody::makeText("第" + std::to_string(i) + "条")}, false);
+        m.messageId = "old-" + std::to_string(i);
+        m.from = peerName;
+        m.to = me;
+        m.isSender = false;
+        m.isRead = true;
+        m.isReadAcked = true;
+        m.conversationChatter = peerName;
+        m.timestamp = start + i * 90'000;
+        ASSERT_TRUE(conversation->insertMessage(m));
+    }
+    driver_ = std::make_unique<ui::UiTestDriver>();
+    screen = ChatViewController::initWithChatter(peerName, false);
+    push();
+    ASSERT_TRUE(settleUntil([&] { return !screen->isLoadingPage() && !screen->dataSource().empty(); }));
+
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const auto& m : screen->messages()) out.push_back(m->bodies.at(0).text);
+        return out;
+    };
+    struct Page {
+        std::size_t messages;
+        std::string oldest;
+        bool reachedOldest;
+    };
+    for (const auto& page : {Page{20, "第25条", false}, Page{40, "第5条", false}, Page{45, "第0条", true}}) {
+        if (page.messages > 20) {
+            screen->loadMoreMessages();
+            ASSERT_TRUE(settleUntil([&] { return !screen->isLoadingPage(); }));
+        }
+        const auto shown = texts();
+        ASSERT_EQ(shown.size(), page.messages);
+        EXPECT_EQ(shown.front(), page.oldest);
+        EXPECT_EQ(shown.back(), "第44条");
+        EXPECT_EQ(screen->reachedOldest(), page.reachedOldest);
+        // Time row, message, time row, message...: the same as one formatting of all.
+        EXPECT_EQ(screen->dataSource().size(), 2 * page.messages);
+        for (std::size_t i = 0; i < screen->dataSource().size(); ++i)
+            EXPECT_EQ(std::holds_alternative<std::string>(screen->dataSource()[i]), i % 2 == 0) << i;
+    }
+    // The newest stays at the foot once the user is at the bottom again.
+    screen->scrollViewToBottom(false);
+    driver_->settle();
+    const int lastRow = static_cast<int>(screen->dataSource().size()) - 1;
+    auto* last = dynamic_cast<EMChatViewCell*>(screen->tableView()->cellForRow({0, lastRow}).get());
+    ASSERT_TRUE(last) << "the newest row is not on screen";
+    EXPECT_TRUE(ui::UiTestDriver::isVisible(last));
+    EXPECT_EQ(last->messageModel()->content, "第44条");
+}
+
+TEST_F(ChatScreenTest, LinksAndNotifyPagesOpenOnlyWhereTheyMay) {
+    openChat();
+    ASSERT_TRUE(screen);
+    auto& app = platform::Application::shared();
+    struct LinkCase {
+        std::string url;
+        bool opens;
+    };
+    for (const auto& c : {LinkCase{"https://www.zelvo.cn/run", true}, LinkCase{"http://example.com/a", true},
+                          LinkCase{"zelvo://pay?amount=1", false}, LinkCase{"javascript:alert(1)", false},
+                          LinkCase{"file:///etc/passwd", false}}) {
+        const auto before = app.openedURLs().size();
+        RouterUserInfo info;
+        info.url = c.url;
+        screen->routerEventWithName(kRouterEventTextURLTapEventName, info);
+        EXPECT_EQ(app.openedURLs().size() > before, c.opens) << c.url;
+    }
+
+    // A notify message opens its page only from the system sender, on a web host of the app.
+    const std::string system = platform::Settings::shared().text("chat.system_sender");
+    ASSERT_FALSE(system.empty());
+    struct NotifyCase {
+        std::string from, url;
+        bool opens;
+    };
+    for (const auto& c :
+         {NotifyCase{system, "https://www.zelvo.cn/notice?id=1", true},
+          NotifyCase{peerName, "https://www.zelvo.cn/notice?id=1", false},
+          NotifyCase{system, "https://evil.example/notice", false}, NotifyCase{system, "zelvo://notice", false}}) {
+        auto model = std::make_shared<MessageModel>();
+        model->type = 1;
+        model->message = std::make_shared<im::ImMessage>();
+        model->message->from = c.from;
+        const Json body = {{"custom_content", {{"url", c.url}}}};
+        model->message->ext = {{"type", "notify"}, {"request", {{"type", "notify"}, {"body", body.dump()}}}};
+        const auto depth = nav->viewControllers().size();
+        RouterUserInfo info;
+        info.message = model;
+        screen->routerEventWithName(kRouterEventTextBubbleTapEventName, info);
+        driver_->settle();
+        const bool opened = nav->viewControllers().size() > depth;
+        EXPECT_EQ(opened, c.opens) << c.from << " " << c.url;
+        if (opened) {
+            auto* page = nav->viewControllers().back().get();
+            const auto address = std::any_cast<std::string>(page->value("url"));
+            EXPECT_NE(address.find("user_id=" + me), std::string::npos) << address;
+            nav->popViewController(false);
+            driver_->settle();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace chatscreen
