@@ -67,17 +67,17 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(first.has("chat home: 2 conversations; ")) << first.out;
     EXPECT_TRUE(first.has("accepted 林小雨's request: friends now")) << first.out;
     // It ends signed out through the settings screen, as the device user
-    // (after the two users of the other phones).
-    EXPECT_TRUE(first.has("signed out user 10001 through the settings screen; the app is device user 10004"))
+    // (after the two users of the other phones and the chat friend).
+    EXPECT_TRUE(first.has("signed out user 10001 through the settings screen; the app is device user 10005"))
         << first.out;
     EXPECT_TRUE(first.has("demo done"));
     EXPECT_TRUE(platform::files::exists(root() + "/appserver/store.db"));
 
     ZelvoRun second = runZelvo(device() + " demo");
     ASSERT_EQ(second.code, 0) << second.out;
-    // The account, the other phones' two and the device user the first
-    // run's sign-out made.
-    EXPECT_TRUE(second.has("it holds 4 accounts and 2 records")) << second.out;
+    // The account, the other phones' two, the chat friend and the device
+    // user the first run's sign-out made.
+    EXPECT_TRUE(second.has("it holds 5 accounts and 2 records")) << second.out;
     EXPECT_TRUE(second.has("signed in as 13800138000: user 10001 (registered on an earlier run)")) << second.out;
     EXPECT_TRUE(second.has("screens: sign-in -> signed-in")) << second.out;
     EXPECT_TRUE(second.has("typed the number and password on the sign-in screen")) << second.out;
