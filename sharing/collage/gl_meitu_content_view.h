@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/json.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/path.h"
 #include "platform/ui/scroll_view.h"

@@ -37,27 +37,24 @@ using platform::testing::Answer;
 namespace ui = platform::ui;
 
 // What every sign-in screen test stands on besides its server: the wiring,
-// fresh hubs and managers, a root tab bar to land on, a driver window that
+// fresh hubs and managers, the app's root tab bar to land on, a driver window that
 // is the app's main window.
 class LoginScreensStage {
 public:
     void setUp() {
-        ZVWireHubs();
+        ZVWireApp();
         ZVAccountMgr::resetForTesting();
         ZVUserInstance::resetForTesting();
         ZVAppInstance::resetForTesting();
         UserModel::shareUserModel()->clear();
         ZVSharedMemoryStore::sharedInstance()->clear();
         platform::contacts::AddressBook::shared().reset();
-        ownRootStandIn_ = !ui::ScreenFactory::isRegistered(ZVLoginFlow::kRootTabBarClass);
-        if (ownRootStandIn_) ui::ScreenFactory::registerClass<ui::TabBarController>(ZVLoginFlow::kRootTabBarClass);
         driver_ = std::make_unique<ui::UiTestDriver>();
         ZVTools::setMainWindow(driver_->window().sharedAs<ui::Window>());
     }
     void tearDown() {
         ZVTools::setMainWindow(nullptr);
         driver_.reset();
-        if (ownRootStandIn_) ui::ScreenFactory::unregisterClass(ZVLoginFlow::kRootTabBarClass);
         platform::contacts::AddressBook::shared().reset();
         UserModel::shareUserModel()->clear();
         ZVAccountMgr::resetForTesting();
@@ -66,7 +63,6 @@ public:
 
 private:
     std::unique_ptr<ui::UiTestDriver> driver_;
-    bool ownRootStandIn_ = false;
 };
 
 class LoginFlowTest : public platform::testing::ApiServerTest {

@@ -2,6 +2,8 @@
 #include "shell/web/tests/web_test_support.h"
 
 #include "api/kit/ms_base_result.h"
+#include "foundation/db/zv_db.h"
+#include "foundation/db/zv_db_table.h"
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/application.h"
@@ -39,9 +41,7 @@ protected:
         return followed;
     }
     ui::NavigationController& nav(ui::UiTestDriver& d) { return *d.topNavigation(); }
-    WebProbeScreen* top(ui::UiTestDriver& d) {
-        return dynamic_cast<WebProbeScreen*>(nav(d).viewControllers().back().get());
-    }
+    ui::ViewController* top(ui::UiTestDriver& d) { return nav(d).viewControllers().back().get(); }
     // A property of the chat screen on top, as the bridge set it.
     template <class T>
     T chatProperty(ui::UiTestDriver& d, const char* key) {
@@ -49,6 +49,15 @@ protected:
         EXPECT_EQ(screen.className(), "ChatViewController");
         const auto value = screen.value(key);
         return value.has_value() ? std::any_cast<T>(value) : T{};
+    }
+    static std::optional<std::string> newestRecordSource() {
+        std::optional<std::string> source;
+        ZVDB::sharedDb()->waitIdle();
+        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
+            auto rows = ZVDBTable::selectAllCycleFromAccountSortByTimeDescForUserID(db, kUser);
+            if (!rows.empty()) source = rows.front()->runSource;
+        });
+        return source;
     }
     std::vector<HookCall> hooks;
 };
@@ -152,8 +161,8 @@ TEST_F(WebBridgeTest, NotificationCommands) {
     EXPECT_EQ(rec.count(kHealthBack2TodayNotification), 1u);
 
     // qq_login: success data, failure with the default message; back to the sign-in screen.
-    auto login = std::make_shared<WebProbeScreen>();
-    login->setClassName("ZVLoginViewController");
+    auto login = ui::ScreenFactory::create("ZVLoginViewController");
+    ASSERT_TRUE(login);
     nav(driver).setViewControllers({nav(driver).viewControllers()[0], login, web}, false);
     driver.settle();
     call(*web, "local_action=qq_login&arg0=0&arg1=ok%21&arg2=88&arg3=tok%2B1");
@@ -189,28 +198,29 @@ TEST_F(WebBridgeTest, ScreenCommandsPushTheirScreens) {
     struct Case {
         std::string query;
         std::string screen;
-        std::function<void(WebProbeScreen&)> check;
+        std::function<void(ui::ViewController&)> check;
     };
     const Case cases[] = {
-        {"local_action=personinfo&arg0=42", "ZVUserInfoViewController", [](WebProbeScreen& s) { EXPECT_EQ(s.userId, 42); }},
-        {"local_action=personinfo", "ZVUserInfoViewController", [](WebProbeScreen& s) { EXPECT_EQ(s.userId, 0); }},
+        {"local_action=personinfo&arg0=42", "ZVUserInfoViewController", [](ui::ViewController& s) { EXPECT_EQ(screenProperty<std::int64_t>(s, "userId"), 42); }},
+        {"local_action=personinfo", "ZVUserInfoViewController", [](ui::ViewController& s) { EXPECT_EQ(screenProperty<std::int64_t>(s, "userId"), 0); }},
         {"local_action=invite_friend_circle&arg0=c7", "ZVCircleInviteFriendViewController",
-         [](WebProbeScreen& s) {
-             EXPECT_EQ(s.circleID, "c7");
+         [](ui::ViewController& s) {
+             EXPECT_EQ(screenProperty<std::string>(s, "circleID"), "c7");
              EXPECT_EQ(platform::UserDefaults::standard().stringForKey("invite_Type"), "invite_circle");
              EXPECT_EQ(platform::UserDefaults::standard().stringForKey("invite_circle_id"), "c7");
          }},
         {"local_action=invite_friend_circle", "ZVAddFollowViewController",
-         [](WebProbeScreen&) {
+         [](ui::ViewController&) {
              EXPECT_EQ(platform::UserDefaults::standard().stringForKey("invite_Type"), "invite_follow");
          }},
         {"local_action=login", "ZVLoginViewController", nullptr},
         {"local_action=start_run&source=week", "ZVRideRecordingViewController",
-         [](WebProbeScreen& s) {
-             EXPECT_EQ(s.runType, 3);
-             EXPECT_EQ(ZVSportTool::shareSportTool()->runSource, "week");
+         [](ui::ViewController& s) {
+             EXPECT_EQ(screenProperty<std::int64_t>(s, "runType"), 3);
+             // The ride screen stores the ride it starts with the page's source.
+             EXPECT_EQ(newestRecordSource(), "week");
          }},
-        {"local_action=bicycle_run", "ZVRideRecordingViewController", [](WebProbeScreen& s) { EXPECT_EQ(s.runType, 3); }},
+        {"local_action=bicycle_run", "ZVRideRecordingViewController", [](ui::ViewController& s) { EXPECT_EQ(screenProperty<std::int64_t>(s, "runType"), 3); }},
     };
     for (const auto& c : cases) {
         web->isInternalOpenUrl = false;

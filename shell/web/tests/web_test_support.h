@@ -26,27 +26,13 @@
 #include "shell/web/zv_web_view_controller.h"
 #include "shell/web/zv_web_view_helper.h"
 
-// A screen the web screen opens by name; keeps the properties it was given.
-class WebProbeScreen : public platform::ui::ViewController {
-public:
-    WebProbeScreen() {
-        bindProperty("runType", runType);
-        bindProperty("userId", userId);
-        bindProperty("circleID", circleID);
-        bindProperty("chatter", chatter);
-        bindProperty("isGroup", isGroup);
-        bindProperty("viewTitle", viewTitle);
-    }
-    int runType = 0;
-    std::int64_t userId = -1;
-    std::string circleID, chatter, viewTitle;
-    bool isGroup = false;
-};
-
-inline const char* const kWebProbeNames[] = {
-    "ZVRideRecordingViewController", "ZVUserInfoViewController", "ZVCircleInviteFriendViewController",
-    "ZVAddFollowViewController",     "ZVLoginViewController",    "ZVBindAccountViewController",
-    "ZVRootTabBarController"};
+// A property of a screen made by name, as its opener set it.
+template <class T>
+T screenProperty(const platform::ui::ViewController& screen, const std::string& key) {
+    const auto value = screen.value(key);
+    EXPECT_TRUE(value.has_value()) << screen.className() << " has no property " << key;
+    return value.has_value() ? std::any_cast<T>(value) : T{};
+}
 
 class WebScreenTestBase : public platform::testing::ApiServerTest {
 protected:
@@ -55,7 +41,7 @@ protected:
 
     void SetUp() override {
         ApiServerTest::SetUp();
-        ZVWireHubs();
+        ZVWireApp();
         ZVUserInstance::resetForTesting();
         ZVAppInstance::resetForTesting();
         auto& s = platform::Settings::shared();
@@ -69,16 +55,8 @@ protected:
         UserModel::shareUserModel()->clear();
         platform::webview::PageLibrary::shared().clear();
         MSLocalizable::shared().setLanguage("zh-Hans", false);
-        for (const char* name : kWebProbeNames) {
-            platform::ui::ScreenFactory::registerClass(name, [name] {
-                auto s = std::make_shared<WebProbeScreen>();
-                s->setClassName(name);
-                return std::static_pointer_cast<platform::ui::ViewController>(s);
-            });
-        }
     }
     void TearDown() override {
-        for (const char* name : kWebProbeNames) platform::ui::ScreenFactory::unregisterClass(name);
         platform::webview::PageLibrary::shared().clear();
         ZVWebBridgeFeatures::resetForTesting();
         ZVWebViewHelper::resetSharedInstanceForTesting();
