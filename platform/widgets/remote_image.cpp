@@ -129,10 +129,15 @@ void setImageWithUrl(ui::ImageView& view, const std::string& url, ui::ImagePtr p
                        auto& iv = static_cast<ui::ImageView&>(v);
                        iv.image = std::move(img);
                        iv.setNeedsDisplay();
-                       // A cell places its image view by the picture's size.
+                       // The view holding it places it by the picture's size; a
+                       // cell's image view sits in its content view but the cell
+                       // lays it out. Nothing further up: a relayout there would
+                       // undo what screens moved themselves (a keyboard slide).
+                       ui::View* cell = iv.superview();
+                       while (cell && !dynamic_cast<ui::TableViewCell*>(cell)) cell = cell->superview();
                        for (ui::View* p = iv.superview(); p; p = p->superview()) {
                            p->setNeedsLayout();
-                           if (dynamic_cast<ui::TableViewCell*>(p)) break;
+                           if (!cell || p == cell) break;
                        }
                    },
                    std::move(completion), options);

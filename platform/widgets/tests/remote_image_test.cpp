@@ -1,9 +1,9 @@
-#include <algorithm>
-#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "platform/graphics/image.h"
 #include "platform/net/image_downloader.h"
@@ -94,19 +94,45 @@ protected:
         for (int i = 0; i < 40; ++i) server().answer(path(i), Answer::text(remotePng(remoteRowColor(i)), "image/png"));
     }
     void TearDown() override {
+        releaseHeld();
         resetImageLoader();
         downloader_.reset();
         ApiServerTest::TearDown();
     }
     static std::string path(int i) { return "/pics/" + std::to_string(i) + ".png"; }
+
+    // The server keeps its answer for `p` until releaseHeld(), however slow
+    // the machine is; heldAnswerSent() tells when it went out.
+    void holdAnswer(const std::string& p, Answer a) {
+        server().handle(p, [held = held_, a](const platform::testing::RecordedRequest&) {
+            std::unique_lock lock(held->mutex);
+            held->changed.wait(lock, [&] { return held->released; });
+            held->sent = true;
+            return a;
+        });
+    }
+    void releaseHeld() {
+        std::lock_guard lock(held_->mutex);
+        held_->released = true;
+        held_->changed.notify_all();
+    }
+    bool heldAnswerSent() {
+        std::lock_guard lock(held_->mutex);
+        return held_->sent;
+    }
+
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false, sent = false;
+    };
+    std::shared_ptr<Held> held_ = std::make_shared<Held>();
     std::shared_ptr<net::ImageDownloader> downloader_;
 };
 
 TEST_F(RemoteImageTest, PictureArrivingAfterTheCellWasReusedStaysOffIt) {
-    // Late enough that a loaded machine still scrolls before it comes.
-    constexpr double kLate = 3.0;
-    server().answer(path(0), Answer::text(remotePng(remoteRowColor(0)), "image/png").withDelay(kLate));
-    const auto asked = std::chrono::steady_clock::now();
+    // Row 0's picture comes only once its row has scrolled away.
+    holdAnswer(path(0), Answer::text(remotePng(remoteRowColor(0)), "image/png"));
     ui::UiTestDriver ui;
     auto screen = std::make_shared<RunnersScreen>([this](int i) { return url(path(i)); });
     ui.openInNavigation(screen);
@@ -115,6 +141,7 @@ TEST_F(RemoteImageTest, PictureArrivingAfterTheCellWasReusedStaysOffIt) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->imageView()->image, screen->placeholder);
     EXPECT_EQ(imageLoadUrl(*first->imageView()), url(path(0)));
+    ASSERT_TRUE(runUntilTrue([&] { return server().requestCount(path(0)) == 1; }));
 
     // The row scrolls away before its picture came; its cell now shows a later row.
     screen->table->setContentOffset({0, 60 * 15});
@@ -126,13 +153,17 @@ TEST_F(RemoteImageTest, PictureArrivingAfterTheCellWasReusedStaysOffIt) {
         if (screen->table->cellForRow(ip) == first) rowOfFirst = ip.row;
     ASSERT_TRUE(rowOfFirst) << "the first cell was not reused";
     EXPECT_GE(first->reuses, 1);
-    EXPECT_EQ(imageLoadUrl(*first->imageView()), url(path(*rowOfFirst)));
+    // The reused cell loads its new row's picture (or has it already).
+    EXPECT_TRUE(imageLoadUrl(*first->imageView()) == url(path(*rowOfFirst)) ||
+                (imageLoadUrl(*first->imageView()).empty() &&
+                 remoteShowsColor(first->imageView()->image, remoteRowColor(*rowOfFirst))))
+        << "loading " << imageLoadUrl(*first->imageView());
 
     // Every visible row gets its own picture; the late one for row 0 lands nowhere.
     ASSERT_TRUE(runUntilTrue([&] { return imageLoadsInFlight() == 0; }));
-    // Until well after the late picture was sent.
-    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
-    runUntilTrue([] { return false; }, std::max(0.8, kLate + 1.0 - since));
+    releaseHeld();
+    ASSERT_TRUE(runUntilTrue([&] { return heldAnswerSent(); }));
+    runUntilTrue([] { return false; }, 0.5);
     for (auto& ip : rows) {
         auto cell = screen->table->cellForRow(ip);
         EXPECT_TRUE(remoteShowsColor(cell->imageView()->image, remoteRowColor(ip.row))) << "row " << ip.row;
@@ -144,6 +175,8 @@ TEST_F(RemoteImageTest, PictureArrivingAfterTheCellWasReusedStaysOffIt) {
     ui.settle();
     auto top = screen->table->cellForRow({0, 0});
     ASSERT_TRUE(runUntilTrue([&] { return remoteShowsColor(top->imageView()->image, remoteRowColor(0)); }, 5));
+    // So do the top rows whose loads the first scroll dropped.
+    ASSERT_TRUE(runUntilTrue([&] { return imageLoadsInFlight() == 0; }));
     // Pictures seen before come from the caches without a new transfer.
     const size_t before = server().requestCount();
     screen->table->setContentOffset({0, 60 * 15});
@@ -156,6 +189,37 @@ TEST_F(RemoteImageTest, PictureArrivingAfterTheCellWasReusedStaysOffIt) {
     ui.settle();
     auto shot = std::filesystem::path(platform::testing::testOutputDir()) / "remote_image_list.png";
     ASSERT_TRUE(render::writeScreenPng(ui.window(), shot));
+}
+
+// A view holding a picture; counts its layout passes.
+class PictureBox : public ui::View {
+public:
+    using View::View;
+    void layoutSubviews() override { ++layouts; }
+    int layouts = 0;
+};
+
+TEST_F(RemoteImageTest, APictureArrivingLaysOutItsHolderNotTheScreenAroundIt) {
+    ui::UiTestDriver ui;
+    auto screen = std::make_shared<ui::ViewController>();
+    ui.openInNavigation(screen);
+    auto box = ui::make<PictureBox>(Rect::make(20, 300, 80, 80));
+    auto picture = ui::make<ui::ImageView>(Rect::make(0, 0, 40, 40));
+    box->addSubview(picture);
+    screen->view()->addSubview(box);
+    ui.settle();
+    // The screen has slid itself up, as it does over the keyboard.
+    const Rect slid = screen->view()->frame().offsetBy(0, -216);
+    screen->view()->setFrame(slid);
+    const int layoutsBefore = box->layouts;
+
+    bool arrived = false;
+    setImageWithUrl(*picture, url(path(7)), nullptr, [&](const ImageLoadResult& r) { arrived = bool(r.image); });
+    ASSERT_TRUE(runUntilTrue([&] { return arrived; }));
+    ui.settle();
+    EXPECT_TRUE(remoteShowsColor(picture->image, remoteRowColor(7)));
+    EXPECT_GT(box->layouts, layoutsBefore);
+    EXPECT_EQ(screen->view()->frame(), slid);
 }
 
 TEST_F(RemoteImageTest, ButtonsFailuresAndPlaceholders) {
