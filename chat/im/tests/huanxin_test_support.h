@@ -20,6 +20,7 @@
 #include "platform/appserver/app_server_test.h"
 #include "platform/im/im_client.h"
 #include "platform/im/testing/im_test_server.h"
+#include "platform/runtime/notification_center.h"
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/settings.h"
 #include "shell/app/zv_app_delegate.h"
@@ -100,10 +101,13 @@ protected:
         auto user = UserModel::shareUserModel();
         user->userID = me_;
         user->nick = "Ann";
+        platform::NotificationRecorder profile({NTF_MGR_GET_USER_INFO_FINISHED});
         ZVAppInstance::setLoginState(Json(me_));
-        // The app's own profile fetch after the sign-in goes first.
-        runUntil([&] { return countRequests("/sport/get_user_info") > 0; }, 5);
-        runUntil([] { return false; }, 0.2);
+        // The app's own profile fetch after the sign-in goes first, to its
+        // end: its answer stores the IM password on the main thread, which
+        // may come well after the server logged the request.
+        ASSERT_TRUE(runUntil([&] { return profile.count(NTF_MGR_GET_USER_INFO_FINISHED) > 0; }, 15))
+            << "the app's profile fetch did not end";
         baseline_ = countRequests("/sport/get_user_info");
         // That answer brought the IM password too; the chains start without one.
         platform::SecureStore::shared().remove(ZVUserInstance::huanPwdItemName(me_));

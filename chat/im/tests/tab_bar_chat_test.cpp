@@ -58,12 +58,16 @@ protected:
         auto root = delegate_ ? delegate_->window()->rootViewController() : nullptr;
         return dynamic_cast<platform::ui::TabBarController*>(root.get());
     }
-    // Another message from the other phone, and the app has it.
+    // Another message from the other phone, and the app has reacted to it:
+    // the store counts it on the client's thread, the badge follows on the
+    // main thread in the same turn as the message's sound.
     void receive(const std::string& text) {
         const int before = im::ImClient::shared()->totalUnreadMessagesCount();
+        const auto& app = platform::Application::shared();
         peer->send(std::to_string(me_), {im::ImMessageBody::makeText(text)}, Json{{"chat_attr_user_nick", "Bo"}});
         ASSERT_TRUE(runUntil([&] { return im::ImClient::shared()->totalUnreadMessagesCount() > before; }))
             << "the message did not arrive";
+        ASSERT_TRUE(runUntil([&] { return app.iconBadgeNumber > before; })) << "the badge did not follow";
         runUntilIdle();
     }
     static std::size_t soundsPlayed() {
