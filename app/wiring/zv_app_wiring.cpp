@@ -30,6 +30,7 @@
 #include "chat/chatview/location_view_controller.h"
 #include "chat/contacts/apply_view_controller.h"
 #include "chat/contacts/contacts_view_controller.h"
+#include "chat/groups/chat_group_screens.h"
 #include "chat/home/msg_home_view_controller.h"
 #include "chat/im/zv_cache_manager.h"
 #include "chat/im/zv_huanxin_mgr.h"
@@ -200,6 +201,8 @@ void ZVWireHubs() {
     // The chat screen every conversation opens by name, and its map.
     ChatViewController::registerScreen();
     LocationViewController::registerScreen();
+    // The group screens: the choosers of buddies.
+    ZVRegisterChatGroupScreens();
     // The root tab bar makes the discover and circle tabs by class name, the
     // web bridge the feed; the feed shares its page through the share helper.
     ZVRegisterSocialCircleScreens();
