@@ -19,7 +19,6 @@
 #include "platform/widgets/remote_image.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "shell/web/zv_web_view_controller.h"
-#include "social/addressbook/zv_address_book_view_controller.h"
 #include "social/follow/zv_follow_model.h"
 
 namespace ui = platform::ui;
@@ -33,7 +32,6 @@ const Color kInviteGreen = Color::rgb255(28, 192, 25);
 const Color kInviteGrey = Color::rgb255(150, 150, 150);
 const Color kInviteDark = Color::rgb255(51, 51, 51);
 const Color kInviteBack = Color::rgb255(244, 246, 248);
-constexpr double kInviteBar = 64;
 constexpr int kInviteSearch = 1, kInviteTop = 2;
 
 // A row of the inviters' ranking: place, portrait, nick, people invited.
@@ -100,50 +98,17 @@ void ZVAddFollowViewController::viewDidLoad() {
     inviteContent = MSLocalizedString("ZVAddFollowViewController.inviteContent.text");
     iconImage = ZVSocialArt::named("icon80x80");
 
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, w, kInviteBar));
-    bar->setBackgroundColor(kInviteGreen);
-    root->addSubview(bar);
-    auto back = ui::makeButton(Rect::make(0, 20, 60, 44), Color::white());
-    back->setTitle("<");
-    back->titleLabel()->font = Font::systemFont(20);
-    ui::addTarget(*back, weak, &ZVAddFollowViewController::goBack);
-    bar->addSubview(back);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
-                                ui::TextAlignment::Center);
-    bar->addSubview(mTitleLabel);
+    buildTitleBar(w);
 
-    backSV = ui::make<ui::ScrollView>(Rect::make(0, kInviteBar, w, h - kInviteBar));
+    backSV = ui::make<ui::ScrollView>(Rect::make(0, kTitleBarHeight, w, h - kTitleBarHeight));
     backSV->scrollEnabled = true;
     root->addSubview(backSV);
 
-    searchBackView = ui::make<ui::View>(Rect::make(0, 10, w, 58));
-    searchBackView->setBackgroundColor(Color::white());
-    backSV->addSubview(searchBackView);
-    searchTF = ui::make<ui::TextField>(Rect::make(15, 12, w - 100, 34));
-    searchTF->borderStyle = ui::TextBorderStyle::RoundedRect;
-    searchTF->font = Font::systemFont(15);
-    searchTF->placeholderColor = Color::rgb(0.6, 0.6, 0.6);
-    searchTF->delegate = weakAs<ui::TextFieldDelegate>();
-    searchBackView->addSubview(searchTF);
-    searchBtn = ui::makeButton(Rect::make(w - 78, 12, 63, 34), Color::white(), kInviteGreen);
-    searchBtn->layer().cornerRadius = 4;
-    ui::addTarget(*searchBtn, weak, &ZVAddFollowViewController::actionSearch);
-    searchBackView->addSubview(searchBtn);
+    buildSearchRow(*backSV, 10, w, 4);
 
     inviteUserRewardTipLabel = ui::makeLabel(Rect::make(15, 78, w - 30, 30), Font::systemFont(13), kInviteGrey);
     backSV->addSubview(inviteUserRewardTipLabel);
-    inviteBackView = ui::make<ui::View>(Rect::make(0, 108, w, 0));
-    backSV->addSubview(inviteBackView);
-    targets.build(*inviteBackView, w);
-    using Action = void (ZVAddFollowViewController::*)();
-    const std::pair<const char*, Action> actions[] = {
-        {"wxsession", &ZVAddFollowViewController::inviteWechatFriend},
-        {"wxtimeline", &ZVAddFollowViewController::inviteByWechatCircle},
-        {"qq", &ZVAddFollowViewController::inviteQQFriend},
-        {"qzone", &ZVAddFollowViewController::inviteByQQZone},
-        {"", &ZVAddFollowViewController::addAddressFriend},
-    };
-    for (const auto& [target, action] : actions) ui::addTarget(*targets.row(target)->button, weak, action);
+    buildTargets(*backSV, 108, w);
 
     ruleBtn = ui::makeButton(Rect::make(0, 0, w, 40), kInviteGreen);
     ruleBtn->titleLabel()->font = Font::systemFont(14);
@@ -223,10 +188,6 @@ void ZVAddFollowViewController::msBindHttpNotifycation() {
     observeResult("NTF_HTTP_GET_INVITE_TOP", &ZVAddFollowViewController::msGetInviteTopFinished);
 }
 
-void ZVAddFollowViewController::postTo(const std::string& target) {
-    ZVPostInvitation(target, inviteTitle, inviteContent, inviteUrlStr, iconImage);
-}
-
 void ZVAddFollowViewController::actionSearch() {
     const std::string text = searchTF->text();
     if (text.empty()) {
@@ -237,11 +198,6 @@ void ZVAddFollowViewController::actionSearch() {
     startLoadingAnimation();
     ZVUserInstance::sportMgr()->searchUserOfMid(tickets_.issue(kInviteSearch), ZVDataSolver::searchUser(text, 0, 1));
     searchTF->resignFirstResponder();
-}
-
-bool ZVAddFollowViewController::textFieldShouldReturn(ui::TextField&) {
-    actionSearch();
-    return true;
 }
 
 void ZVAddFollowViewController::msSearchUserFinished(const MSBaseResult& r) {
@@ -283,11 +239,6 @@ void ZVAddFollowViewController::didSelectRow(ui::TableView& table, const ui::Ind
     if (ip.row >= static_cast<int>(inviteRankArray.size())) return;
     auto page = ZVUserInfoViewController::initWithUserId(inviteRankArray[static_cast<std::size_t>(ip.row)].userId);
     if (auto nav = navigationController()) nav->pushViewController(page, true);
-}
-
-void ZVAddFollowViewController::addAddressFriend() {
-    if (auto nav = navigationController())
-        nav->pushViewController(std::make_shared<ZVAddressBookViewController>(), true);
 }
 
 void ZVAddFollowViewController::lookInviteRule() {

@@ -10,10 +10,8 @@
 
 #include "platform/runtime/json.h"
 #include "platform/ui/table_view.h"
-#include "platform/ui/text_input.h"
-#include "shell/base/zv_base_view_controller.h"
 #include "shell/base/zv_request_tickets.h"
-#include "social/invite/zv_invite_share.h"
+#include "social/invite/zv_invite_screen.h"
 
 class MSBaseResult;
 class ZVWebViewController;
@@ -34,10 +32,9 @@ struct ZVInviteRankRow {
     static ZVInviteRankRow fromDic(const Json& dic);
 };
 
-class ZVAddFollowViewController : public ZVBaseViewController,
+class ZVAddFollowViewController : public ZVInviteScreen,
                                   public platform::ui::TableViewDataSource,
-                                  public platform::ui::TableViewDelegate,
-                                  public platform::ui::TextFieldDelegate {
+                                  public platform::ui::TableViewDelegate {
 public:
     static constexpr const char* kClassName = "ZVAddFollowViewController";
     static constexpr double kRankRowHeight = 72;
@@ -52,12 +49,7 @@ public:
     void msLangInit() override;
 
     // ---- actions
-    void actionSearch();
-    void inviteWechatFriend() { postTo("wxsession"); }
-    void inviteByWechatCircle() { postTo("wxtimeline"); }
-    void inviteQQFriend() { postTo("qq"); }
-    void inviteByQQZone() { postTo("qzone"); }
-    void addAddressFriend();
+    void actionSearch() override;
     void lookInviteRule();
     void lookAllInviteRank();
 
@@ -67,25 +59,19 @@ public:
                                                             const platform::ui::IndexPath& ip) override;
     double heightForRow(platform::ui::TableView&, const platform::ui::IndexPath&) override { return kRankRowHeight; }
     void didSelectRow(platform::ui::TableView&, const platform::ui::IndexPath& ip) override;
-    bool textFieldShouldReturn(platform::ui::TextField&) override;
 
-    std::string inviteUrlStr, inviteTitle, inviteContent;
-    std::shared_ptr<platform::gfx::Image> iconImage;
     std::vector<ZVInviteRankRow> inviteRankArray;
     std::optional<std::int64_t> rankTotalCnt;
 
     // ---- outlets
     std::shared_ptr<platform::ui::ScrollView> backSV;
-    std::shared_ptr<platform::ui::Label> mTitleLabel, inviteUserRewardTipLabel, rankSinceTimeLabel,
+    std::shared_ptr<platform::ui::Label> inviteUserRewardTipLabel, rankSinceTimeLabel,
         checkRewardInviteRuleTitleLabel, inviteRewardTopListTitleLabel, lookupTheWholeListLabel;
-    std::shared_ptr<platform::ui::TextField> searchTF;
-    std::shared_ptr<platform::ui::Button> searchBtn, ruleBtn, lookAllBtn;
-    std::shared_ptr<platform::ui::View> searchBackView, inviteBackView, rewardRankBackView;
+    std::shared_ptr<platform::ui::Button> ruleBtn, lookAllBtn;
+    std::shared_ptr<platform::ui::View> rewardRankBackView;
     std::shared_ptr<platform::ui::TableView> inviteRankTV;
-    ZVInviteTargetRows targets;
 
 private:
-    void postTo(const std::string& target);
     void placeBlocks();
     void msSearchUserFinished(const MSBaseResult& r);
     void msGetInviteTopFinished(const MSBaseResult& r);

@@ -18,7 +18,6 @@
 #include "platform/widgets/refresh.h"
 #include "platform/widgets/remote_image.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
-#include "social/addressbook/zv_address_book_view_controller.h"
 #include "social/follow/zv_follow_model.h"
 #include "social/invite/zv_add_follow_view_controller.h"
 
@@ -33,7 +32,6 @@ const Color kCircleGreen = Color::rgb255(28, 192, 25);
 const Color kCircleGrey = Color::rgb255(150, 150, 150);
 const Color kCircleDark = Color::rgb255(51, 51, 51);
 const Color kCircleBorder = Color::rgb(208 / 255.0, 208 / 255.0, 208 / 255.0);
-constexpr double kCircleBar = 64;
 constexpr double kCircleFooterSeconds = 1.2;
 constexpr int kCirclePage = 1, kCircleSearch = 2, kCircleInvite = 3;
 
@@ -137,33 +135,12 @@ void ZVCircleInviteFriendViewController::viewDidLoad() {
     inviteContent = MSLocalizedString("ZVCircleInviteFriendViewController.invite.content");
     iconImage = ZVSocialArt::named("icon80x80");
 
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, w, kCircleBar));
-    bar->setBackgroundColor(kCircleGreen);
-    root->addSubview(bar);
-    auto back = ui::makeButton(Rect::make(0, 20, 60, 44), Color::white());
-    back->setTitle("<");
-    back->titleLabel()->font = Font::systemFont(20);
-    ui::addTarget(*back, weak, &ZVCircleInviteFriendViewController::goBack);
-    bar->addSubview(back);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
-                                ui::TextAlignment::Center);
-    bar->addSubview(mTitleLabel);
+    buildTitleBar(w);
 
     headerView = ui::make<ui::View>(Rect::make(0, 0, w, 0));
     inviteFriendGetRewardTipLabel = ui::makeLabel(Rect::make(15, 0, w - 30, 34), Font::systemFont(13), kCircleGrey);
     headerView->addSubview(inviteFriendGetRewardTipLabel);
-    inviteBackView = ui::make<ui::View>(Rect::make(0, 34, w, 0));
-    headerView->addSubview(inviteBackView);
-    targets.build(*inviteBackView, w);
-    using Action = void (ZVCircleInviteFriendViewController::*)();
-    const std::pair<const char*, Action> actions[] = {
-        {"wxsession", &ZVCircleInviteFriendViewController::inviteWechatFriend},
-        {"wxtimeline", &ZVCircleInviteFriendViewController::inviteByWechatCircle},
-        {"qq", &ZVCircleInviteFriendViewController::inviteQQFriend},
-        {"qzone", &ZVCircleInviteFriendViewController::inviteByQQZone},
-        {"", &ZVCircleInviteFriendViewController::addAddressFriend},
-    };
-    for (const auto& [target, action] : actions) ui::addTarget(*targets.row(target)->button, weak, action);
+    buildTargets(*headerView, 34, w);
     toZelvoBtn = ui::makeButton(Rect::make(0, 0, w, 44), kCircleGreen, Color::white());
     toZelvoBtn->titleLabel()->font = Font::systemFont(15);
     ui::addTarget(*toZelvoBtn, weak, &ZVCircleInviteFriendViewController::inviteFriendToZelvo);
@@ -173,20 +150,8 @@ void ZVCircleInviteFriendViewController::viewDidLoad() {
     ui::addTarget(*rewardRankBtn, weak, &ZVCircleInviteFriendViewController::rewardRankClick);
     headerView->addSubview(rewardRankBtn);
 
-    searchBackView = ui::make<ui::View>(Rect::make(0, 0, w, 58));
-    searchBackView->setBackgroundColor(Color::white());
+    buildSearchRow(*headerView, 0, w, 3);
     searchBackView->setClipsToBounds(true);
-    headerView->addSubview(searchBackView);
-    searchTF = ui::make<ui::TextField>(Rect::make(15, 12, w - 100, 34));
-    searchTF->borderStyle = ui::TextBorderStyle::RoundedRect;
-    searchTF->font = Font::systemFont(15);
-    searchTF->placeholderColor = Color::rgb(0.6, 0.6, 0.6);
-    searchTF->delegate = weakAs<ui::TextFieldDelegate>();
-    searchBackView->addSubview(searchTF);
-    searchBtn = ui::makeButton(Rect::make(w - 78, 12, 63, 34), Color::white(), kCircleGreen);
-    searchBtn->layer().cornerRadius = 3;
-    ui::addTarget(*searchBtn, weak, &ZVCircleInviteFriendViewController::actionSearch);
-    searchBackView->addSubview(searchBtn);
     searchResultView = ui::make<ui::View>(Rect::make(0, 58, w, 100));
     searchBackView->addSubview(searchResultView);
     searchResultTitleLabel = ui::makeLabel(Rect::make(15, 5, w - 30, 30), Font::systemFont(13), kCircleGrey);
@@ -194,7 +159,7 @@ void ZVCircleInviteFriendViewController::viewDidLoad() {
     myZVFriendTitleLabel = ui::makeLabel(Rect::make(15, 0, w - 30, 34), Font::systemFont(13), kCircleGrey);
     headerView->addSubview(myZVFriendTitleLabel);
 
-    zelvoFriendTV = ui::make<ui::TableView>(Rect::make(0, kCircleBar, w, h - kCircleBar));
+    zelvoFriendTV = ui::make<ui::TableView>(Rect::make(0, kTitleBarHeight, w, h - kTitleBarHeight));
     zelvoFriendTV->separatorStyle = ui::TableViewCellSeparatorStyle::None;
     zelvoFriendTV->rowHeight = 58;
     zelvoFriendTV->registerCellClass<ZVCircleInviteCell>(ZVCircleInviteCell::kReuseId);
@@ -270,10 +235,6 @@ void ZVCircleInviteFriendViewController::msBindHttpNotifycation() {
                   &ZVCircleInviteFriendViewController::msInviteFriendToCircleFinished);
 }
 
-void ZVCircleInviteFriendViewController::postTo(const std::string& target) {
-    ZVPostInvitation(target, inviteTitle, inviteContent, inviteUrlStr, iconImage);
-}
-
 void ZVCircleInviteFriendViewController::requestPage() {
     if (!isHasMore || pageAwaited_) return;
     pageAwaited_ = true;
@@ -305,11 +266,6 @@ void ZVCircleInviteFriendViewController::actionSearch() {
         tickets_.issue(kCircleSearch),
         ZVDataSolver::getInviteFriendCircleSearchWithUserId(UserModel::shareUserModel()->userID, circleID, text));
     searchTF->resignFirstResponder();
-}
-
-bool ZVCircleInviteFriendViewController::textFieldShouldReturn(ui::TextField&) {
-    actionSearch();
-    return true;
 }
 
 void ZVCircleInviteFriendViewController::msGetInviteFriendCicleFinished(const MSBaseResult& r) {
@@ -390,11 +346,6 @@ void ZVCircleInviteFriendViewController::searchCellTap() {
     if (searchResultUserId_ <= 0) return;
     auto page = ZVUserInfoViewController::initWithUserId(searchResultUserId_);
     if (auto nav = navigationController()) nav->pushViewController(page, true);
-}
-
-void ZVCircleInviteFriendViewController::addAddressFriend() {
-    if (auto nav = navigationController())
-        nav->pushViewController(std::make_shared<ZVAddressBookViewController>(), true);
 }
 
 // The whole inviters' ranking, its first 100 rows.

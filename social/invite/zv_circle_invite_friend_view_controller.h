@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "platform/ui/table_view.h"
-#include "platform/ui/text_input.h"
-#include "shell/base/zv_base_view_controller.h"
 #include "shell/base/zv_request_tickets.h"
-#include "social/invite/zv_invite_share.h"
+#include "social/invite/zv_invite_screen.h"
 
 class MSBaseResult;
 
@@ -62,10 +60,9 @@ private:
     bool wired_ = false;
 };
 
-class ZVCircleInviteFriendViewController : public ZVBaseViewController,
+class ZVCircleInviteFriendViewController : public ZVInviteScreen,
                                            public platform::ui::TableViewDataSource,
                                            public platform::ui::TableViewDelegate,
-                                           public platform::ui::TextFieldDelegate,
                                            public ZVCircleInviteDelegate {
 public:
     static constexpr const char* kClassName = "ZVCircleInviteFriendViewController";
@@ -80,12 +77,7 @@ public:
     void msLangInit() override;
 
     // ---- actions
-    void actionSearch();
-    void inviteWechatFriend() { postTo("wxsession"); }
-    void inviteByWechatCircle() { postTo("wxtimeline"); }
-    void inviteQQFriend() { postTo("qq"); }
-    void inviteByQQZone() { postTo("qzone"); }
-    void addAddressFriend();
+    void actionSearch() override;
     void inviteFriendToZelvo();
     void rewardRankClick();
     void searchCellTap();
@@ -100,27 +92,21 @@ public:
                                                             const platform::ui::IndexPath& ip) override;
     double heightForRow(platform::ui::TableView&, const platform::ui::IndexPath&) override { return 58; }
     void didSelectRow(platform::ui::TableView&, const platform::ui::IndexPath& ip) override;
-    bool textFieldShouldReturn(platform::ui::TextField&) override;
 
     std::string circleID;
-    std::string inviteUrlStr, inviteTitle, inviteContent;
-    std::shared_ptr<platform::gfx::Image> iconImage;
     std::vector<ZVCircleInviteModel> inviteFriendCircleArray;
     std::int64_t nextBeginCnt = 0;
     bool isHasMore = true;
 
     // ---- outlets
-    std::shared_ptr<platform::ui::Label> mTitleLabel, inviteFriendGetRewardTipLabel, myZVFriendTitleLabel,
+    std::shared_ptr<platform::ui::Label> inviteFriendGetRewardTipLabel, myZVFriendTitleLabel,
         searchResultTitleLabel;
     std::shared_ptr<platform::ui::TableView> zelvoFriendTV;
-    std::shared_ptr<platform::ui::View> headerView, inviteBackView, searchBackView, searchResultView;
-    std::shared_ptr<platform::ui::TextField> searchTF;
-    std::shared_ptr<platform::ui::Button> searchBtn, toZelvoBtn, rewardRankBtn;
+    std::shared_ptr<platform::ui::View> headerView, searchResultView;
+    std::shared_ptr<platform::ui::Button> toZelvoBtn, rewardRankBtn;
     std::shared_ptr<ZVCircleInviteCell> searchResultCell;
-    ZVInviteTargetRows targets;
 
 private:
-    void postTo(const std::string& target);
     void requestPage();
     void placeHeader(bool withResult);
     void msGetInviteFriendCicleFinished(const MSBaseResult& r);
