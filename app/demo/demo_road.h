@@ -7,9 +7,12 @@
 #include <string>
 
 class MSBaseResult;
+class ZVMeViewController;
+class ZVRootTabBarController;
 class ZVSetViewController;
 
 namespace platform::ui {
+class NavigationController;
 class ScrollView;
 class UiTestDriver;
 class View;
@@ -29,6 +32,16 @@ std::string demoFailure(const std::shared_ptr<MSBaseResult>& result);
 void demoSettle(platform::ui::UiTestDriver& driver, int rounds = 5);
 // Scrolls the view's scroll view until the view shows, then taps it.
 bool demoTapInScroll(platform::ui::UiTestDriver& driver, platform::ui::ScrollView& scroll, platform::ui::View* v);
+// The Me tab as the user opens it: the Me item of the tab bar tapped, its
+// own stack back at its root. Empty fields, with the reason printed to
+// `out`, when the tab bar or the tab is missing.
+struct DemoMeTab {
+    std::shared_ptr<ZVRootTabBarController> tabs;
+    std::shared_ptr<platform::ui::NavigationController> stack;
+    std::shared_ptr<ZVMeViewController> me;
+    explicit operator bool() const { return tabs && stack && me; }
+};
+DemoMeTab demoOpenMeTab(platform::ui::UiTestDriver& driver, std::ostream& out);
 // The settings screen as the user opens it: the Me item of the tab bar, then
 // the Me tab's settings entry (its own stack back at its root first). None,
 // with the reason printed to `out`, when a step of the road is missing.

@@ -32,24 +32,34 @@ bool demoTapInScroll(platform::ui::UiTestDriver& driver, platform::ui::ScrollVie
     return driver.tap(v);
 }
 
-std::shared_ptr<ZVSetViewController> demoOpenSettings(platform::ui::UiTestDriver& driver, std::ostream& out) {
+DemoMeTab demoOpenMeTab(platform::ui::UiTestDriver& driver, std::ostream& out) {
     namespace ui = platform::ui;
-    auto tabs = std::dynamic_pointer_cast<ZVRootTabBarController>(driver.window().rootViewController());
-    if (!tabs || !driver.tap(tabs->item(3))) {
+    DemoMeTab tab;
+    tab.tabs = std::dynamic_pointer_cast<ZVRootTabBarController>(driver.window().rootViewController());
+    if (!tab.tabs || !driver.tap(tab.tabs->item(3))) {
         out << "  the app shows no tab bar to tap the Me item on\n";
-        return nullptr;
+        return {};
     }
-    auto stack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
-    if (stack && stack->viewControllers().size() > 1) stack->popToRootViewController(false);
-    auto me = std::dynamic_pointer_cast<ZVMeViewController>(tabs->meVC);
+    tab.stack = std::dynamic_pointer_cast<ui::NavigationController>(tab.tabs->selectedViewController());
+    if (tab.stack && tab.stack->viewControllers().size() > 1) tab.stack->popToRootViewController(false);
+    tab.me = std::dynamic_pointer_cast<ZVMeViewController>(tab.tabs->meVC);
+    if (!tab) out << "  the Me item opened no Me tab\n";
+    return tab;
+}
+
+std::shared_ptr<ZVSetViewController> demoOpenSettings(platform::ui::UiTestDriver& driver, std::ostream& out) {
+    auto tab = demoOpenMeTab(driver, out);
+    if (!tab) return nullptr;
+    auto& me = tab.me;
+    auto& stack = tab.stack;
     demoSettle(driver);
-    if (!me || !demoTapInScroll(driver, *me->backSV,
+    if (!demoTapInScroll(driver, *me->backSV,
                                 me->entryTitled(MSLocalizedString("ZVMeViewController.settingTitleLabel.text")))) {
         out << "  the Me tab shows no settings entry\n";
         return nullptr;
     }
     demoSettle(driver);
-    auto set = stack ? std::dynamic_pointer_cast<ZVSetViewController>(stack->topViewController()) : nullptr;
+    auto set = std::dynamic_pointer_cast<ZVSetViewController>(stack->topViewController());
     if (!set) out << "  the settings entry opened no settings screen\n";
     return set;
 }

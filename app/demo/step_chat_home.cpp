@@ -112,16 +112,11 @@ bool demoChatHome(DemoContext& ctx) {
     }
 
     ui::UiTestDriver driver(window);
-    auto tabs = std::dynamic_pointer_cast<ZVRootTabBarController>(window->rootViewController());
-    if (!tabs || !driver.tap(tabs->item(3))) {
-        ctx.out << "  the app shows no tab bar to tap the Me item on\n";
-        return false;
-    }
-    auto stack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
-    if (stack && stack->viewControllers().size() > 1) stack->popToRootViewController(false);
-    auto meTab = std::dynamic_pointer_cast<ZVMeViewController>(tabs->meVC);
-    auto* chatRow = meTab ? meTab->entryTitled(MSLocalizedString("common.me.chat.text")) : nullptr;
-    if (!stack || !chatRow || !demoTapInScroll(driver, *meTab->backSV, chatRow)) {
+    auto tab = demoOpenMeTab(driver, ctx.out);
+    if (!tab) return false;
+    auto& stack = tab.stack;
+    auto* chatRow = tab.me->entryTitled(MSLocalizedString("common.me.chat.text"));
+    if (!chatRow || !demoTapInScroll(driver, *tab.me->backSV, chatRow)) {
         ctx.out << "  the Me tab shows no chat row\n";
         return false;
     }

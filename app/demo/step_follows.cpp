@@ -50,19 +50,11 @@ bool demoFollows(DemoContext& ctx) {
     params.updateWithKey(params.appKey());
 
     ui::UiTestDriver driver(window);
-    auto tabs = std::dynamic_pointer_cast<ZVRootTabBarController>(window->rootViewController());
-    if (!tabs || !driver.tap(tabs->item(3))) {
-        ctx.out << "  the app shows no tab bar to tap the Me item on\n";
-        return false;
-    }
-    auto stack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
-    if (stack && stack->viewControllers().size() > 1) stack->popToRootViewController(false);
+    auto tab = demoOpenMeTab(driver, ctx.out);
+    if (!tab) return false;
+    auto& me = tab.me;
+    auto& stack = tab.stack;
     demoSettle(driver, 5);
-    auto me = std::dynamic_pointer_cast<ZVMeViewController>(tabs->meVC);
-    if (!me || !stack) {
-        ctx.out << "  the Me item opened no Me tab\n";
-        return false;
-    }
     demoTapInScroll(driver, *me->backSV, me->followNumLabel.get());
     demoSettle(driver, 5);
     auto list = std::dynamic_pointer_cast<ZVFollowViewController>(stack->topViewController());

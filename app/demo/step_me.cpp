@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/tools/zv_tools.h"
@@ -24,15 +25,11 @@ bool demoMe(DemoContext& ctx) {
         return false;
     }
     ui::UiTestDriver driver(window);
-    auto tabs = std::dynamic_pointer_cast<ZVRootTabBarController>(window->rootViewController());
-    if (!tabs || !driver.tap(tabs->item(3))) {
-        ctx.out << "  the app shows no tab bar to tap the Me item on\n";
-        return false;
-    }
-    auto stack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
-    if (stack && stack->viewControllers().size() > 1) stack->popToRootViewController(false);
-    auto me = std::dynamic_pointer_cast<ZVMeViewController>(tabs->meVC);
-    if (!me || !me->isViewAppeared()) {
+    auto tab = demoOpenMeTab(driver, ctx.out);
+    if (!tab) return false;
+    auto& me = tab.me;
+    auto& tabs = tab.tabs;
+    if (!me->isViewAppeared()) {
         ctx.out << "  the Me item opened no Me tab\n";
         return false;
     }
