@@ -18,6 +18,10 @@ const std::vector<DemoStep>& demoSteps() {
          "signs in through the sign-in screen with the demo account, registering it by SMS code on the first run",
          &demoSignIn},
         {"home", "shows the home tab: today's rides, the last seven days and the daily aim", &demoHome},
+        {"wechat-rank",
+         "with WeChat on the phone the home tab shows the WeChat rank prompt; its open button goes to WeChat's sport "
+         "rank",
+         &demoWechatRank},
         {"run",
          "runs the 5 km sample from the outdoor-run quick action through the pre-run and recording screens to the "
          "record screen, which uploads it",

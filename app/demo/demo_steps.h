@@ -45,6 +45,7 @@ bool demoMedals(DemoContext& ctx);
 bool demoWallet(DemoContext& ctx);
 bool demoShare(DemoContext& ctx);
 bool demoHome(DemoContext& ctx);
+bool demoWechatRank(DemoContext& ctx);
 bool demoRide(DemoContext& ctx);
 bool demoHomeAfterRide(DemoContext& ctx);
 bool demoFeedback(DemoContext& ctx);

@@ -60,6 +60,9 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(first.has("aim ring: 0.0km of 2.0km")) << first.out;
     EXPECT_TRUE(first.has("rides today (")) << first.out;
     EXPECT_TRUE(first.has("aim ring: 19.8km of 2.0km")) << first.out;
+    // With WeChat on the phone the home tab brings the WeChat rank prompt once.
+    EXPECT_TRUE(first.has("the home tab shows the WeChat rank prompt: 微信运动排行榜")) << first.out;
+    EXPECT_TRUE(first.has("WeChat opens the official account gh_5c2e8a7f41d3 for its sport rank")) << first.out;
     // The discover and circle tabs show their pages from the stand-in.
     EXPECT_TRUE(first.has("discover tab: Discover")) << first.out;
     EXPECT_TRUE(first.has("circle tab: Circles")) << first.out;
@@ -85,6 +88,8 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(second.has("records waiting for the server: 0")) << second.out;
     EXPECT_TRUE(second.has("the server holds 4 records of user 10001")) << second.out;
     EXPECT_TRUE(second.has("林小雨 is a friend since an earlier run")) << second.out;
+    EXPECT_TRUE(second.has("the home tab shows no WeChat rank prompt: the user answered it on an earlier run"))
+        << second.out;
     EXPECT_FALSE(second.has("SMS to")) << second.out;
 }
 

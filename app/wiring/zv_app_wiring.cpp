@@ -90,6 +90,8 @@
 #include "social/circle/zv_social_screens.h"
 #include "social/circle/zv_trends_view_controller.h"
 #include "social/invite/zv_social_invite_screens.h"
+#include "social/rank/zv_social_rank_screens.h"
+#include "social/rank/zv_wechat_rank_view.h"
 
 namespace {
 
@@ -209,6 +211,10 @@ void ZVWireHubs() {
     // The follow lists, the address book and the invitations, opened by the
     // Me screens, users' pages and the circle pages' bridge by name.
     ZVRegisterSocialInviteScreens();
+    // The challenge and rank screens; the home tab's WeChat rank prompt is
+    // the social layer's view, loaded from its layout.
+    ZVRegisterSocialRankScreens();
+    ZVFootprintViewController::wechatRankViewLoader() = [] { return ZVWechatRankView::loadFromNib(); };
     ZVTrendsViewController::socialShare() = [](const std::shared_ptr<platform::ui::ViewController>& screen,
                                                std::shared_ptr<platform::gfx::Image> image, const std::string& text,
                                                const std::string& link) {

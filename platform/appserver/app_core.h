@@ -164,6 +164,14 @@ ApiReply aboutPage();
 ApiReply headPicture(AppServer::Core& core, const std::string& userId, const std::string& size);
 // A page of the circle web host (served under /h5/).
 ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::map<std::string, std::string>& query);
+// The circle web host's rank pages (getRank, getWalkRank, getBicycleRank);
+// none for another page. In appserver_routes_rank.cpp, as is the page of the
+// group-run web host ("grouprun/challenge_list",
+// "daychallenge/person_challenge_record").
+std::optional<ApiReply> rankPage(AppServer::Core& core, const std::string& page,
+                                 const std::map<std::string, std::string>& query);
+ApiReply groupRunPage(AppServer::Core& core, const std::string& page,
+                      const std::map<std::string, std::string>& query);
 // The sport kinds' icons ("<id>.png", "<id>_hover.png") and the map
 // service's IP location; in appserver_routes_profile.cpp.
 ApiReply kindIcon(const std::string& file);

@@ -599,6 +599,14 @@ bool AppServer::start(std::string& error) {
         std::lock_guard<std::mutex> lock(core.mutex);
         sendReply(core, req, res, circlePage(core, req.matches[1], query));
     });
+    // The group-run web host's challenge pages.
+    http.Get("/(grouprun/challenge_list|daychallenge/person_challenge_record)",
+             [&core](const httplib::Request& req, httplib::Response& res) {
+                 std::map<std::string, std::string> query;
+                 for (const auto& [key, value] : req.params) query.emplace(key, value);
+                 std::lock_guard<std::mutex> lock(core.mutex);
+                 sendReply(core, req, res, groupRunPage(core, req.matches[1], query));
+             });
     http.Get("/sport/get_head", [&core](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(core.mutex);
         sendReply(core, req, res, headPicture(core, req.get_param_value("user_id"), req.get_param_value("size")));

@@ -136,6 +136,10 @@ public:
     bool addFollow(std::int64_t follower, std::int64_t followed);
     // A text post of the user (the circle pages list it); its id, 0 for no such user.
     std::int64_t addPost(std::int64_t userId, const std::string& title);
+    // A finished record of the user without points, as another phone's
+    // upload leaves one (the rank pages sum them; `time` its start in
+    // seconds); its server id, 0 for no such user.
+    std::int64_t addRecord(std::int64_t userId, int kindId, double metres, double seconds, std::int64_t time);
     // A deal in the user's wallet (fen, type 0 red-packet money or 1 cash),
     // as the operator pays one in; its id, 0 for no such user.
     std::int64_t addWalletDeal(std::int64_t userId, std::int64_t fen, int type, const std::string& title, double time);

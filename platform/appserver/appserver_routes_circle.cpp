@@ -76,6 +76,7 @@ ApiReply circleHtml(int status, const std::string& title, const std::string& bod
 }  // namespace
 
 ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::map<std::string, std::string>& query) {
+    if (auto rank = rankPage(core, page, query)) return *rank;
     const std::int64_t user = circleUser(query);
     const std::string nick = circleNick(core, user);
     const std::string who = nick.empty() ? std::string("Guest") : htmlEscaped(nick);

@@ -380,6 +380,7 @@ void ZVFootprintViewController::viewDidAppear(bool animated) {
     getBackgroundRefreshStatus();
     checkLastSportInfo();
     handleShortCut();
+    if (shouldShowWechatRank()) showWechatRank();
 }
 
 void ZVFootprintViewController::viewWillDisappear(bool animated) {

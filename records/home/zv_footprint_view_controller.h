@@ -5,7 +5,8 @@
 // start of a ride. Each appearance refreshes them from the server and the
 // stored rides, brings the stored rides up to date with the server once per
 // process, and looks for a recording a crash interrupted (continue or give
-// up). It also carries out the home tab's part of deep links.
+// up). It also carries out the home tab's part of deep links, and shows the
+// prompt that leads to WeChat's sport rank.
 //
 // Every request carries a request number of its own (ZVRequestTickets), so
 // an answer another screen asked for never changes this one. The timers and
@@ -21,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/sport/zv_run_model.h"
 #include "records/home/zv_home_week.h"
+#include "records/home/zv_wechat_rank_view_delegate.h"
 #include "records/list/zv_foot_records.h"
 #include "shell/base/zv_base_view_controller.h"
 
@@ -39,7 +42,7 @@ class TextView;
 }  // namespace ui
 }  // namespace platform
 
-class ZVFootprintViewController : public ZVBaseViewController {
+class ZVFootprintViewController : public ZVBaseViewController, public ZVWechatRankViewDelegate {
 public:
     static constexpr const char* kClassName = "ZVFootprintViewController";
     static constexpr const char* kShowBackgroundRefreshStatus = "ShowBackgroundRefreshStatus";
@@ -49,6 +52,14 @@ public:
     static constexpr int kBannerTicks = 9;
     // A given-up record below this is deleted (metres).
     static constexpr float kGiveUpKeepDistance = 200.0f;
+    // Set (per user id) once the user closed the WeChat rank prompt; opening
+    // the rank sets the WeChat helper's own flag. Either keeps it away.
+    static constexpr const char* kWechatRankClosedKeyPrefix = "wechat_rank_prompt_closed_";
+
+    // The WeChat rank prompt (ZVWechatRankView) loaded from its layout; the
+    // wiring fills the hook, the prompt's class sits in a layer above.
+    using WechatRankViewLoader = std::function<std::shared_ptr<platform::ui::View>()>;
+    static ZVHookFor<WechatRankViewLoader>& wechatRankViewLoader();
 
     ZVFootprintViewController();
     ~ZVFootprintViewController() override;
@@ -92,6 +103,8 @@ public:
     std::shared_ptr<platform::ui::Button> cycleButton, runButton, indoorRunBtn, stepButton, allRecordButton,
         howToSetBackModeOnBtn, notityLeftBtn, notifyRightBtn, notifyCenterBtn, notRewardButton;
     std::shared_ptr<ZVRunSlider> progressSlider;
+    // The WeChat rank prompt, loaded at its first showing and kept.
+    std::shared_ptr<platform::ui::View> wechatRankView;
 
     // ---- life cycle
     void viewDidLoad() override;
@@ -144,6 +157,17 @@ public:
     void handleShortCutSolve();
     void showUnCompleteInfo();
     void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
+
+    // ---- the WeChat rank prompt
+    // Whether the prompt is due now: signed in, simplified Chinese, WeChat on
+    // the phone, no other prompt or screen over the tab, and the user has
+    // neither opened the rank nor closed the prompt before.
+    bool shouldShowWechatRank();
+    void showWechatRank();
+    void hideWechatRank();
+    bool isWechatRankShown() const;
+    void openWechatRank() override;
+    void closeWechatRank() override;
 
     // ---- links
     // A page inside the app when it passes the web screen's safe-domain
