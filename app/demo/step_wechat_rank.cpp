@@ -66,8 +66,8 @@ bool demoWechatRank(DemoContext& ctx) {
     }
     demoSettle(driver, 2);
     if (auto request = kit.lastBizProfileRequest())
-        ctx.out << "  tap " << prompt->openBtn->currentTitle() << ": WeChat opens the official account " << request->username
-                << " for its sport rank\n";
+        ctx.out << "  tap " << prompt->openBtn->currentTitle() << ": WeChat opens the official account "
+                << request->username << " for its sport rank\n";
     else ctx.out << "  tap " << prompt->openBtn->currentTitle() << ": WeChat was not asked\n";
     ctx.out << "  the prompt is " << (ui::UiTestDriver::isVisible(prompt->openBtn.get()) ? "still shown" : "gone")
             << "\n";

@@ -170,8 +170,7 @@ ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::m
 // "daychallenge/person_challenge_record").
 std::optional<ApiReply> rankPage(AppServer::Core& core, const std::string& page,
                                  const std::map<std::string, std::string>& query);
-ApiReply groupRunPage(AppServer::Core& core, const std::string& page,
-                      const std::map<std::string, std::string>& query);
+ApiReply groupRunPage(AppServer::Core& core, const std::string& page, const std::map<std::string, std::string>& query);
 // The sport kinds' icons ("<id>.png", "<id>_hover.png") and the map
 // service's IP location; in appserver_routes_profile.cpp.
 ApiReply kindIcon(const std::string& file);

@@ -73,7 +73,8 @@ std::string rankName(const Json& row) {
     const std::string nick = row["nick"].is_string() ? row["nick"].get<std::string>() : std::string();
     const std::string phone = row["phone"].is_string() ? row["phone"].get<std::string>() : std::string();
     if (nick.empty()) return std::to_string(row["user_id"].get<std::int64_t>());
-    if (nick == phone && phone.size() >= 8) return htmlEscaped(phone.substr(0, 3) + "****" + phone.substr(phone.size() - 4));
+    if (nick == phone && phone.size() >= 8)
+        return htmlEscaped(phone.substr(0, 3) + "****" + phone.substr(phone.size() - 4));
     return htmlEscaped(nick);
 }
 
@@ -89,13 +90,14 @@ ApiReply rankHtml(int status, const std::string& title, const std::string& body)
 ApiReply rankBoardPage(AppServer::Core& core, const RankBoard& board, std::int64_t reader) {
     const std::int64_t begin = rankWeekStart(static_cast<std::int64_t>(core.now()));
     // Every user with a distance this week, farthest first; ties by id.
-    const Json rows = core.db.query(std::string("SELECT r.user_id AS user_id, u.nick AS nick, u.phone AS phone, SUM(r.distance) AS metres "
-                                                "FROM records r JOIN users u ON u.id = r.user_id "
-                                                "WHERE r.kind_id IN (") +
-                                        board.kinds +
-                                        ") AND r.time >= ? AND r.time < ? GROUP BY r.user_id "
-                                        "HAVING metres > 0 ORDER BY metres DESC, r.user_id ASC",
-                                    {begin, begin + kRankWeek});
+    const Json rows = core.db.query(
+        std::string("SELECT r.user_id AS user_id, u.nick AS nick, u.phone AS phone, SUM(r.distance) AS metres "
+                    "FROM records r JOIN users u ON u.id = r.user_id "
+                    "WHERE r.kind_id IN (") +
+            board.kinds +
+            ") AND r.time >= ? AND r.time < ? GROUP BY r.user_id "
+            "HAVING metres > 0 ORDER BY metres DESC, r.user_id ASC",
+        {begin, begin + kRankWeek});
     std::string list;
     std::string own = "<p>You: no " + std::string(board.sport) + " this week yet.</p>";
     const std::size_t count = rows.is_array() ? rows.size() : 0;
@@ -123,8 +125,7 @@ std::optional<ApiReply> rankPage(AppServer::Core& core, const std::string& page,
     return rankBoardPage(core, it->second, rankReader(query));
 }
 
-ApiReply groupRunPage(AppServer::Core& core, const std::string& page,
-                      const std::map<std::string, std::string>& query) {
+ApiReply groupRunPage(AppServer::Core& core, const std::string& page, const std::map<std::string, std::string>& query) {
     if (page == "grouprun/challenge_list") {
         const Json runs = core.db.query(
             "SELECT g.id AS id, g.reward AS reward, (SELECT COUNT(*) FROM group_run_members m WHERE m.group_run_id = "
@@ -134,8 +135,8 @@ ApiReply groupRunPage(AppServer::Core& core, const std::string& page,
         for (const Json& run : runs) {
             if (!list.empty()) list += " · ";
             const std::int64_t members = run["members"].get<std::int64_t>();
-            list += "<li>Group run " + std::to_string(run["id"].get<std::int64_t>()) + ": " +
-                    std::to_string(members) + (members == 1 ? " member" : " members") + ", reward " +
+            list += "<li>Group run " + std::to_string(run["id"].get<std::int64_t>()) + ": " + std::to_string(members) +
+                    (members == 1 ? " member" : " members") + ", reward " +
                     rankYuan(run["reward"].get<std::int64_t>()) + "</li>";
         }
         return rankHtml(200, "Challenges", "<p>" + std::to_string(runs.size()) + " open:</p><ul>" + list + "</ul>");

@@ -77,7 +77,7 @@ void ZVRankVC::buildTopBar() {
     shareBtn = ui::makeButton(Rect::make(width - 60, 20, 56, 44));
     ui::addTarget(*shareBtn, weakAs<ZVRankVC>(), &ZVRankVC::onShare);
     for (const auto& v : std::vector<std::shared_ptr<ui::View>>{backBtn, btnRunRank, btnWalkRank, btnBicycleRank,
-                                                                 viewSelectView, shareBtn})
+                                                                viewSelectView, shareBtn})
         topBar->addSubview(v);
     // The pager puts its pages at the back; the bar stays in front of them.
     root.addSubview(topBar);
@@ -167,7 +167,7 @@ std::shared_ptr<ui::View> ZVRankVC::viewForTabAtIndex(ViewPagerController&, std:
 }
 
 std::optional<std::shared_ptr<ui::ViewController>> ZVRankVC::contentViewControllerForTabAtIndex(ViewPagerController&,
-                                                                                               std::size_t index) {
+                                                                                                std::size_t index) {
     auto& page = index == kRunPage ? runRankWebVC : index == kWalkPage ? walkRankWebVC : bicycleRankWebVC;
     if (!page) {
         page = std::make_shared<ZVWebViewController>();

@@ -43,8 +43,8 @@ void wechatRankStep(ui::NibBuilder& b, ui::View* banner, double x, double height
 void buildWechatRankNib(ui::NibBuilder& b) {
     auto* root = b.root().get();
     root->setBackgroundColor(Color::black().withAlpha(0.6));
-    auto card = b.add<ui::View>(root, "imageBackView",
-                                Rect::make(25, 114, kWechatRankCardWidth, kWechatRankCardHeight));
+    auto card =
+        b.add<ui::View>(root, "imageBackView", Rect::make(25, 114, kWechatRankCardWidth, kWechatRankCardHeight));
     card->setBackgroundColor(Color::white());
     card->setClipsToBounds(true);
     card->layer().cornerRadius = 10;

@@ -43,9 +43,15 @@ protected:
         const std::int64_t lin = appServer().addUser("Lin");
         const std::int64_t mei = appServer().addUser("Mei");
         const std::int64_t tao = appServer().addUser("Tao");
-        for (auto [user, kind, metres] : std::vector<std::tuple<std::int64_t, int, double>>{
-                 {me, 3, 25000}, {me, 0, 10000}, {lin, 3, 30000}, {lin, 3, 12000}, {lin, 0, 5000},
-                 {mei, 3, 18500}, {mei, 4, 6000}, {tao, 4, 3000}, {tao, 2, 4000}})
+        for (auto [user, kind, metres] : std::vector<std::tuple<std::int64_t, int, double>>{{me, 3, 25000},
+                                                                                            {me, 0, 10000},
+                                                                                            {lin, 3, 30000},
+                                                                                            {lin, 3, 12000},
+                                                                                            {lin, 0, 5000},
+                                                                                            {mei, 3, 18500},
+                                                                                            {mei, 4, 6000},
+                                                                                            {tao, 4, 3000},
+                                                                                            {tao, 2, 4000}})
             EXPECT_GT(appServer().addRecord(user, kind, metres, metres / 5, now), 0);
         EXPECT_GT(appServer().addRecord(tao, 3, 90000, 18000, now - 8 * 24 * 3600), 0);
         return me;
@@ -107,6 +113,7 @@ TEST_F(RankScreensTest, TheRankScreenOpensOnTheHomeSportAndSwitchesByButtonsAndS
         << textOf(*rides);
     EXPECT_NE(textOf(*rides).find("You: No. 2 of 3, 25.0 km."), std::string::npos) << textOf(*rides);
     EXPECT_EQ(textOf(*rides).find("Tao"), std::string::npos) << "last week's ride counts for nobody";
+    EXPECT_EQ(textOf(*rides).find("13800006101"), std::string::npos) << "a public board shows no phone number";
     advance(1);
     EXPECT_DOUBLE_EQ(markerX(*rank->viewSelectView), rank->btnBicycleRank->center().x);
     // The top bar the user reads, over the page; no tab bar under it.
@@ -291,7 +298,8 @@ TEST_F(RankScreensTest, PagesReleasedWhileTheRankScreenCoversThemComeBackInPlace
     ASSERT_TRUE(driver_->tap(rank->backBtn));
     settle();
     ASSERT_EQ(nav_->topViewController(), challenge_);
-    for (const auto& [page, x] : {std::pair{challenge_->challengeWebViewVC, 0.0}, {challenge_->resultWebViewVC, 320.0}}) {
+    for (const auto& [page, x] :
+         {std::pair{challenge_->challengeWebViewVC, 0.0}, {challenge_->resultWebViewVC, 320.0}}) {
         EXPECT_FALSE(page->isViewDidUnload);
         ASSERT_TRUE(page->isViewLoaded());
         EXPECT_EQ(page->view()->superview(), challenge_->baskSV.get());

@@ -107,7 +107,8 @@ TEST_F(WechatRankPromptTest, OpenGoesToWechatsSportRankOnce) {
     // WeChat is asked for the official account's profile, for this user.
     auto& kit = platform::signin::WechatKit::shared();
     ASSERT_TRUE(kit.lastBizProfileRequest());
-    EXPECT_EQ(kit.lastBizProfileRequest()->username, platform::Settings::shared().text(ZVWechatHelper::kAccountSetting));
+    EXPECT_EQ(kit.lastBizProfileRequest()->username,
+              platform::Settings::shared().text(ZVWechatHelper::kAccountSetting));
     EXPECT_EQ(kit.appId(), platform::Settings::shared().text("wechat.app_id"));
     EXPECT_EQ(ZVWechatHelper::shareHelper().delegate(), home);
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(ZVWechatHelper::shownKeyForUser(std::to_string(uid))));
