@@ -1,9 +1,13 @@
 #include "platform/location/location.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include <GeographicLib/Geodesic.hpp>
+
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/queued_task.h"
 
 namespace platform::location {
 bool isValidCoordinate(const Coordinate& c) {
@@ -41,6 +45,28 @@ double distanceBetween(const Coordinate& a, const Coordinate& b) {
     kept[next] = {a, b, s12};
     next = (next + 1) % kKept;
     return s12;
+}
+
+std::vector<double> stepDistances(const std::vector<Coordinate>& points) {
+    // A step costs about half a microsecond, a part handed to a queue thread
+    // tens of microseconds: parts of fewer steps do not pay.
+    constexpr size_t kStepsPerPart = 1000;
+    // The queue's threads and the caller.
+    constexpr size_t kMostParts = 4;
+    const size_t n = points.size();
+    std::vector<double> steps(n, 0.0);
+    auto measure = [&points, &steps](size_t from, size_t to) {
+        for (size_t i = std::max<size_t>(from, 1); i < to; ++i) steps[i] = distanceBetween(points[i - 1], points[i]);
+    };
+    const size_t parts = std::clamp<size_t>(std::min<size_t>(n / kStepsPerPart, platform::usableProcessors()), 1, kMostParts);
+    auto& queue = platform::GlobalQueue::high();
+    std::vector<platform::QueuedTask<void>> others;
+    others.reserve(parts);
+    for (size_t k = 1; k < parts; ++k)
+        others.emplace_back(queue, [&measure, from = n * k / parts, to = n * (k + 1) / parts] { measure(from, to); });
+    measure(0, n / parts);
+    for (auto& part : others) part.get();
+    return steps;
 }
 
 double bearingBetween(const Coordinate& a, const Coordinate& b) {

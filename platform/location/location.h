@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::location {
 
@@ -21,6 +22,11 @@ inline constexpr double kEarthRadiusMetres = 6378137.0;
 
 // Length in metres of the geodesic from a to b on the WGS-84 ellipsoid.
 double distanceBetween(const Coordinate& a, const Coordinate& b);
+// The length of each step along `points`: steps[i] = distanceBetween(points[i - 1],
+// points[i]), steps[0] = 0 (no steps for no points). A long list is measured
+// in parts at once on the high-priority global queue (the user waits for it);
+// each step is the same value whichever part measures it.
+std::vector<double> stepDistances(const std::vector<Coordinate>& points);
 // Initial azimuth of that geodesic, degrees clockwise from true north in [0, 360).
 double bearingBetween(const Coordinate& a, const Coordinate& b);
 // The point `metres` along the geodesic from `from` in direction `bearingDegrees`.

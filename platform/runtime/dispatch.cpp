@@ -1,5 +1,7 @@
 #include "platform/runtime/dispatch.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -106,6 +108,13 @@ void SerialQueue::waitIdle() {
     if (isCurrent()) return;
     std::unique_lock<std::mutex> lock(mutex_);
     idleCv_.wait(lock, [this] { return jobs_.empty() && !running_; });
+}
+
+unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 GlobalQueue::GlobalQueue(size_t threads) {

@@ -42,6 +42,11 @@ private:
 
 enum class QueuePriority { High, Default, Low, Background };
 
+// The processors this process may run on (its affinity; at least 1): how
+// many parts of one piece of work pay to run at once. On one, parts only
+// take turns.
+unsigned usableProcessors();
+
 // Concurrent global queues (thread pools).
 class GlobalQueue {
 public:

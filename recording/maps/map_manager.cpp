@@ -166,10 +166,11 @@ void MapManager::drawLocations(const ZvRunPointList& points, bool shouldAdd, con
 std::vector<double> MapManager::stepsOf(const ZvRunPointList& points) {
     std::vector<double> steps;
     if (std::find(points.begin(), points.end(), nullptr) != points.end()) return steps;
-    steps.assign(points.size(), 0.0);
-    for (size_t i = 1; i < points.size(); ++i)
-        steps[i] = constructLoc(*points[i - 1]).distanceFrom(constructLoc(*points[i]));
-    return steps;
+    // constructLoc's coordinates, read without building the locations.
+    std::vector<Coordinate> positions;
+    positions.reserve(points.size());
+    for (const auto& p : points) positions.push_back({p->latitude.value_or(0), p->longitude.value_or(0)});
+    return pl::stepDistances(positions);
 }
 
 void MapManager::drawLocations(const ZvRunPointList& points, bool shouldAdd, double distance,
@@ -221,8 +222,10 @@ void MapManager::drawTrack(const std::vector<Location>& pts, const ZvRunPointLis
     // the track's length, the speeds and the kilometre walk reuse it.
     std::vector<double> ownSteps;
     if (!measured) {
-        ownSteps.assign(pts.size(), 0.0);
-        for (size_t i = 1; i < pts.size(); ++i) ownSteps[i] = pts[i - 1].distanceFrom(pts[i]);
+        std::vector<Coordinate> positions;
+        positions.reserve(pts.size());
+        for (const auto& p : pts) positions.push_back(p.coordinate);
+        ownSteps = pl::stepDistances(positions);
     }
     const std::vector<double>& steps = measured ? *measured : ownSteps;
     double L = 0;

@@ -156,9 +156,9 @@ ZVRecordReview::MeasuredTrack ZVRecordReview::measureTrack(ZVRecordStatistics::T
     const ZvRunPointList& mapPoints = m.track.mapPoints;
     // The walks share no data they write (the speeds set each point's pace,
     // the list its mile, the climb only reads; the map reads its own
-    // points). They go to the global queue; a walk no queue thread has taken
-    // yet runs in get(). On one processor the walks run in turn, the pass
-    // whole (its climb then reuses the speed's step where a slope starts).
+    // points), and each measures its steps in parts at once. They go to the
+    // global queue; a walk no queue thread has taken yet runs in get(). On
+    // one processor the walks run in turn.
     const bool together = ZVRecordStatistics::concurrentWalks() > 1;
     auto& queue = platform::GlobalQueue::high();  // the user waits for it
     auto walk = [&](auto fn) {
@@ -167,15 +167,9 @@ ZVRecordReview::MeasuredTrack ZVRecordReview::measureTrack(ZVRecordStatistics::T
     };
     auto paces = walk([&] { return ZVPaceList::listOf(paths, distance, time); });
     auto steps = walk([&] { return MapManager::stepsOf(mapPoints); });
-    if (together) {
-        ZVRecordStatistics::Pass pass;
-        auto climb = walk([&] { ZVRecordStatistics::climbPassOf(paths, slopeInterval, pass); });
-        ZVRecordStatistics::speedPassOf(paths, pass);
-        climb.get();
-        m.pass = std::move(pass);
-    } else {
-        m.pass = ZVRecordStatistics::passOf(paths, slopeInterval);
-    }
+    // The climb reuses the speeds' steps: where a slope starts, and to pass
+    // over stretches too short for one.
+    m.pass = ZVRecordStatistics::passOf(paths, slopeInterval);
     m.paces = paces.get();
     m.mapSteps = steps.get();
     return m;

@@ -30,9 +30,16 @@ std::shared_ptr<ZVRunSpeedModel> paceListEntry(double distance, std::int64_t cos
 
 }  // namespace
 
+namespace {
+
+platform::location::Coordinate paceListPosition(const ZVPathPointModel& p) {
+    return {p.latitude.value_or(0) / 1000000.0, p.longitude.value_or(0) / 1000000.0};
+}
+
+}  // namespace
+
 double ZVPaceList::distance(const ZVPathPointModel& a, const ZVPathPointModel& b) {
-    return platform::location::distanceBetween({a.latitude.value_or(0) / 1000000.0, a.longitude.value_or(0) / 1000000.0},
-                                               {b.latitude.value_or(0) / 1000000.0, b.longitude.value_or(0) / 1000000.0});
+    return platform::location::distanceBetween(paceListPosition(a), paceListPosition(b));
 }
 
 void ZVPaceList::paceList(ZVRunModel& record) {
@@ -63,10 +70,14 @@ ZVPaceList::List ZVPaceList::listOf(const ZVPathPointList& pts, const std::optio
     pts[0]->mile = 1;
 
     if (Lf >= 1000) {
-        // Each step is measured once: the track's length, then the walk.
-        std::vector<double> steps(n, 0.0);
+        // Each step is measured once (a long track in parts at once): the
+        // track's length, then the walk.
+        std::vector<platform::location::Coordinate> positions;
+        positions.reserve(n);
+        for (const auto& p : pts) positions.push_back(paceListPosition(*p));
+        const std::vector<double> steps = platform::location::stepDistances(positions);
         double P = 0;
-        for (size_t k = 1; k < n; ++k) P += steps[k] = distance(*pts[k - 1], *pts[k]);
+        for (size_t k = 1; k < n; ++k) P += steps[k];
         const double K = static_cast<double>(Lf / 1000.0f);
         // The part of the record's distance the stored track does not cover
         // (less a metre), spread over the kilometres.

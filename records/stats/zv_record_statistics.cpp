@@ -1,14 +1,11 @@
 #include "records/stats/zv_record_statistics.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "foundation/hubs/zv_online_config.h"
@@ -28,6 +25,8 @@ constexpr float kStatsNewWeight = 2.0f / 11.0f;
 constexpr float kStatsPi = 3.1415927f;
 // Shorter stretches are GPS noise, not a slope.
 constexpr double kStatsMinSlopeDistance = 15;
+// Far above the rounding of a sum of steps, far below any step.
+constexpr double kStatsAlongMargin = 0.001;
 // At or below this smoothed speed (m/s) a point has no pace.
 constexpr double kStatsMinPaceSpeed = 0.1;
 // From this many points a track's lists are built in kStatsTrackParts parts
@@ -142,12 +141,7 @@ ZVRecordStatistics::Track ZVRecordStatistics::trackOf(const ZvRunPointList& poin
     return track;
 }
 
-unsigned ZVRecordStatistics::concurrentWalks() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned ZVRecordStatistics::concurrentWalks() { return platform::usableProcessors(); }
 
 ZvRunPointList ZVRecordStatistics::takeTrack(ZVRunModel& record, Track&& track) {
     if (!record.runPointArray) record.runPointArray = std::make_shared<ZVPathPointList>();
@@ -155,10 +149,24 @@ ZvRunPointList ZVRecordStatistics::takeTrack(ZVRunModel& record, Track&& track) 
     return std::move(track.mapPoints);
 }
 
-double ZVRecordStatistics::distance(const ZVPathPointModel& a, const ZVPathPointModel& b) {
+namespace {
+
+platform::location::Coordinate statsPosition(const ZVPathPointModel& p) {
     auto deg = [](const std::optional<double>& v) { return static_cast<double>(static_cast<float>(v.value_or(0))); };
-    return platform::location::distanceBetween({deg(a.gLatitude), deg(a.gLongitude)},
-                                               {deg(b.gLatitude), deg(b.gLongitude)});
+    return {deg(p.gLatitude), deg(p.gLongitude)};
+}
+
+}  // namespace
+
+double ZVRecordStatistics::distance(const ZVPathPointModel& a, const ZVPathPointModel& b) {
+    return platform::location::distanceBetween(statsPosition(a), statsPosition(b));
+}
+
+std::vector<double> ZVRecordStatistics::stepsOf(const ZVPathPointList& points) {
+    std::vector<platform::location::Coordinate> positions;
+    positions.reserve(points.size());
+    for (const auto& p : points) positions.push_back(statsPosition(*p));
+    return platform::location::stepDistances(positions);
 }
 
 int ZVRecordStatistics::slopePointInterval() {
@@ -186,15 +194,20 @@ void ZVRecordStatistics::climbPassOf(const ZVPathPointList& pts, int slopeInterv
     pass.altitudeMin = pass.altitudeMax = 0;
     pass.altitudeMinIndex = pass.altitudeMaxIndex = 0;
     pass.isAltitude = false;
-    if (n >= 1) {
-        if (auto a0 = pts[0]->introAltitude()) pass.altitudeMin = pass.altitudeMax = *a0;
-    }
+    // The altitude of the last slope's end (at first the first point's).
+    std::optional<double> as = n >= 1 ? pts[0]->introAltitude() : std::nullopt;
+    if (as) pass.altitudeMin = pass.altitudeMax = *as;
     size_t N = slopeInterval < 1 ? 1 : static_cast<size_t>(slopeInterval);
     if (N > n) N = n;
 
     size_t s = 0;
     double m = 0, H = 0, D = 0;
+    // The way along the track from the last slope's end to point i + 1 (from
+    // the steps, when given): the straight distance is never longer, so a way
+    // short of the minimum (less a millimetre for rounding) is not measured.
+    double along = 0;
     for (size_t i = 0; i + 1 < n; ++i) {
+        if (steps) along += (*steps)[i + 1];
         const ZVPathPointModel& p1 = *pts[i + 1];
         const auto a1 = p1.introAltitude();
         if (!a1) continue;
@@ -208,10 +221,10 @@ void ZVRecordStatistics::climbPassOf(const ZVPathPointList& pts, int slopeInterv
         }
         if ((i + 1) % N != 0) continue;
         // From the last slope's end; right after it, the step itself.
-        const ZVPathPointModel& start = *pts[s];
-        const double d = s == i && steps ? (*steps)[i + 1] : distance(start, p1);
-        const auto as = start.introAltitude();
-        if (d >= kStatsMinSlopeDistance && as) {
+        if (!as) continue;
+        if (steps && s != i && along < kStatsMinSlopeDistance - kStatsAlongMargin) continue;
+        const double d = s == i && steps ? (*steps)[i + 1] : distance(*pts[s], p1);
+        if (d >= kStatsMinSlopeDistance) {
             const float fs = static_cast<float>(*as), f1 = static_cast<float>(*a1);
             const double dh = std::fabs(f1 - fs);
             m = std::max(m, std::atan(dh / d) * 180 / static_cast<double>(kStatsPi));
@@ -220,6 +233,8 @@ void ZVRecordStatistics::climbPassOf(const ZVPathPointList& pts, int slopeInterv
                 D += d;
             }
             s = i + 1;
+            as = a1;
+            along = 0;
         }
     }
     pass.maxSlope = statsSingle(m);
@@ -229,7 +244,7 @@ void ZVRecordStatistics::climbPassOf(const ZVPathPointList& pts, int slopeInterv
 
 void ZVRecordStatistics::speedPassOf(const ZVPathPointList& pts, Pass& pass, std::vector<double>* steps) {
     const size_t n = pts.size();
-    if (steps) steps->assign(n, 0.0);
+    std::vector<double> measured = stepsOf(pts);
     auto& speeds = pass.speeds;
     speeds.clear();
     speeds.reserve(n);
@@ -238,14 +253,14 @@ void ZVRecordStatistics::speedPassOf(const ZVPathPointList& pts, Pass& pass, std
     for (size_t i = 0; i + 1 < n; ++i) {
         const ZVPathPointModel& p0 = *pts[i];
         ZVPathPointModel& p1 = *pts[i + 1];
-        const double step = distance(p0, p1);
-        if (steps) (*steps)[i + 1] = step;
+        const double step = measured[i + 1];
         const double dt = p1.time.value_or(0) - p0.time.value_or(0);
         // A step of under a second (also a repeated or backward time) counts as one.
         v = v * static_cast<double>(kStatsOldWeight) + (step / std::max(dt, 1.0)) * static_cast<double>(kStatsNewWeight);
         speeds.push_back(static_cast<float>(v));
         p1.pace = v > kStatsMinPaceSpeed ? std::trunc(1000 / v) : 0.0;
     }
+    if (steps) *steps = std::move(measured);
 }
 
 void ZVRecordStatistics::takePass(ZVRunModel& record, Pass&& pass) {

@@ -69,8 +69,9 @@ public:
     static Pass passOf(const ZVPathPointList& points, int slopeInterval);
     // passOf's two halves (they fill different fields, so two threads may
     // work them out on one Pass): the altitudes and the climb; the speeds and
-    // the points' paces. Given `steps` (steps[i] from point i - 1 to i), the
-    // speeds record theirs and the climb reuses them where a slope starts.
+    // the points' paces. Given `steps` (stepsOf), the speeds record theirs
+    // and the climb reuses them where a slope starts and measures no
+    // stretch whose way along the track is too short for a slope.
     static void climbPassOf(const ZVPathPointList& points, int slopeInterval, Pass& pass,
                             const std::vector<double>* steps = nullptr);
     static void speedPassOf(const ZVPathPointList& points, Pass& pass, std::vector<double>* steps = nullptr);
@@ -86,4 +87,7 @@ public:
     // Ground distance between two path points as the pass measures it: from
     // their degree positions taken in single precision (missing reads 0).
     static double distance(const ZVPathPointModel& a, const ZVPathPointModel& b);
+    // That distance for each step: steps[i] from point i - 1 to i, steps[0]
+    // = 0; a long track in parts at once.
+    static std::vector<double> stepsOf(const ZVPathPointList& points);
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/location/datum.h"
 #include "platform/location/location.h"
@@ -50,6 +51,27 @@ TEST(Distance, DestinationWalksTheGivenDistanceAndBearing) {
         const auto end = destination(start, bearing, 1234.5);
         EXPECT_NEAR(distanceBetween(start, end), 1234.5, 1e-6);
         EXPECT_NEAR(bearingBetween(start, end), bearing, 1e-6);
+    }
+}
+
+// Long lists are measured in parts on other threads: every step, those at
+// the parts' edges too, is the one distanceBetween gives, for lists of any
+// length around the part size.
+TEST(Distance, StepsAlongAListAreEachStepsDistance) {
+    EXPECT_TRUE(stepDistances({}).empty());
+    EXPECT_EQ(stepDistances({{30.25, 120.14}}), std::vector<double>{0});
+    for (size_t n : {2u, 999u, 1000u, 2001u, 3999u, 4003u, 36000u}) {
+        std::vector<Coordinate> points{{30.25, 120.14}};
+        double bearing = 10;
+        for (size_t i = 1; i < n; ++i) {
+            bearing += 7 * std::sin(static_cast<double>(i));
+            // Standing still now and then.
+            points.push_back(i % 50 == 0 ? points.back() : destination(points.back(), bearing, 2 + i % 9));
+        }
+        const auto steps = stepDistances(points);
+        ASSERT_EQ(steps.size(), n);
+        EXPECT_EQ(steps[0], 0);
+        for (size_t i = 1; i < n; ++i) ASSERT_EQ(steps[i], distanceBetween(points[i - 1], points[i])) << n << " " << i;
     }
 }
 

@@ -185,6 +185,21 @@ TEST_F(RecordStatisticsTest, SlopeIntervalAndShortStretches) {
     }
 }
 
+TEST_F(RecordStatisticsTest, ASlopeIsMeasuredStraightFromItsStart) {
+    // Out to 10 m, back to 2 m, on to 14 m and 30 m: 46 m along the way, but
+    // only the last point lies 15 m or more from the start.
+    const double xs[] = {0, 10, 2, 14, 30};
+    const double alts[] = {100, 150, 90, 120, 106};
+    Json list = Json::array();
+    for (int i = 0; i < 5; ++i) list.push_back(equatorDic(lonFor(xs[i]), i * 5, alts[i]));
+    auto r = run(list);
+    EXPECT_NEAR(*r->maxSlope, std::atan(6 / 30.0) * 180 / M_PI, 0.01);
+    EXPECT_NEAR(*r->riseHeight, 6, 1e-4);
+    EXPECT_NEAR(*r->riseDistance, 30, 0.01);
+    EXPECT_EQ(r->altitudeMinIndex, 2);
+    EXPECT_EQ(r->altitudeMaxIndex, 1);
+}
+
 TEST_F(RecordStatisticsTest, ClimbValuesAreCutToTheRecordDistance) {
     // 40 m up over 20 m of ground, in a record said to be 30 m long.
     auto r = run(Json::array({equatorDic(0, 0, 0), equatorDic(lonFor(20), 10, 40)}), 30);
