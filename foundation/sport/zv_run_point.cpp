@@ -1,5 +1,6 @@
 #include "foundation/sport/zv_run_point.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -24,6 +25,20 @@ Json optionalNumber(const std::optional<double>& v) {
 }
 
 bool isNumberZero(const Json& v) { return v.is_number() && v.get<double>() == 0.0; }
+
+// A number or null of the upload form as the JSON writer writes it: an
+// integer by its digits, a fraction by the writer itself.
+void appendFormValue(std::string& out, const Json& v) {
+    if (v.is_number_integer()) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v.get<std::int64_t>()).ptr;
+        out.append(digits, end);
+    } else if (v.is_null()) {
+        out += "null";
+    } else {
+        out += v.dump();
+    }
+}
 
 }  // namespace
 
@@ -164,6 +179,49 @@ Json ZvRunPoint::jsonDic() const {
     d["longitude"] = optionalNumber(longitude);
     d["intro"] = introText();
     return d;
+}
+
+void ZvRunPoint::appendJsonText(std::string& out) const {
+    // jsonDic's members in the object's (sorted) key order.
+    out += "{\"a\":";
+    appendFormValue(out, latitude ? Json(microDegrees(*latitude)) : Json(nullptr));
+    out += ",\"b\":";
+    appendFormValue(out, longitude ? Json(microDegrees(*longitude)) : Json(nullptr));
+    out += ",\"g\":";
+    appendFormValue(out, optionalNumber(horizontalAccuracy));
+    // The intro text holds no control characters: only quotes need escaping.
+    out += ",\"intro\":\"";
+    for (const char c : introText()) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += "\",\"latitude\":";
+    appendFormValue(out, optionalNumber(latitude));
+    out += ",\"longitude\":";
+    appendFormValue(out, optionalNumber(longitude));
+    out += ",\"pointId\":";
+    appendFormValue(out, optionalNumber(locationId));
+    out += ",\"runId\":";
+    appendFormValue(out, optionalNumber(recordId));
+    out += ",\"time\":";
+    appendFormValue(out,
+                    time && std::isfinite(*time) ? Json(static_cast<std::int64_t>(std::trunc(*time))) : Json(nullptr));
+    out += '}';
+}
+
+std::string ZvRunPoint::listText(const std::vector<std::shared_ptr<ZvRunPoint>>& points) {
+    std::string out = "[";
+    // About 180 characters a point.
+    out.reserve(2 + points.size() * 192);
+    bool first = true;
+    for (const auto& p : points) {
+        if (!p) continue;
+        if (!first) out += ',';
+        first = false;
+        p->appendJsonText(out);
+    }
+    out += ']';
+    return out;
 }
 
 std::shared_ptr<ZvRunPoint> ZvRunPoint::constructFrom(const ZVPathPointModel& path) {

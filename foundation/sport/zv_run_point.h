@@ -67,6 +67,11 @@ public:
     Json jsonDic() const;
     // The "intro" text of the upload form: {"altitude":<altitude>}.
     std::string introText() const;
+    // jsonDic().dump(), appended to `out` without building the object: an
+    // upload's list holds tens of thousands of points.
+    void appendJsonText(std::string& out) const;
+    // The JSON text of the list of the points' jsonDic() (null entries left out).
+    static std::string listText(const std::vector<std::shared_ptr<ZvRunPoint>>& points);
 
     // A platform location from the point (absent values read 0).
     platform::location::Location constructLoc() const;

@@ -58,7 +58,8 @@ std::vector<double> stepDistances(const std::vector<Coordinate>& points) {
     auto measure = [&points, &steps](size_t from, size_t to) {
         for (size_t i = std::max<size_t>(from, 1); i < to; ++i) steps[i] = distanceBetween(points[i - 1], points[i]);
     };
-    const size_t parts = std::clamp<size_t>(std::min<size_t>(n / kStepsPerPart, platform::usableProcessors()), 1, kMostParts);
+    const size_t parts =
+        std::clamp<size_t>(std::min<size_t>(n / kStepsPerPart, platform::usableProcessors()), 1, kMostParts);
     auto& queue = platform::GlobalQueue::high();
     std::vector<platform::QueuedTask<void>> others;
     others.reserve(parts);

@@ -10,9 +10,11 @@
 #include "foundation/db/zv_run_point_table.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/log/ms_log.h"
+#include "platform/runtime/dispatch.h"
+#include "platform/runtime/json_depth.h"
+#include "platform/runtime/queued_task.h"
 #include "records/review/zv_record_review.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
-#include "platform/runtime/json_depth.h"
 #include "records/stats/zv_record_statistics.h"
 
 namespace {
@@ -90,11 +92,15 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
             if (!stored || stored->empty()) return;
             loaded->anyStored = true;
             loaded->points = pointsInRecordWindow(std::move(*stored), window, paused);
+            // The upload's point list is written meanwhile, off the main
+            // thread too: tens of thousands of points for a long ride.
+            std::optional<platform::QueuedTask<std::string>> detail;
+            if (toUpload)
+                detail.emplace(platform::GlobalQueue::high(),
+                               [&points = loaded->points] { return uploadDetailOf(points); });
             loaded->track = ZVRecordReview::measureTrack(ZVRecordStatistics::trackOf(loaded->points), window.distance,
                                                          window.time, slopeInterval);
-            // The upload's point list is written here too, off the main
-            // thread: tens of thousands of points for a long ride.
-            if (toUpload) loaded->detail = uploadDetailOf(loaded->points);
+            if (detail) loaded->detail = detail->get();
         },
         [weak, loaded] {
             auto self = weak.lock();

@@ -110,10 +110,7 @@ std::string uploadRewardKey() { return "last_share_reward_time_" + std::to_strin
 // ---- upload
 
 std::string ZVRideRunRecordViewController::uploadDetailOf(const ZvRunPointList& points) {
-    Json list = Json::array();
-    for (const auto& p : points)
-        if (p) list.push_back(p->jsonDic());
-    return list.dump();
+    return ZvRunPoint::listText(points);
 }
 
 void ZVRideRunRecordViewController::updateRunnerModel(const std::optional<ZvRunPointList>& points) {

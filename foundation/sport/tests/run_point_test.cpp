@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "foundation/sport/zv_path_point_model.h"
 #include "foundation/sport/zv_run_point.h"
 #include "platform/location/location.h"
@@ -49,6 +52,47 @@ TEST(ZvRunPointUploadForm, AbsentValuesGiveNullsNotACrash) {
         EXPECT_TRUE(d[key].is_null()) << key;
     }
     EXPECT_EQ(d["intro"], "{\"altitude\":null}");
+}
+
+// The upload's list is written without building its objects: the text is
+// the JSON writer's, byte for byte, whatever the values.
+TEST(ZvRunPointUploadForm, ListTextIsTheWritersText) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Values {
+        std::optional<double> lat, lon, alt, acc, time, id, record;
+    };
+    const Values cases[] = {
+        {30.250123456789012, 120.15000987654321, 100.25, 5, 1700000000.75, 1, -2},
+        {},
+        {-33.9, -151.2, -12.5, 4.999, 0, 0, 0},
+        {30, 120, 1234.567890123456789, 65, 1700000000, 9007199254740993.0, -2.5},
+        {inf, -inf, nan, inf, nan, nan, -inf},
+        {-0.0, 0.0, -0.0, -0.0, -0.0, -0.0, -0.0},
+        {1e300, -1e-300, 1e21, 1e-7, 1e15, 123456789012345678.0, 1e-5},
+        {89.999999999999, 179.99999999, 0.1 + 0.2, 1.0 / 3, -1.5, 2e9, -2e9},
+    };
+    ZvRunPointList points;
+    Json list = Json::array();
+    for (const auto& c : cases) {
+        auto p = std::make_shared<ZvRunPoint>();
+        p->latitude = c.lat;
+        p->longitude = c.lon;
+        p->altitude = c.alt;
+        p->horizontalAccuracy = c.acc;
+        p->time = c.time;
+        p->locationId = c.id;
+        p->recordId = c.record;
+        std::string text;
+        p->appendJsonText(text);
+        EXPECT_EQ(text, p->jsonDic().dump());
+        points.push_back(p);
+        points.push_back(nullptr);  // left out
+        list.push_back(p->jsonDic());
+    }
+    EXPECT_EQ(ZvRunPoint::listText(points), list.dump());
+    EXPECT_EQ(ZvRunPoint::listText({}), "[]");
+    EXPECT_EQ(ZvRunPoint::listText({nullptr}), "[]");
 }
 
 TEST(ZvRunPointFromDictionary, FillsAsTheUploadFormIsRead) {
