@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "platform/graphics/context.h"
 #include "platform/graphics/font.h"
@@ -90,6 +92,74 @@ void drawGrid(gfx::Context& g, const MapScene& s) {
     g.restore();
 }
 
+// The one colour of a line drawn in one colour (no gradients; segment colours
+// all alike, covering every segment); nullopt otherwise.
+std::optional<Color> uniformColor(const SceneLine& l) {
+    if (!l.segmentGradients.empty()) return std::nullopt;
+    const Color c = l.segmentColors.empty() ? l.color : l.segmentColors[0];
+    if (!std::all_of(l.segmentColors.begin(), l.segmentColors.end(), [&](const Color& x) { return x == c; }))
+        return std::nullopt;
+    if (!l.segmentColors.empty() && l.segmentColors.size() + 1 < l.points.size()) return std::nullopt;
+    return c;
+}
+
+// Whether b, after a, is drawn in the same stroke: both single steps (a kit
+// that adds a line per step of a route: tens of thousands for a long ride)
+// of one look, an opaque colour without dashes.
+bool strokedTogether(const SceneLine& a, const SceneLine& b) {
+    if (a.points.size() != 2 || b.points.size() != 2 || a.width <= 0 || !a.dash.empty() || !b.dash.empty())
+        return false;
+    if (a.width != b.width || a.cap != b.cap || a.join != b.join || a.geodesic != b.geodesic) return false;
+    const auto ca = uniformColor(a), cb = uniformColor(b);
+    return ca && cb && *ca == *cb && ca->a >= 1;
+}
+
+// A row of single steps of one look as one stroke: steps that continue each
+// other are one path with round joins, and as on one line, steps shorter
+// than half a device pixel go with the step after them. Stroked one by one,
+// steps of a fraction of a pixel left a faint trail of slivers, notched at
+// the bends, at a stroke each.
+void drawSteps(gfx::Context& g, const MapScene& s, const std::vector<const SceneLine*>& steps) {
+    const SceneLine& first = *steps.front();
+    Projector at{s};
+    const AffineTransform t = g.transform();
+    const double pixelsPerUnit = g.scale() * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    const double minStep = pixelsPerUnit > 0 ? kMinRouteStepPixels / pixelsPerUnit : 0;
+    g.save();
+    g.setLineWidth(first.width);
+    g.setLineCap(cap(first.cap));
+    g.setLineJoin(gfx::LineJoin::Round);
+    g.setStrokeColor(*uniformColor(first));
+    g.beginPath();
+    std::vector<Coordinate> run, piece;
+    const auto drawRun = [&] {
+        if (run.empty()) return;
+        Point last = at(run.front());
+        g.moveTo(last);
+        for (size_t i = 1; i < run.size(); ++i) {
+            const Point p = at(run[i]);
+            if (i + 1 < run.size() && std::hypot(p.x - last.x, p.y - last.y) < minStep) continue;
+            g.lineTo(p);
+            last = p;
+        }
+        run.clear();
+    };
+    for (const SceneLine* l : steps) {
+        if (!run.empty() && !(run.back() == l->points[0])) drawRun();
+        if (run.empty()) run.push_back(l->points[0]);
+        piece.clear();
+        if (l->geodesic) {
+            appendGeodesic(l->points[0], l->points[1], piece);
+        } else {
+            piece.push_back(l->points[1]);
+        }
+        run.insert(run.end(), piece.begin(), piece.end());
+    }
+    drawRun();
+    g.strokePath();
+    g.restore();
+}
+
 void drawLine(gfx::Context& g, const MapScene& s, const SceneLine& l) {
     if (l.points.empty() || l.width <= 0) return;
     Projector at{s};
@@ -107,12 +177,8 @@ void drawLine(gfx::Context& g, const MapScene& s, const SceneLine& l) {
         return;
     }
     std::vector<Coordinate> piece;
-    const bool uniform = l.segmentGradients.empty() &&
-                         std::all_of(l.segmentColors.begin(), l.segmentColors.end(),
-                                     [&](const Color& c) { return c == (l.segmentColors.empty() ? l.color : l.segmentColors[0]); }) &&
-                         (l.segmentColors.empty() || l.segmentColors.size() + 1 >= l.points.size());
-    if (uniform) {
-        g.setStrokeColor(l.segmentColors.empty() ? l.color : l.segmentColors[0]);
+    if (const auto one = uniformColor(l)) {
+        g.setStrokeColor(*one);
         g.beginPath();
         g.moveTo(at(l.points[0]));
         for (size_t i = 0; i + 1 < l.points.size(); ++i) {
@@ -425,7 +491,20 @@ void drawMap(const MapScene& scene, gfx::Context& g) {
         g.translate(-scene.size.width / 2, -scene.size.height / 2);
     }
     if (scene.showGrid) drawGrid(g, scene);
-    for (const auto& item : scene.order) {
+    std::vector<const SceneLine*> row;
+    for (size_t k = 0; k < scene.order.size(); ++k) {
+        const auto& item = scene.order[k];
+        if (item.kind == MapScene::Shape::Line && g.alpha() >= 1) {
+            const SceneLine& l = scene.lines[item.index];
+            row.assign(1, &l);
+            while (k + 1 < scene.order.size() && scene.order[k + 1].kind == MapScene::Shape::Line &&
+                   strokedTogether(l, scene.lines[scene.order[k + 1].index]))
+                row.push_back(&scene.lines[scene.order[++k].index]);
+            if (row.size() > 1) {
+                drawSteps(g, scene, row);
+                continue;
+            }
+        }
         switch (item.kind) {
             case MapScene::Shape::Line: drawLine(g, scene, scene.lines[item.index]); break;
             case MapScene::Shape::Polygon: drawPolygon(g, scene, scene.polygons[item.index]); break;

@@ -88,6 +88,43 @@ TEST_F(RenderTest, SegmentColoursAppearWhereTheRouteRuns) {
     }
 }
 
+// A long track drawn the Baidu way has tens of thousands of lines, each a
+// small fraction of a pixel on a map of the whole route: they make one solid
+// route of their colours (the pieces of one colour drawn as one), not a
+// faint trail of slivers.
+TEST_F(RenderTest, RouteOfManyTinyStepsIsSolid) {
+    const Coordinate a{22.5105, 113.9370};
+    std::vector<Coordinate> bd{location::wgs84ToBd09(a)};
+    Coordinate at = a;
+    for (int i = 0; i < 4000; ++i) {
+        at = location::destination(at, 80 + 20 * std::sin(i / 700.0), 0.5);
+        bd.push_back(location::wgs84ToBd09(at));
+    }
+    BaiduMapView map(Rect::make(0, 0, 320, 480));
+    auto delegate = std::make_shared<SpeedColouredDelegate>();
+    map.setDelegate(delegate);
+    for (size_t i = 0; i + 1 < bd.size(); ++i) {
+        auto piece = std::make_shared<BaiduPolyline>(std::vector<Coordinate>{bd[i], bd[i + 1]});
+        delegate->colours[piece.get()] = i < 2000 ? kRed : kGreen;
+        map.addOverlay(piece);
+    }
+    auto bounds = CoordinateBounds::of(bd);
+    map.setRegion({{(bounds.southWest.latitude + bounds.northEast.latitude) / 2,
+                    (bounds.southWest.longitude + bounds.northEast.longitude) / 2},
+                   {(bounds.northEast.latitude - bounds.southWest.latitude) / 0.6,
+                    (bounds.northEast.longitude - bounds.southWest.longitude) / 0.8}});
+    auto img = map.snapshot(2);
+    ASSERT_TRUE(img);
+    keep(*img, "baidu-tiny-steps.png");
+    const MapScene scene = map.scene();
+    ASSERT_EQ(scene.lines.size(), 4000u);
+    for (size_t i : {300u, 1000u, 1700u, 2300u, 3000u, 3700u}) {
+        const Point p = toScreen(bd[i], scene.center, scene.zoom, scene.size);
+        EXPECT_TRUE(near(colourAt(*img, p), i < 2000 ? kRed : kGreen, 8)) << "point " << i;
+        EXPECT_FALSE(near(colourAt(*img, {p.x, p.y + 20}), i < 2000 ? kRed : kGreen)) << "point " << i;
+    }
+}
+
 // Kilometre pins of an out-and-back route meet where the route comes back:
 // each pin is drawn whole, beside the one under it. A marker of another kind
 // passing a pin (the replay marker) stays on its place.
