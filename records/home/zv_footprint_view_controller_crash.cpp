@@ -171,6 +171,9 @@ void ZVFootprintViewController::showUnCompleteInfo() {
         MSLocalizedString("common.kindPrompt"), message, sharedAs<ZVFootprintViewController>(),
         MSLocalizedString("common.giveUp"), {MSLocalizedString("common.continue")});
     unCompleteAlert->show();
+    // The unfinished recording comes first; the WeChat rank prompt, still
+    // unanswered, comes again at a later appearance.
+    hideWechatRank();
 }
 
 void ZVFootprintViewController::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) {

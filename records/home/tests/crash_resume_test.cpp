@@ -8,6 +8,7 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/util/time_conversion.h"
+#include "platform/runtime/application.h"
 #include "platform/testing/shell_run.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "recording/screens/zv_run_model_view_controller.h"
@@ -155,6 +156,28 @@ TEST_F(CrashResumeTest, TheAlertWaitsWhileAnotherPromptIsOpenButTheReportGoes) {
     ASSERT_TRUE(runUntil([&] { return crashReports() == 1; }));
     settle();
     EXPECT_FALSE(driver->topAlert());
+}
+
+TEST_F(CrashResumeTest, TheWechatRankPromptStepsAsideForTheAlertAndComesBackLater) {
+    platform::Application::shared().installApp("weixin");
+    leaveUnfinished(kHomeNoon - 900, 1200);
+    openHome();
+    ASSERT_TRUE(runUntil([&] { return driver->topAlert() != nullptr; }));
+    settle();
+    // The prompt came with the tab and gave way to the alert.
+    EXPECT_TRUE(home->wechatRankView);
+    EXPECT_FALSE(home->isWechatRankShown());
+    ASSERT_TRUE(driver->answerAlert(MSLocalizedString("common.giveUp")));
+    settle();
+    EXPECT_FALSE(home->isWechatRankShown());
+
+    home->viewWillDisappear(false);
+    home->viewDidDisappear(false);
+    home->viewWillAppear(false);
+    home->viewDidAppear(false);
+    settle();
+    EXPECT_FALSE(driver->topAlert());
+    EXPECT_TRUE(home->isWechatRankShown());
 }
 
 TEST_F(CrashResumeTest, AQuickActionResumesTodaysRideOrStartsANewOne) {

@@ -185,6 +185,21 @@ TEST_F(RankScreensTest, TheFirstPageFollowsTheHomeTabsSport) {
     }
 }
 
+TEST_F(RankScreensTest, ARotationReloadsThePagerOptionsOnceItHasTurned) {
+    signUpAndIn("13800006105");
+    auto rank = std::make_shared<ZVRankVC>();
+    nav_ = driver_->openInNavigation(rank);
+    settle();
+    EXPECT_EQ(rank->tabWidth(), 96);
+    // Turned to landscape: the options are read again after the turn's time.
+    rank->view()->setBounds(platform::Rect::make(0, 0, 568, 320));
+    rank->willRotate(3, 0.4);
+    advance(0.2);
+    EXPECT_EQ(rank->tabWidth(), 96);
+    advance(0.3);
+    EXPECT_EQ(rank->tabWidth(), 128);
+}
+
 TEST_F(RankScreensTest, ComingBackShowsTheHomeSportAgainAndShareTakesThePageInView) {
     seedWeek();
     platform::UserDefaults::standard().remove(ZVRankVC::kShowTypeKey);
