@@ -203,7 +203,8 @@ void ZVWireHubs() {
     // The chat screen every conversation opens by name, and its map.
     ChatViewController::registerScreen();
     LocationViewController::registerScreen();
-    // The group screens: the choosers of buddies.
+    // The group screens: the group detail, its message settings, the subject
+    // change and the choosers of buddies.
     ZVRegisterChatGroupScreens();
     // The root tab bar makes the discover and circle tabs by class name, the
     // web bridge the feed; the feed shares its page through the share helper.

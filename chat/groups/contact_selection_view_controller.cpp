@@ -14,6 +14,7 @@
 #include "foundation/user/user_model.h"
 #include "platform/im/im_client.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/object_model.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
@@ -101,7 +102,8 @@ void ContactSelectionViewController::loadDataSource() {
         if (buddy.followState == im::ImBuddyFollowState::None) continue;
         contactsSource.push_back(buddy);
         auto user = cache->getUserInfo(Json(buddy.username));
-        if (user && !user->nick.empty()) (*names_)[buddy.username] = user->nick;
+        const auto nick = user ? platform::stringValue(user->nick) : std::string();
+        if (!nick.empty()) (*names_)[buddy.username] = nick;
     }
     std::vector<std::any> records(contactsSource.begin(), contactsSource.end());
     for (auto& section : sortRecords(records)) dataSource.push_back(std::move(section));

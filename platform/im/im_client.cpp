@@ -74,6 +74,7 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     ImPushOptions push;
     std::vector<ImBuddy> buddies;
     std::vector<std::string> blocked;
+    std::vector<std::string> blockedGroups;  // groups whose messages are dropped here
     std::atomic<bool> loggedIn{false};
     std::atomic<bool> connected{false};
 
@@ -161,6 +162,8 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     void fetchPushOptions(std::function<void()> then);
     void fetchRoster();
     void fetchBlockList();
+    void fetchBlockedGroups(std::function<void()> then);
+    bool isBlockedGroup(const std::string& groupId) const;
     void applyRosterItems(xmpp_stanza_t* query, bool push);
     void publishBuddies();
 
@@ -430,7 +433,10 @@ void ImClientCore::onSignedIn() {
     sendIq(ping, [finishOffline](xmpp_stanza_t*) { finishOffline(); });
     if (autoFetchBuddies) fetchRoster();
     fetchBlockList();
-    for (const auto& groupId : joinedGroupIds()) joinRoom(groupId, nullptr);
+    // The blocked groups are known before the rooms replay their messages.
+    fetchBlockedGroups([this] {
+        for (const auto& groupId : joinedGroupIds()) joinRoom(groupId, nullptr);
+    });
     sendPending();
     if (first) {
         fetchPushOptions([this] {
@@ -796,6 +802,7 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
     ImMessage message;
     if (!imParseMessage(stanza, options.domain, me, message)) return 1;
     if (message.isGroup && message.groupSenderName == me) return 1;  // our own, echoed by the room
+    if (message.isGroup && isBlockedGroup(message.conversationChatter)) return 1;  // the user blocked the group
     if (!message.isGroup && imBare(from) != jidOf(senderNode)) return 1;  // not from a user of our host
     if (!message.isGroup && xmpp_stanza_get_child_by_name_and_ns(stanza, "request", "urn:xmpp:receipts"))
         sendReceipt(imBare(from), "chat", "received", "urn:xmpp:receipts", message.messageId);
@@ -949,6 +956,22 @@ void ImClientCore::fetchBlockList() {
         }
         toMain([this, names] { eachDelegate([&](ImChatDelegate& d) { d.didUpdateBlockedList(names); }); });
     });
+}
+
+void ImClientCore::fetchBlockedGroups(std::function<void()> then) {
+    sendIq(imPrivateGet(ctx, "groups", kImBlockedGroupsNs), [this, then](xmpp_stanza_t* answer) {
+        std::vector<std::string> stored;
+        if (answer && imParsePrivateBlockedGroups(answer, stored)) {
+            std::lock_guard lock(mutex);
+            blockedGroups = stored;
+        }
+        if (then) then();
+    });
+}
+
+bool ImClientCore::isBlockedGroup(const std::string& groupId) const {
+    std::lock_guard lock(mutex);
+    return std::find(blockedGroups.begin(), blockedGroups.end(), groupId) != blockedGroups.end();
 }
 
 void ImClientCore::fetchPushOptions(std::function<void()> then) {
@@ -1137,30 +1160,32 @@ void ImClientCore::setAffiliations(const std::string& groupId, const std::vector
         done(std::nullopt);
         return;
     }
+    // The server reads one item an IQ: the users go one after another, and
+    // the first refusal ends the change (those before it keep theirs).
     xmpp_stanza_t* iq = xmpp_iq_new(ctx, "set", newId().c_str());
     xmpp_stanza_set_to(iq, roomJid(groupId).c_str());
     xmpp_stanza_t* q = imNamed(ctx, "query", kImMucAdminNs);
-    for (const auto& u : users) {
-        xmpp_stanza_t* item = imNamed(ctx, "item");
-        xmpp_stanza_set_attribute(item, "affiliation", affiliation);
-        xmpp_stanza_set_attribute(item, "jid", jidOf(u).c_str());
-        xmpp_stanza_add_child_ex(q, item, 0);
-    }
+    xmpp_stanza_t* item = imNamed(ctx, "item");
+    xmpp_stanza_set_attribute(item, "affiliation", affiliation);
+    xmpp_stanza_set_attribute(item, "jid", jidOf(users.front()).c_str());
+    xmpp_stanza_add_child_ex(q, item, 0);
     xmpp_stanza_add_child_ex(iq, q, 0);
-    sendIq(iq, [done](xmpp_stanza_t* answer) {
+    std::vector<std::string> rest(users.begin() + 1, users.end());
+    sendIq(iq, [this, groupId, rest, which = std::string(affiliation), done](xmpp_stanza_t* answer) {
         if (!answer) return done(imError(ImErrorCode::ServerTimeout, "the IM server did not answer"));
         if (std::string(xmpp_stanza_get_type(answer)) != "result")
             return done(imError(ImErrorCode::NotAllowed, "the group refused: " + imStanzaErrorCondition(answer)));
-        done(std::nullopt);
+        setAffiliations(groupId, rest, which.c_str(), done);
     });
 }
 
 void ImClientCore::invite(const std::string& groupId, const std::vector<std::string>& users,
                           const std::string& reason) {
     if (users.empty() || !conn || !authenticated) return;
-    xmpp_stanza_t* m = xmpp_message_new(ctx, nullptr, roomJid(groupId).c_str(), newId().c_str());
-    xmpp_stanza_t* x = imNamed(ctx, "x", kImMucUserNs);
+    // The server reads one invitation a message: one message each.
     for (const auto& u : users) {
+        xmpp_stanza_t* m = xmpp_message_new(ctx, nullptr, roomJid(groupId).c_str(), newId().c_str());
+        xmpp_stanza_t* x = imNamed(ctx, "x", kImMucUserNs);
         xmpp_stanza_t* inv = imNamed(ctx, "invite");
         xmpp_stanza_set_attribute(inv, "to", jidOf(u).c_str());
         if (!reason.empty()) {
@@ -1169,10 +1194,10 @@ void ImClientCore::invite(const std::string& groupId, const std::vector<std::str
             xmpp_stanza_add_child_ex(inv, r, 0);
         }
         xmpp_stanza_add_child_ex(x, inv, 0);
+        xmpp_stanza_add_child_ex(m, x, 0);
+        xmpp_send(conn, m);
+        xmpp_stanza_release(m);
     }
-    xmpp_stanza_add_child_ex(m, x, 0);
-    xmpp_send(conn, m);
-    xmpp_stanza_release(m);
 }
 
 void ImClientCore::fetchGroup(const std::string& groupId,
@@ -1236,6 +1261,7 @@ void ImClientCore::fetchGroup(const std::string& groupId,
                 }
                 group->isPushNotificationEnabled =
                     std::find(ignored.begin(), ignored.end(), group->groupId) == ignored.end();
+                group->isBlocked = isBlockedGroup(group->groupId);
                 {
                     std::lock_guard lock(mutex);
                     groups[group->groupId] = *group;
@@ -1497,6 +1523,58 @@ void imChangeMembers(const std::shared_ptr<ImClientCore>& core, const std::strin
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks (or unblocks) a group's messages for this account: the list is kept
+// on the server, and the group's messages are dropped as they arrive. The
+// answer is the group as it is then; a group that is gone, or a list the
+// server did not keep, is an error and changes nothing.
+void imSetGroupBlocked(const std::shared_ptr<ImClientCore>& core, const std::string& groupId, bool block,
+                       ImGroupAnswer completion) {
+    auto answer = imOnMain(core, std::move(completion));
+    if (!core->loggedIn) return answer(std::nullopt, ImError{ImErrorCode::NotLoggedIn, "not signed in"});
+    if (!imIsValidNode(groupId)) return answer(std::nullopt, ImError{ImErrorCode::InvalidArgument, "no such group"});
+    core->post([core, groupId, block, answer] {
+        core->fetchGroup(groupId, [core, groupId, block, answer](std::optional<ImGroup> group,
+                                                                 std::optional<ImError> e) {
+            if (!group) return answer(std::nullopt, e);
+            std::vector<std::string> ids;
+            {
+                std::lock_guard lock(core->mutex);
+                ids = core->blockedGroups;
+            }
+            ids.erase(std::remove(ids.begin(), ids.end(), groupId), ids.end());
+            if (block) ids.push_back(groupId);
+            core->sendIq(imPrivateSetBlockedGroups(core->ctx, ids), [core, groupId, block, ids, group,
+                                                                     answer](xmpp_stanza_t* kept) mutable {
+                if (!kept)
+                    return answer(std::nullopt, ImError{ImErrorCode::ServerTimeout, "the IM server did not answer"});
+                if (std::string(xmpp_stanza_get_type(kept)) != "result")
+                    return answer(std::nullopt, ImError{ImErrorCode::Other, "the IM server did not keep the list"});
+                {
+                    std::lock_guard lock(core->mutex);
+                    core->blockedGroups = ids;
+                    if (auto it = core->groups.find(groupId); it != core->groups.end()) it->second.isBlocked = block;
+                }
+                group->isBlocked = block;
+                answer(group, std::nullopt);
+            });
+        });
+    });
+}
+
+}  // namespace
+
+void ImClient::asyncBlockGroup(const std::string& groupId,
+                               std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
+    imSetGroupBlocked(core_, groupId, true, std::move(completion));
+}
+
+void ImClient::asyncUnblockGroup(const std::string& groupId,
+                                 std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
+    imSetGroupBlocked(core_, groupId, false, std::move(completion));
+}
 
 void ImClient::asyncRemoveOccupants(const std::string& groupId, const std::vector<std::string>& users,
                                     std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {

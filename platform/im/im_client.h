@@ -177,6 +177,13 @@ public:
     // The owner renames the group.
     void asyncChangeGroupSubject(const std::string& groupId, const std::string& subject,
                                  std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    // Blocking a group's messages for this account (kept on the server;
+    // the group stays joined, its messages are dropped as they arrive) and
+    // its undoing; the answer is the group with its blocked flag.
+    void asyncBlockGroup(const std::string& groupId,
+                         std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    void asyncUnblockGroup(const std::string& groupId,
+                           std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
     // The server's public groups (id and subject).
     void asyncFetchAllPublicGroups(std::function<void(std::vector<ImGroup>, std::optional<ImError>)> completion);
     // Joining a public group open to all.

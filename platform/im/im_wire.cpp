@@ -308,6 +308,32 @@ bool imParsePrivatePush(xmpp_stanza_t* answer, ImPushOptions& out) {
     return true;
 }
 
+xmpp_stanza_t* imPrivateSetBlockedGroups(xmpp_ctx_t* ctx, const std::vector<std::string>& groupIds) {
+    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "set", nullptr);
+    xmpp_stanza_t* q = imElement(ctx, "query", "jabber:iq:private");
+    xmpp_stanza_t* g = imElement(ctx, "groups", kImBlockedGroupsNs);
+    imAddText(ctx, g, Json(groupIds).dump());
+    xmpp_stanza_add_child_ex(q, g, 0);
+    xmpp_stanza_add_child_ex(iq, q, 0);
+    return iq;
+}
+
+bool imParsePrivateBlockedGroups(xmpp_stanza_t* answer, std::vector<std::string>& out) {
+    const char* type = xmpp_stanza_get_type(answer);
+    if (!type || std::string(type) != "result") return false;
+    xmpp_stanza_t* q = xmpp_stanza_get_child_by_ns(answer, "jabber:iq:private");
+    xmpp_stanza_t* g = q ? xmpp_stanza_get_child_by_name_and_ns(q, "groups", kImBlockedGroupsNs) : nullptr;
+    if (!g) return false;
+    const std::string text = imStanzaText(g);
+    if (text.empty()) return false;  // nothing stored yet
+    Json j = platform::parseJson(text);
+    if (!j.is_array()) return false;
+    out.clear();
+    for (const auto& id : j)
+        if (id.is_string() && imIsValidNode(id.get<std::string>())) out.push_back(id.get<std::string>());
+    return true;
+}
+
 std::optional<std::int64_t> imFileSize(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;

@@ -33,6 +33,7 @@ private:
 
 inline constexpr const char* kImPayloadNs = "urn:zelvo:im:message:1";
 inline constexpr const char* kImPushNs = "urn:zelvo:im:push:1";
+inline constexpr const char* kImBlockedGroupsNs = "urn:zelvo:im:blocked-groups:1";
 
 // "user@host/resource" -> "user@host"; -> "user".
 std::string imBare(const std::string& jid);
@@ -68,6 +69,10 @@ bool imParseUploadSlot(xmpp_stanza_t* answer, ImUploadSlot& slot);
 xmpp_stanza_t* imPrivateGet(xmpp_ctx_t* ctx, const char* element, const char* ns);
 xmpp_stanza_t* imPrivateSetPush(xmpp_ctx_t* ctx, const ImPushOptions& options);
 bool imParsePrivatePush(xmpp_stanza_t* answer, ImPushOptions& out);
+// ... and of the groups whose messages the account blocks (ids as JSON).
+xmpp_stanza_t* imPrivateSetBlockedGroups(xmpp_ctx_t* ctx, const std::vector<std::string>& groupIds);
+// False when nothing is stored (or the answer is an error); `out` is then unchanged.
+bool imParsePrivateBlockedGroups(xmpp_stanza_t* answer, std::vector<std::string>& out);
 Json imPushToJson(const ImPushOptions& options);
 ImPushOptions imPushFromJson(const Json& json);
 

@@ -39,7 +39,6 @@ namespace ui = platform::ui;
 // Screens of features not in the tree yet, opened by screens that are.
 const std::map<std::string, std::string>& awaitingFeature() {
     static const std::map<std::string, std::string> names = {
-        {"ChatGroupDetailViewController", "chat: group detail"},
         {"GroupListViewController", "chat: group list"},
         {"ZVFriendContactsViewController", "social: friends"},
         {"ZVNewFriendsViewController", "social: friends"},

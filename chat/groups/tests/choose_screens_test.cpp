@@ -276,7 +276,11 @@ TEST_F(BuddyChooserTest, LockedMembersShowChosenStayChosenAndAreNotReturned) {
     EXPECT_EQ(strip(*chooser), (std::vector<std::string>{"Bob", "李雷", "张伟", "蔡琴"}));
     EXPECT_TRUE(chooser->searchBar()->tapCancel());
     ASSERT_TRUE(driver.type(chooser->searchBar()->textField(), zhang->name));
-    ASSERT_TRUE(runUntil([&] { return search.resultsSource.size() == 1; }));
+    // The search answers later: until then the results are still Cai's.
+    ASSERT_TRUE(runUntil([&] {
+        return search.resultsSource.size() == 1 &&
+               ContactSelectionViewController::buddiesOf(search.resultsSource)[0].username == zhang->name;
+    }));
     driver.settle();
     EXPECT_EQ(results.indexPathsForSelectedRows(), (std::vector<ui::IndexPath>{ui::IndexPath{0, 0}}))
         << "shown as chosen";

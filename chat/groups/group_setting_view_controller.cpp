@@ -1,0 +1,220 @@
+#include "chat/groups/group_setting_view_controller.h"
+
+#include "chat/contacts/chat_ui_base.h"
+#include "chat/groups/chat_groups_images.h"
+#include "foundation/lang/ms_localizable.h"
+#include "platform/im/im_client.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/label.h"
+#include "platform/ui/makers.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/screen_factory.h"
+
+namespace ui = platform::ui;
+namespace im = platform::im;
+using platform::Color;
+using platform::Rect;
+
+namespace {
+
+std::string settingLoginUsername() {
+    auto info = im::ImClient::shared()->loginInfo();
+    return info ? info->username : std::string();
+}
+
+}  // namespace
+
+GroupSettingViewController::GroupSettingViewController() { setClassName(kClassName); }
+
+std::shared_ptr<GroupSettingViewController> GroupSettingViewController::initWithGroup(const im::ImGroup& group) {
+    auto screen = std::make_shared<GroupSettingViewController>();
+    screen->group = group;
+    screen->isOwner = !group.owner.empty() && group.owner == settingLoginUsername();
+    return screen;
+}
+
+void GroupSettingViewController::registerScreen() {
+    ui::ScreenFactory::registerClass<GroupSettingViewController>(kClassName);
+}
+
+void GroupSettingViewController::viewDidLoad() {
+    isNoBackImage = true;
+    // The title bar: back, title, save.
+    const double w = view()->width() > 0 ? view()->width() : 320;
+    viewNavigation = std::make_shared<ui::View>(Rect::make(0, 0, w, kNavigationHeight));
+    viewNavigation->setBackgroundColor(Color::rgb255(28, 192, 25));
+    viewNavigation->autoresizingMask = ui::AutoresizingFlexibleWidth;
+    btnBack = ui::makeButton(Rect::make(0, 20, 60, 44));
+    btnBack->setImage(ZVChatGroupsImage("back"));
+    labelTitle = ui::makeLabel(Rect::make(60, 20, w - 120, 44), 17, Color::white(), ui::TextAlignment::Center);
+    btnSave = ui::makeButton(Rect::make(w - 60, 20, 60, 44));
+    viewNavigation->addSubview(btnBack);
+    viewNavigation->addSubview(labelTitle);
+    viewNavigation->addSubview(btnSave);
+    view()->addSubview(viewNavigation);
+    ui::addTarget(*btnBack, weakAs<GroupSettingViewController>(), &GroupSettingViewController::onBtnBack);
+    ui::addTarget(*btnSave, weakAs<GroupSettingViewController>(), &GroupSettingViewController::onBtnSave);
+    ZVBaseViewController::viewDidLoad();
+    showModel = kShowNone;
+    view()->setBackgroundColor(Color::white());
+    btnSave->setHidden(isOwner);
+    pushSwitch()->setOn(group.isPushNotificationEnabled, true);
+    blockSwitch()->setOn(group.isBlocked, true);
+}
+
+void GroupSettingViewController::msLangInit() {
+    labelTitle->setText(MSLocalizedString("groupSettingViewController.labelTitle.text"));
+    btnSave->setTitle(MSLocalizedString("groupSettingViewController.btnSave.title"));
+}
+
+void GroupSettingViewController::viewWillAppear(bool animated) {
+    ZVBaseViewController::viewWillAppear(animated);
+    if (!tableView_) {
+        const double top = viewNavigation->height();
+        tableView_ = std::make_shared<ui::TableView>(Rect::make(0, top, view()->width(), view()->height() - top),
+                                                     ui::TableViewStyle::Plain);
+        tableView_->setBackgroundColor(Color::white());
+        tableView_->autoresizingMask = ui::AutoresizingFlexibleHeight;
+        tableView_->separatorStyle = ui::TableViewCellSeparatorStyle::SingleLine;
+        tableView_->setTableFooterView(std::make_shared<ui::View>());
+        tableView_->dataSource = weakAs<ui::TableViewDataSource>();
+        tableView_->setDelegate(sharedAs<ui::TableViewDelegate>());
+        view()->addSubview(tableView_);
+    }
+    tableView_->reloadData();
+}
+
+void GroupSettingViewController::onBtnBack() {
+    if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+void GroupSettingViewController::onBtnSave() { saveAction(); }
+
+const std::shared_ptr<ui::Switch>& GroupSettingViewController::pushSwitch() {
+    if (!pushSwitch_) {
+        pushSwitch_ = std::make_shared<ui::Switch>();
+        ui::addTarget(*pushSwitch_, weakAs<GroupSettingViewController>(),
+                      &GroupSettingViewController::pushSwitchChanged, ui::ControlEventValueChanged);
+    }
+    return pushSwitch_;
+}
+
+const std::shared_ptr<ui::Switch>& GroupSettingViewController::blockSwitch() {
+    if (!blockSwitch_) {
+        blockSwitch_ = std::make_shared<ui::Switch>();
+        ui::addTarget(*blockSwitch_, weakAs<GroupSettingViewController>(),
+                      &GroupSettingViewController::blockSwitchChanged, ui::ControlEventValueChanged);
+    }
+    return blockSwitch_;
+}
+
+// ---------------------------------------------------------------- table
+
+GroupSettingViewController::Row GroupSettingViewController::rowAt(int row) const {
+    if (isOwner) return Row::Push;
+    return row == 0 ? Row::Block : Row::Push;
+}
+
+int GroupSettingViewController::numberOfRows(ui::TableView&, int) {
+    if (isOwner) return 1;
+    return blockSwitch_ && blockSwitch_->isOn() ? 1 : 2;
+}
+
+void GroupSettingViewController::placeSwitch(ui::TableViewCell& cell, ui::Switch& toggle, ui::TableView& table) {
+    const auto size = toggle.sizeThatFits({});
+    const double height = cell.contentView()->height() > 0 ? cell.contentView()->height() : 50;
+    toggle.setFrame(Rect::make(table.width() - (size.width + 10), (height - size.height) / 2, size.width, size.height));
+    cell.contentView()->addSubview(toggle.sharedView());
+    cell.contentView()->bringSubviewToFront(&toggle);
+}
+
+std::shared_ptr<ui::TableViewCell> GroupSettingViewController::cellForRow(ui::TableView& table,
+                                                                          const ui::IndexPath& ip) {
+    auto cell = table.dequeueReusableCell("Cell");
+    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "Cell");
+    // A reused cell gives up the switch it held.
+    for (auto* toggle : {pushSwitch().get(), blockSwitch().get()})
+        if (toggle->superview() == cell->contentView()) toggle->removeFromSuperview();
+    if (rowAt(ip.row) == Row::Push) {
+        cell->textLabel()->setText(MSLocalizedString(pushSwitch()->isOn()
+                                                         ? MSLocalizedKey("group.setting.receiveAndPrompt")
+                                                         : MSLocalizedKey("group.setting.receiveAndUnprompt")));
+        placeSwitch(*cell, *pushSwitch(), table);
+    } else {
+        cell->textLabel()->setText(MSLocalizedString("group.setting.blockMessage"));
+        placeSwitch(*cell, *blockSwitch(), table);
+    }
+    return cell;
+}
+
+// ---------------------------------------------------------------- changes
+
+void GroupSettingViewController::pushSwitchChanged() {
+    if (isOwner) {
+        const bool wanted = pushSwitch()->isOn();
+        std::weak_ptr<GroupSettingViewController> weak = weakAs<GroupSettingViewController>();
+        isIgnoreGroup(!wanted, [weak, wanted](bool ok) {
+            auto self = weak.lock();
+            if (!self || ok) return;
+            // Refused: the switch shows what the server keeps.
+            self->pushSwitch()->setOn(!wanted, true);
+            if (self->tableView_) self->tableView_->reloadData();
+            ZVChatHud::showHint(MSLocalizedString("group.setting.fail"));
+        });
+    }
+    if (tableView_) tableView_->reloadData();
+}
+
+void GroupSettingViewController::blockSwitchChanged() {
+    if (tableView_) tableView_->reloadData();
+}
+
+void GroupSettingViewController::isIgnoreGroup(bool ignore, std::function<void(bool)> done) {
+    std::weak_ptr<GroupSettingViewController> weak = weakAs<GroupSettingViewController>();
+    im::ImClient::shared()->asyncIgnoreGroupPush(
+        group.groupId, ignore, [weak, ignore, done](std::vector<std::string>, std::optional<im::ImError> error) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!error) self->group.isPushNotificationEnabled = !ignore;
+            if (done) done(!error);
+        });
+}
+
+void GroupSettingViewController::saveAction() {
+    if (isSaving()) return;
+    saveFailed_ = false;
+    std::weak_ptr<GroupSettingViewController> weak = weakAs<GroupSettingViewController>();
+    const bool block = blockSwitch()->isOn();
+    const bool push = pushSwitch()->isOn();
+    const bool blockChanged = block != group.isBlocked;
+    const bool pushChanged = push != group.isPushNotificationEnabled;
+    saving_ = (blockChanged ? 1 : 0) + (pushChanged ? 1 : 0);
+    if (blockChanged) {
+        ZVChatHud::showHudInView(*this, view().get(), MSLocalizedString("group.setting.save"));
+        auto answered = [weak, block](std::optional<im::ImGroup> answer, std::optional<im::ImError> error) {
+            auto self = weak.lock();
+            if (!self) return;
+            const bool ok = !error && answer;
+            if (ok) self->group.isBlocked = block;
+            self->saveFinished(ok);
+        };
+        auto client = im::ImClient::shared();
+        if (block) client->asyncBlockGroup(group.groupId, answered);
+        else client->asyncUnblockGroup(group.groupId, answered);
+    }
+    if (pushChanged)
+        isIgnoreGroup(!push, [weak](bool ok) {
+            if (auto self = weak.lock()) self->saveFinished(ok);
+        });
+    if (!blockChanged && !pushChanged) ZVChatHud::showHint(MSLocalizedString("group.setting.success"));
+}
+
+// Each answer of a save; the last one tells how it went.
+void GroupSettingViewController::saveFinished(bool ok) {
+    if (!ok) saveFailed_ = true;
+    if (--saving_ > 0) return;
+    saving_ = 0;
+    ZVChatHud::hideHud(*this);
+    ZVChatHud::showHint(MSLocalizedString(saveFailed_ ? MSLocalizedKey("group.setting.fail")
+                                                      : MSLocalizedKey("group.setting.success")));
+}
