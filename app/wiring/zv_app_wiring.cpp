@@ -92,6 +92,7 @@
 #include "social/invite/zv_social_invite_screens.h"
 #include "social/rank/zv_social_rank_screens.h"
 #include "social/rank/zv_wechat_rank_view.h"
+#include "social/search/zv_social_friend_screens.h"
 
 namespace {
 
@@ -216,6 +217,9 @@ void ZVWireHubs() {
     // the social layer's view, loaded from its layout.
     ZVRegisterSocialRankScreens();
     ZVFootprintViewController::wechatRankViewLoader() = [] { return ZVWechatRankView::loadFromNib(); };
+    // The friend list and the friend requests the push router opens by name,
+    // and the add-friends screen the friend list opens.
+    ZVRegisterSocialFriendScreens();
     ZVTrendsViewController::socialShare() = [](const std::shared_ptr<platform::ui::ViewController>& screen,
                                                std::shared_ptr<platform::gfx::Image> image, const std::string& text,
                                                const std::string& link) {

@@ -2,6 +2,7 @@
 // Inside the stand-in server: the shared state of the handlers and the
 // helpers they read fields with. Not for use outside platform/appserver.
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -82,6 +83,12 @@ struct AppServer::Core {
     int port = 0;
     std::ofstream logFile;
     std::mutex logMutex;
+    // The fields of the latest signed posts, by path (no signature, no
+    // session token; a long text as its size), for tests to read what the
+    // app sent.
+    static constexpr std::size_t kReceivedKept = 1000;
+    std::deque<std::pair<std::string, Json>> received;
+    void keepReceived(const std::string& path, const FieldPairs& pairs);
 
     double now() const;
     void log(const std::string& line);
@@ -135,6 +142,7 @@ const std::vector<ApiRoute>& medalRoutes();
 const std::vector<ApiRoute>& watermarkRoutes();
 const std::vector<ApiRoute>& walletRoutes();
 const std::vector<ApiRoute>& inviteRoutes();
+const std::vector<ApiRoute>& friendRoutes();
 
 // Red packets and the wallet, in appserver_routes_red_packets.cpp: a deal
 // paid into the user's wallet (fen); the amount of a share red packet drawn

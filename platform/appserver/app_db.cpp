@@ -200,6 +200,20 @@ CREATE TABLE IF NOT EXISTS friend_requests (
   created REAL NOT NULL,
   PRIMARY KEY (applicant, asked)
 );
+CREATE TABLE IF NOT EXISTS friends (
+  user_id INTEGER NOT NULL,
+  friend_id INTEGER NOT NULL,
+  status INTEGER NOT NULL DEFAULT 1,
+  created REAL NOT NULL,
+  PRIMARY KEY (user_id, friend_id)
+);
+CREATE TABLE IF NOT EXISTS pushes (
+  push_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL,
+  payload TEXT NOT NULL,
+  created REAL NOT NULL,
+  delivered INTEGER NOT NULL DEFAULT 0
+);
 CREATE TABLE IF NOT EXISTS events (
   event_id INTEGER PRIMARY KEY AUTOINCREMENT,
   kind TEXT NOT NULL,

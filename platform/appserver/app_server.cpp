@@ -32,7 +32,8 @@ const std::vector<std::string>& inspectableTables() {
                                                "events", "upload_tokens",     "private_messages", "user_msgs",
                                                "orders", "group_run_members", "red_packets",      "wallet_deals",
                                                "honors", "withdrawals",       "invite_rewards",
-                                               "follows", "phone_invites", "circle_invites"};
+                                               "follows", "phone_invites", "circle_invites",
+                                               "friends", "friend_requests", "pushes"};
     return t;
 }
 
@@ -434,6 +435,22 @@ Json AppServer::summary() const {
     return s;
 }
 
+void AppServer::Core::keepReceived(const std::string& path, const FieldPairs& pairs) {
+    Json fields = Json::object();
+    for (const auto& [k, v] : pairs)
+        if (k != "sign" && k != "xyy") fields[k] = v.size() > 4096 ? "<" + std::to_string(v.size()) + " bytes>" : v;
+    received.emplace_back(path, std::move(fields));
+    if (received.size() > kReceivedKept) received.pop_front();
+}
+
+Json AppServer::receivedFields(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    Json out = Json::array();
+    for (const auto& [p, fields] : core_->received)
+        if (p == path) out.push_back(fields);
+    return out;
+}
+
 Json AppServer::rows(const std::string& table) const {
     const auto& known = inspectableTables();
     if (std::find(known.begin(), known.end(), table) == known.end()) return Json::array();
@@ -477,6 +494,7 @@ ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const Rece
 
     std::lock_guard<std::mutex> lock(core.mutex);
     r.now = core.now();
+    core.keepReceived(r.path, r.pairs);
     if (route->needsSession) {
         auto token = r.field("xyy");
         auto user = token ? core.sessionUser(*token, r.now) : std::nullopt;
@@ -508,7 +526,7 @@ const ApiRoute* findRoute(const std::string& path) {
         for (const auto* table :
              {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(), &rewardRoutes(),
               &bindRoutes(), &homeRoutes(), &imRoutes(), &socialRoutes(), &redPacketRoutes(), &medalRoutes(),
-              &watermarkRoutes(), &profileRoutes(), &walletRoutes(), &inviteRoutes()}) {
+              &watermarkRoutes(), &profileRoutes(), &walletRoutes(), &inviteRoutes(), &friendRoutes()}) {
             for (const auto& r : *table) m.emplace(r.path, &r);
         }
         return m;

@@ -116,6 +116,10 @@ public:
     Json summary() const;
     // Rows of one of the store's tables, for checks ("records", "events", ...).
     Json rows(const std::string& table) const;
+    // The fields of the signed posts to a path the server took, oldest first
+    // (the last thousand posts are kept; the signature and the session token
+    // are left out, a text over 4 KiB is given as its size).
+    Json receivedFields(const std::string& path) const;
 
     // Seeding of the message routes (tests, the demo), as other clients and
     // the server's own notices would fill them: a user with a nick (0 on
@@ -153,8 +157,22 @@ public:
     std::int64_t addUserWithPhone(const std::string& nick, const std::string& phone);
     // The user belongs to the circle.
     bool addCircleMember(const std::string& circleId, std::int64_t userId);
-    // Whether `applicant` asked `asked` to be friends.
+    // Friends, as the users' own phones would make them (tests, the demo):
+    // `applicant` asks `asked` (false for no such user or a friend already
+    // made), `asked` accepts a request that waits, and two users made friends
+    // outright. Each request and acceptance leaves its push in the outbox.
+    bool addFriendRequest(std::int64_t applicant, std::int64_t asked);
+    bool acceptFriendRequest(std::int64_t asked, std::int64_t applicant);
+    bool addFriends(std::int64_t a, std::int64_t b);
+    // The friendship ends on both sides, as the service's operators end one.
+    bool removeFriends(std::int64_t a, std::int64_t b);
+    // Whether `applicant` asked `asked` to be friends (and waits), and
+    // whether two users are friends.
     bool hasFriendRequest(std::int64_t applicant, std::int64_t asked) const;
+    bool areFriends(std::int64_t a, std::int64_t b) const;
+    // The pushes waiting for the user's phone (payloads as the cloud push
+    // service delivers them, oldest first); each is handed out once.
+    Json takePushes(std::int64_t userId);
     // The watermark masks the mask route answers from now on (kept in the
     // data folder as watermark-masks.json); without it, a built-in list.
     bool setWatermarkMasks(const Json& masks, const std::string& updateTs);

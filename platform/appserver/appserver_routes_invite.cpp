@@ -1,7 +1,7 @@
 // Invitations: which numbers of an address book belong to users, SMS
 // invitations with their short links, a circle's
 // candidates (the user's follows and fans) and invitations into a circle,
-// and the user search by id or nick.
+// and the user search by id, phone number or nick.
 #include <algorithm>
 #include <set>
 
@@ -124,7 +124,8 @@ ApiReply inviteToCircle(AppServer::Core& core, const ApiRequest& r) {
     return ApiReply::ok();
 }
 
-// A user by id (exact) or by a part of the nick (fuzzy).
+// A user by id or by phone number (exact: the whole number as registered)
+// or by a part of the nick (fuzzy).
 ApiReply inviteSearchUser(AppServer::Core& core, const ApiRequest& r) {
     const std::string query = r.required("query", 64);
     const std::int64_t begin = r.optionalInt("begin_cnt", 0, 1000000).value_or(0);
@@ -134,6 +135,12 @@ ApiReply inviteSearchUser(AppServer::Core& core, const ApiRequest& r) {
     if (isDigits(query) && query.size() < 19) {
         Json row = core.db.queryOne("SELECT id FROM users WHERE id = ? AND device_user = 0", {std::stoll(query)});
         if (row.is_object()) exact.push_back(row["id"]);
+    }
+    const std::string digits = !query.empty() && query[0] == '+' ? query.substr(1) : query;
+    if (digits.size() >= 5 && isDigits(digits)) {
+        Json row = core.db.queryOne("SELECT id FROM users WHERE phone = ? AND device_user = 0", {query});
+        if (row.is_object() && std::find(exact.begin(), exact.end(), row["id"]) == exact.end())
+            exact.push_back(row["id"]);
     }
     for (const auto& row :
          core.db.query("SELECT id FROM users WHERE device_user = 0 AND instr(nick, ?) > 0 ORDER BY id "

@@ -1,5 +1,4 @@
-// Follows between users, friend requests and a user's counts (dynamics,
-// follows, fans).
+// Follows between users and a user's counts (dynamics, follows, fans).
 #include "platform/appserver/app_core.h"
 
 namespace platform::appserver {
@@ -73,23 +72,12 @@ ApiReply socialUserFollow(AppServer::Core& core, const ApiRequest& r) {
     throw Refusal{1, "unknown oper_type"};
 }
 
-// A friend request from the signed-in user; asking twice keeps one.
-ApiReply socialApplyAddFriend(AppServer::Core& core, const ApiRequest& r) {
-    const std::int64_t user = r.actingUser();
-    const std::int64_t other = r.requiredInt("friend_user_id", 1, INT64_MAX);
-    if (other == user || core.userRow(other).is_null()) throw Refusal{1, "no such user"};
-    core.db.exec("INSERT OR IGNORE INTO friend_requests(applicant, asked, created) VALUES (?, ?, ?)",
-                 {user, other, core.now()});
-    return ApiReply::ok();
-}
-
 }  // namespace
 
 const std::vector<ApiRoute>& socialRoutes() {
     static const std::vector<ApiRoute> routes = {
         {"/sport/get_user_num", true, &socialUserNum},
         {"/sport/user_follow", true, &socialUserFollow},
-        {"/sport/apply_add_friend", true, &socialApplyAddFriend},
     };
     return routes;
 }
@@ -105,13 +93,6 @@ bool AppServer::follows(std::int64_t follower, std::int64_t followed) const {
     std::lock_guard<std::mutex> lock(core_->mutex);
     Json row = core_->db.queryOne("SELECT COUNT(*) AS n FROM follows WHERE follower = ? AND followed = ?",
                                   {follower, followed});
-    return row.is_object() && row["n"].get<std::int64_t>() > 0;
-}
-
-bool AppServer::hasFriendRequest(std::int64_t applicant, std::int64_t asked) const {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    Json row = core_->db.queryOne("SELECT COUNT(*) AS n FROM friend_requests WHERE applicant = ? AND asked = ?",
-                                  {applicant, asked});
     return row.is_object() && row["n"].get<std::int64_t>() > 0;
 }
 

@@ -40,8 +40,6 @@ namespace ui = platform::ui;
 const std::map<std::string, std::string>& awaitingFeature() {
     static const std::map<std::string, std::string> names = {
         {"GroupListViewController", "chat: group list"},
-        {"ZVFriendContactsViewController", "social: friends"},
-        {"ZVNewFriendsViewController", "social: friends"},
     };
     return names;
 }
