@@ -63,6 +63,10 @@ const std::vector<DemoStep>& demoSteps() {
          "arrive on the chat screen, the user answers with a typed text with emoji, an album photo and a held voice "
          "note",
          &demoChat},
+        {"friends",
+         "asks a fan to be friends from her home page; her acceptance's push opens the friend list, whose add-friends "
+         "screen suggests her friend and whose exact search finds him by id; his own request's push is accepted",
+         &demoFriends},
         {"me-table",
          "draws the Me tab from the Me cell table, then opens the user's own home page from its header; the fixed Me "
          "tab comes back",

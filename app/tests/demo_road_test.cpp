@@ -69,6 +69,11 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     // The chat home lists what the two other phones wrote; one becomes a friend.
     EXPECT_TRUE(first.has("chat home: 2 conversations; ")) << first.out;
     EXPECT_TRUE(first.has("accepted 林小雨's request: friends now")) << first.out;
+    // She becomes a friend of the app too, after the request from her home
+    // page; her friend 周航 is suggested, found by id, and accepted.
+    EXPECT_TRUE(first.has("friend list from the acceptance's push: 林小雨")) << first.out;
+    EXPECT_TRUE(first.has("people the user may know: 周航")) << first.out;
+    EXPECT_TRUE(first.has("accepted 周航's friend request: 通过好友成功, 已成功添加 周航 为好友")) << first.out;
     // It ends signed out through the settings screen, as the device user
     // (after the two users of the other phones and the chat friend).
     EXPECT_TRUE(first.has("signed out user 10001 through the settings screen; the app is device user 10005"))
@@ -90,6 +95,7 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(second.has("林小雨 is a friend since an earlier run")) << second.out;
     EXPECT_TRUE(second.has("the home tab shows no WeChat rank prompt: the user answered it on an earlier run"))
         << second.out;
+    EXPECT_TRUE(second.has("林小雨 and 周航 are friends since an earlier run")) << second.out;
     EXPECT_FALSE(second.has("SMS to")) << second.out;
 }
 

@@ -28,12 +28,12 @@ namespace {
 constexpr const char* kStoragePrefix = "/storage";
 
 const std::vector<std::string>& inspectableTables() {
-    static const std::vector<std::string> t = {"users",  "records",           "photos",           "dynamics",
-                                               "events", "upload_tokens",     "private_messages", "user_msgs",
-                                               "orders", "group_run_members", "red_packets",      "wallet_deals",
-                                               "honors", "withdrawals",       "invite_rewards",
-                                               "follows", "phone_invites", "circle_invites",
-                                               "friends", "friend_requests", "pushes"};
+    static const std::vector<std::string> t = {
+        "users",         "records",          "photos",         "dynamics",    "events",
+        "upload_tokens", "private_messages", "user_msgs",      "orders",      "group_run_members",
+        "red_packets",   "wallet_deals",     "honors",         "withdrawals", "invite_rewards",
+        "follows",       "phone_invites",    "circle_invites", "friends",     "friend_requests",
+        "pushes"};
     return t;
 }
 

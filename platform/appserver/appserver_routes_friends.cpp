@@ -66,9 +66,10 @@ void friendsAccept(AppServer::Core& core, std::int64_t user, std::int64_t applic
         if (friendsAre(core, user, applicant)) return;
         throw Refusal{1, "this user has not asked to be your friend"};
     }
-    core.db.exec("INSERT OR IGNORE INTO friends(user_id, friend_id, status, created) VALUES (?1, ?2, 1, ?3), "
-                 "(?2, ?1, 1, ?3)",
-                 {user, applicant, now});
+    core.db.exec(
+        "INSERT OR IGNORE INTO friends(user_id, friend_id, status, created) VALUES (?1, ?2, 1, ?3), "
+        "(?2, ?1, 1, ?3)",
+        {user, applicant, now});
     core.db.exec("DELETE FROM friend_requests WHERE (applicant = ?1 AND asked = ?2) OR (applicant = ?2 AND asked = ?1)",
                  {user, applicant});
     friendsPush(core, applicant, "friend_verify", user, friendsNick(core, user) + " 通过了您的好友请求", now);
@@ -145,9 +146,7 @@ bool AppServer::addFriendRequest(std::int64_t applicant, std::int64_t asked) {
     if (!friendsKnownUser(*core_, applicant)) return false;
     try {
         friendsApply(*core_, applicant, asked, core_->now());
-    } catch (const Refusal&) {
-        return false;
-    }
+    } catch (const Refusal&) { return false; }
     return true;
 }
 
@@ -156,24 +155,24 @@ bool AppServer::acceptFriendRequest(std::int64_t asked, std::int64_t applicant) 
     if (!friendsKnownUser(*core_, asked)) return false;
     try {
         friendsAccept(*core_, asked, applicant, core_->now());
-    } catch (const Refusal&) {
-        return false;
-    }
+    } catch (const Refusal&) { return false; }
     return true;
 }
 
 bool AppServer::addFriends(std::int64_t a, std::int64_t b) {
     std::lock_guard<std::mutex> lock(core_->mutex);
     if (a == b || !friendsKnownUser(*core_, a) || !friendsKnownUser(*core_, b)) return false;
-    return core_->db.exec("INSERT OR IGNORE INTO friends(user_id, friend_id, status, created) VALUES (?1, ?2, 1, ?3), "
-                          "(?2, ?1, 1, ?3)",
-                          {a, b, core_->now()});
+    return core_->db.exec(
+        "INSERT OR IGNORE INTO friends(user_id, friend_id, status, created) VALUES (?1, ?2, 1, ?3), "
+        "(?2, ?1, 1, ?3)",
+        {a, b, core_->now()});
 }
 
 bool AppServer::removeFriends(std::int64_t a, std::int64_t b) {
     std::lock_guard<std::mutex> lock(core_->mutex);
-    return core_->db.exec("DELETE FROM friends WHERE (user_id = ?1 AND friend_id = ?2) OR (user_id = ?2 AND friend_id = ?1)",
-                          {a, b}) &&
+    return core_->db.exec(
+               "DELETE FROM friends WHERE (user_id = ?1 AND friend_id = ?2) OR (user_id = ?2 AND friend_id = ?1)",
+               {a, b}) &&
            core_->db.changes() > 0;
 }
 
@@ -190,9 +189,8 @@ bool AppServer::hasFriendRequest(std::int64_t applicant, std::int64_t asked) con
 Json AppServer::takePushes(std::int64_t userId) {
     std::lock_guard<std::mutex> lock(core_->mutex);
     Json out = Json::array();
-    for (const auto& row :
-         core_->db.query("SELECT push_id, payload FROM pushes WHERE user_id = ? AND delivered = 0 ORDER BY push_id",
-                         {userId})) {
+    for (const auto& row : core_->db.query(
+             "SELECT push_id, payload FROM pushes WHERE user_id = ? AND delivered = 0 ORDER BY push_id", {userId})) {
         Json payload = platform::parseJson(row["payload"].get<std::string>());
         if (!payload.is_discarded()) out.push_back(std::move(payload));
         core_->db.exec("UPDATE pushes SET delivered = 1 WHERE push_id = ?", {row["push_id"]});

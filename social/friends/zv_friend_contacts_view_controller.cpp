@@ -55,8 +55,7 @@ void ZVFriendContactsViewController::viewDidLoad() {
     ui::addTarget(*addFriendBtn, weak, &ZVFriendContactsViewController::addFriend);
     bar.view->addSubview(addFriendBtn);
 
-    tableView = ui::make<ui::TableView>(
-        Rect::make(0, ZVFriendLook::kBarHeight, w, h - ZVFriendLook::kBarHeight));
+    tableView = ui::make<ui::TableView>(Rect::make(0, ZVFriendLook::kBarHeight, w, h - ZVFriendLook::kBarHeight));
     tableView->setBackgroundColor(Color::clear());
     tableView->separatorColor = ZVFriendLook::separator();
     tableView->rowHeight = kRowHeight;
@@ -108,7 +107,8 @@ void ZVFriendContactsViewController::msGetFriendListFinished(const MSBaseResult&
         tableView->reloadData();
         return;
     }
-    ZVUserInstance::sportMgr()->getUserInfoOfMid(tickets_.issue(kFriendListProfiles), ZVDataSolver::getUserInfo(userIds));
+    ZVUserInstance::sportMgr()->getUserInfoOfMid(tickets_.issue(kFriendListProfiles),
+                                                 ZVDataSolver::getUserInfo(userIds));
 }
 
 // The profiles replace the rows, in the list's order; none left (the
@@ -152,7 +152,7 @@ void ZVFriendContactsViewController::addFriend() {
 }
 
 void ZVFriendContactsViewController::newFriendCellChatClickedWithfriendUserID(const Json& friendUserID,
-                                                                             bool andIsRead) {
+                                                                              bool andIsRead) {
     auto screen = ui::ScreenFactory::create("ZVSendMessageViewController",
                                             {{"friendUserID", friendUserID}, {"isRead", Json(andIsRead ? 1 : 0)}});
     if (!screen) return;

@@ -61,7 +61,8 @@ public:
         answer->name_ = name;
         answer->self_ = answer;
         const Json id = userId;
-        request = kind == Apply ? ZVNetworkService::applyAddFriend(id, answer) : ZVNetworkService::verifyAddFriend(id, answer);
+        request = kind == Apply ? ZVNetworkService::applyAddFriend(id, answer)
+                                : ZVNetworkService::verifyAddFriend(id, answer);
         answer->request_ = request;
         if (!request) answer->self_.reset();
         return answer;
@@ -189,14 +190,14 @@ void ZVNewFriendCell::operationBtnClicked() {
         case kOperationMessage:
             if (delegate) delegate->newFriendCellChatClickedWithfriendUserID(Json(userId), true);
             break;
-        default:
-            break;  // no operation, or none set
+        default: break;  // no operation, or none set
     }
 }
 
 void ZVNewFriendCell::sendApply() {
     if (applyAnswer_) applyAnswer_->drop();
-    applyAnswer_ = ZVFriendRequestAnswer::send(ZVFriendRequestAnswer::Apply, userId, userNick->text(), applyAddFriendReq);
+    applyAnswer_ =
+        ZVFriendRequestAnswer::send(ZVFriendRequestAnswer::Apply, userId, userNick->text(), applyAddFriendReq);
 }
 
 void ZVNewFriendCell::sendVerify() {

@@ -61,8 +61,7 @@ void ZVNewFriendsViewController::viewDidLoad() {
     ui::addTarget(*bar.back, weakAs<ZVNewFriendsViewController>(), &ZVNewFriendsViewController::goBack);
     mTitleLabel = bar.title;
 
-    tableView = ui::make<ui::TableView>(
-        Rect::make(0, ZVFriendLook::kBarHeight, w, h - ZVFriendLook::kBarHeight));
+    tableView = ui::make<ui::TableView>(Rect::make(0, ZVFriendLook::kBarHeight, w, h - ZVFriendLook::kBarHeight));
     tableView->setBackgroundColor(Color::clear());
     tableView->separatorStyle = ui::TableViewCellSeparatorStyle::SingleLineEtched;
     tableView->separatorColor = ZVFriendLook::separator();

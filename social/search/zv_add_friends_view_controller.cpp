@@ -51,8 +51,7 @@ void ZVAddFriendsViewController::viewDidLoad() {
     ui::addTarget(*bar.back, weakAs<ZVAddFriendsViewController>(), &ZVAddFriendsViewController::goBack);
     mTitleLabel = bar.title;
 
-    tableView = ui::make<ui::TableView>(
-        Rect::make(0, ZVFriendLook::kBarHeight, w, h - ZVFriendLook::kBarHeight));
+    tableView = ui::make<ui::TableView>(Rect::make(0, ZVFriendLook::kBarHeight, w, h - ZVFriendLook::kBarHeight));
     tableView->setBackgroundColor(Color::clear());
     tableView->separatorColor = ZVFriendLook::separator();
     tableView->rowHeight = kRowHeight;

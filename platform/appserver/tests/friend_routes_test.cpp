@@ -110,7 +110,8 @@ TEST_F(FriendRoutesTest, SuggestionsAreWhoKeepsTheNumberFollowsOrIsAFriendsFrien
 
 TEST_F(FriendRoutesTest, TheUserSearchFindsAWholePhoneNumberBeforeTheNicks) {
     const std::int64_t named = appServer().addUser("跑友13800002222");
-    Json answer = as(ann_, annToken_, "/sport/search_user", {{"query", "13800002222"}, {"begin_cnt", "0"}, {"end_cnt", "20"}});
+    Json answer =
+        as(ann_, annToken_, "/sport/search_user", {{"query", "13800002222"}, {"begin_cnt", "0"}, {"end_cnt", "20"}});
     ASSERT_EQ(answer["code"], 0) << answer.dump();
     EXPECT_EQ(answer["exact_user_ids"], Json::array({lin_}));
     EXPECT_EQ(answer["fuzzy_user_ids"], Json::array({named}));

@@ -17,22 +17,41 @@ namespace {
 namespace ui = platform::ui;
 
 TEST(FriendModelsTest, TheOlderProfileTakesEachKeyAsGivenAndLeavesTheAbsentOnesNull) {
-    const Json dic = {{"province", "浙江"},        {"city", "杭州"},         {"user_id", 10001},
-                      {"friend_user_ids", "3,4"},  {"nick", "Ann"},         {"time", 1700000000},
-                      {"launch_activity", {1, 2}}, {"love_sports", "跑步"}, {"rank", 3},
-                      {"sex", 1},                  {"phone", "13800001111"}, {"status", "0"},
-                      {"signature", "run"},        {"join_activity", {5}},  {"join_activity_num", 1},
-                      {"friend_num", "2"},         {"launch_activity_num", 2}};
+    const Json dic = {{"province", "浙江"},
+                      {"city", "杭州"},
+                      {"user_id", 10001},
+                      {"friend_user_ids", "3,4"},
+                      {"nick", "Ann"},
+                      {"time", 1700000000},
+                      {"launch_activity", {1, 2}},
+                      {"love_sports", "跑步"},
+                      {"rank", 3},
+                      {"sex", 1},
+                      {"phone", "13800001111"},
+                      {"status", "0"},
+                      {"signature", "run"},
+                      {"join_activity", {5}},
+                      {"join_activity_num", 1},
+                      {"friend_num", "2"},
+                      {"launch_activity_num", 2}};
     const auto m = UserInfoModel::initWithDic(dic);
     const std::pair<const Json&, const char*> fields[] = {
-        {m->province, "province"},   {m->city, "city"},
-        {m->userID, "user_id"},      {m->friendsArr, "friend_user_ids"},
-        {m->nick, "nick"},           {m->time, "time"},
-        {m->launchActivityArr, "launch_activity"}, {m->loveSports, "love_sports"},
-        {m->rank, "rank"},           {m->sex, "sex"},
-        {m->phone, "phone"},         {m->status, "status"},
-        {m->signature, "signature"}, {m->joinActivityArr, "join_activity"},
-        {m->joinActivityNum, "join_activity_num"}, {m->friendNum, "friend_num"},
+        {m->province, "province"},
+        {m->city, "city"},
+        {m->userID, "user_id"},
+        {m->friendsArr, "friend_user_ids"},
+        {m->nick, "nick"},
+        {m->time, "time"},
+        {m->launchActivityArr, "launch_activity"},
+        {m->loveSports, "love_sports"},
+        {m->rank, "rank"},
+        {m->sex, "sex"},
+        {m->phone, "phone"},
+        {m->status, "status"},
+        {m->signature, "signature"},
+        {m->joinActivityArr, "join_activity"},
+        {m->joinActivityNum, "join_activity_num"},
+        {m->friendNum, "friend_num"},
         {m->launchActivityNum, "launch_activity_num"},
     };
     for (const auto& [field, key] : fields) EXPECT_EQ(field, dic[key]) << key;
@@ -208,14 +227,19 @@ TEST_F(FriendScreensTest, AScreenAPushMadeTheRootGivesWayToTheTabBarOnBackAndOnA
         bool accept;  // leave by accepting rather than the back button
     } cases[] = {
         {"friend list, back", {{"bNotLuanchPushNotify", true}}, "ZVFriendContactsViewController", false},
-        {"requests, back", {{"bNotLuanchPushNotify", true}, {"userIds", Json::array({ann})}},
-         "ZVNewFriendsViewController", false},
-        {"requests, accept", {{"bNotLuanchPushNotify", true}, {"userIds", Json::array({ann})}},
-         "ZVNewFriendsViewController", true},
+        {"requests, back",
+         {{"bNotLuanchPushNotify", true}, {"userIds", Json::array({ann})}},
+         "ZVNewFriendsViewController",
+         false},
+        {"requests, accept",
+         {{"bNotLuanchPushNotify", true}, {"userIds", Json::array({ann})}},
+         "ZVNewFriendsViewController",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto screen = std::dynamic_pointer_cast<ZVBaseViewController>(ui::ScreenFactory::create(c.screen, c.properties));
+        auto screen =
+            std::dynamic_pointer_cast<ZVBaseViewController>(ui::ScreenFactory::create(c.screen, c.properties));
         ASSERT_TRUE(screen);
         window->setRootViewController(std::make_shared<ui::NavigationController>(screen));
         settle();

@@ -55,7 +55,8 @@ protected:
     static std::vector<ZVNewFriendCell*> rowCells(platform::ui::TableView& table, int section = 0) {
         std::vector<ZVNewFriendCell*> out;
         for (int row = 0; row < table.numberOfRows(section); ++row)
-            if (auto* cell = dynamic_cast<ZVNewFriendCell*>(table.cellForRow({section, row}).get())) out.push_back(cell);
+            if (auto* cell = dynamic_cast<ZVNewFriendCell*>(table.cellForRow({section, row}).get()))
+                out.push_back(cell);
         return out;
     }
     static std::vector<std::string> nicks(platform::ui::TableView& table, int section = 0) {

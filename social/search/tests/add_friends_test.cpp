@@ -112,7 +112,8 @@ TEST_F(AddFriendsTest, TheSuggestionsAreAskedAtEachAppearanceAndNoneLeftEmptiesT
     EXPECT_EQ(appServer().receivedFields("/sport/get_user_info").size(), profiles);  // nobody's profile asked
     EXPECT_EQ(screen->tableView->numberOfRows(1), 0);
     coverAndReturn();
-    EXPECT_TRUE(runUntilTrue([&] { return appServer().receivedFields("/sport/get_maybe_friends").size() == asked + 2; }));
+    EXPECT_TRUE(
+        runUntilTrue([&] { return appServer().receivedFields("/sport/get_maybe_friends").size() == asked + 2; }));
 }
 
 TEST_F(AddFriendsTest, AFriendRequestOneUserSendsAnotherAcceptsAndBothListsShowIt) {

@@ -160,7 +160,8 @@ TEST_F(UserSearchTest, TheRowButtonAsksToBeFriendsOpensAConversationOrDoesNothin
     } cases[] = {
         {"never set", 0, false, "", "ZVUserSearchViewController"},
         {"none", ZVNewFriendCell::kOperationNone, false, "", "ZVUserSearchViewController"},
-        {"add", ZVNewFriendCell::kOperationAdd, false, "添加好友成功 / 已成功添加 bob 为好友", "ZVUserSearchViewController"},
+        {"add", ZVNewFriendCell::kOperationAdd, false, "添加好友成功 / 已成功添加 bob 为好友",
+         "ZVUserSearchViewController"},
         {"add a user without nick", ZVNewFriendCell::kOperationAdd, true, "添加好友成功 / 已成功添加  为好友",
          "ZVUserSearchViewController"},
         {"message", ZVNewFriendCell::kOperationMessage, false, "", "ZVSendMessageViewController"},
