@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/im/im_call.h"
 #include "platform/im/im_store.h"
 #include "platform/im/im_transfer.h"
 #include "platform/im/im_wire.h"
@@ -80,7 +81,7 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
 
     // ---- main-thread state ----
     std::vector<std::weak_ptr<ImChatDelegate>> delegates;
-    std::vector<std::weak_ptr<ImCallDelegate>> callDelegates;
+    std::shared_ptr<ImCalls> calls;  // made with the core
     std::map<std::string, std::function<void(ImMessage, std::optional<ImError>)>> sendCompletions;
     // Messages handed out as live objects, by id (held weakly; any thread
     // asks for them, the main thread changes them).
@@ -127,6 +128,8 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     std::shared_ptr<ImTransfers> transfers = std::make_shared<ImTransfers>();
     std::map<std::string, ImGroup> groups;  // under mutex: the joined groups as last fetched
     std::map<std::string, std::function<void(std::optional<ImError>)>> roomJoins;  // (IM)
+    // (IM) Ends of calls that could not go out: sent once connected again.
+    std::vector<std::pair<std::string, ImCallSignal>> pendingCallEnds;
 
     // ---- plumbing ----
     void start();
@@ -159,6 +162,8 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     int onMessage(xmpp_stanza_t* stanza);
     int onPresence(xmpp_stanza_t* stanza);
     int onIq(xmpp_stanza_t* stanza);
+    void sendCallSignal(const std::string& peer, const ImCallSignal& signal);
+    bool onCallSignal(xmpp_stanza_t* stanza, const std::string& from, const std::string& me);
     void fetchPushOptions(std::function<void()> then);
     void fetchRoster();
     void fetchBlockList();
@@ -360,9 +365,11 @@ void ImClientCore::onConnection(xmpp_conn_event_t status, int error, xmpp_stream
         // Signed in elsewhere with this account: this device stays off.
         wantOnline = false;
         loggedIn = false;
+        pendingCallEnds.clear();
         toMain([this] {
             eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Disconnected); });
             eachDelegate([](ImChatDelegate& d) { d.didLoginFromOtherDevice(); });
+            calls->endAll(imError(ImErrorCode::NotLoggedIn, "the account signed in on another device"));
         });
         return;
     }
@@ -370,6 +377,7 @@ void ImClientCore::onConnection(xmpp_conn_event_t status, int error, xmpp_stream
         toMain([this] {
             eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Disconnected); });
             eachDelegate([](ImChatDelegate& d) { d.willAutoReconnect(); });
+            calls->endAll(imError(ImErrorCode::ServerNotReachable, "the connection to the IM server was lost"));
         });
     }
     scheduleReconnect();
@@ -438,6 +446,9 @@ void ImClientCore::onSignedIn() {
         for (const auto& groupId : joinedGroupIds()) joinRoom(groupId, nullptr);
     });
     sendPending();
+    auto ends = std::move(pendingCallEnds);
+    pendingCallEnds.clear();
+    for (const auto& [peer, signal] : ends) sendCallSignal(peer, signal);
     if (first) {
         fetchPushOptions([this] {
             auto completion = std::move(loginCompletion);
@@ -744,6 +755,47 @@ void ImClientCore::sendReceipt(const std::string& to, const std::string& type, c
     xmpp_stanza_release(m);
 }
 
+// ---- call signals ----------------------------------------------------------------------
+
+namespace {
+constexpr const char* kImCallIdPrefix = "call-";
+}  // namespace
+
+void ImClientCore::sendCallSignal(const std::string& peer, const ImCallSignal& signal) {
+    if (!conn || !authenticated) {
+        // An end must reach the other phone, or it rings (or talks) on.
+        if (signal.action == ImCallSignal::kEnd) pendingCallEnds.emplace_back(peer, signal);
+        return;
+    }
+    const std::string id = std::string(kImCallIdPrefix) + signal.action + "-" + signal.sessionId;
+    xmpp_stanza_t* m = imCallStanza(ctx, jidOf(peer), id, signal);
+    xmpp_send(conn, m);
+    xmpp_stanza_release(m);
+}
+
+bool ImClientCore::onCallSignal(xmpp_stanza_t* stanza, const std::string& from, const std::string& me) {
+    const char* type = xmpp_stanza_get_type(stanza);
+    if (type && std::string(type) == "error") {
+        const char* rawId = xmpp_stanza_get_id(stanza);
+        const std::string id = rawId ? rawId : "";
+        if (id.rfind(kImCallIdPrefix, 0) != 0) return false;
+        const std::string offer = std::string(kImCallIdPrefix) + ImCallSignal::kOffer + "-";
+        if (id.rfind(offer, 0) == 0) {
+            const std::string sessionId = id.substr(offer.size());
+            toMain([this, sessionId] { calls->onOfferBounced(sessionId); });
+        }
+        return true;
+    }
+    ImCallSignal signal;
+    if (!imParseCallSignal(stanza, signal)) return false;
+    // Calls come from users of our own host only (not a room, not the
+    // server), and never from ourselves.
+    const std::string peer = imNode(from);
+    if (!imIsValidNode(peer) || imBare(from) != jidOf(peer) || peer == me) return true;
+    toMain([this, peer, signal] { calls->onSignal(peer, signal); });
+    return true;
+}
+
 int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
     std::string me;
     std::shared_ptr<ImStore> s;
@@ -759,6 +811,7 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
     const std::string from = rawFrom ? rawFrom : "";
     const char* rawId = xmpp_stanza_get_id(stanza);
     const std::string id = rawId ? rawId : "";
+    if (onCallSignal(stanza, from, me)) return 1;
     if (kind == "error") {
         if (!id.empty())
             markFailed(id, imError(imStanzaErrorCondition(stanza) == "forbidden" ? ImErrorCode::NotAllowed
@@ -1685,7 +1738,12 @@ std::mutex gImSharedMutex;
 std::shared_ptr<ImClient> gImShared;
 }  // namespace
 
-ImClient::ImClient() : core_(std::make_shared<ImClientCore>()) {}
+ImClient::ImClient() : core_(std::make_shared<ImClientCore>()) {
+    std::weak_ptr<ImClientCore> weak = core_;
+    core_->calls = std::make_shared<ImCalls>([weak](const std::string& peer, const ImCallSignal& signal) {
+        if (auto core = weak.lock()) core->post([core, peer, signal] { core->sendCallSignal(peer, signal); });
+    });
+}
 
 ImClient::~ImClient() { core_->shutdown(); }
 
@@ -1706,6 +1764,7 @@ void ImClient::registerSDK(ImOptions options) {
         core_->options = std::move(options);
         core_->registered = true;
     }
+    core_->calls->setTimeouts(core_->options.callConnectTimeoutSeconds, core_->options.callRingTimeoutSeconds);
     core_->transfers->setAllowedHost(core_->options.host);
     core_->start();
 }
@@ -1753,19 +1812,41 @@ void ImClient::removeDelegate(const ImChatDelegate* delegate) {
 }
 
 void ImClient::addCallDelegate(const std::shared_ptr<ImCallDelegate>& delegate) {
-    removeCallDelegate(delegate.get());
-    core_->callDelegates.push_back(delegate);
+    core_->calls->addDelegate(delegate);
 }
 
-void ImClient::removeCallDelegate(const ImCallDelegate* delegate) {
-    auto& list = core_->callDelegates;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const std::weak_ptr<ImCallDelegate>& w) {
-                                  auto d = w.lock();
-                                  return !d || d.get() == delegate;
-                              }),
-               list.end());
+void ImClient::removeCallDelegate(const ImCallDelegate* delegate) { core_->calls->removeDelegate(delegate); }
+
+std::optional<ImCallSession> ImClient::asyncMakeVoiceCall(const std::string& chatter, std::optional<ImError>* error) {
+    auto refuse = [error](ImErrorCode code, const char* text) {
+        if (error) *error = imError(code, text);
+        return std::nullopt;
+    };
+    if (!core_->loggedIn) return refuse(ImErrorCode::NotLoggedIn, "not signed in");
+    if (!core_->connected) return refuse(ImErrorCode::ServerNotReachable, "no connection to the IM server");
+    std::string me;
+    {
+        std::lock_guard lock(core_->mutex);
+        me = core_->username;
+    }
+    if (!imIsValidNode(chatter) || chatter == me) return refuse(ImErrorCode::InvalidArgument, "no one to call");
+    return core_->calls->makeCall(chatter, error);
 }
+
+std::optional<ImError> ImClient::asyncAnswerCall(const std::string& sessionId) {
+    if (!core_->loggedIn) return imError(ImErrorCode::NotLoggedIn, "not signed in");
+    return core_->calls->answer(sessionId);
+}
+
+std::optional<ImError> ImClient::asyncEndCall(const std::string& sessionId, int reason) {
+    return core_->calls->end(sessionId, reason);
+}
+
+std::optional<ImCallSession> ImClient::callSessionWithId(const std::string& sessionId) const {
+    return core_->calls->session(sessionId);
+}
+
+std::vector<ImCallSession> ImClient::callSessions() const { return core_->calls->sessions(); }
 
 bool ImClient::isLoggedIn() const { return core_->loggedIn; }
 bool ImClient::isConnected() const { return core_->connected; }
@@ -1825,6 +1906,7 @@ void ImClient::asyncLogin(const std::string& username, const std::string& passwo
             return;
         }
         core->loginCompletion = completion;
+        core->pendingCallEnds.clear();
         core->wantOnline = true;
         core->userLogoff = false;
         core->everConnected = false;
@@ -1836,9 +1918,16 @@ void ImClient::asyncLogin(const std::string& username, const std::string& passwo
 
 std::optional<ImError> ImClient::logoff(bool unbindDeviceToken) {
     auto core = core_;
+    // The calls end first, so that their ends go out before the connection closes.
+    auto endCalls = [core] { core->calls->endAll(imError(ImErrorCode::NotLoggedIn, "signed off")); };
+    if (RunLoop::main().isMainThread())
+        endCalls();
+    else
+        RunLoop::main().post(endCalls);
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
     core->post([core, done] {
+        core->pendingCallEnds.clear();
         core->wantOnline = false;
         core->userLogoff = true;
         core->loginCompletion = nullptr;

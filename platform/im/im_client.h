@@ -46,6 +46,10 @@ struct ImOptions {
     double reconnectFirstSeconds = 0.2;
     double reconnectMaxSeconds = 5;
     double requestTimeoutSeconds = 15;
+    // Calls: how long a caller waits for the other phone to ring, then for
+    // the answer.
+    double callConnectTimeoutSeconds = 15;
+    double callRingTimeoutSeconds = 45;
 };
 
 class ImConversation;
@@ -83,6 +87,25 @@ public:
     // Listeners of call-status events (held weakly; on the main queue).
     void addCallDelegate(const std::shared_ptr<ImCallDelegate>& delegate);
     void removeCallDelegate(const ImCallDelegate* delegate);
+
+    // ---- voice calls (main thread) -------------------------------------------
+    // The two clients signal the call to each other; there is no media. Both
+    // sides' delegates hear each status: the caller's call is Calling, then
+    // Ringing once the other phone knows of it, Answered, Over; the callee's
+    // arrives Ringing. One call at a time: an offer while a call is on is
+    // answered "busy". Signing off, or losing the connection, ends the calls
+    // with an error (the other side is told they are over).
+    // A call to a user; none, with the error, when not signed in and
+    // connected, for a bad name or oneself, or while another call is on.
+    std::optional<ImCallSession> asyncMakeVoiceCall(const std::string& chatter,
+                                                    std::optional<ImError>* error = nullptr);
+    // The callee takes a ringing call.
+    std::optional<ImError> asyncAnswerCall(const std::string& sessionId);
+    // Either side ends the call; the other side hears `reason` (ImCallReason).
+    std::optional<ImError> asyncEndCall(const std::string& sessionId, int reason);
+    std::optional<ImCallSession> callSessionWithId(const std::string& sessionId) const;
+    // The calls not over yet.
+    std::vector<ImCallSession> callSessions() const;
 
     // ---- account -----------------------------------------------------------
     bool isLoggedIn() const;
@@ -300,7 +323,9 @@ public:
     virtual void didUpdateBlockedList(const std::vector<std::string>&) {}
 };
 
-// Call-status events: the session, the change reason and an error.
+// Call-status events: the session as it is now, the reason of the change
+// (ImCallReason) and an error (a call broken off by a sign-off or a lost
+// connection).
 class ImCallDelegate {
 public:
     virtual ~ImCallDelegate() = default;

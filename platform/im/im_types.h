@@ -118,15 +118,36 @@ struct ImBuddy {
 
 enum class ImConnectionState { Connected = 0, Disconnected = 1 };
 
-// One call with a chatter. Calls have no media here: the server carries no
-// call protocol, so sessions exist only as what the screens read.
-// Status: 0 over, 1 connecting, 2 connected, 5 ringing, 6 answered (the
-// vendor's numbers); type 1 outgoing, 2 incoming.
+// One voice call with a chatter. The two clients signal the call to each
+// other (offer, ringing, answer, end); there is no media.
 struct ImCallSession {
     std::string sessionId;
     std::string sessionChatter;
-    int status = 0;
-    int type = 1;
+    int status = 0;  // ImCallStatus
+    int type = 1;    // ImCallType
+};
+
+// A call's status, in the numbers the app compares with.
+struct ImCallStatus {
+    static constexpr int Over = 0;
+    static constexpr int Calling = 1;   // the offer went out; the other phone has not answered it yet
+    static constexpr int Ringing = 5;   // both phones know of the call: the callee's rings
+    static constexpr int Answered = 6;  // the callee took the call
+};
+
+struct ImCallType {
+    static constexpr int Outgoing = 1;
+    static constexpr int Incoming = 2;
+};
+
+// Why a call's status changed.
+struct ImCallReason {
+    static constexpr int None = 0;
+    static constexpr int Offline = 1;     // the other phone could not be reached
+    static constexpr int NoResponse = 2;  // nobody answered in time
+    static constexpr int Hangup = 3;      // the other side ended the call
+    static constexpr int Reject = 4;      // the callee declined
+    static constexpr int Busy = 5;        // the callee is in another call
 };
 
 // Why the user left a group.

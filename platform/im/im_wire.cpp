@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/im/im_call.h"
 #include "platform/im/im_store.h"
 #include "platform/runtime/json_depth.h"
 
@@ -112,6 +113,40 @@ std::string imFallbackText(const std::vector<ImMessageBody>& bodies) {
         }
     }
     return text;
+}
+
+xmpp_stanza_t* imCallStanza(xmpp_ctx_t* ctx, const std::string& toJid, const std::string& id,
+                            const ImCallSignal& signal) {
+    xmpp_stanza_t* m = xmpp_message_new(ctx, "headline", toJid.c_str(), id.c_str());
+    xmpp_stanza_t* call = imElement(ctx, "call", kImCallNs);
+    xmpp_stanza_set_attribute(call, "sid", signal.sessionId.c_str());
+    xmpp_stanza_set_attribute(call, "action", signal.action.c_str());
+    xmpp_stanza_set_attribute(call, "reason", std::to_string(signal.reason).c_str());
+    xmpp_stanza_add_child_ex(m, call, 0);
+    xmpp_stanza_t* hint = imElement(ctx, "no-store", "urn:xmpp:hints");
+    xmpp_stanza_add_child_ex(m, hint, 0);
+    return m;
+}
+
+bool imParseCallSignal(xmpp_stanza_t* stanza, ImCallSignal& out) {
+    xmpp_stanza_t* call = xmpp_stanza_get_child_by_name_and_ns(stanza, "call", kImCallNs);
+    if (!call) return false;
+    const char* sid = xmpp_stanza_get_attribute(call, "sid");
+    const char* action = xmpp_stanza_get_attribute(call, "action");
+    const char* reason = xmpp_stanza_get_attribute(call, "reason");
+    if (!sid || !action || std::strlen(sid) == 0 || std::strlen(sid) > 64) return false;
+    const std::string a = action;
+    if (a != ImCallSignal::kOffer && a != ImCallSignal::kRinging && a != ImCallSignal::kAnswer &&
+        a != ImCallSignal::kEnd)
+        return false;
+    int r = ImCallReason::None;
+    if (reason) {
+        const std::string text = reason;
+        if (text.size() != 1 || text[0] < '0' || text[0] > '9') return false;
+        r = text[0] - '0';
+    }
+    out = ImCallSignal{sid, a, r};
+    return true;
 }
 
 xmpp_stanza_t* imMessageStanza(xmpp_ctx_t* ctx, const ImMessage& message, const std::string& toJid) {

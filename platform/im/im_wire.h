@@ -34,6 +34,7 @@ private:
 inline constexpr const char* kImPayloadNs = "urn:zelvo:im:message:1";
 inline constexpr const char* kImPushNs = "urn:zelvo:im:push:1";
 inline constexpr const char* kImBlockedGroupsNs = "urn:zelvo:im:blocked-groups:1";
+inline constexpr const char* kImCallNs = "urn:zelvo:im:call:1";
 
 // "user@host/resource" -> "user@host"; -> "user".
 std::string imBare(const std::string& jid);
@@ -54,6 +55,14 @@ std::string imStanzaErrorCondition(xmpp_stanza_t* stanza);
 // An error answer to a request (which may come without a sender).
 xmpp_stanza_t* imErrorReply(xmpp_ctx_t* ctx, xmpp_stanza_t* request, const char* id, const char* type,
                             const char* condition);
+
+// A call's signal to a user: a headline, which the server hands only to the
+// user's phones online now and never keeps for later. `id` names the stanza.
+struct ImCallSignal;
+xmpp_stanza_t* imCallStanza(xmpp_ctx_t* ctx, const std::string& toJid, const std::string& id,
+                            const ImCallSignal& signal);
+// A stanza's call signal; false when it carries none (or a malformed one).
+bool imParseCallSignal(xmpp_stanza_t* stanza, ImCallSignal& out);
 
 // HTTP file upload (XEP-0363).
 struct ImUploadSlot {
