@@ -1,5 +1,6 @@
 // The one reset between tests of the app's shared instances; the wiring's
 // slots and hooks stay set.
+#include "chat/call/call_session_view_controller.h"
 #include "chat/contacts/apply_view_controller.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/hubs/zv_app_instance.h"
@@ -26,4 +27,6 @@ void ZVResetAppForTesting() {
     UMFeedback::resetShared();
     // The chat's applications screen and what it hears.
     ApplyViewController::resetForTesting();
+    // The presenter of incoming calls.
+    CallSessionViewController::resetForTesting();
 }

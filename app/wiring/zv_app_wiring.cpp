@@ -26,6 +26,7 @@
 #include "api/managers/zv_shuiyin_mgr.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
+#include "chat/call/call_session_view_controller.h"
 #include "chat/chatview/chat_view_controller.h"
 #include "chat/chatview/location_view_controller.h"
 #include "chat/contacts/apply_view_controller.h"
@@ -207,6 +208,8 @@ void ZVWireHubs() {
     // The group screens: the group detail, its message settings, the subject
     // change and the choosers of buddies.
     ZVRegisterChatGroupScreens();
+    // The call screen, shown over any screen for a call that rings.
+    CallSessionViewController::registerScreen();
     // The root tab bar makes the discover and circle tabs by class name, the
     // web bridge the feed; the feed shares its page through the share helper.
     ZVRegisterSocialCircleScreens();
@@ -371,12 +374,13 @@ ZVAppLaunchServices ZVAppLaunchWiring() {
     s.startHeartbeat = [] { ZVHeartbeatTool::shareHeartbeatTool(); };
     // The launch fix's offline-map check of the current city.
     s.checkOfflineMaps = &ZVOfflineMapLaunchCheck;
-    // The IM client starts once the first screen is up.
     // The IM client starts once the first screen is up; the applications
-    // it brings are recorded from then on.
+    // it brings are recorded from then on, and a call that rings shows the
+    // call screen over whatever is on top.
     s.startMessaging = [](const Json& launchOptions) {
         ZVStartImClient(launchOptions);
         ApplyViewController::startListening();
+        CallSessionViewController::startListening();
     };
     // The IM server keeps the push token with the account.
     s.messagingDeviceToken = [](const std::string& token) { platform::im::ImClient::shared()->registerDeviceToken(token); };

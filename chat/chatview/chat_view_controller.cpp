@@ -278,6 +278,17 @@ void ChatViewController::msBindHttpNotifycation() {
                                        [weak](const platform::Notification&) {
                                            if (auto self = weak.lock()) self->applicationDidEnterBackground();
                                        }));
+    // The call screen's note of how a call ended, shown as a received
+    // message. Under an owner of its own, so that the base screen's renewals
+    // (which drop what `this` observes) leave it.
+    if (!callMessageSubscription_)
+        callMessageSubscription_ = platform::Subscription(
+            center, center.addObserver(&callMessageSubscription_, kInsertCallMessage,
+                                       [weak](const platform::Notification& n) {
+                                           auto self = weak.lock();
+                                           const auto* message = std::any_cast<im::ImMessage>(&n.object);
+                                           if (self && message) self->didReceiveMessage(*message);
+                                       }));
 }
 
 void ChatViewController::setupBarButtonItem() { btnGroupMember->setHidden(!isChatGroup_); }

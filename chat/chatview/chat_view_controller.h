@@ -55,6 +55,8 @@ class ChatViewController : public ZVBaseViewController,
                            public platform::photos::ImagePickerDelegate {
 public:
     static constexpr const char* kClassName = "ChatViewController";
+    // Posted by the call screen with the note it stored in a conversation.
+    static constexpr const char* kInsertCallMessage = "insertCallMessage";
     static constexpr int kPageSize = 20;
     static constexpr double kTimeRowGap = 60;  // seconds
     static constexpr double kTimeRowHeight = 40;
@@ -239,5 +241,5 @@ private:
     std::shared_ptr<platform::SerialQueue> messageQueue_;
     std::optional<platform::ui::IndexPath> longPressIndexPath_;
     ZVRequestTickets tickets_;
-    platform::Subscription activeSubscription_, backgroundSubscription_;
+    platform::Subscription activeSubscription_, backgroundSubscription_, callMessageSubscription_;
 };

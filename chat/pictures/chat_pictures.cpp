@@ -330,6 +330,75 @@ std::shared_ptr<gfx::Image> chatVoiceLevel(int level) {
     });
 }
 
+// The call screen's background: night blue, lighter behind the partner's
+// picture near the top (scaled to fill the screen).
+std::shared_ptr<gfx::Image> chatCallBackground() {
+    return chatPaint({160, 284}, [](gfx::Context& ctx) {
+        ctx.drawLinearGradient(gfx::Gradient::evenly({Color::rgb255(44, 70, 98), Color::rgb255(16, 26, 40)}),
+                               Point{0, 0}, Point{0, 284});
+        ctx.drawRadialGradient(gfx::Gradient::evenly({Color::white(1, 0.16), Color::white(1, 0)}), Point{80, 52}, 0,
+                               Point{80, 52}, 70);
+    });
+}
+
+// The call screen's 40-point toggles: a white ring with the figure, filled
+// white with the figure dark while on.
+std::shared_ptr<gfx::Image> chatCallToggle(bool on, const std::function<void(gfx::Context&)>& figure) {
+    return chatPaint({40, 40}, [&](gfx::Context& ctx) {
+        ctx.setStrokeColor(Color::white());
+        ctx.setLineWidth(1.5);
+        if (on) {
+            ctx.setFillColor(Color::white());
+            ctx.fillEllipse(Rect::make(1, 1, 38, 38));
+        } else {
+            ctx.strokeEllipse(Rect::make(1, 1, 38, 38));
+        }
+        const Color tone = on ? Color::rgb255(30, 44, 62) : Color::white();
+        ctx.setFillColor(tone);
+        ctx.setStrokeColor(tone);
+        figure(ctx);
+    });
+}
+
+// A microphone struck through.
+void chatFigureMuted(gfx::Context& ctx) {
+    ctx.beginPath();
+    ctx.addPath(gfx::Path::roundedRect(Rect::make(16.5, 9, 7, 13), 3.5));
+    ctx.fillPath();
+    ctx.setLineWidth(1.6);
+    ctx.beginPath();
+    ctx.addArc(Point{20, 18}, 7, 0, std::numbers::pi, true);
+    ctx.strokePath();
+    ctx.fillRect(Rect::make(19.2, 25, 1.6, 5));
+    ctx.fillRect(Rect::make(15, 30, 10, 1.6));
+    ctx.setLineWidth(2);
+    ctx.setLineCap(gfx::LineCap::Round);
+    ctx.beginPath();
+    ctx.moveTo(Point{11, 10});
+    ctx.lineTo(Point{29, 30});
+    ctx.strokePath();
+}
+
+// A loudspeaker with two waves.
+void chatFigureSpeaker(gfx::Context& ctx) {
+    ctx.beginPath();
+    ctx.moveTo(Point{10, 16.5});
+    ctx.lineTo(Point{15, 16.5});
+    ctx.lineTo(Point{21, 11});
+    ctx.lineTo(Point{21, 29});
+    ctx.lineTo(Point{15, 23.5});
+    ctx.lineTo(Point{10, 23.5});
+    ctx.closePath();
+    ctx.fillPath();
+    ctx.setLineWidth(1.6);
+    ctx.setLineCap(gfx::LineCap::Round);
+    for (double r : {4.5, 8.5}) {
+        ctx.beginPath();
+        ctx.addArc(Point{22, 20}, r, -std::numbers::pi / 4, std::numbers::pi / 4, true);
+        ctx.strokePath();
+    }
+}
+
 std::string chatPictureKey(const std::string& name) {
     const std::string png = ".png";
     if (name.size() > png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0)
@@ -345,6 +414,9 @@ std::shared_ptr<gfx::Image> chatDraw(const std::string& key) {
     if (key == "chat_location_preview") return chatLocationPreview()->resizable({10, 10, 84, 84});
     if (key == "imageDownloadFail") return chatDownloadFail();
     if (key == "chatListCellHead") return chatHeadPlaceholder();
+    if (key == "callBg") return chatCallBackground();
+    if (key == "call_silence" || key == "call_silence_h") return chatCallToggle(key == "call_silence_h", chatFigureMuted);
+    if (key == "call_out" || key == "call_out_h") return chatCallToggle(key == "call_out_h", chatFigureSpeaker);
     if (key == "messageSendFail") return chatSendFail();
     if (key == "messageToolbarBg") return chatToolbarBackground()->resizable({10, 0, 35, 19});
     if (key == "chatBar_recordBg") return chatRecordBackground(false)->resizable({10, 10, 19, 19});
