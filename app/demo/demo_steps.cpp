@@ -63,6 +63,10 @@ const std::vector<DemoStep>& demoSteps() {
          "arrive on the chat screen, the user answers with a typed text with emoji, an album photo and a held voice "
          "note",
          &demoChat},
+        {"call",
+         "the demo's friend calls: the call screen comes up over the tab bar, the user answers, talks and hangs up; "
+         "the friend's phone hears each",
+         &demoCall},
         {"friends",
          "asks a fan to be friends from her home page; her acceptance's push opens the friend list, whose add-friends "
          "screen suggests her friend and whose exact search finds him by id; his own request's push is accepted",

@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "account/session/zv_account_manager.h"
+#include "app/demo/demo_chat_friend.h"
 #include "app/demo/demo_frame.h"
 #include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
@@ -33,15 +34,6 @@ namespace {
 namespace im = platform::im;
 namespace ui = platform::ui;
 
-// The demo's friend: a second phone's IM client in this process, signed in
-// as a second account of the stand-in server.
-struct DemoChatFriend : im::ImChatDelegate {
-    std::string name;
-    std::shared_ptr<im::ImClient> client;
-    std::vector<im::ImMessage> received;
-    void didReceiveMessage(const im::ImMessage& m) override { received.push_back(m); }
-};
-
 std::shared_ptr<platform::gfx::Image> demoChatPhoto(platform::Color sky) {
     platform::gfx::Context ctx({640, 480}, 1, true);
     ctx.fillAll(sky);
@@ -67,6 +59,7 @@ std::shared_ptr<DemoChatFriend> demoChatFriendSignsIn(DemoContext& ctx, platform
     o.storeRoot = (std::filesystem::path(ctx.device.root()) / "friend-im").string();
     pal->client->registerSDK(o);
     pal->client->addDelegate(pal);
+    pal->client->addCallDelegate(pal);
     bool done = false, ok = false;
     pal->client->asyncLogin(pal->name, *password, [&](auto info, auto e) {
         ok = info && !e;
@@ -77,6 +70,11 @@ std::shared_ptr<DemoChatFriend> demoChatFriendSignsIn(DemoContext& ctx, platform
 }
 
 }  // namespace
+
+std::shared_ptr<DemoChatFriend>& demoChatFriend() {
+    static std::shared_ptr<DemoChatFriend> pal;
+    return pal;
+}
 
 // The user and the demo's friend chat through the chat screen: the friend
 // writes and sends a photo, the user answers with a text and emoji typed in
@@ -191,7 +189,8 @@ bool demoChat(DemoContext& ctx) {
     chat->scrollViewToBottom(false);
     demoSettle(driver);
     if (ctx.frame) ctx.frame->writeScreen("chat", *window);
-    pal->client->logoff(false);
+    // The friend stays on the phone for the call.
+    demoChatFriend() = pal;
     stack->popToRootViewController(false);
     demoSettle(driver, 1);
     if (!arrived) ctx.out << "  not everything reached the friend\n";

@@ -69,6 +69,10 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     // The chat home lists what the two other phones wrote; one becomes a friend.
     EXPECT_TRUE(first.has("chat home: 2 conversations; ")) << first.out;
     EXPECT_TRUE(first.has("accepted 林小雨's request: friends now")) << first.out;
+    // The chat friend calls; the user answers on the call screen and hangs up.
+    EXPECT_TRUE(first.has("calls: \"邀请你语音通话\" over ZVRootTabBarController")) << first.out;
+    EXPECT_TRUE(first.has("answered: \"通话中\", 00:42 on the timer")) << first.out;
+    EXPECT_TRUE(first.has("hung up: the friend's phone heard the call end")) << first.out;
     // She becomes a friend of the app too, after the request from her home
     // page; her friend 周航 is suggested, found by id, and accepted.
     EXPECT_TRUE(first.has("friend list from the acceptance's push: 林小雨")) << first.out;
@@ -95,6 +99,7 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(second.has("林小雨 is a friend since an earlier run")) << second.out;
     EXPECT_TRUE(second.has("the home tab shows no WeChat rank prompt: the user answered it on an earlier run"))
         << second.out;
+    EXPECT_TRUE(second.has("hung up: the friend's phone heard the call end")) << second.out;
     EXPECT_TRUE(second.has("林小雨 and 周航 are friends since an earlier run")) << second.out;
     EXPECT_FALSE(second.has("SMS to")) << second.out;
 }

@@ -30,7 +30,8 @@ struct CallSessionPresenter : im::ImCallDelegate {
     std::weak_ptr<im::ImClient> client;
     std::weak_ptr<CallSessionViewController> shown;
 
-    void callSessionStatusChanged(const im::ImCallSession& call, int, const std::optional<im::ImError>& error) override {
+    void callSessionStatusChanged(const im::ImCallSession& call, int,
+                                  const std::optional<im::ImError>& error) override {
         if (error || call.status != im::ImCallStatus::Ringing || call.type != im::ImCallType::Incoming) return;
         if (shown.lock()) return;
         ui::Window* window = ui::Window::keyWindow();
@@ -266,10 +267,8 @@ void CallSessionViewController::callSessionStatusChanged(const im::ImCallSession
 std::string CallSessionViewController::timeText(int seconds) {
     char text[32];
     const int hours = seconds / 3600, minutes = seconds % 3600 / 60, rest = seconds % 60;
-    if (hours > 0)
-        std::snprintf(text, sizeof text, "%d:%02d:%02d", hours, minutes, rest);
-    else
-        std::snprintf(text, sizeof text, "%02d:%02d", minutes, rest);
+    if (hours > 0) std::snprintf(text, sizeof text, "%d:%02d:%02d", hours, minutes, rest);
+    else std::snprintf(text, sizeof text, "%02d:%02d", minutes, rest);
     return text;
 }
 
@@ -296,7 +295,8 @@ void CallSessionViewController::_close() {
 void CallSessionViewController::_insertMessageWithStr(const std::string& text) {
     if (!callSession) return;
     auto client = im::ImClient::shared();
-    im::ImMessage message = client->makeMessage(callSession->sessionChatter, {im::ImMessageBody::makeText(text)}, false);
+    im::ImMessage message =
+        client->makeMessage(callSession->sessionChatter, {im::ImMessageBody::makeText(text)}, false);
     message.isRead = true;
     // Kept here only: the call's note in the conversation, sent to nobody.
     auto conversation = client->conversationForChatter(callSession->sessionChatter, im::ImConversationType::Chat);

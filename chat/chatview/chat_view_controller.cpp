@@ -283,12 +283,12 @@ void ChatViewController::msBindHttpNotifycation() {
     // (which drop what `this` observes) leave it.
     if (!callMessageSubscription_)
         callMessageSubscription_ = platform::Subscription(
-            center, center.addObserver(&callMessageSubscription_, kInsertCallMessage,
-                                       [weak](const platform::Notification& n) {
-                                           auto self = weak.lock();
-                                           const auto* message = std::any_cast<im::ImMessage>(&n.object);
-                                           if (self && message) self->didReceiveMessage(*message);
-                                       }));
+            center,
+            center.addObserver(&callMessageSubscription_, kInsertCallMessage, [weak](const platform::Notification& n) {
+                auto self = weak.lock();
+                const auto* message = std::any_cast<im::ImMessage>(&n.object);
+                if (self && message) self->didReceiveMessage(*message);
+            }));
 }
 
 void ChatViewController::setupBarButtonItem() { btnGroupMember->setHidden(!isChatGroup_); }

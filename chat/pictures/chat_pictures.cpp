@@ -415,7 +415,8 @@ std::shared_ptr<gfx::Image> chatDraw(const std::string& key) {
     if (key == "imageDownloadFail") return chatDownloadFail();
     if (key == "chatListCellHead") return chatHeadPlaceholder();
     if (key == "callBg") return chatCallBackground();
-    if (key == "call_silence" || key == "call_silence_h") return chatCallToggle(key == "call_silence_h", chatFigureMuted);
+    if (key == "call_silence" || key == "call_silence_h")
+        return chatCallToggle(key == "call_silence_h", chatFigureMuted);
     if (key == "call_out" || key == "call_out_h") return chatCallToggle(key == "call_out_h", chatFigureSpeaker);
     if (key == "messageSendFail") return chatSendFail();
     if (key == "messageToolbarBg") return chatToolbarBackground()->resizable({10, 0, 35, 19});

@@ -1811,9 +1811,7 @@ void ImClient::removeDelegate(const ImChatDelegate* delegate) {
                list.end());
 }
 
-void ImClient::addCallDelegate(const std::shared_ptr<ImCallDelegate>& delegate) {
-    core_->calls->addDelegate(delegate);
-}
+void ImClient::addCallDelegate(const std::shared_ptr<ImCallDelegate>& delegate) { core_->calls->addDelegate(delegate); }
 
 void ImClient::removeCallDelegate(const ImCallDelegate* delegate) { core_->calls->removeDelegate(delegate); }
 
@@ -1920,10 +1918,8 @@ std::optional<ImError> ImClient::logoff(bool unbindDeviceToken) {
     auto core = core_;
     // The calls end first, so that their ends go out before the connection closes.
     auto endCalls = [core] { core->calls->endAll(imError(ImErrorCode::NotLoggedIn, "signed off")); };
-    if (RunLoop::main().isMainThread())
-        endCalls();
-    else
-        RunLoop::main().post(endCalls);
+    if (RunLoop::main().isMainThread()) endCalls();
+    else RunLoop::main().post(endCalls);
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
     core->post([core, done] {

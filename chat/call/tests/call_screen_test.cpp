@@ -68,8 +68,9 @@ protected:
     std::shared_ptr<CallSessionViewController> bobCallsMe() {
         auto call = bob->client->asyncMakeVoiceCall(me);
         EXPECT_TRUE(call);
-        EXPECT_TRUE(settleUntil([&] { return driver_->topScreen() == CallSessionViewController::callController().get(); }))
-            << "no call screen came up";
+        EXPECT_TRUE(settleUntil([&] {
+            return driver_->topScreen() == CallSessionViewController::callController().get();
+        })) << "no call screen came up";
         return CallSessionViewController::callController();
     }
     // The app calls Bob from a call screen it presents.
@@ -79,7 +80,8 @@ protected:
         if (!call) return nullptr;
         auto screen = CallSessionViewController::initCallOutWithSession(*call);
         nav->presentViewController(screen, true);
-        EXPECT_TRUE(settleUntil([&] { return bobCalls->heard(im::ImCallStatus::Ringing); })) << "Bob's phone did not ring";
+        EXPECT_TRUE(settleUntil([&] { return bobCalls->heard(im::ImCallStatus::Ringing); }))
+            << "Bob's phone did not ring";
         return screen;
     }
     std::string lastNote() {
@@ -118,7 +120,8 @@ TEST_F(CallScreenTest, AnIncomingCallComesUpIsAnsweredTimedAndHungUp) {
 
     // The tap asks the client, which tells Bob; the screen changes with the client's answer.
     ASSERT_TRUE(driver_->tapButton(MSLocalizedString("hx.call.lang4")));
-    ASSERT_TRUE(settleUntil([&] { return bobCalls->heard(im::ImCallStatus::Answered); })) << "Bob did not hear the answer";
+    ASSERT_TRUE(settleUntil([&] { return bobCalls->heard(im::ImCallStatus::Answered); }))
+        << "Bob did not hear the answer";
     EXPECT_EQ(ui::UiTestDriver::textOf(screen->statusLabel.get()), MSLocalizedString("hx.call.lang14"));
     EXPECT_FALSE(shows(screen->answerButton));
     EXPECT_EQ(screen->hangupButton->frame(), platform::Rect::make((w - 200) / 2, h - 120, 200, 40));
@@ -224,9 +227,11 @@ TEST_F(CallScreenTest, AnUnansweredOutgoingCallNotesWhyItEnded) {
         const char* note;
     };
     const Case cases[] = {
-        {"declined", [&](const im::ImCallSession& c) { bob->client->asyncEndCall(c.sessionId, im::ImCallReason::Reject); },
+        {"declined",
+         [&](const im::ImCallSession& c) { bob->client->asyncEndCall(c.sessionId, im::ImCallReason::Reject); },
          "hx.call.lang11"},
-        {"hung up", [&](const im::ImCallSession& c) { bob->client->asyncEndCall(c.sessionId, im::ImCallReason::Hangup); },
+        {"hung up",
+         [&](const im::ImCallSession& c) { bob->client->asyncEndCall(c.sessionId, im::ImCallReason::Hangup); },
          "hx.call.lang10"},
         {"busy", nullptr, "hx.call.lang12"},
     };
@@ -293,8 +298,8 @@ TEST_F(CallScreenTest, AnotherCallsEventChangesNothing) {
 }
 
 TEST(CallScreenTimeText, MinutesAndSecondsAlwaysTwoDigitsHoursInFrontFromTheFirstHour) {
-    const std::pair<int, const char*> cases[] = {{0, "00:00"},    {5, "00:05"},      {59, "00:59"},
-                                                 {60, "01:00"},   {65, "01:05"},     {3599, "59:59"},
+    const std::pair<int, const char*> cases[] = {{0, "00:00"},      {5, "00:05"},      {59, "00:59"},
+                                                 {60, "01:00"},     {65, "01:05"},     {3599, "59:59"},
                                                  {3600, "1:00:00"}, {3661, "1:01:01"}, {36000, "10:00:00"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(CallSessionViewController::timeText(seconds), text) << seconds;
 }

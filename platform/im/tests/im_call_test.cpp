@@ -81,8 +81,9 @@ protected:
         auto call = a.client->asyncMakeVoiceCall(b.user, &error);
         EXPECT_TRUE(call) << (error ? error->description : "");
         if (!call) return {};
-        EXPECT_TRUE(runUntil([&] { return a.heard->heard(ImCallStatus::Ringing) && b.heard->heard(ImCallStatus::Ringing); }))
-            << "the call did not reach the other phone";
+        EXPECT_TRUE(runUntil([&] {
+            return a.heard->heard(ImCallStatus::Ringing) && b.heard->heard(ImCallStatus::Ringing);
+        })) << "the call did not reach the other phone";
         return *call;
     }
 };
@@ -105,7 +106,8 @@ TEST_F(ImCallTest, ACallRingsIsAnsweredAndEndsOnBothPhones) {
     // Only the callee answers.
     EXPECT_TRUE(a->client->asyncAnswerCall(call.sessionId));
     EXPECT_FALSE(b->client->asyncAnswerCall(call.sessionId));
-    ASSERT_TRUE(runUntil([&] { return a->heard->heard(ImCallStatus::Answered) && b->heard->heard(ImCallStatus::Answered); }));
+    ASSERT_TRUE(
+        runUntil([&] { return a->heard->heard(ImCallStatus::Answered) && b->heard->heard(ImCallStatus::Answered); }));
     EXPECT_EQ(a->client->callSessionWithId(call.sessionId)->status, ImCallStatus::Answered);
 
     // The caller hangs up; the callee hears why.
@@ -179,7 +181,8 @@ TEST_F(ImCallTest, SigningOffBreaksTheCallWithAnErrorAndTheOtherPhoneHearsItEnd)
     ASSERT_TRUE(runUntil([&] { return b->heard->heard(ImCallStatus::Over); }));
     ASSERT_TRUE(b->heard->events.back().error);
     EXPECT_EQ(*b->heard->events.back().error, ImErrorCode::NotLoggedIn);
-    ASSERT_TRUE(runUntil([&] { return a->heard->heard(ImCallStatus::Over); })) << "the end went out before the sign-off";
+    ASSERT_TRUE(runUntil([&] { return a->heard->heard(ImCallStatus::Over); }))
+        << "the end went out before the sign-off";
     EXPECT_EQ(a->heard->events.back().reason, ImCallReason::Hangup);
     EXPECT_FALSE(a->heard->events.back().error);
 }
@@ -244,7 +247,8 @@ class ImCallsTest : public platform::testing::DeviceTest {};
 
 TEST_F(ImCallsTest, OnlyTheCallsOwnChatterMovesIt) {
     std::vector<std::pair<std::string, ImCallSignal>> sent;
-    auto calls = std::make_shared<ImCalls>([&](const std::string& peer, const ImCallSignal& s) { sent.emplace_back(peer, s); });
+    auto calls =
+        std::make_shared<ImCalls>([&](const std::string& peer, const ImCallSignal& s) { sent.emplace_back(peer, s); });
     auto heard = std::make_shared<CallHeard>();
     calls->addDelegate(heard);
     auto call = calls->makeCall("bob", nullptr);
