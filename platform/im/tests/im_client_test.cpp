@@ -1,6 +1,7 @@
 // Two clients chatting through a real IM server on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -477,6 +478,57 @@ TEST_F(ImClientTest, APublicGroupIsFoundJoinedAndItsMembersKeptByTheOwner) {
     ASSERT_TRUE(runUntil([&] { return answered; }));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code, ImErrorCode::NotAllowed);
+}
+
+TEST_F(ImClientTest, SeveralPeopleAreMadeMembersBannedAndLetBackInOneRequestEach) {
+    auto owner = device();
+    auto ann = device();
+    auto ben = device();
+    auto cat = device();
+    for (auto* d : {owner.get(), ann.get(), ben.get(), cat.get()}) signIn(*d);
+    auto groupCall = [&](auto start) {
+        std::optional<ImGroup> group;
+        bool done = false;
+        start([&](std::optional<ImGroup> g, std::optional<ImError> e) {
+            EXPECT_FALSE(e) << e->description;
+            group = g;
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return group.value_or(ImGroup{});
+    };
+    auto joinRefused = [&](Device& d, const std::string& groupId) {
+        std::optional<ImError> error;
+        bool done = false;
+        d.client->asyncJoinPublicGroup(groupId, [&](auto, std::optional<ImError> e) {
+            error = e;
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return error.has_value() && error->code == ImErrorCode::NotAllowed;
+    };
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const auto all = sorted({ann->user, ben->user, cat->user});
+
+    ImGroup made = groupCall([&](auto cb) {
+        owner->client->asyncCreateGroup("周末骑行", "", {ann->user, ben->user, cat->user}, "",
+                                        {ImGroupStyle::PublicOpenJoin, 100}, cb);
+    });
+    EXPECT_EQ(sorted(made.members), all) << "every invitee is a member";
+
+    ImGroup banned = groupCall([&](auto cb) { owner->client->asyncBlockOccupants(made.groupId, {ann->user, ben->user}, cb); });
+    EXPECT_EQ(sorted(banned.bans), sorted({ann->user, ben->user}));
+    EXPECT_EQ(banned.members, std::vector<std::string>{cat->user});
+    EXPECT_TRUE(joinRefused(*ann, made.groupId));
+    EXPECT_TRUE(joinRefused(*ben, made.groupId));
+
+    ImGroup back = groupCall([&](auto cb) { owner->client->asyncUnblockOccupants(made.groupId, {ann->user, ben->user}, cb); });
+    EXPECT_TRUE(back.bans.empty());
+    EXPECT_FALSE(joinRefused(*ann, made.groupId));
+    EXPECT_FALSE(joinRefused(*ben, made.groupId));
 }
 
 }  // namespace
