@@ -3,6 +3,7 @@
 #include "chat/groups/chat_group_detail_view_controller.h"
 #include "chat/groups/contact_selection_view_controller.h"
 #include "chat/groups/em_choose_view_controller.h"
+#include "chat/groups/group_bans_view_controller.h"
 #include "chat/groups/group_setting_view_controller.h"
 #include "chat/groups/group_subject_changing_view_controller.h"
 #include "platform/ui/screen_factory.h"
@@ -13,4 +14,5 @@ void ZVRegisterChatGroupScreens() {
     ChatGroupDetailViewController::registerScreen();
     GroupSettingViewController::registerScreen();
     GroupSubjectChangingViewController::registerScreen();
+    GroupBansViewController::registerScreen();
 }
