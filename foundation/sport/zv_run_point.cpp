@@ -27,12 +27,14 @@ Json optionalNumber(const std::optional<double>& v) {
 bool isNumberZero(const Json& v) { return v.is_number() && v.get<double>() == 0.0; }
 
 // A number or null of the upload form as the JSON writer writes it: an
-// integer by its digits, a fraction by the writer itself.
+// integer by its digits, a finite fraction by the writer's own shortest
+// digits (the routine its dump() calls for a double).
 void appendFormValue(std::string& out, const Json& v) {
+    char digits[64];
     if (v.is_number_integer()) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, v.get<std::int64_t>()).ptr;
-        out.append(digits, end);
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, v.get<std::int64_t>()).ptr);
+    } else if (v.is_number_float() && std::isfinite(v.get<double>())) {
+        out.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, v.get<double>()));
     } else if (v.is_null()) {
         out += "null";
     } else {

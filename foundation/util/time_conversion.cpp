@@ -1,7 +1,10 @@
 #include "foundation/util/time_conversion.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 #include "foundation/lang/ms_localizable.h"
 #include "platform/runtime/clock.h"
@@ -93,10 +96,39 @@ std::string TimeConversion::getDayTimeWithSecond(double seconds) {
 TimeConversion::DayTexts::DayTexts()
     : month_(appLanguageFormatter(MSLocalizedKey("datetime.month.format"))),
       monthDay_(appLanguageFormatter(MSLocalizedKey("datetime.monthDay.format"))),
-      dayId_("yyyy-MM-dd", platform::currentLocale(), platform::currentTimeZone()) {}
+      dayId_(platform::DateFormatter("yyyy-MM-dd", platform::currentLocale(), platform::currentTimeZone())) {}
 
-std::string TimeConversion::DayTexts::month(double seconds) const { return month_.format(std::trunc(seconds)); }
+namespace {
 
-std::string TimeConversion::DayTexts::monthDay(double seconds) const { return monthDay_.format(seconds); }
+// Whether a date pattern reads only the local date (year, month, day, day of
+// the year, weekday): then an instant gives the text of its local day.
+bool dayTextsDateOnly(const std::string& pattern) {
+    for (const char c : pattern) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) continue;
+        if (std::string_view("yuMLdDEce").find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
 
-std::string TimeConversion::DayTexts::dayId(double seconds) const { return dayId_.format(seconds); }
+}  // namespace
+
+TimeConversion::DayTexts::Texts::Texts(platform::DateFormatter f)
+    : formatter(std::move(f)), dateOnly(dayTextsDateOnly(formatter.pattern)) {}
+
+std::string TimeConversion::DayTexts::Texts::text(double seconds) const {
+    if (!dateOnly || !(std::fabs(seconds) < 1e15)) return formatter.format(seconds);
+    // The local day as the formatter counts it (platform::Calendar::parts).
+    const double local = seconds + formatter.timeZone.secondsFromGMT(seconds);
+    const auto d = static_cast<long long>(std::floor(local / 86400.0));
+    if (day != d) {
+        last = formatter.format(seconds);
+        day = d;
+    }
+    return last;
+}
+
+std::string TimeConversion::DayTexts::month(double seconds) const { return month_.text(std::trunc(seconds)); }
+
+std::string TimeConversion::DayTexts::monthDay(double seconds) const { return monthDay_.text(seconds); }
+
+std::string TimeConversion::DayTexts::dayId(double seconds) const { return dayId_.text(seconds); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/runtime/json.h"
@@ -35,7 +36,10 @@ public:
     // The month, month-day and day-id texts of many records at once (lists of
     // thousands): the same texts as getMonthWithSecond, getMonthDayWithSecond
     // and getDayIdWithSecond, with the patterns, language and zone looked up
-    // once when it is made.
+    // once when it is made. Records come by time: an instant on the same
+    // local day as the one asked before gets that one's text again, without
+    // formatting, where the pattern reads the date alone. One thread at a
+    // time.
     class DayTexts {
     public:
         DayTexts();
@@ -44,6 +48,14 @@ public:
         std::string dayId(double seconds) const;
 
     private:
-        platform::DateFormatter month_, monthDay_, dayId_;
+        struct Texts {
+            explicit Texts(platform::DateFormatter f);
+            std::string text(double seconds) const;
+            platform::DateFormatter formatter;
+            bool dateOnly;  // the pattern has no time-of-day or zone field
+            mutable std::optional<long long> day;
+            mutable std::string last;
+        };
+        Texts month_, monthDay_, dayId_;
     };
 };

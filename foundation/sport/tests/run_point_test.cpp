@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 
 #include "foundation/sport/zv_path_point_model.h"
 #include "foundation/sport/zv_run_point.h"
@@ -88,6 +90,22 @@ TEST(ZvRunPointUploadForm, ListTextIsTheWritersText) {
         EXPECT_EQ(text, p->jsonDic().dump());
         points.push_back(p);
         points.push_back(nullptr);  // left out
+        list.push_back(p->jsonDic());
+    }
+    // And coordinates, accuracies and times of every size and digit count.
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    for (int i = 0; i < 5000; ++i) {
+        auto p = std::make_shared<ZvRunPoint>();
+        p->latitude = 90 * unit(random);
+        p->longitude = 180 * unit(random);
+        p->altitude = std::ldexp(unit(random), exponent(random));
+        p->horizontalAccuracy = std::ldexp(unit(random), exponent(random));
+        p->time = 1.7e9 + 1e6 * unit(random);
+        p->locationId = std::ldexp(unit(random), 4 * exponent(random));
+        p->recordId = -2;
+        points.push_back(p);
         list.push_back(p->jsonDic());
     }
     EXPECT_EQ(ZvRunPoint::listText(points), list.dump());

@@ -87,6 +87,43 @@ TEST_F(TimeTextsTest, MonthTextsFollowTheAppLanguageWhateverThePhoneSpeaks) {
     }
 }
 
+// A list's texts are made one record after another, newest first, several
+// a day: each is the record's own text, also across local midnight, in
+// half-hour zones, going back and forth, before 1970 and for fractions of
+// a second (the month text is of the whole second).
+TEST_F(TimeTextsTest, DayTextsOfRecordsInARowAreEachRecordsOwn) {
+    for (const char* language : {"zh-Hans", "en"}) {
+        MSLocalizable::shared().setLanguage(language, false);
+        for (int zone : {8 * 3600, 5 * 3600 + 1800, -(3 * 3600 + 1800), 0}) {
+            useZone(zone);
+            const double midnight = local(2026, 1, 1);
+            const double times[] = {midnight + 7200,
+                                    midnight + 1,
+                                    midnight,
+                                    midnight - 1,
+                                    midnight - 0.5,
+                                    midnight + 0.5,
+                                    midnight - 1,
+                                    midnight - 86400 * 31,
+                                    midnight,
+                                    -0.5,
+                                    -1,
+                                    0,
+                                    0.5,
+                                    -86400.5,
+                                    -86400,
+                                    1.7e9,
+                                    1.7e9 + 3};
+            const TimeConversion::DayTexts texts;
+            for (double t : times) {
+                EXPECT_EQ(texts.month(t), TimeConversion::getMonthWithSecond(t)) << language << zone << " " << t;
+                EXPECT_EQ(texts.monthDay(t), TimeConversion::getMonthDayWithSecond(t)) << language << zone << " " << t;
+                EXPECT_EQ(texts.dayId(t), TimeConversion::getDayIdWithSecond(t)) << language << zone << " " << t;
+            }
+        }
+    }
+}
+
 TEST_F(TimeTextsTest, DayIdsAndNumbersChangeAtLocalMidnightIncludingHalfHourZones) {
     for (int zone : {8 * 3600, 5 * 3600 + 1800, -(3 * 3600 + 1800), 0}) {
         useZone(zone);
