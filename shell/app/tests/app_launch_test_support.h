@@ -40,8 +40,6 @@ protected:
         platform::push::CloudPush::shared().reset();
         UserModel::shareUserModel()->clear();
         ZVTools::shareTool().setOpenDic(Json());
-        for (const char* name : routeScreens())
-            platform::ui::ScreenFactory::registerClass<platform::ui::ViewController>(name);
     }
     void TearDown() override {
         platform::Application::shared().setDelegate(nullptr);
@@ -54,7 +52,6 @@ protected:
         ZVTools::setMainWindow(nullptr);
         ZVTools::setServices({});
         platform::render::setCurrentScreenProvider(nullptr);
-        for (const char* name : routeScreens()) platform::ui::ScreenFactory::unregisterClass(name);
         ZVUserInstance::resetForTesting();
         ZVAppInstance::resetForTesting();
         ZVSportTool::resetSharedForTesting();
@@ -62,12 +59,6 @@ protected:
         UserModel::shareUserModel()->clear();
         MSLog::flush();
         ApiServerTest::TearDown();
-    }
-
-    // Route screens of features not in the app yet; the others are the
-    // app's own, registered by the launch's wiring.
-    static std::vector<const char*> routeScreens() {
-        return {"ZVNewFriendsViewController", "ZVFriendContactsViewController"};
     }
 
     // A signed-in user from an earlier run: profile, account and digest.
