@@ -136,7 +136,9 @@ TEST_F(ChatScreenTest, PicturesAVideoAndALocationFromThePanelAndTheCamera) {
 
     // The location: the map finds the user, names the place, sends it.
     // The pickers put the bar down; the panel opens again.
-    if (!ui::UiTestDriver::isVisible(panel.locationButton.get())) ASSERT_TRUE(driver_->tap(bar().moreButton));
+    if (!ui::UiTestDriver::isVisible(panel.locationButton.get())) {
+        ASSERT_TRUE(driver_->tap(bar().moreButton));
+    }
     driver_->settle();
     ASSERT_TRUE(driver_->tap(panel.locationButton));
     settleUntil([&] { return driver_->topScreen() != screen.get(); });

@@ -242,7 +242,7 @@ std::vector<int> whiteAreas(const platform::gfx::Image& image, int x0, int y0, i
                 const auto [cx, cy] = todo.back();
                 todo.pop_back();
                 ++area;
-                for (const auto [nx, ny] : {std::pair{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}}) {
+                for (const auto& [nx, ny] : {std::pair{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}}) {
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
                     char& mark = seen[static_cast<size_t>(ny) * w + nx];
                     if (mark || !white(nx, ny)) continue;
