@@ -58,6 +58,10 @@ const std::vector<DemoStep>& demoSteps() {
          "opens the chat home from the Me tab's chat row: two people on their own phones write and ask to be friends; "
          "the contacts show their requests and the one accepted",
          &demoChatHome},
+        {"chat-groups",
+         "opens the group list from the contacts' groups row, makes a public group with 林小雨 through the creation "
+         "form and the member chooser, and lists the public groups",
+         &demoChatGroups},
         {"chat",
          "chats with the demo's friend, a second IM account of the stand-in server: the friend's text and photo "
          "arrive on the chat screen, the user answers with a typed text with emoji, an album photo and a held voice "

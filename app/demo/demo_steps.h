@@ -52,6 +52,7 @@ bool demoFeedback(DemoContext& ctx);
 bool demoMe(DemoContext& ctx);
 bool demoChatSettings(DemoContext& ctx);
 bool demoChatHome(DemoContext& ctx);
+bool demoChatGroups(DemoContext& ctx);
 bool demoChat(DemoContext& ctx);
 bool demoCall(DemoContext& ctx);
 bool demoFriends(DemoContext& ctx);

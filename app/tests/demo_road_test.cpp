@@ -78,6 +78,9 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(first.has("friend list from the acceptance's push: 林小雨")) << first.out;
     EXPECT_TRUE(first.has("people the user may know: 周航")) << first.out;
     EXPECT_TRUE(first.has("accepted 周航's friend request: 通过好友成功, 已成功添加 周航 为好友")) << first.out;
+    // The user makes a public group with her through the group screens.
+    EXPECT_TRUE(first.has("made the public group 滨江夜跑团 with 林小雨: the group list shows it")) << first.out;
+    EXPECT_TRUE(first.has("group list: 1 groups")) << first.out;
     // It ends signed out through the settings screen, as the device user
     // (after the two users of the other phones and the chat friend).
     EXPECT_TRUE(first.has("signed out user 10001 through the settings screen; the app is device user 10005"))
@@ -101,6 +104,7 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
         << second.out;
     EXPECT_TRUE(second.has("hung up: the friend's phone heard the call end")) << second.out;
     EXPECT_TRUE(second.has("林小雨 and 周航 are friends since an earlier run")) << second.out;
+    EXPECT_TRUE(second.has("the group 滨江夜跑团 is there since an earlier run")) << second.out;
     EXPECT_FALSE(second.has("SMS to")) << second.out;
 }
 

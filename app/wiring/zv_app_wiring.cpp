@@ -205,8 +205,9 @@ void ZVWireHubs() {
     // The chat screen every conversation opens by name, and its map.
     ChatViewController::registerScreen();
     LocationViewController::registerScreen();
-    // The group screens: the group detail, its message settings, the subject
-    // change and the choosers of buddies.
+    // The group screens: the group list the contacts open by name, group
+    // creation and the public groups it opens, the group detail, its message
+    // settings, the subject change, the black list and the choosers of buddies.
     ZVRegisterChatGroupScreens();
     // The call screen, shown over any screen for a call that rings.
     CallSessionViewController::registerScreen();

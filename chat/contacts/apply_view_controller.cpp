@@ -133,6 +133,19 @@ public:
                                                                  {"groupId", groupId},
                                                                  {"groupname", subject}});
     }
+    void didReceiveApplyToJoinGroup(const std::string& groupId, const std::string& groupName,
+                                    const std::string& applicant, const std::string& reason) override {
+        // The group's name as the owner's client knows it; the applicant's
+        // only for a group not fetched yet.
+        std::string subject = groupName;
+        for (const auto& g : im::ImClient::shared()->groupList())
+            if (g.groupId == groupId && !g.groupSubject.empty()) subject = g.groupSubject;
+        ApplyViewController::shareController()->addNewApply(Json{{"username", applicant},
+                                                                 {"applyStyle", ApplyEntity::kJoinRequest},
+                                                                 {"applyMessage", reason},
+                                                                 {"groupId", groupId},
+                                                                 {"groupname", subject}});
+    }
     std::weak_ptr<im::ImClient> client;
 };
 

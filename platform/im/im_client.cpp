@@ -176,6 +176,10 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     std::string roomJid(const std::string& groupId) const { return groupId + "@conference." + options.domain; }
     std::vector<std::string> joinedGroupIds() const;
     void setJoined(const std::string& groupId, bool joined);
+    // The subjects of the joined groups as last fetched, kept in the store so
+    // the group list has its names before the next fetch (after a restart).
+    std::map<std::string, std::string> keptGroupSubjects() const;
+    void keepGroupSubject(const ImGroup& group);
     void joinRoom(const std::string& groupId, std::function<void(std::optional<ImError>)> joined);
     void fetchGroup(const std::string& groupId,
                     std::function<void(std::optional<ImGroup>, std::optional<ImError>)> done);
@@ -184,6 +188,7 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     void invite(const std::string& groupId, const std::vector<std::string>& users, const std::string& reason);
     bool onRoomPresence(xmpp_stanza_t* stanza, const std::string& from);
     bool onRoomInvite(xmpp_stanza_t* stanza, const std::string& from);
+    bool onGroupApplication(xmpp_stanza_t* stanza, const std::string& from);
 };
 
 // ---- plumbing -----------------------------------------------------------------
@@ -821,6 +826,7 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
     }
     const std::string senderNode = imNode(from);
     if (onRoomInvite(stanza, from)) return 1;
+    if (onGroupApplication(stanza, from)) return 1;
     // Receipts and read markers for what we sent.
     if (auto* received = xmpp_stanza_get_child_by_name_and_ns(stanza, "received", "urn:xmpp:receipts")) {
         const char* ackId = xmpp_stanza_get_attribute(received, "id");
@@ -1118,7 +1124,49 @@ void ImClientCore::setJoined(const std::string& groupId, bool joined) {
     ids.erase(std::remove(ids.begin(), ids.end(), groupId), ids.end());
     if (joined) ids.push_back(groupId);
     s->setValue("joined_groups", Json(ids).dump());
+    if (!joined) {
+        auto subjects = keptGroupSubjects();
+        if (subjects.erase(groupId)) s->setValue("joined_group_subjects", Json(subjects).dump());
+    } else {
+        std::optional<ImGroup> known;
+        {
+            std::lock_guard lock(mutex);
+            if (auto it = groups.find(groupId); it != groups.end()) known = it->second;
+        }
+        if (known) keepGroupSubject(*known);
+    }
     if (joined) s->ensureConversation(groupId, ImConversationType::GroupChat);
+}
+
+std::map<std::string, std::string> ImClientCore::keptGroupSubjects() const {
+    std::shared_ptr<ImStore> s;
+    {
+        std::lock_guard lock(mutex);
+        s = store;
+    }
+    std::map<std::string, std::string> subjects;
+    if (!s) return subjects;
+    Json kept = platform::parseJson(s->value("joined_group_subjects").value_or("{}"));
+    if (kept.is_object())
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it.value().is_string()) subjects[it.key()] = it.value().get<std::string>();
+    return subjects;
+}
+
+void ImClientCore::keepGroupSubject(const ImGroup& group) {
+    std::shared_ptr<ImStore> s;
+    {
+        std::lock_guard lock(mutex);
+        s = store;
+    }
+    if (!s) return;
+    const auto ids = joinedGroupIds();
+    if (std::find(ids.begin(), ids.end(), group.groupId) == ids.end()) return;
+    auto subjects = keptGroupSubjects();
+    auto& kept = subjects[group.groupId];
+    if (kept == group.groupSubject) return;
+    kept = group.groupSubject;
+    s->setValue("joined_group_subjects", Json(subjects).dump());
 }
 
 void ImClientCore::joinRoom(const std::string& groupId, std::function<void(std::optional<ImError>)> joined) {
@@ -1207,6 +1255,26 @@ bool ImClientCore::onRoomInvite(xmpp_stanza_t* stanza, const std::string& from) 
     return true;
 }
 
+namespace {
+// A request to join a public group, sent by the applicant to the group's owner.
+constexpr const char* kImGroupApplyNs = "urn:zelvo:group-apply";
+}  // namespace
+
+bool ImClientCore::onGroupApplication(xmpp_stanza_t* stanza, const std::string& from) {
+    xmpp_stanza_t* apply = xmpp_stanza_get_child_by_name_and_ns(stanza, "apply", kImGroupApplyNs);
+    if (!apply) return false;
+    // Only from a user of our host, about a group of our group service.
+    const std::string applicant = imNode(from);
+    const char* group = xmpp_stanza_get_attribute(apply, "group");
+    const std::string groupId = group ? group : "";
+    if (imBare(from) != jidOf(applicant) || !imIsValidNode(applicant) || !imIsValidNode(groupId)) return true;
+    const std::string groupName = imChildText(apply, "name"), reason = imChildText(apply, "reason");
+    toMain([this, groupId, groupName, applicant, reason] {
+        eachDelegate([&](ImChatDelegate& d) { d.didReceiveApplyToJoinGroup(groupId, groupName, applicant, reason); });
+    });
+    return true;
+}
+
 void ImClientCore::setAffiliations(const std::string& groupId, const std::vector<std::string>& users,
                                    const char* affiliation, std::function<void(std::optional<ImError>)> done) {
     if (users.empty()) {
@@ -1270,6 +1338,8 @@ void ImClientCore::fetchGroup(const std::string& groupId,
         group->groupId = groupId;
         xmpp_stanza_t* q = xmpp_stanza_get_child_by_ns(answer, kImDiscoInfoNs);
         bool membersOnly = false, allowInvites = false;
+        // The owner as the room names it publicly, for those who may not read its lists.
+        auto namedOwner = std::make_shared<std::string>();
         for (xmpp_stanza_t* c = q ? xmpp_stanza_get_children(q) : nullptr; c; c = xmpp_stanza_get_next(c)) {
             const char* name = xmpp_stanza_get_name(c);
             if (!name) continue;
@@ -1289,6 +1359,8 @@ void ImClientCore::fetchGroup(const std::string& groupId,
                     if (v == "muc#roominfo_description") group->groupDescription = value;
                     if (v == "muc#roominfo_occupants") group->groupOnlineOccupantsCount = std::atoll(value.c_str());
                     if (v == "muc#roomconfig_allowinvites") allowInvites = value == "1" || value == "true";
+                    if (v == "muc#roominfo_contactjid" && imBare(value) == jidOf(imNode(value)))
+                        *namedOwner = imNode(value);
                 }
             }
         }
@@ -1300,8 +1372,9 @@ void ImClientCore::fetchGroup(const std::string& groupId,
         auto lists = std::make_shared<std::vector<const char*>>(
             std::vector<const char*>{"owner", "admin", "member", "outcast"});
         auto next = std::make_shared<std::function<void()>>();
-        *next = [this, group, lists, next, done] {
+        *next = [this, group, lists, next, namedOwner, done] {
             if (lists->empty()) {
+                if (group->owner.empty()) group->owner = *namedOwner;
                 group->occupants.clear();
                 if (!group->owner.empty()) group->occupants.push_back(group->owner);
                 for (const auto& a : group->admins) group->occupants.push_back(a);
@@ -1319,6 +1392,7 @@ void ImClientCore::fetchGroup(const std::string& groupId,
                     std::lock_guard lock(mutex);
                     groups[group->groupId] = *group;
                 }
+                keepGroupSubject(*group);
                 // Ending the self-reference destroys this closure: keep what
                 // is needed in locals first.
                 ImGroup copy = *group;
@@ -1358,6 +1432,7 @@ void ImClientCore::fetchGroup(const std::string& groupId,
 
 std::vector<ImGroup> ImClient::groupList() const {
     auto ids = core_->joinedGroupIds();
+    const auto subjects = core_->keptGroupSubjects();
     std::vector<ImGroup> out;
     std::lock_guard lock(core_->mutex);
     for (const auto& id : ids) {
@@ -1365,8 +1440,10 @@ std::vector<ImGroup> ImClient::groupList() const {
         if (it != core_->groups.end()) {
             out.push_back(it->second);
         } else {
+            // Not fetched since sign-in: the id and the subject last seen.
             ImGroup g;
             g.groupId = id;
+            if (auto kept = subjects.find(id); kept != subjects.end()) g.groupSubject = kept->second;
             out.push_back(g);
         }
     }
@@ -1447,6 +1524,9 @@ void ImClient::asyncCreateGroup(const std::string& subject, const std::string& d
                  style == ImGroupStyle::PublicJoinNeedApproval || style == ImGroupStyle::PublicOpenJoin ? "1" : "0"},
                 {"muc#roomconfig_membersonly", style == ImGroupStyle::PublicOpenJoin ? "0" : "1"},
                 {"muc#roomconfig_allowinvites", style == ImGroupStyle::PrivateMemberCanInvite ? "1" : "0"},
+                // The server's own name for members' invitations; it reads only this one.
+                {"{http://prosody.im/protocol/muc}roomconfig_allowmemberinvites",
+                 style == ImGroupStyle::PrivateMemberCanInvite ? "1" : "0"},
                 {"muc#roomconfig_whois", "anyone"},
                 {"muc#roomconfig_maxusers", std::to_string(setting.groupMaxUsersCount)},
             };
@@ -1727,6 +1807,53 @@ void ImClient::asyncJoinPublicGroup(const std::string& groupId,
             if (e) return answer(std::nullopt, e);
             core->setJoined(groupId, true);
             core->fetchGroup(groupId, answer);
+        });
+    });
+}
+
+namespace {
+void imAfterServerTook(const std::shared_ptr<ImClientCore>& core, ImCompletion done);
+}  // namespace
+
+void ImClient::asyncApplyJoinPublicGroup(const std::string& groupId, const std::string& groupName,
+                                         const std::string& message, ImCompletion completion) {
+    auto core = core_;
+    auto fail = [core, completion](ImError e) {
+        core->toMain([completion, e] {
+            if (completion) completion(e);
+        });
+    };
+    if (!core->loggedIn) return fail(imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    if (!imIsValidNode(groupId)) return fail(imError(ImErrorCode::InvalidArgument, "no such group"));
+    core->post([core, groupId, groupName, message, completion, fail] {
+        core->fetchGroup(groupId, [core, groupId, groupName, message, completion, fail](std::optional<ImGroup> g,
+                                                                                        std::optional<ImError> e) {
+            if (!g) return fail(e.value_or(imError(ImErrorCode::NotFound, "no such group")));
+            if (!g->isPublic || g->owner.empty())
+                return fail(imError(ImErrorCode::NotAllowed, "the group takes no applications"));
+            std::string me;
+            {
+                std::lock_guard lock(core->mutex);
+                me = core->username;
+            }
+            if (std::find(g->occupants.begin(), g->occupants.end(), me) != g->occupants.end())
+                return fail(imError(ImErrorCode::InvalidArgument, "a member of the group already"));
+            if (!core->conn || !core->authenticated)
+                return fail(imError(ImErrorCode::ServerNotReachable, "not connected"));
+            xmpp_stanza_t* m =
+                xmpp_message_new(core->ctx, "normal", core->jidOf(g->owner).c_str(), core->newId().c_str());
+            xmpp_stanza_t* apply = imNamed(core->ctx, "apply", kImGroupApplyNs);
+            xmpp_stanza_set_attribute(apply, "group", groupId.c_str());
+            for (const auto& [name, text] : {std::pair<const char*, std::string>{"name", groupName},
+                                             std::pair<const char*, std::string>{"reason", message}}) {
+                xmpp_stanza_t* e = imNamed(core->ctx, name);
+                if (!text.empty()) imAppendText(core->ctx, e, text);
+                xmpp_stanza_add_child_ex(apply, e, 0);
+            }
+            xmpp_stanza_add_child_ex(m, apply, 0);
+            xmpp_send(core->conn, m);
+            xmpp_stanza_release(m);
+            imAfterServerTook(core, completion);
         });
     });
 }

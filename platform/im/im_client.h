@@ -170,12 +170,14 @@ public:
     std::shared_ptr<ImMessage> liveMessage(const ImMessage& message);
 
     // ---- groups (members-only rooms of the server's group-chat component) ---
-    // The groups joined here, as last fetched.
+    // The groups joined here, as last fetched (one not fetched since sign-in:
+    // its id and the subject last seen, kept in the store).
     std::vector<ImGroup> groupList() const;
     // Fetches every joined group's details.
     void asyncFetchMyGroupsList(std::function<void(std::vector<ImGroup>, std::optional<ImError>)> completion);
     // A group's details: subject, description, counts, style, owner,
-    // admins, members and bans (NotFound for no such group).
+    // admins, members and bans (NotFound for no such group). Someone outside
+    // the group learns its owner only, not the other lists.
     void asyncFetchGroupInfo(const std::string& groupId,
                              std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
     // A new group owned by this account, with the invitees as members (each
@@ -212,6 +214,12 @@ public:
     // Joining a public group open to all.
     void asyncJoinPublicGroup(const std::string& groupId,
                               std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion);
+    // Asks the owner of a public group that needs approval to let this
+    // account in, with a message; answered once the server has the request.
+    // The owner hears it (didReceiveApplyToJoinGroup) and lets the applicant
+    // in by adding them (asyncAddOccupants).
+    void asyncApplyJoinPublicGroup(const std::string& groupId, const std::string& groupName, const std::string& message,
+                                   ImCompletion completion);
     // Leaving a group; the owner's leaving ends the group (Destroyed).
     void asyncLeaveGroup(const std::string& groupId,
                          std::function<void(std::optional<ImGroup>, ImGroupLeaveReason, std::optional<ImError>)>
@@ -314,6 +322,9 @@ public:
     virtual void groupDidUpdateInfo(const ImGroup&, const std::optional<ImError>&) {}
     virtual void didUpdateGroupList(const std::vector<ImGroup>&, const std::optional<ImError>&) {}
     virtual void didLeaveGroup(const std::string& /*groupId*/, ImGroupLeaveReason, const std::optional<ImError>&) {}
+    // Someone asks to join a group this account owns.
+    virtual void didReceiveApplyToJoinGroup(const std::string& /*groupId*/, const std::string& /*groupName*/,
+                                            const std::string& /*applicant*/, const std::string& /*reason*/) {}
     // Buddies.
     virtual void didReceiveBuddyRequest(const std::string& /*username*/, const std::string& /*message*/) {}
     virtual void didAcceptedByBuddy(const std::string& /*username*/) {}

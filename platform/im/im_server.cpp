@@ -68,14 +68,30 @@ int ImServer::freeLoopbackPort() {
     return port;
 }
 
+// The group service names a room's owners in the room's public information
+// (XEP-0045's muc#roominfo_contactjid), so that someone outside a public
+// group sees whom it belongs to and whom to ask to join.
+constexpr const char* kImRoomOwnersModule = R"(-- Written by the launcher; remade at every start.
+module:hook("muc-disco#info", function(event)
+	if not event.form then return; end
+	local owners = {};
+	for jid in event.room:each_affiliation("owner") do owners[#owners + 1] = jid; end
+	table.insert(event.form, { name = "muc#roominfo_contactjid", label = "Owners", type = "jid-multi" });
+	event.formdata["muc#roominfo_contactjid"] = owners;
+end);
+)";
+
 void ImServer::writeConfig() const {
     const std::string& dir = options_.dataDir;
     const std::string& d = options_.domain;
+    std::error_code ec;
+    std::filesystem::create_directories(dir + "/plugins", ec);
+    std::ofstream(dir + "/plugins/mod_zelvo_room_owners.lua", std::ios::trunc) << kImRoomOwnersModule;
     std::ofstream out(dir + "/prosody.cfg.lua", std::ios::trunc);
     out << "-- Written by the launcher; remade at every start.\n"
         << "daemonize = false\n"
         << "data_path = " << imLua(dir + "/data") << "\n"
-        << "plugin_paths = {}\n"
+        << "plugin_paths = { " << imLua(dir + "/plugins") << " }\n"
         << "interfaces = { \"127.0.0.1\" }\n"
         << "local_interfaces = { \"127.0.0.1\" }\n"
         << "c2s_ports = { " << options_.port << " }\n"
@@ -100,6 +116,7 @@ void ImServer::writeConfig() const {
         << "  restrict_room_creation = false\n  muc_room_default_public = false\n"
         << "  muc_room_default_members_only = true\n  muc_room_default_persistent = true\n"
         << "  muc_room_default_history_length = 50\n  max_history_messages = 50\n"
+        << "  modules_enabled = { \"zelvo_room_owners\" }\n"
         << "Component " << imLua("upload." + d) << " \"http_file_share\"\n"
         << "  http_file_share_size_limit = " << options_.uploadLimitBytes << "\n"
         << "  http_file_share_daily_quota = " << options_.uploadLimitBytes * 1000 << "\n"

@@ -1,8 +1,27 @@
 #include "platform/ui/search_display.h"
 
+#include <functional>
+
 #include "platform/ui/view_controller.h"
 
 namespace platform::ui {
+
+namespace {
+
+// The results list: after every layout (a reload lays it out again) the
+// controller checks whether the list has rows, so results that come after
+// the text changed hide the notice as well.
+class SearchResultsTable : public TableView {
+public:
+    using TableView::TableView;
+    std::function<void()> afterLayout;
+    void layoutSubviews() override {
+        TableView::layoutSubviews();
+        if (afterLayout) afterLayout();
+    }
+};
+
+}  // namespace
 
 // Stands between the search bar and the app's own bar delegate.
 class SearchDisplayBridge : public SearchBarDelegate {
@@ -61,7 +80,11 @@ SearchDisplayController::~SearchDisplayController() {
 
 TableView& SearchDisplayController::searchResultsTableView() {
     if (!table_) {
-        table_ = std::make_shared<TableView>(Rect::make(0, 0, 320, 400));
+        auto table = std::make_shared<SearchResultsTable>(Rect::make(0, 0, 320, 400));
+        table->afterLayout = [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->updateNoResults();
+        };
+        table_ = table;
         table_->setBackgroundColor(Color::white());
         noResults_ = std::make_shared<Label>(Rect::make(0, 40, 320, 30));
         noResults_->textAlignment = TextAlignment::Center;
@@ -156,9 +179,11 @@ void SearchDisplayController::updateNoResults() {
     if (!table_ || !noResults_) return;
     int rows = 0;
     for (int s = 0; s < table_->numberOfSections(); ++s) rows += table_->numberOfRows(s);
-    noResults_->setText(noResultsText);
-    noResults_->setFrame(Rect::make(0, 40, table_->width(), 30));
-    noResults_->setHidden(rows > 0 || bar_->text().empty());
+    if (noResults_->text() != noResultsText) noResults_->setText(noResultsText);
+    const Rect frame = Rect::make(0, 40, table_->width(), 30);
+    if (noResults_->frame() != frame) noResults_->setFrame(frame);
+    const bool hidden = rows > 0 || bar_->text().empty();
+    if (noResults_->isHidden() != hidden) noResults_->setHidden(hidden);
 }
 
 }  // namespace platform::ui

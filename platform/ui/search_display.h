@@ -40,7 +40,8 @@ public:
     std::weak_ptr<TableViewDataSource> searchResultsDataSource;
     std::weak_ptr<TableViewDelegate> searchResultsDelegate;
     std::weak_ptr<SearchBarDelegate> searchBarDelegate;
-    // Shown in the list when a search has no rows.
+    // Shown in the list when a search has no rows (checked as the text
+    // changes and whenever the list is laid out, as after a reload).
     std::string noResultsText = "No Results";
 
     bool isActive() const { return active_; }

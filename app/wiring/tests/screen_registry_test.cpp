@@ -38,9 +38,7 @@ namespace ui = platform::ui;
 
 // Screens of features not in the tree yet, opened by screens that are.
 const std::map<std::string, std::string>& awaitingFeature() {
-    static const std::map<std::string, std::string> names = {
-        {"GroupListViewController", "chat: group list"},
-    };
+    static const std::map<std::string, std::string> names = {};
     return names;
 }
 

@@ -531,5 +531,217 @@ TEST_F(ImClientTest, SeveralPeopleAreMadeMembersBannedAndLetBackInOneRequestEach
     EXPECT_FALSE(joinRefused(*ben, made.groupId));
 }
 
+TEST_F(ImClientTest, EveryInviteeOfANewGroupIsInvitedAndAListOfUsersChangesAsAWhole) {
+    auto owner = device();
+    signIn(*owner);
+    std::vector<std::unique_ptr<Device>> invitees;
+    std::vector<std::shared_ptr<GroupHeard>> heard;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        invitees.push_back(device());
+        signIn(*invitees.back());
+        heard.push_back(std::make_shared<GroupHeard>());
+        invitees.back()->client->addDelegate(heard.back());
+        names.push_back(invitees.back()->user);
+    }
+    std::optional<ImGroup> made;
+    owner->client->asyncCreateGroup("周末骑行", "", names, "来吧", {ImGroupStyle::PublicOpenJoin, 50},
+                                    [&](std::optional<ImGroup> g, std::optional<ImError>) { made = g; });
+    ASSERT_TRUE(runUntil([&] { return made.has_value(); }));
+    ASSERT_TRUE(made->groupId.size());
+    for (std::size_t i = 0; i < invitees.size(); ++i) {
+        ASSERT_TRUE(runUntil([&] { return !heard[i]->invitations.empty(); })) << "invitee " << i;
+        EXPECT_EQ(heard[i]->invitations.front(), std::make_pair(made->groupId, owner->user));
+        ASSERT_EQ(invitees[i]->client->groupList().size(), 1u);
+    }
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(made->members), sorted(names));
+    // Two banned at once are both banned, and both let back.
+    auto change = [&](auto call) {
+        std::optional<ImGroup> group;
+        call([&](std::optional<ImGroup> g, std::optional<ImError> e) {
+            EXPECT_FALSE(e) << e->description;
+            group = g.value_or(ImGroup{});
+        });
+        EXPECT_TRUE(runUntil([&] { return group.has_value(); }));
+        return group.value_or(ImGroup{});
+    };
+    const std::vector<std::string> two = {names[0], names[2]};
+    const auto banned = change([&](auto cb) { owner->client->asyncBlockOccupants(made->groupId, two, cb); });
+    EXPECT_EQ(sorted(banned.bans), sorted(two));
+    EXPECT_EQ(banned.members, std::vector<std::string>{names[1]});
+    const auto back = change([&](auto cb) { owner->client->asyncUnblockOccupants(made->groupId, two, cb); });
+    EXPECT_TRUE(back.bans.empty());
+}
+
+TEST_F(ImClientTest, TheGroupsJoinedKeepTheirSubjectsWhenTheAppStartsAgain) {
+    const std::string ownerName = newImAccount(), memberName = newImAccount();
+    std::optional<ImGroup> made;
+    {
+        auto owner = device(ownerName);
+        auto member = device(memberName);
+        signIn(*owner);
+        signIn(*member);
+        auto heard = std::make_shared<GroupHeard>();
+        member->client->addDelegate(heard);
+        owner->client->asyncCreateGroup("千岛湖骑行", "", {memberName}, "来吧", {ImGroupStyle::PublicOpenJoin, 50},
+                                        [&](std::optional<ImGroup> g, std::optional<ImError>) { made = g; });
+        ASSERT_TRUE(runUntil([&] { return made.has_value() && !heard->invitations.empty(); }));
+        ASSERT_FALSE(made->groupId.empty());
+        // The member's phone learns the subject once, as its group list does.
+        bool fetched = false;
+        member->client->asyncFetchMyGroupsList([&](std::vector<ImGroup> groups, std::optional<ImError> e) {
+            EXPECT_FALSE(e);
+            EXPECT_EQ(groups.size(), 1u);
+            fetched = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return fetched; }));
+        EXPECT_FALSE(owner->client->logoff(false));
+        EXPECT_FALSE(member->client->logoff(false));
+    }
+    // Both phones start again: the lists have the subjects before any fetch.
+    for (const auto& name : {ownerName, memberName}) {
+        SCOPED_TRACE(name);
+        auto again = device(name);
+        signIn(*again);
+        const auto groups = again->client->groupList();
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].groupId, made->groupId);
+        EXPECT_EQ(groups[0].groupSubject, "千岛湖骑行");
+        if (name == memberName) {
+            bool left = false;
+            again->client->asyncLeaveGroup(made->groupId, [&](auto, ImGroupLeaveReason, std::optional<ImError> e) {
+                EXPECT_FALSE(e);
+                left = true;
+            });
+            ASSERT_TRUE(runUntil([&] { return left; }));
+            EXPECT_TRUE(again->client->groupList().empty());
+        }
+        EXPECT_FALSE(again->client->logoff(false));
+    }
+}
+
+TEST_F(ImClientTest, EachGroupStyleIsKeptByTheServiceAsMade) {
+    auto owner = device();
+    auto other = device();
+    signIn(*owner);
+    signIn(*other);
+    for (auto style : {ImGroupStyle::PrivateOnlyOwnerInvite, ImGroupStyle::PrivateMemberCanInvite,
+                       ImGroupStyle::PublicJoinNeedApproval, ImGroupStyle::PublicOpenJoin}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        std::optional<ImGroup> made, seen;
+        owner->client->asyncCreateGroup("晨跑", "", {other->user}, "", {style, 50},
+                                        [&](std::optional<ImGroup> g, std::optional<ImError>) { made = g; });
+        ASSERT_TRUE(runUntil([&] { return made.has_value(); }));
+        ASSERT_TRUE(made->groupId.size());
+        EXPECT_EQ(made->groupSetting.groupStyle, style);
+        other->client->asyncFetchGroupInfo(made->groupId, [&](std::optional<ImGroup> g, auto) { seen = g; });
+        ASSERT_TRUE(runUntil([&] { return seen.has_value(); }));
+        EXPECT_EQ(seen->groupSetting.groupStyle, style);
+    }
+}
+
+// What an owner hears of those who ask to join.
+struct ApplicationsHeard : ImChatDelegate {
+    struct Application {
+        std::string groupId, groupName, applicant, reason;
+    };
+    std::vector<Application> applications;
+    std::vector<std::string> invitations;
+    void didReceiveApplyToJoinGroup(const std::string& g, const std::string& name, const std::string& applicant,
+                                    const std::string& reason) override {
+        applications.push_back({g, name, applicant, reason});
+    }
+    void didReceiveGroupInvitationFrom(const std::string& g, const std::string&, const std::string&) override {
+        invitations.push_back(g);
+    }
+};
+
+TEST_F(ImClientTest, AnOutsiderSeesAGroupsOwnerAndAsksThemToJoinEvenWhileTheyAreAway) {
+    auto owner = device();
+    auto runner = device();
+    signIn(*owner);
+    signIn(*runner);
+    auto ownerHeard = std::make_shared<ApplicationsHeard>();
+    auto runnerHeard = std::make_shared<ApplicationsHeard>();
+    owner->client->addDelegate(ownerHeard);
+    runner->client->addDelegate(runnerHeard);
+    auto groupCall = [&](auto start) {
+        std::optional<ImGroup> group;
+        std::optional<ImError> error;
+        bool done = false;
+        start([&](std::optional<ImGroup> g, std::optional<ImError> e) {
+            group = g;
+            error = e;
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return std::make_pair(group, error);
+    };
+    auto apply = [&](Device& who, const std::string& groupId, const std::string& name, const std::string& text) {
+        std::optional<ImError> error;
+        bool done = false;
+        who.client->asyncApplyJoinPublicGroup(groupId, name, text, [&](std::optional<ImError> e) {
+            error = e;
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return error;
+    };
+
+    const auto [made, madeError] = groupCall([&](auto cb) {
+        owner->client->asyncCreateGroup("骑行团", "每周六", {}, "", {ImGroupStyle::PublicJoinNeedApproval, 100}, cb);
+    });
+    ASSERT_TRUE(made) << madeError->description;
+    // From outside: the style and the owner, though not the member lists.
+    const auto [seen, seenError] = groupCall([&](auto cb) { runner->client->asyncFetchGroupInfo(made->groupId, cb); });
+    ASSERT_TRUE(seen) << seenError->description;
+    EXPECT_EQ(seen->owner, owner->user);
+    EXPECT_EQ(seen->groupDescription, "每周六");
+    EXPECT_EQ(seen->groupSetting.groupStyle, ImGroupStyle::PublicJoinNeedApproval);
+    // Joining needs the owner's yes.
+    const auto [joined, joinError] =
+        groupCall([&](auto cb) { runner->client->asyncJoinPublicGroup(made->groupId, cb); });
+    EXPECT_FALSE(joined);
+    ASSERT_TRUE(joinError);
+
+    EXPECT_FALSE(apply(*runner, made->groupId, "骑行团", "我也想去"));
+    ASSERT_TRUE(runUntil([&] { return !ownerHeard->applications.empty(); }));
+    const auto& first = ownerHeard->applications.front();
+    EXPECT_EQ(first.groupId, made->groupId);
+    EXPECT_EQ(first.groupName, "骑行团");
+    EXPECT_EQ(first.applicant, runner->user);
+    EXPECT_EQ(first.reason, "我也想去");
+
+    // An application to an owner who is away waits for them on the server.
+    ASSERT_FALSE(owner->client->logoff(false));
+    EXPECT_FALSE(apply(*runner, made->groupId, "骑行团", ""));
+    signIn(*owner);
+    ASSERT_TRUE(runUntil([&] { return ownerHeard->applications.size() == 2; }));
+    EXPECT_EQ(ownerHeard->applications.back().reason, "");
+
+    // Let in, the applicant is invited and is a member.
+    const auto [added, addError] =
+        groupCall([&](auto cb) { owner->client->asyncAddOccupants(made->groupId, {runner->user}, "", cb); });
+    ASSERT_TRUE(added) << addError->description;
+    ASSERT_TRUE(runUntil([&] { return !runnerHeard->invitations.empty(); }));
+    // A member, a group that is not public and one that does not exist take no applications.
+    auto member = apply(*runner, made->groupId, "骑行团", "again");
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->code, ImErrorCode::InvalidArgument);
+    const auto [closed, closedError] =
+        groupCall([&](auto cb) { owner->client->asyncCreateGroup("家人", "", {}, "", {}, cb); });
+    ASSERT_TRUE(closed) << closedError->description;
+    auto privateGroup = apply(*runner, closed->groupId, "家人", "");
+    ASSERT_TRUE(privateGroup);
+    EXPECT_EQ(privateGroup->code, ImErrorCode::NotAllowed);
+    EXPECT_TRUE(apply(*runner, "gnosuchgroup0000", "", ""));
+    runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(ownerHeard->applications.size(), 2u);
+}
+
 }  // namespace
 }  // namespace platform::im

@@ -244,4 +244,52 @@ TEST_F(LinksSearchTest, SearchNarrowsTheListAndCancelPutsTheScreenBack) {
     EXPECT_EQ(screen->picked.back(), "北京");
 }
 
+// A city search whose answers come later, as from a server: the text
+// empties the results at once, and the screen fills and reloads them when
+// the answer is in.
+class LateCitySearchScreen : public CitySearchScreen {
+public:
+    std::string asked;
+    bool shouldReloadTableForSearchString(SearchDisplayController& c, const std::string& text) override {
+        asked = text;
+        CitySearchScreen::shouldReloadTableForSearchString(c, text);
+        pending = results;
+        results.clear();
+        return true;
+    }
+    void answer() {
+        results = pending;
+        search->searchResultsTableView().reloadData();
+    }
+
+private:
+    std::vector<std::string> pending;
+};
+
+TEST_F(LinksSearchTest, ResultsThatComeAfterTheTextTakeTheNoResultsNoticeAway) {
+    UiTestDriver ui;
+    auto screen = std::make_shared<LateCitySearchScreen>();
+    ui.open(screen);
+    auto& search = *screen->search;
+    ui.type(screen->bar->textField(), "上");
+    ui.settle();
+    auto& results = search.searchResultsTableView();
+    EXPECT_TRUE(searchRowTexts(results).empty());
+    EXPECT_NE(ui.findViewByText("No Results"), nullptr) << "nothing yet";
+
+    screen->answer();
+    ui.settle();
+    EXPECT_EQ(searchRowTexts(results), (std::vector<std::string>{"上海", "上饶"}));
+    EXPECT_EQ(ui.findViewByText("No Results"), nullptr) << "the answer has rows";
+
+    // An answer without rows brings the notice back.
+    ui.type(screen->bar->textField(), "X");
+    ui.settle();
+    screen->answer();
+    ui.settle();
+    EXPECT_TRUE(searchRowTexts(results).empty());
+    EXPECT_NE(ui.findViewByText("No Results"), nullptr);
+    EXPECT_EQ(screen->asked, "上X");
+}
+
 }  // namespace

@@ -1,0 +1,240 @@
+#include "chat/groups/group_list_view_controller.h"
+
+#include <algorithm>
+#include <any>
+
+#include "chat/groups/create_group_view_controller.h"
+#include "chat/groups/group_list_images.h"
+#include "chat/groups/public_group_list_view_controller.h"
+#include "chat/list/base_table_view_cell.h"
+#include "chat/list/em_search_display_controller.h"
+#include "chat/list/realtime_search_util.h"
+#include "foundation/lang/ms_localizable.h"
+#include "foundation/log/ms_log.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/label.h"
+#include "platform/ui/makers.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/screen_factory.h"
+#include "platform/widgets/refresh.h"
+
+namespace ui = platform::ui;
+namespace im = platform::im;
+using platform::Color;
+using platform::Rect;
+
+GroupListViewController::GroupListViewController() { setClassName(kClassName); }
+
+GroupListViewController::~GroupListViewController() {
+    if (auto client = listenedTo_.lock()) client->removeDelegate(this);
+}
+
+std::shared_ptr<GroupListViewController> GroupListViewController::initWithStyle(ui::TableViewStyle) {
+    return std::make_shared<GroupListViewController>();
+}
+
+void GroupListViewController::registerScreen() {
+    ui::ScreenFactory::registerClass<GroupListViewController>(kClassName);
+}
+
+void GroupListViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    setTitle(MSLocalizedString("title.group"));
+    auto client = im::ImClient::shared();
+    client->removeDelegate(this);
+    client->addDelegate(sharedAs<im::ImChatDelegate>());
+    listenedTo_ = client;
+
+    view()->setBackgroundColor(Color::white());
+    view()->addSubview(tableView());
+    std::weak_ptr<GroupListViewController> weak = weakAs<GroupListViewController>();
+    slimeView_ = platform::widgets::RefreshHeader::attach(*tableView(), [weak] {
+        if (auto self = weak.lock()) self->refresh();
+    });
+    searchController();
+
+    // [create, public]: the first stands at the right edge.
+    auto create = ui::BarButtonItem::withImage(ZVGroupListImage("add"), ui::BarButtonItemStyle::Plain,
+                                               [weak](ui::BarButtonItem&) {
+                                                   if (auto self = weak.lock()) self->createGroup();
+                                               });
+    auto publicGroups = ui::BarButtonItem::withImage(ZVGroupListImage("nav_createGroup"), ui::BarButtonItemStyle::Plain,
+                                                     [weak](ui::BarButtonItem&) {
+                                                         if (auto self = weak.lock()) self->showPublicGroupList();
+                                                     });
+    create->width = publicGroups->width = 50;
+    navigationItem().rightBarButtonItems = {create, publicGroups};
+    navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withImage(
+        ZVGroupListImage("back"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
+            auto self = weak.lock();
+            if (auto nav = self ? self->navigationController() : nullptr) nav->popViewController(true);
+        }));
+    reloadDataSource();
+}
+
+void GroupListViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    if (auto nav = navigationController()) nav->setNavigationBarHidden(false, animated);
+    viewDidLayoutSubviews();
+}
+
+void GroupListViewController::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    const double top = coveredTop();
+    tableView()->setFrame(Rect::make(0, top, view()->width(), std::max(0.0, view()->height() - top)));
+}
+
+const std::shared_ptr<ui::TableView>& GroupListViewController::tableView() {
+    if (!tableView_) {
+        tableView_ = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
+        tableView_->separatorStyle = ui::TableViewCellSeparatorStyle::None;
+        tableView_->setBackgroundColor(Color::white());
+        tableView_->autoresizingMask = ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight;
+        tableView_->dataSource = weakAs<ui::TableViewDataSource>();
+        tableView_->setDelegate(sharedAs<ui::TableViewDelegate>());
+        tableView_->setTableFooterView(std::make_shared<ui::View>());
+        tableView_->setTableHeaderView(searchBar());
+    }
+    return tableView_;
+}
+
+const std::shared_ptr<EMSearchBar>& GroupListViewController::searchBar() {
+    if (!searchBar_) {
+        searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), 44));
+        searchBar_->setPlaceholder(MSLocalizedString("search"));
+        searchBar_->setBackgroundColor(Color::rgb(0.747, 0.756, 0.751));
+        searchBar_->setCancelButtonTitle(MSLocalizedString("cancel"));
+    }
+    return searchBar_;
+}
+
+const std::shared_ptr<EMSearchDisplayController>& GroupListViewController::searchController() {
+    if (!searchController_) {
+        searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar(), this);
+        searchController_->setSearchBarDelegate(weakAs<ui::SearchBarDelegate>());
+        searchController_->searchResultsTableView().separatorStyle = ui::TableViewCellSeparatorStyle::None;
+        std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
+        searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table,
+                                                                          const ui::IndexPath& ip) {
+            auto cell = table.dequeueReusableCell(kResultCell);
+            if (!cell) cell = BaseTableViewCell::initWithStyle(ui::TableViewCellStyle::Default, kResultCell);
+            auto search = weakSearch.lock();
+            if (search && ip.row < static_cast<int>(search->resultsSource.size())) {
+                const auto& group = std::any_cast<const im::ImGroup&>(search->resultsSource[ip.row]);
+                cell->imageView()->image =
+                    ZVGroupListImage(group.isPublic ? "groupPublicHeader" : "groupPrivateHeader");
+                cell->textLabel()->setText(group.groupSubject);
+            }
+            return cell;
+        };
+        searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) {
+            return 50.0;
+        };
+        std::weak_ptr<GroupListViewController> weak = weakAs<GroupListViewController>();
+        searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
+                                                                                  const ui::IndexPath& ip) {
+            table.deselectRow(ip, true);
+            auto self = weak.lock();
+            auto search = weakSearch.lock();
+            if (!self || !search || ip.row >= static_cast<int>(search->resultsSource.size())) return;
+            const auto group = std::any_cast<im::ImGroup>(search->resultsSource[ip.row]);
+            self->searchBar()->textField()->resignFirstResponder();
+            self->openChat(group, false);
+        };
+    }
+    return searchController_;
+}
+
+void GroupListViewController::reloadDataSource() {
+    dataSource = im::ImClient::shared()->groupList();
+    tableView()->reloadData();
+}
+
+void GroupListViewController::refresh() {
+    std::weak_ptr<GroupListViewController> weak = weakAs<GroupListViewController>();
+    im::ImClient::shared()->asyncFetchMyGroupsList(
+        [weak](std::vector<im::ImGroup> groups, std::optional<im::ImError> e) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (e) {
+                MSLOG_INFO("the groups did not come: %s", e->description.c_str());
+                return;
+            }
+            self->dataSource = std::move(groups);
+            self->tableView()->reloadData();
+        });
+    // The rows change when the answer comes; the pull itself ends now.
+    slimeView_->endRefreshing();
+}
+
+void GroupListViewController::showPublicGroupList() {
+    if (auto nav = navigationController())
+        nav->pushViewController(PublicGroupListViewController::initWithStyle(ui::TableViewStyle::Plain), true);
+}
+
+void GroupListViewController::createGroup() {
+    if (auto nav = navigationController()) nav->pushViewController(std::make_shared<CreateGroupViewController>(), true);
+}
+
+std::shared_ptr<ui::TableViewCell> GroupListViewController::cellForRow(ui::TableView& table, const ui::IndexPath& ip) {
+    auto cell = table.dequeueReusableCell(kGroupCell);
+    if (!cell) cell = BaseTableViewCell::initWithStyle(ui::TableViewCellStyle::Default, kGroupCell);
+    if (ip.row < static_cast<int>(dataSource.size())) {
+        const auto& group = dataSource[ip.row];
+        cell->imageView()->image = ZVGroupListImage(group.isPublic ? "groupPublicHeader" : "groupPrivateHeader");
+        cell->textLabel()->setText(ZVGroupDisplayName(group));
+    }
+    return cell;
+}
+
+void GroupListViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& ip) {
+    table.deselectRow(ip, true);
+    if (ip.row < static_cast<int>(dataSource.size())) openChat(dataSource[ip.row], true);
+}
+
+void GroupListViewController::openChat(const im::ImGroup& group, bool titled) {
+    auto screen = titled ? ui::ScreenFactory::create(kChatClass, {{"chatter", std::any(group.groupId)},
+                                                                  {"isGroup", std::any(true)},
+                                                                  {"viewTitle", std::any(group.groupSubject)}})
+                         : ui::ScreenFactory::create(
+                               kChatClass, {{"chatter", std::any(group.groupId)}, {"isGroup", std::any(true)}});
+    auto nav = navigationController();
+    if (screen && nav) nav->pushViewController(screen, true);
+}
+
+bool GroupListViewController::searchBarShouldBeginEditing(ui::SearchBar& bar) {
+    bar.setShowsCancelButton(true, true);
+    return true;
+}
+
+void GroupListViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text) {
+    std::weak_ptr<GroupListViewController> weak = weakAs<GroupListViewController>();
+    RealtimeSearchUtil::currentUtil().realtimeSearchWithSource<im::ImGroup>(
+        dataSource, text, [](const im::ImGroup& g) { return std::optional<std::string>(g.groupSubject); },
+        [weak](std::vector<im::ImGroup> results) {
+            auto self = weak.lock();
+            if (!self || !self->searchController_) return;
+            auto& search = *self->searchController_;
+            search.resultsSource.assign(results.begin(), results.end());
+            search.searchResultsTableView().reloadData();
+        });
+}
+
+void GroupListViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
+    bar.textField()->resignFirstResponder();
+}
+
+void GroupListViewController::searchBarCancelButtonClicked(ui::SearchBar& bar) {
+    bar.setText("");
+    RealtimeSearchUtil::currentUtil().realtimeSearchStop();
+    bar.textField()->resignFirstResponder();
+    bar.setShowsCancelButton(false, true);
+}
+
+void GroupListViewController::groupDidUpdateInfo(const im::ImGroup&, const std::optional<im::ImError>& e) {
+    if (!e) reloadDataSource();
+}
+
+void GroupListViewController::didUpdateGroupList(const std::vector<im::ImGroup>&, const std::optional<im::ImError>&) {
+    reloadDataSource();
+}
