@@ -289,6 +289,13 @@ void ChatViewController::msBindHttpNotifycation() {
                 const auto* message = std::any_cast<im::ImMessage>(&n.object);
                 if (self && message) self->didReceiveMessage(*message);
             }));
+    // The group detail left the group: its chat closes (under an owner of its
+    // own too).
+    if (!exitGroupSubscription_)
+        exitGroupSubscription_ = platform::Subscription(
+            center, center.addObserver(&exitGroupSubscription_, "ExitGroup", [weak](const platform::Notification&) {
+                if (auto self = weak.lock()) self->exitGroup();
+            }));
 }
 
 void ChatViewController::setupBarButtonItem() { btnGroupMember->setHidden(!isChatGroup_); }

@@ -241,5 +241,6 @@ private:
     std::shared_ptr<platform::SerialQueue> messageQueue_;
     std::optional<platform::ui::IndexPath> longPressIndexPath_;
     ZVRequestTickets tickets_;
-    platform::Subscription activeSubscription_, backgroundSubscription_, callMessageSubscription_;
+    platform::Subscription activeSubscription_, backgroundSubscription_, callMessageSubscription_,
+        exitGroupSubscription_;
 };

@@ -530,3 +530,47 @@ TEST_F(GroupScreensTest, TheGroupScreensAreRegisteredByTheirNames) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- leaving
+
+TEST_F(GroupScreensTest, LeavingClosesTheGroupsChatClearingEmptiesItAndTheOwnersEndingEndsTheGroup) {
+    signInApp();
+    auto bob = friendNamed("Bob");
+    ASSERT_TRUE(bob);
+    const auto group = personOwnsGroup(*bob, "周末骑行", {});
+    sends(*bob, im::ImMessageBody::makeText("周六见"), group.groupId, true);
+    ui::UiTestDriver driver;
+    auto detail = openFromChat(driver, group);
+    ASSERT_TRUE(detail);
+    auto* nav = driver.topNavigation();
+    ASSERT_EQ(nav->viewControllers().size(), 3u) << "the root, the group's chat and its detail";
+    auto conversation =
+        im::ImClient::shared()->conversationForChatter(group.groupId, im::ImConversationType::GroupChat, false);
+    ASSERT_TRUE(conversation);
+    ASSERT_FALSE(conversation->loadNumbersOfMessages(100, 0).empty());
+
+    // Clearing takes the group's messages off this phone.
+    detail->clearAction();
+    EXPECT_TRUE(conversation->loadNumbersOfMessages(100, 0).empty());
+    // A member cannot end the group.
+    detail->dissolveAction();
+    runUntil([] { return false; }, 0.5);
+    const auto members = fetched(*bob, group.groupId).members;
+    EXPECT_NE(std::find(members.begin(), members.end(), me), members.end());
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+    // Leaving: the group's chat closes with the detail, and the phone no
+    // longer holds the group.
+    detail->exitAction();
+    ASSERT_TRUE(settle(driver, [&] { return nav->viewControllers().size() == 1; })) << "the group's chat stayed";
+    for (const auto& g : im::ImClient::shared()->groupList()) EXPECT_NE(g.groupId, group.groupId);
+
+    // The owner's ending: the group is gone for its members too.
+    const auto own = appOwnsGroup("夜跑", {bob});
+    auto mine = openFromChat(driver, own);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->occupantType, 0);
+    mine->dissolveAction();
+    ASSERT_TRUE(settle(driver, [&] { return driver.topNavigation()->viewControllers().size() == 1; }))
+        << "the group's chat stayed";
+    ASSERT_TRUE(runUntil([&] { return fetched(*bob, own.groupId).groupId.empty(); })) << "the group is still there";
+}
