@@ -31,9 +31,12 @@ struct ImageLoaderState {
 
 constexpr size_t kDecodedImageCapacity = 96;
 
+// Never destroyed: screens and cells held by statics (a device object, a
+// shared screen) cancel their loads from their own destructors at exit,
+// which may run after a function-local static here would be gone.
 ImageLoaderState& loaderState() {
-    static ImageLoaderState s;
-    return s;
+    static auto* s = new ImageLoaderState;
+    return *s;
 }
 
 ui::ImagePtr decodedImage(const std::string& url) {

@@ -91,9 +91,13 @@ struct ChatBenchDevice {
     }
 };
 
+// Made by the first benchmark and ended before main returns: ending it runs
+// the main loop, which must not happen among the statics' destructors.
+std::unique_ptr<ChatBenchDevice> g_chatBenchDevice;
+
 ChatBenchDevice& chatBenchDevice() {
-    static ChatBenchDevice device;
-    return device;
+    if (!g_chatBenchDevice) g_chatBenchDevice = std::make_unique<ChatBenchDevice>();
+    return *g_chatBenchDevice;
 }
 
 std::shared_ptr<ChatViewController> chatBenchOpen(platform::ui::Window& window) {
@@ -176,4 +180,8 @@ BENCHMARK(BM_ChatScreenPagesBackThroughAll)->Unit(benchmark::kMillisecond)->Iter
 
 }  // namespace
 
-ZV_BENCHMARK_MAIN()
+int main(int argc, char** argv) {
+    const int status = zvRunBenchmarks(argc, argv);
+    g_chatBenchDevice.reset();
+    return status;
+}

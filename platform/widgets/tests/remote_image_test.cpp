@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <map>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <mutex>
 
 #include "platform/graphics/image.h"
@@ -285,3 +288,15 @@ TEST_F(RemoteImageTest, ButtonsFailuresAndPlaceholders) {
 
 }  // namespace
 }  // namespace platform::widgets
+
+// A view that outlives the loader at exit (held by a static, as a device
+// object holds its screens) cancels its load without touching freed memory;
+// the sanitizer build turns any such use into a failed exit.
+TEST(ImageLoaderExitTest, AViewHeldByAStaticCancelsItsLoadCleanlyAtExit) {
+    const auto cache = std::filesystem::temp_directory_path() / ("zelvo-exit-probe-" + std::to_string(::getpid()));
+    const int status =
+        std::system(("'" + std::string(platform::testing::exitProbe()) + "' '" + cache.string() + "'").c_str());
+    std::filesystem::remove_all(cache);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

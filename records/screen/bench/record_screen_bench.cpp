@@ -229,4 +229,4 @@ BENCHMARK(BM_ReadStoredTenHourRide)->Unit(benchmark::kMillisecond)->Iterations(5
 }  // namespace
 
 // The screen as the user meets it: the heap as the app leaves it.
-int main(int argc, char** argv) { return recordBenchMain(argc, argv, false); }
+int main(int argc, char** argv) { return recordBenchMain(argc, argv); }
