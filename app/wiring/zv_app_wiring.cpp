@@ -39,6 +39,7 @@
 #include "chat/im/zv_tab_bar_chat.h"
 #include "chat/screen/push_notification_view_controller.h"
 #include "foundation/tools/zv_tools.h"
+#include "platform/feedback/um_feedback.h"
 #include "platform/im/im_client.h"
 #include "platform/net/image_downloader.h"
 #include "platform/net/url_cache.h"
@@ -194,8 +195,11 @@ void ZVWireHubs() {
     // The settings of both editions, the language choice (the sign-in
     // screens open it) and the about, developer and feedback screens.
     ZVRegisterSettingsScreens();
-    // The feedback conversation the settings and the Me tab open by name.
+    // The feedback conversation the settings and the Me tab open by name;
+    // each user of the device (signed in, or the device user) has their own.
     UMFeedbackViewController::registerScreen();
+    UMFeedback::setOwnerSource(
+        [] { return ZVAppInstance::hasUserId() ? std::to_string(ZVAppInstance::userId()) : std::string(); });
     // The chat push settings the settings screen opens.
     PushNotificationViewController::registerScreen();
     // The chat home the Me tab's messages entry opens, and the contacts its

@@ -189,8 +189,10 @@ ApiReply ipLocation(AppServer::Core& core, const std::string& ak);
 ApiReply feedbackReplies(AppServer::Core& core, const std::string& thread);
 ApiReply feedbackPost(AppServer::Core& core, const FieldPairs& pairs, const std::vector<UploadedFile>& files,
                       double now);
-// kind: "full", "thumb" or "audio".
-ApiReply feedbackFile(AppServer::Core& core, const std::string& kind, const std::string& id);
+// kind: "full", "thumb" or "audio"; only a reply of the thread asked for
+// (its id is a secret of the device, the reply ids are counted).
+ApiReply feedbackFile(AppServer::Core& core, const std::string& thread, const std::string& kind,
+                      const std::string& id);
 std::int64_t addFeedbackSupportReply(AppServer::Core& core, const std::string& thread, const std::string& text);
 
 // Small texts.

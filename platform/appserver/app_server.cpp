@@ -606,7 +606,7 @@ bool AppServer::start(std::string& error) {
         sendReply(core, req, res, feedbackPost(core, pairs, files, core.now()));
     });
     http.Get("/feedback/(full|thumb|audio)/([0-9]+)", [&core](const httplib::Request& req, httplib::Response& res) {
-        sendReply(core, req, res, feedbackFile(core, req.matches[1], req.matches[2]));
+        sendReply(core, req, res, feedbackFile(core, req.get_param_value("thread"), req.matches[1], req.matches[2]));
     });
     http.Get("/about.html", [&core](const httplib::Request& req, httplib::Response& res) {
         sendReply(core, req, res, aboutPage());

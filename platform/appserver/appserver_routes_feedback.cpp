@@ -99,11 +99,14 @@ ApiReply feedbackPost(AppServer::Core& core, const FieldPairs& pairs, const std:
     return ApiReply::ok({{"reply", feedbackReplyJson(core.db.queryOne("SELECT * FROM feedback_replies WHERE reply_id = ?", {id}))}});
 }
 
-ApiReply feedbackFile(AppServer::Core& core, const std::string& kind, const std::string& id) {
-    if (!isDigits(id) || id.size() > 18 || (kind != "full" && kind != "thumb" && kind != "audio"))
+ApiReply feedbackFile(AppServer::Core& core, const std::string& thread, const std::string& kind,
+                      const std::string& id) {
+    if (!isHex(thread, 32) || !isDigits(id) || id.size() > 18 || (kind != "full" && kind != "thumb" && kind != "audio"))
         return feedbackRefusal(404, "no such file");
     std::lock_guard<std::mutex> lock(core.mutex);
-    Json row = core.db.queryOne("SELECT pic_key, audio_key FROM feedback_replies WHERE reply_id = ?", {std::stoll(id)});
+    // Another thread's reply is answered as one that does not exist.
+    Json row = core.db.queryOne("SELECT pic_key, audio_key FROM feedback_replies WHERE reply_id = ? AND thread = ?",
+                                {std::stoll(id), thread});
     const char* column = kind == "audio" ? "audio_key" : "pic_key";
     if (row.is_null() || !row[column].is_string()) return feedbackRefusal(404, "no such file");
     auto bytes = files::read(core.filesDir() + "/" + feedbackKey(std::stoll(id), kind.c_str()));

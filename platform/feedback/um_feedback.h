@@ -1,10 +1,15 @@
 #pragma once
-// The feedback service's client: the device's one conversation with the
-// app's support, oldest reply first. The thread lives on the service (the
-// app's server, "api.host" + "/feedback"); the client keeps what it has
-// fetched and what it sends, marks a reply that could not be sent
-// `is_failed`, and keeps pictures, thumbnails and voice notes it has had.
+// The feedback service's client: the current user's conversation with the
+// app's support, oldest reply first. Each user of the device has a thread of
+// their own; the thread lives on the service (the app's server, "api.host" +
+// "/feedback"); the client keeps what it has fetched and what it sends, marks
+// a reply that could not be sent `is_failed` (kept on the device, the user's
+// own, until it goes), and keeps pictures, thumbnails and voice notes it has
+// had. Replies of the service are checked once, when they arrive: one that
+// does not have the kinds below is left out.
 // Main thread; answers come on the main run loop.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,9 +50,13 @@ public:
     static std::shared_ptr<UMFeedback> sharedInstance();
     // A fresh client for the next user of the process (tests).
     static void resetShared();
+    // Who the device's user is now (an id, "" for nobody); asked at each
+    // use, so the conversation follows a sign-in or sign-out.
+    static void setOwnerSource(std::function<std::string()> source);
+    static bool hasOwnerSource();
 
     void setDelegate(std::weak_ptr<UMFeedbackDataDelegate> delegate) { delegate_ = std::move(delegate); }
-    const std::vector<Json>& topicAndReplies() const { return replies_; }
+    const std::vector<Json>& topicAndReplies();
 
     // {"content": text} sends a text; {} sends the recorder's last note; a
     // reply of the thread marked `is_failed` is sent again.
@@ -63,18 +72,32 @@ public:
     bool audioEnabled() const;
     std::shared_ptr<UMRecorder> getRecorder();
 
-    // The device's thread on the service (made on first use, kept in the
-    // user defaults).
-    std::string threadId() const;
+    // The current user's thread on the service (made on first use, kept in
+    // the user defaults).
+    std::string threadId();
     // Thumbnails fit this box, keeping the picture's proportions.
     static constexpr double kThumbWidth = 120, kThumbHeight = 50;
+    // A reply of the service as the screens read it: the keys of the thread
+    // with their kinds (texts, numbers in a plausible range), nothing else;
+    // none when a key has another kind or there is no `reply_id`.
+    static std::optional<Json> fittingReply(const Json& reply);
 
 private:
     UMFeedback();
+    // Takes the current user's conversation when the user has changed.
+    void followOwner();
     std::string serviceUrl(const std::string& path) const;
+    // The recorder's and the fetched voice notes' folder, and the current
+    // user's folder of replies still to be sent.
     std::string folder() const;
+    std::string pendingFolder() const;
+    void loadPending();
+    void savePending();
     void send(const std::string& localId);
     void sent(const std::string& localId, const platform::net::Result& result);
+    // A reply that went after its user had left: only that user's kept list
+    // changes.
+    void sentForOther(const std::string& ownerKey, const std::string& localId);
     Json* find(const std::string& replyId);
     void fetchImage(const std::string& picId, bool thumb);
     void audioFor(const std::string& replyId, std::function<void(const std::string&)> done);
@@ -92,4 +115,9 @@ private:
     std::shared_ptr<UMRecorder> recorder_;
     Json userInfo_;
     int nextLocal_ = 0;
+    // Whose conversation this is (a name fit for a folder), and a count that
+    // changes with it, so that late answers for the previous user are told
+    // apart.
+    std::optional<std::string> ownerKey_;
+    std::uint64_t generation_ = 0;
 };

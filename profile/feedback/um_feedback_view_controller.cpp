@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
@@ -31,6 +32,10 @@ using platform::Rect;
 
 namespace {
 const Color kFeedbackBlue = Color::rgb255(64, 187, 255);
+
+// The service's client asks the wiring whose conversation to hold.
+ZVHookProbe gFeedbackOwnerHook{"UMFeedback.ownerSource", [] { return UMFeedback::hasOwnerSource(); },
+                               [] { UMFeedback::setOwnerSource(nullptr); }};
 
 // One screen of each variant for the life of the service's client.
 struct UMFeedbackScreens {

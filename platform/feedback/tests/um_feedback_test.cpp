@@ -12,6 +12,7 @@
 #include "platform/net/http_client.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/runtime/user_defaults.h"
 
 namespace {
 
@@ -50,7 +51,20 @@ protected:
     void TearDown() override {
         client_.reset();
         UMFeedback::resetShared();
+        UMFeedback::setOwnerSource(nullptr);
         AppServerTest::TearDown();
+    }
+    // The app ends and starts again: nothing stays in memory.
+    void restart() {
+        client_.reset();
+        UMFeedback::resetShared();
+        platform::UserDefaults::resetShared();
+        client_ = UMFeedback::sharedInstance();
+        client_->setDelegate(answers_);
+    }
+    platform::net::Result getFile(const std::string& path, const Json& params = Json::object()) {
+        return platform::net::HttpClient::sendSynchronous(
+            platform::net::Request::form(platform::net::Method::Get, serverUrl(path), params));
     }
     void awaitPosts(int n) { EXPECT_TRUE(runUntilTrue([&] { return answers_->posts >= n; })) << n; }
     void fetch() {
@@ -214,6 +228,110 @@ TEST_F(FeedbackKitTest, TheServiceRefusesBadReplies) {
     auto listed = platform::net::HttpClient::shared().sendSynchronous(
         platform::net::Request::form(platform::net::Method::Get, serverUrl("/feedback/replies"), {{"thread", thread}}));
     EXPECT_EQ(platform::parseJson(listed.response.body)["replies"].size(), 0u);
+}
+
+TEST_F(FeedbackKitTest, RepliesThatCouldNotGoAreKeptAcrossARestartAndGoWhenSentAgain) {
+    platform::Application::shared().setNetworkStatus(platform::NetworkStatus::NotReachable);
+    client_->sendButtonPressed({{"content", "Sent from the tunnel"}});
+    client_->post(platform::gfx::Image::filled({300, 100}, platform::Color::rgb255(10, 120, 200)));
+    record(2);
+    client_->sendButtonPressed(Json::object());
+    awaitPosts(3);
+    EXPECT_EQ(answers_->postErrors, (std::vector<int>{-1009, -1009, -1009}));
+
+    restart();
+    platform::Application::shared().setNetworkStatus(platform::NetworkStatus::ViaWiFi);
+    fetch();
+    const std::vector<Json> kept = client_->topicAndReplies();
+    ASSERT_EQ(kept.size(), 3u);
+    for (const auto& r : kept) EXPECT_TRUE(r.value("is_failed", false)) << r.dump();
+    EXPECT_EQ(kept[0]["content"], "Sent from the tunnel");
+    // The picture and its thumbnail are the device's own until they go.
+    ASSERT_TRUE(kept[1].contains("pic_id"));
+    auto thumb = client_->thumbImageByID(kept[1]["pic_id"]);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->size().width, UMFeedback::kThumbWidth);
+    EXPECT_EQ(kept[2]["audio_length"], 2);
+
+    for (const auto& r : kept) client_->sendButtonPressed(r);
+    awaitPosts(6);
+    EXPECT_EQ(std::vector<int>(answers_->postErrors.begin() + 3, answers_->postErrors.end()), (std::vector<int>{0, 0, 0}));
+    // Once gone, nothing is kept to go again after the next start.
+    restart();
+    fetch();
+    const auto& replies = client_->topicAndReplies();
+    ASSERT_EQ(replies.size(), 3u);
+    for (const auto& r : replies) EXPECT_FALSE(r.value("is_failed", false)) << r.dump();
+    EXPECT_EQ(replies[0]["content"], "Sent from the tunnel");
+    EXPECT_TRUE(replies[1].contains("pic_id"));
+    EXPECT_EQ(replies[2]["audio_length"].get<double>(), 2.0);
+}
+
+TEST_F(FeedbackKitTest, EachUserOfTheDeviceHasAConversationOfTheirOwn) {
+    // A thread of the device from an earlier version goes to the first
+    // user only.
+    const std::string deviceThread(32, 'd');
+    platform::UserDefaults::standard().setString("umfeedback.thread", deviceThread);
+    std::string user = "501";
+    UMFeedback::setOwnerSource([&] { return user; });
+    EXPECT_EQ(client_->threadId(), deviceThread);
+    client_->sendButtonPressed({{"content", "A: the map froze"}});
+    client_->post(platform::gfx::Image::filled({200, 100}, platform::Color::rgb255(200, 40, 40)));
+    awaitPosts(2);
+    const std::string picture = client_->topicAndReplies()[1]["pic_id"];
+    EXPECT_TRUE(client_->imageByID(picture));
+    platform::Application::shared().setNetworkStatus(platform::NetworkStatus::NotReachable);
+    client_->sendButtonPressed({{"content", "A: not sent yet"}});
+    awaitPosts(3);
+    platform::Application::shared().setNetworkStatus(platform::NetworkStatus::ViaWiFi);
+
+    // B signs in on the same device: none of A's replies, pictures or
+    // thread.
+    user = "502";
+    EXPECT_TRUE(client_->topicAndReplies().empty());
+    EXPECT_NE(client_->threadId(), deviceThread);
+    fetch();
+    EXPECT_TRUE(client_->topicAndReplies().empty());
+    EXPECT_FALSE(client_->imageByID(picture));
+    EXPECT_FALSE(client_->thumbImageByID(picture));
+    client_->sendButtonPressed({{"content", "B: hello"}});
+    awaitPosts(4);
+    // Not after a restart either.
+    restart();
+    fetch();
+    ASSERT_EQ(client_->topicAndReplies().size(), 1u);
+    EXPECT_EQ(client_->topicAndReplies()[0]["content"], "B: hello");
+
+    // A again: their thread and the reply still to go, nothing of B's.
+    user = "501";
+    EXPECT_EQ(client_->threadId(), deviceThread);
+    fetch();
+    std::vector<std::string> texts;
+    for (const auto& r : client_->topicAndReplies()) texts.push_back(r.value("content", ""));
+    EXPECT_EQ(texts, (std::vector<std::string>{"A: the map froze", "", "A: not sent yet"}));
+    EXPECT_TRUE(client_->topicAndReplies()[2].value("is_failed", false));
+}
+
+TEST_F(FeedbackKitTest, APictureOrVoiceNoteIsServedOnlyWithItsThread) {
+    client_->post(platform::gfx::Image::filled({64, 48}, platform::Color::rgb255(0, 200, 0)));
+    record(2);
+    client_->sendButtonPressed(Json::object());
+    awaitPosts(2);
+    const std::string thread = client_->threadId();
+    const std::string picture = client_->topicAndReplies()[0]["pic_id"];
+    const std::string voice = client_->topicAndReplies()[1]["reply_id"];
+    EXPECT_EQ(getFile("/feedback/full/" + picture, {{"thread", thread}}).response.status, 200);
+    EXPECT_EQ(getFile("/feedback/thumb/" + picture, {{"thread", thread}}).response.status, 200);
+    EXPECT_EQ(getFile("/feedback/audio/" + voice, {{"thread", thread}}).response.status, 200);
+    // Anyone else counting the ids, with no thread or a thread of their own.
+    const std::string other(32, 'b');
+    for (int id = 1; id <= 4; ++id)
+        for (const char* kind : {"full", "thumb", "audio"})
+            for (const Json& params : {Json::object(), Json({{"thread", other}}), Json({{"thread", "../" + thread}})}) {
+                auto answer = getFile(std::string("/feedback/") + kind + "/" + std::to_string(id), params);
+                EXPECT_EQ(answer.response.status, 404) << kind << " " << id << " " << params.dump();
+                EXPECT_EQ(answer.response.body.find("\x89PNG"), std::string::npos);
+            }
 }
 
 }  // namespace

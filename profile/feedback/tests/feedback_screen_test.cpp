@@ -225,6 +225,36 @@ TEST_F(FeedbackScreenTest, ResendSendsTheReplyTappedEvenWhenTheListMovedMeanwhil
     for (const auto& r : screen->topicAndReplies()) EXPECT_FALSE(r.value("is_failed", false)) << r.dump();
 }
 
+TEST_F(FeedbackScreenTest, TheNextUserOfThePhoneReadsNoneOfTheLastUsersConversation) {
+    const std::int64_t a = signedInUser("13800005711");
+    UserModel::shareUserModel()->userID = a;
+    auto screen = openConversation();
+    ASSERT_TRUE(screen);
+    typeAndSend(*screen, "A: my ride vanished");
+    platform::Application::shared().setNetworkStatus(platform::NetworkStatus::NotReachable);
+    typeAndSend(*screen, "A: still there?");
+    ASSERT_TRUE(driver_->answerAlert("好"));
+    platform::Application::shared().setNetworkStatus(platform::NetworkStatus::ViaWiFi);
+    ASSERT_EQ(screen->mTableView->numberOfRows(0), 2);
+    ASSERT_TRUE(driver_->findViewByText("A: still there?  (" + std::to_string(a) + ")"));
+    const std::string threadOfA = UMFeedback::sharedInstance()->threadId();
+    meStack()->popViewController(false);
+    settle();
+
+    // B signs in on the same phone and opens the conversation.
+    const std::int64_t b = signedInUser("13800005712");
+    UserModel::shareUserModel()->userID = b;
+    auto again = openConversation();
+    ASSERT_EQ(again, screen);
+    EXPECT_EQ(again->mTableView->numberOfRows(0), 0);
+    for (const char* text : {"A: my ride vanished", "A: still there?"})
+        EXPECT_FALSE(driver_->findViewByText(text + std::string("  (") + std::to_string(a) + ")")) << text;
+    EXPECT_NE(UMFeedback::sharedInstance()->threadId(), threadOfA);
+    typeAndSend(*again, "B: hello");
+    ASSERT_EQ(again->mTableView->numberOfRows(0), 1);
+    EXPECT_EQ(serverTexts(), (std::vector<std::string>{"B: hello  (" + std::to_string(b) + ")"}));
+}
+
 TEST_F(FeedbackScreenTest, AThumbnailThatArrivesLaterShowsInItsRowAndOpensFullScreen) {
     signedInUser("13800005703");
     // A picture sent earlier from this device; the app starts afresh.
@@ -306,7 +336,8 @@ TEST_F(FeedbackScreenTest, AVoiceNoteStopsAtSixtySecondsAndIsSentWholeOnce) {
     ASSERT_EQ(thread.size(), 1u);
     EXPECT_EQ(thread[0]["audio_length"].get<double>(), 60.0);
     auto wav = platform::net::HttpClient::sendSynchronous(platform::net::Request::form(
-        platform::net::Method::Get, serverUrl("/feedback/audio/" + thread[0]["reply_id"].get<std::string>())));
+        platform::net::Method::Get, serverUrl("/feedback/audio/" + thread[0]["reply_id"].get<std::string>()),
+        {{"thread", UMFeedback::sharedInstance()->threadId()}}));
     ASSERT_EQ(wav.response.status, 200);
     // Sixty seconds of 16-bit samples at 8 kHz behind the header.
     EXPECT_NEAR(static_cast<double>(wav.response.body.size() - 44), 60 * 8000 * 2, 8000 * 2 * 0.05);
