@@ -55,9 +55,11 @@ void ComposeSheet::present() {
 
 void ComposeSheet::send() {
     if (!presented_) return;
-    writeOutbox(SocialShareKit::shared().outboxPath() / "compose", ++composeSheetsSent(), service_, "", text_, url_,
-                image_, image_ ? "image" : "text");
-    finish(Result::Done);
+    const bool written = writeOutbox(SocialShareKit::shared().outboxPath() / "compose", ++composeSheetsSent(), service_,
+                                     "", text_, url_, image_, image_ ? "image" : "text")
+                             .has_value();
+    // The platform's sheet knows no failure: a post that did not go is no Done.
+    finish(written ? Result::Done : Result::Cancelled);
 }
 
 void ComposeSheet::cancel() {

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
 
 #include "platform/graphics/image.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/ui/alert.h"
 
@@ -146,7 +146,12 @@ ShareResponse SocialShareKit::send(const std::string& target, const std::string&
     } else if (d.image) {
         kind = "image";
     }
-    sent_.push_back(writeOutbox(outboxPath(), sent_.size() + 1, target, d.title, d.text, d.url, d.image, kind));
+    auto sent = writeOutbox(outboxPath(), sent_.size() + 1, target, d.title, d.text, d.url, d.image, kind);
+    if (!sent) {
+        r.responseCode = kResponseFailed;
+        return r;
+    }
+    sent_.push_back(std::move(*sent));
     r.responseCode = kResponseSuccess;
     return r;
 }
@@ -158,9 +163,9 @@ std::filesystem::path SocialShareKit::outboxPath() const {
 
 void SocialShareKit::reset() { *this = SocialShareKit(); }
 
-SentShare writeOutbox(const std::filesystem::path& folder, size_t number, const std::string& target,
-                      const std::string& title, const std::string& text, const std::string& url,
-                      const std::shared_ptr<gfx::Image>& image, const std::string& messageKind) {
+std::optional<SentShare> writeOutbox(const std::filesystem::path& folder, size_t number, const std::string& target,
+                                     const std::string& title, const std::string& text, const std::string& url,
+                                     const std::shared_ptr<gfx::Image>& image, const std::string& messageKind) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     char stem[64];
@@ -168,11 +173,18 @@ SentShare writeOutbox(const std::filesystem::path& folder, size_t number, const 
     SentShare s{target, title, text, url, {}, messageKind};
     if (image) {
         s.picture = folder / (std::string(stem) + ".png");
-        if (!image->writePng(s.picture)) s.picture.clear();
+        if (!image->writePng(s.picture)) {
+            std::filesystem::remove(s.picture, ec);
+            return std::nullopt;
+        }
     }
     nlohmann::json note = {{"target", target}, {"title", title}, {"text", text}, {"url", url},
                            {"kind", messageKind}, {"picture", s.picture.filename().string()}};
-    std::ofstream(folder / (std::string(stem) + ".json")) << note.dump(2) << "\n";
+    const auto notePath = folder / (std::string(stem) + ".json");
+    if (!files::writeAtomic(notePath.string(), note.dump(2) + "\n")) {
+        if (!s.picture.empty()) std::filesystem::remove(s.picture, ec);
+        return std::nullopt;
+    }
     return s;
 }
 

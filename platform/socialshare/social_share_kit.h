@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,7 +143,9 @@ private:
 };
 
 // The outbox writer both kits use: the picture as PNG and a JSON note.
-SentShare writeOutbox(const std::filesystem::path& folder, size_t number, const std::string& target,
+// None when either could not be written (nothing of it is left then): the
+// share did not go out.
+std::optional<SentShare> writeOutbox(const std::filesystem::path& folder, size_t number, const std::string& target,
                       const std::string& title, const std::string& text, const std::string& url,
                       const std::shared_ptr<gfx::Image>& image, const std::string& messageKind);
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <filesystem>
 #include <optional>
 
 #include "platform/graphics/image.h"
@@ -10,6 +11,7 @@
 #include "platform/socialshare/compose_sheet.h"
 #include "platform/socialshare/social_share_kit.h"
 #include "platform/testing/device_test.h"
+#include "platform/testing/small_disk.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/view.h"
 
@@ -92,6 +94,51 @@ TEST_F(SocialShareKitTest, CancelAndRefusalAreNotSuccess) {
     EXPECT_EQ(got->responseCode, sh::kResponseSuccess);
     ASSERT_EQ(kit().sent().size(), 1u);
     EXPECT_EQ(kit().sent()[0].url, "https://a.invalid/p");
+}
+
+TEST_F(SocialShareKitTest, AShareThatCannotBeWrittenOnAFullDiskIsAFailure) {
+    platform::testing::SmallDisk disk;
+    ASSERT_TRUE(disk.mounted()) << disk.error();
+    kit().setOutboxPath(disk.path() / "outbox");
+    platform::Application::shared().installApp("weixin");
+    auto picture = platform::gfx::Image::filled({320, 240}, platform::Color::rgb255(30, 140, 220));
+    std::optional<sh::ShareResponse> got;
+    ASSERT_TRUE(disk.fill());
+    // A picture, a text alone, a picture through the panel, a compose sheet.
+    kit().postSNSWithTypes({sh::kSina}, "a ride", picture, "", [&](const sh::ShareResponse& r) { got = r; });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->responseCode, sh::kResponseFailed);
+    got.reset();
+    kit().postSNSWithTypes({sh::kWechatSession}, "a ride", nullptr, "", [&](const sh::ShareResponse& r) { got = r; });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->responseCode, sh::kResponseFailed);
+    got.reset();
+    kit().presentSnsIconSheetView(view.get(), "key", "a ride", picture, {sh::kWechatTimeline},
+                                  [&](const sh::ShareResponse& r) { got = r; });
+    ASSERT_TRUE(platform::ui::ActionSheet::topSheet());
+    ASSERT_TRUE(platform::ui::ActionSheet::topSheet()->tapButton(sh::SocialShareKit::displayName(sh::kWechatTimeline)));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->responseCode, sh::kResponseFailed);
+    platform::Application::shared().installApp("twitter");
+    auto sheet = sh::ComposeSheet::composeViewControllerForServiceType(sh::kServiceTwitter);
+    ASSERT_TRUE(sheet);
+    std::optional<sh::ComposeSheet::Result> composed;
+    sheet->completionHandler = [&](sh::ComposeSheet::Result r) { composed = r; };
+    sheet->setInitialText("a ride");
+    sheet->present();
+    sheet->send();
+    EXPECT_EQ(composed, sh::ComposeSheet::Result::Cancelled);
+    EXPECT_TRUE(kit().sent().empty());
+    // Nothing half written is left behind.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(disk.path() / "outbox"))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+
+    // With room again the same share goes.
+    disk.makeRoom();
+    kit().postSNSWithTypes({sh::kSina}, "a ride", picture, "", [&](const sh::ShareResponse& r) { got = r; });
+    EXPECT_EQ(got->responseCode, sh::kResponseSuccess);
+    ASSERT_EQ(kit().sent().size(), 1u);
+    EXPECT_TRUE(platform::gfx::Image::fromFile(kit().sent()[0].picture));
 }
 
 TEST_F(SocialShareKitTest, ComposeSheetOnlyWithTheServiceAppAndAnswersDoneOrCancelled) {

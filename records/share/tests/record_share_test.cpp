@@ -19,6 +19,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/socialshare/social_share_kit.h"
 #include "platform/testing/device_test.h"
+#include "platform/testing/small_disk.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -323,6 +324,34 @@ TEST_F(RecordShareTest, DirectSharesGoToEachTargetAndReportSuccessOrFailure) {
     platform::Application::shared().uninstallApp("weixin");
     share->shareToWechatFriend();
     EXPECT_EQ(hudText(), "分享失败！");
+}
+
+TEST_F(RecordShareTest, AShareTheFullDiskRefusesSaysItFailedAndEarnsNoReward) {
+    platform::testing::SmallDisk disk;
+    ASSERT_TRUE(disk.mounted()) << disk.error();
+    sh::SocialShareKit::shared().setOutboxPath(disk.path() / "outbox");
+    platform::Application::shared().installApp("weixin");
+    int rewards = 0;
+    share->startShareReward = [&] { ++rewards; };
+    share->isShareReward = true;
+    ASSERT_TRUE(disk.fill());
+    share->shareOpen();
+    share->shareClick();
+    advance(1);
+    share->shareToWechatFriend();
+    EXPECT_EQ(hudText(), "分享失败！");
+    EXPECT_EQ(rewards, 0);
+    EXPECT_TRUE(sh::SocialShareKit::shared().sent().empty());
+    advance(3);
+
+    disk.makeRoom();
+    share->shareOpen();
+    share->shareClick();
+    advance(1);
+    share->shareToWechatFriend();
+    EXPECT_EQ(hudText(), "分享成功！");
+    EXPECT_EQ(rewards, 1);
+    EXPECT_EQ(sh::SocialShareKit::shared().sent().size(), 1u);
 }
 
 TEST_F(RecordShareTest, SportLineOpensTheOutsideShareScreenWithTheScreenWidePicture) {
