@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/kit/zv_in_http_kit.h"
+#include "api/kit/zv_request_keys.h"
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/notification_center.h"
 
@@ -84,13 +85,41 @@ std::pair<MSHttpSuccessBlock, MSHttpFailureBlock> announcing(const ZVEndpoint& r
     return {std::move(success), std::move(failure)};
 }
 
+// A request that pays or posts once goes with its request key; its outcome
+// settles the key (a transport failure keeps it for the retry).
+struct KeyedRequest {
+    Json params;
+    std::string pending;
+};
+
+KeyedRequest keyedRequest(const std::string& url, const Json& params) {
+    KeyedRequest k{params, {}};
+    if (ZVRequestKeys::isKeyed(url, params)) k.params = ZVRequestKeys::withKey(url, params, k.pending);
+    return k;
+}
+
+void settleOn(const std::string& pending, MSHttpSuccessBlock& success, MSHttpFailureBlock& failure) {
+    if (pending.empty()) return;
+    success = [pending, inner = std::move(success)](const MSHttpOperation& op, const Json& answer) {
+        ZVRequestKeys::settle(pending, true);
+        if (inner) inner(op, answer);
+    };
+    failure = [pending, inner = std::move(failure)](const MSHttpOperation& op, const std::shared_ptr<MSError>& e) {
+        ZVRequestKeys::settle(pending, !(e && e->isTransportFailure()));
+        if (inner) inner(op, e);
+    };
+}
+
 }  // namespace
 
 MSHttpOperation ZVApiRequest::send(const ZVEndpoint& row, const Json& params, const ZVCaller& caller,
                                    const ZVRequestOptions& options) {
     auto kit = makeKit(row, options);
     auto [success, failure] = announcing(row, caller, options);
-    return kit->postForm(urlOf(row, options), params, std::move(success), std::move(failure));
+    const std::string url = urlOf(row, options);
+    auto keyed = keyedRequest(url, params);
+    settleOn(keyed.pending, success, failure);
+    return kit->postForm(url, keyed.params, std::move(success), std::move(failure));
 }
 
 MSHttpOperation ZVApiRequest::sendFile(const ZVEndpoint& row, const Json& params, const std::string& filePath,
@@ -98,8 +127,10 @@ MSHttpOperation ZVApiRequest::sendFile(const ZVEndpoint& row, const Json& params
                                        const ZVRequestOptions& options) {
     auto kit = makeKit(row, options);
     auto [success, failure] = announcing(row, caller, options);
-    return kit->sendFileWithUrl(urlOf(row, options), params, filePath, "", fileKey, std::move(success),
-                                std::move(failure));
+    const std::string url = urlOf(row, options);
+    auto keyed = keyedRequest(url, params);
+    settleOn(keyed.pending, success, failure);
+    return kit->sendFileWithUrl(url, keyed.params, filePath, "", fileKey, std::move(success), std::move(failure));
 }
 
 MSHttpOperation ZVApiRequest::call(const ZVEndpoint& row, const Json& params, Success success, Failure failure,
@@ -107,14 +138,16 @@ MSHttpOperation ZVApiRequest::call(const ZVEndpoint& row, const Json& params, Su
     auto kit = makeKit(row, options);
     auto beforeSuccess = options.beforeSuccess;
     auto beforeFailure = options.beforeFailure;
-    return kit->postForm(
-        urlOf(row, options), params,
-        [success, beforeSuccess](const MSHttpOperation&, const Json& answer) {
-            if (beforeSuccess) beforeSuccess(answer);
-            if (success) success(answer);
-        },
-        [failure, beforeFailure](const MSHttpOperation&, const std::shared_ptr<MSError>& error) {
-            if (beforeFailure) beforeFailure(error);
-            if (failure) failure(error);
-        });
+    const std::string url = urlOf(row, options);
+    auto keyed = keyedRequest(url, params);
+    MSHttpSuccessBlock onSuccess = [success, beforeSuccess](const MSHttpOperation&, const Json& answer) {
+        if (beforeSuccess) beforeSuccess(answer);
+        if (success) success(answer);
+    };
+    MSHttpFailureBlock onFailure = [failure, beforeFailure](const MSHttpOperation&, const std::shared_ptr<MSError>& error) {
+        if (beforeFailure) beforeFailure(error);
+        if (failure) failure(error);
+    };
+    settleOn(keyed.pending, onSuccess, onFailure);
+    return kit->postForm(url, keyed.params, std::move(onSuccess), std::move(onFailure));
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/appserver/app_core.h"
+#include "platform/appserver/appserver_request_keys.h"
 
 namespace platform::appserver {
 
@@ -158,7 +159,7 @@ const std::vector<ApiRoute>& inviteRoutes() {
         {"/sport/search_user", true, &inviteSearchUser},
         {"/invite/invite_sms", true, &inviteSms},
         {"/invite/get_invite_friend_circle", true, &inviteFriendCircle},
-        {"/invite/invite_friend_to_circle", true, &inviteToCircle},
+        {"/invite/invite_friend_to_circle", true, &answeredOnce<&inviteToCircle>},
     };
     return routes;
 }

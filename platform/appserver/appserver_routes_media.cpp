@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/appserver/app_core.h"
+#include "platform/appserver/appserver_request_keys.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/json_depth.h"
@@ -142,7 +143,7 @@ const std::vector<ApiRoute>& mediaRoutes() {
     static const std::vector<ApiRoute> routes = {
         {"/sport/upload_head_web", true, &mediaHeadPicture},
         {"/sport/upload_file", true, &mediaDiagnosis},
-        {"/circle/add_dynamic_topic", true, &mediaAddTopic},
+        {"/circle/add_dynamic_topic", true, &answeredOnce<&mediaAddTopic>},
     };
     return routes;
 }

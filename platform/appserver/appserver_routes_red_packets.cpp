@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/appserver/app_core.h"
+#include "platform/appserver/appserver_request_keys.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/json_depth.h"
 
@@ -168,7 +169,7 @@ ApiReply redPacketWalletDeals(AppServer::Core& core, const ApiRequest& r) {
 
 const std::vector<ApiRoute>& redPacketRoutes() {
     static const std::vector<ApiRoute> routes = {
-        {"/sport/draw_new_reward", true, &redPacketDrawNew},
+        {"/sport/draw_new_reward", true, &answeredOnce<&redPacketDrawNew>},
         {"/sport/get_user_reward", true, &redPacketWalletTotals},
         {"/sport/get_user_reward_detail", true, &redPacketWalletDeals},
     };

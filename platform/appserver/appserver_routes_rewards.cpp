@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/appserver/app_core.h"
+#include "platform/appserver/appserver_request_keys.h"
 #include "platform/runtime/crypto.h"
 
 namespace platform::appserver {
@@ -96,7 +97,7 @@ const std::vector<ApiRoute>& rewardRoutes() {
         {"/pay/get_order", true, &rewardsGetOrder},
         {"/pay/check_pay_info", true, &rewardsCheckPayInfo},
         {"/sport/join_group_run", true, &rewardsJoinGroupRun},
-        {"/sport/draw_group_run_reward", true, &rewardsDrawGroupRunReward},
+        {"/sport/draw_group_run_reward", true, &answeredOnce<&rewardsDrawGroupRunReward>},
     };
     return routes;
 }

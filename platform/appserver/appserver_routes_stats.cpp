@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/appserver/app_core.h"
+#include "platform/appserver/appserver_request_keys.h"
 
 namespace platform::appserver {
 
@@ -141,13 +142,19 @@ ApiReply statsShareReward(AppServer::Core& core, const ApiRequest& r) {
     return ApiReply::ok({{"reward", fen}, {"money", fen}});
 }
 
+// The draw (operation 2) pays once per request key; the check is asked freely.
+ApiReply statsShareRewardRoute(AppServer::Core& core, const ApiRequest& r) {
+    if (r.field("operation") == std::optional<std::string>("2")) return answerOnce(core, r, &statsShareReward);
+    return statsShareReward(core, r);
+}
+
 }  // namespace
 
 const std::vector<ApiRoute>& statsRoutes() {
     static const std::vector<ApiRoute> routes = {
         {"/zelvo7/get_user_sport_stat", true, &statsSportStat},
         {"/sport/get_user_week", true, &statsUserWeek},
-        {"/sport/draw_share_reward", true, &statsShareReward},
+        {"/sport/draw_share_reward", true, &statsShareRewardRoute},
     };
     return routes;
 }

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/appserver/app_core.h"
+#include "platform/appserver/appserver_request_keys.h"
 
 namespace platform::appserver {
 
@@ -111,7 +112,7 @@ ApiReply walletInviteTop(AppServer::Core& core, const ApiRequest& r) {
 
 const std::vector<ApiRoute>& walletRoutes() {
     static const std::vector<ApiRoute> routes = {
-        {"/sport/apply_draw_reward", true, &walletApplyDrawReward},
+        {"/sport/apply_draw_reward", true, &answeredOnce<&walletApplyDrawReward>},
         {"/invite/get_invite_top", false, &walletInviteTop},
     };
     return routes;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/appserver/app_core.h"
+#include "platform/appserver/appserver_request_keys.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/json_depth.h"
 
@@ -255,7 +256,7 @@ ApiReply watermarkDynamic(AppServer::Core& core, const ApiRequest& r) {
 const std::vector<ApiRoute>& watermarkRoutes() {
     static const std::vector<ApiRoute> routes = {
         {"/shuiyin/get_shuiyin_mask", true, &watermarkMasks},
-        {"/shuiyin/add_dynamic_shuiyin", true, &watermarkDynamic},
+        {"/shuiyin/add_dynamic_shuiyin", true, &answeredOnce<&watermarkDynamic>},
     };
     return routes;
 }

@@ -1,6 +1,7 @@
 #include "rewards/purse/zv_draw_reward_view_controller.h"
 
 #include "api/kit/ms_base_result.h"
+#include "api/kit/zv_request_keys.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "foundation/hubs/zv_user_instance.h"
@@ -309,20 +310,29 @@ void ZVDrawRewardViewController::drawRewardClick() {
     const int drawCash = cash ? 1 : 0;
     const std::int64_t mid = ZVRequestTickets::unique();
     awaitedMid_ = mid;
+    // A retry of a withdrawal whose answer was lost goes with its first key,
+    // so the server pays it once.
+    if (!requestKey_) requestKey_ = ZVRequestKeys::newKey();
+    auto keyed = [this](Json params) {
+        params[ZVRequestKeys::kField] = *requestKey_;
+        return params;
+    };
     auto sport = ZVUserInstance::sportMgr();
     switch (drawStyle_) {
         case kPhone:
             sport->applyDrawRewardToPhoneOfMid(
-                mid, ZVDataSolver::applyDrawRewardPhoneStyleWithUserID(userId, selectMoney, phoneTF->text(), drawCash));
+                mid, keyed(ZVDataSolver::applyDrawRewardPhoneStyleWithUserID(userId, selectMoney, phoneTF->text(),
+                                                                             drawCash)));
             break;
         case kAlipay:
             sport->applyDrawRewardToAlipayOfMid(
-                mid, ZVDataSolver::applyDrawRewardAlipayStyleWithUserID(userId, selectMoney, alipayAccountTF->text(),
-                                                                        alipayNameTF->text(), drawCash));
+                mid, keyed(ZVDataSolver::applyDrawRewardAlipayStyleWithUserID(
+                         userId, selectMoney, alipayAccountTF->text(), alipayNameTF->text(), drawCash)));
             break;
         default:
             sport->applyDrawRewardToQQOfMid(
-                mid, ZVDataSolver::applyDrawRewardQQStyleWithUserID(userId, selectMoney, qqNumTF->text(), drawCash));
+                mid, keyed(ZVDataSolver::applyDrawRewardQQStyleWithUserID(userId, selectMoney, qqNumTF->text(),
+                                                                          drawCash)));
     }
     allRequirementReady();
     startLoadingAnimation();
@@ -332,6 +342,9 @@ void ZVDrawRewardViewController::msApplyDrawRewardFinished(const MSBaseResult& r
     // Only the answer to this form's own request, once.
     if (!awaitedMid_ || result.mid != *awaitedMid_) return;
     awaitedMid_.reset();
+    // The server answered: the next withdrawal is a new one. A lost answer
+    // keeps the key for the retry.
+    if (!(result.error && result.error->isTransportFailure())) requestKey_.reset();
     endLoadingAnimation();
     allRequirementReady();
     if (result.success) {

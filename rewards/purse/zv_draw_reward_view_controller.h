@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/label.h"
@@ -62,6 +63,7 @@ public:
     void allRequirementReady();
     // An answer this form awaits.
     bool awaitingAnswer() const { return awaitedMid_.has_value(); }
+    const std::optional<std::string>& requestKey() const { return requestKey_; }
 
     // ---- life cycle
     void loadView() override;
@@ -88,6 +90,9 @@ private:
     int moneyType_ = kRedPacketMoney;
     std::optional<int> shownMoneyType_;
     std::optional<std::int64_t> awaitedMid_;
+    // The key of the withdrawal under way: made at its first try, sent again
+    // by a retry after a lost answer, dropped once the server has answered.
+    std::optional<std::string> requestKey_;
     std::shared_ptr<UserModel> userModel_;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/appserver/app_signature.h"
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
+#include "platform/runtime/crypto.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/json_depth.h"
 
@@ -26,6 +27,9 @@ protected:
 
     // A signed form post; the decoded answer (null when it is no JSON).
     Json post(const std::string& path, Json fields, const std::string& xyy = "") {
+        // Each post is an attempt of its own, as the app makes them.
+        if (paysOnce(path, fields) && !fields.contains("request_key"))
+            fields["request_key"] = platform::crypto::uuidString();
         fields["sign"] = signFor(path, fields, secret());
         if (!xyy.empty()) fields["xyy"] = xyy;
         return postRaw(path, fields);
@@ -36,6 +40,16 @@ protected:
         lastStatus_ = result.response.status;
         Json j = platform::parseJson(result.response.body);
         return j.is_discarded() ? Json() : j;
+    }
+    // The requests that carry a request key (the server answers a repeat of
+    // one with its first answer).
+    static bool paysOnce(const std::string& path, const Json& fields) {
+        if (path == "/sport/draw_share_reward") return fields.value("operation", Json()) == Json("2");
+        for (const char* p : {"/sport/apply_draw_reward", "/sport/draw_new_reward", "/sport/draw_group_run_reward",
+                              "/invite/invite_friend_to_circle", "/circle/add_dynamic_topic",
+                              "/shuiyin/add_dynamic_shuiyin"})
+            if (path == p) return true;
+        return false;
     }
     platform::net::Result get(const std::string& path) {
         return platform::net::HttpClient::sendSynchronous(

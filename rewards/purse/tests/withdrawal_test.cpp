@@ -3,6 +3,10 @@
 // the amount sent the one shown, one answer taken by the form that asked,
 // and the balances equal to the fen on both sides after each.
 #include "foundation/lang/ms_localizable.h"
+#include "api/kit/zv_api_request.h"
+#include "platform/runtime/settings.h"
+#include "shell/base/zv_request_tickets.h"
+#include "rewards/purse/tests/lost_answer_relay.h"
 #include "rewards/purse/tests/purse_fixture.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 
@@ -265,6 +269,65 @@ TEST_F(WithdrawalTest, BelowTheMinimumOrTheBalanceNothingIsSent) {
     driver->answerAlert(0);
     EXPECT_EQ(served("/sport/apply_draw_reward"), sent);
     EXPECT_EQ(serverBalance(0), 5000);
+}
+
+// The network dies after the server paid and before its answer arrives; the
+// user taps again: the retry goes with the first key and is paid once.
+TEST_F(WithdrawalTest, ARetryAfterALostAnswerIsPaidOnce) {
+    auto* purse = openPurse();
+    ASSERT_TRUE(purse);
+    auto* form = openForm(*purse, 1, 1);
+    ASSERT_TRUE(form);
+    typeAlipayAccount(*form);
+    enter(form->alipayCashTF, "5.00");
+    pursetest::LostAnswerRelay relay(appServer().port());
+    platform::Settings::shared().set("api.host", relay.baseUrl());
+    relay.loseAnswersTo("/sport/apply_draw_reward", 1);
+
+    ASSERT_TRUE(driver->tap(form->drawRewardBtn));
+    EXPECT_FALSE(form->drawRewardBtn->enabled()) << "no second tap while the first is under way";
+    // Another form's answer (its own request number) is not this one's.
+    ZVApiRequest::postResult("NTF_HTTP_APPLY_DRAW_REWARD_TO_ALIPAY",
+                             MSBaseResult::instanceWith(true, nullptr, Json{{"code", 0}}, ZVRequestTickets::unique()));
+    driver->settle();
+    EXPECT_TRUE(form->awaitingAnswer());
+    EXPECT_FALSE(top<Success>());
+    runUntilTrue([&] { return !form->awaitingAnswer(); }, 30);
+    advance(1);
+    driver->settle();
+    EXPECT_EQ(relay.lost(), 1);
+    // Paid at the server; the form heard nothing and offers the retry.
+    EXPECT_EQ(appServer().rows("withdrawals").size(), 1u);
+    EXPECT_EQ(serverBalance(1), 20000000 - 500);
+    EXPECT_FALSE(top<Success>());
+    EXPECT_FALSE(driver->topAlert());
+    ASSERT_TRUE(form->requestKey());
+    const std::string key = *form->requestKey();
+    EXPECT_TRUE(form->drawRewardBtn->enabled());
+
+    withdraw(*form);
+    ASSERT_TRUE(awaitTop<Success>()) << "the retry hears the first answer";
+    EXPECT_EQ(appServer().rows("withdrawals").size(), 1u) << "paid once";
+    EXPECT_EQ(serverBalance(1), 20000000 - 500);
+    EXPECT_EQ(wallet()->totalCash, 20000000 - 500);
+    const Json sent = appServer().receivedFields("/sport/apply_draw_reward");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["request_key"], key);
+    EXPECT_EQ(sent[1]["request_key"], key);
+    EXPECT_FALSE(form->requestKey()) << "answered: the next withdrawal is a new one";
+
+    // The next withdrawal is a new request and is paid.
+    purse = leaveSuccessPage();
+    ASSERT_TRUE(purse);
+    form = openForm(*purse, 1, 1);
+    ASSERT_TRUE(form);
+    enter(form->alipayCashTF, "5.00");
+    withdraw(*form);
+    ASSERT_TRUE(awaitTop<Success>());
+    EXPECT_EQ(appServer().rows("withdrawals").size(), 2u);
+    const Json all = appServer().receivedFields("/sport/apply_draw_reward");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_NE(all[2]["request_key"], key);
 }
 
 }  // namespace
