@@ -1,5 +1,6 @@
 #include "rewards/invite/zv_invite_reward_rank_view_controller.h"
 
+#include "foundation/util/zv_money.h"
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_invite_mgr.h"
 #include "api/solver/zv_data_solver.h"
@@ -40,7 +41,7 @@ std::shared_ptr<ZVInviteRewardModel> ZVInviteRewardModel::initWithDictionary(con
     m->userId = inviteWhole(dic, "user_id");
     m->inviteFriendNumber = inviteWhole(dic, "people_cnt");
     m->inviteRank = inviteWhole(dic, "rank");
-    m->inviteReward = inviteWhole(dic, "money");
+    m->inviteReward = ZVMoney::field(dic, "money", ZVMoney::Form::Fen, "invite ranking");
     if (dic.contains("nick") && dic["nick"].is_string()) m->nickName = dic["nick"].get<std::string>();
     return m;
 }
@@ -99,8 +100,10 @@ void ZVInviteRewardCell::refreshWithModel(const ZVInviteRewardModel& model) {
     nicknameLabel->setText(model.nickName);
     inviteNumberLabel->setText(MSFormatv(MSLocalizedString("ZVInviteRewardCell.invte.format"),
                                          std::to_string(model.inviteFriendNumber.value_or(0))));
-    rewardLabel->setText(MSFormatv(MSLocalizedString("ZVInviteRewardCell.getReward.format"),
-                                   static_cast<double>(model.inviteReward.value_or(0)) / 100.0));
+    rewardLabel->setText(model.inviteReward
+                             ? MSFormatv(MSLocalizedString("ZVInviteRewardCell.getReward.format"),
+                                         static_cast<double>(*model.inviteReward) / 100.0)
+                             : std::string(ZVMoney::kUnreadable));
     const std::string rank = model.inviteRank ? std::to_string(*model.inviteRank) : "";
     const auto chars = static_cast<std::int64_t>(std::max<std::size_t>(1, ui::utf16Length(rank)));
     if (chars != length_) {

@@ -1,5 +1,6 @@
 #include "rewards/purse/zv_draw_reward_view_controller.h"
 
+#include "foundation/util/zv_money.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_request_keys.h"
 #include "api/managers/zv_sport_mgr.h"
@@ -195,7 +196,7 @@ void ZVDrawRewardViewController::viewWillAppear(bool animated) {
     } else if (typeChanged) {
         // The whole cash balance, as the form offers it first.
         std::optional<std::int64_t> total = ZVUserInstance::walletMgr()->totalCash;
-        if (!total && userModel_->totalCash.is_number_integer()) total = userModel_->totalCash.get<std::int64_t>();
+        if (!total && !userModel_->totalCash.is_null()) total = ZVMoney::read(userModel_->totalCash).fen;
         alipayCashTF->setText(total ? ZVRedPacketLook::yuan(*total) : "");
         readCashAmount();
     }

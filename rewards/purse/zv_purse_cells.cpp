@@ -1,5 +1,6 @@
 #include "rewards/purse/zv_purse_cells.h"
 
+#include "foundation/util/zv_money.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/util/time_conversion.h"
@@ -33,7 +34,9 @@ ZVPurseDetailView::ZVPurseDetailView(const Rect& frame) : ui::View(frame) {
 void ZVPurseDetailView::refreshUIWithModel(const ZVPurseModel& model) {
     title->setText(model.title);
     const std::int64_t fen = model.reward.value_or(0);
-    reward->setText(MSFormatv(MSLocalizedString("common.money.format"), ZVRedPacketLook::yuan(fen)));
+    // A deal whose amount could not be read shows no figure, not 0.00.
+    reward->setText(model.reward ? MSFormatv(MSLocalizedString("common.money.format"), ZVRedPacketLook::yuan(fen))
+                                 : std::string(ZVMoney::kUnreadable));
     reward->textColor = fen > 0 ? kPurseIncome : kPurseOutgo;
 }
 

@@ -1,5 +1,6 @@
 #include "rewards/purse/zv_purse_view_controller.h"
 
+#include "foundation/util/zv_money.h"
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
@@ -41,11 +42,6 @@ std::shared_ptr<ui::Button> purseWithdrawButton(const Rect& frame) {
     b->layer().borderWidth = 1;
     b->layer().borderColor = kPurseGreen;
     return b;
-}
-
-std::optional<std::int64_t> purseFen(const Json& answer, const char* key) {
-    if (!answer.is_object() || !answer.contains(key) || !answer[key].is_number_integer()) return std::nullopt;
-    return answer[key].get<std::int64_t>();
 }
 
 // The partner's registration page, leading back to its investment page.
@@ -231,10 +227,12 @@ void ZVPurseViewController::getRewardFinished(const MSBaseResult& result) {
     if (!tickets_.take(result, kPurseTotals)) return;
     endLoadingAnimation();
     if (!result.success) return;
-    const auto red = purseFen(result.data, "total_reward");
-    const auto cash = purseFen(result.data, "total_cash");
-    totalReward->setText(ZVRedPacketLook::yuan(red.value_or(0)));
-    totalCashLabel->setText(ZVRedPacketLook::yuan(cash.value_or(0)));
+    const auto red = ZVMoney::field(result.data, "total_reward", ZVMoney::Form::Fen, "purse totals");
+    const auto cash = ZVMoney::field(result.data, "total_cash", ZVMoney::Form::Fen, "purse totals");
+    // A total that could not be read is not shown as 0.00.
+    totalReward->setText(red ? ZVRedPacketLook::yuan(*red) : std::string(ZVMoney::kUnreadable));
+    totalCashLabel->setText(cash ? ZVRedPacketLook::yuan(*cash) : std::string(ZVMoney::kUnreadable));
+    if (!red || !cash) showShortMsg(MSLocalizedString("common.money.unreadable.msg"));
     auto wallet = ZVUserInstance::walletMgr();
     wallet->totalRewardNum = red;
     wallet->totalCash = cash;

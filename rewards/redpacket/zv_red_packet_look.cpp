@@ -1,5 +1,7 @@
 #include "rewards/redpacket/zv_red_packet_look.h"
 
+#include "foundation/util/zv_money.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,10 +51,4 @@ std::shared_ptr<ui::Button> ZVRedPacketLook::followUpButton(const Rect& frame) {
     return button;
 }
 
-std::string ZVRedPacketLook::yuan(std::int64_t fen) {
-    const std::uint64_t magnitude = fen < 0 ? 0 - static_cast<std::uint64_t>(fen) : static_cast<std::uint64_t>(fen);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%s%llu.%02llu", fen < 0 ? "-" : "",
-                  static_cast<unsigned long long>(magnitude / 100), static_cast<unsigned long long>(magnitude % 100));
-    return buf;
-}
+std::string ZVRedPacketLook::yuan(std::int64_t fen) { return ZVMoney::yuan(fen); }

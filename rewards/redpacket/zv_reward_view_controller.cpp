@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "foundation/util/zv_money.h"
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
@@ -291,10 +292,16 @@ void ZVRewardViewController::applyGuide(const Json& guide) {
     if (guideInfo.contains("but") && guideInfo["but"].is_string()) rewardOpenAfterBtn->setTitle(guideInfo["but"].get<std::string>());
 }
 
-void ZVRewardViewController::showAmount(std::int64_t fen) {
+void ZVRewardViewController::showAmount(const std::optional<std::int64_t>& fen) {
     rewardOpenLabel->setHidden(true);
     rewardMoneyView->setHidden(false);
-    rewardContentLabel->setText(ZVRedPacketLook::yuan(fen));
+    // An amount that could not be read is not shown as 0.00.
+    rewardContentLabel->setText(fen ? ZVRedPacketLook::yuan(*fen) : std::string(ZVMoney::kUnreadable));
+    if (!fen) showShortMsg(MSLocalizedString("common.money.unreadable.msg"));
+}
+
+std::optional<std::int64_t> ZVRewardViewController::drawnAmount(const Json& data) {
+    return ZVMoney::field(data, "reward", ZVMoney::Form::Fen, "red-packet draw");
 }
 
 bool ZVRewardViewController::showPrize(const Json& data) {
@@ -331,14 +338,14 @@ void ZVRewardViewController::msDrawNewRewardFinished(const std::shared_ptr<MSBas
         if (!showPrize(data)) {
             // No cell to stop on: the roulette stops and the amount is shown.
             chooseRewardView->selectFinish();
-            showAmount(rewardInteger(data, "reward").value_or(0));
+            showAmount(drawnAmount(data));
             afterPause(&ZVRewardViewController::openFromChoice);
         }
         defaults.setBool(userKey("is_get_first_reward_%@", userModel_ ? userModel_->userID : Json()), true);
     } else if (result->success) {
-        const std::int64_t fen = rewardInteger(data, "reward").value_or(0);
+        const auto fen = drawnAmount(data);
         showAmount(fen);
-        if (fen < bigRewardMin) {
+        if (!fen || *fen < bigRewardMin) {
             applyGuide(data.is_object() ? data.value("guide_info", Json()) : Json());
         } else {
             isBigReward = true;
@@ -370,12 +377,12 @@ void ZVRewardViewController::msDrawShareRewardFinished(const std::shared_ptr<MSB
     if (result->success && reType == kRoulettePacket) {
         if (!showPrize(data)) {
             chooseRewardView->selectFinish();
-            showAmount(rewardInteger(data, "reward").value_or(0));
+            showAmount(drawnAmount(data));
             afterPause(&ZVRewardViewController::openFromChoice);
         }
     } else if (result->success) {
-        const std::int64_t fen = rewardInteger(data, "reward").value_or(0);
-        if (fen >= bigRewardMin) {
+        const auto fen = drawnAmount(data);
+        if (fen && *fen >= bigRewardMin) {
             reAfterTitle->setHidden(true);
             reAfterPraiseLabel->setHidden(false);
             rewardOpenAfterBtn->setTitle(praiseString);

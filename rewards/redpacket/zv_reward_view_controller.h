@@ -96,7 +96,8 @@ private:
     void buildInterface();
     void sendNewDraw();
     void applyGuide(const Json& guide);
-    void showAmount(std::int64_t fen);
+    void showAmount(const std::optional<std::int64_t>& fen);
+    static std::optional<std::int64_t> drawnAmount(const Json& data);
     // The roulette's prize; false when the answer names none it can show.
     bool showPrize(const Json& data);
     void openAfter(const std::shared_ptr<platform::ui::View>& leaving, double delay);

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "foundation/util/zv_money.h"
 #include "api/solver/zv_data_solver.h"
 #include "foundation/util/time_conversion.h"
 #include "platform/runtime/json.h"
@@ -27,7 +28,7 @@ std::shared_ptr<ZVPurseModel> ZVPurseModel::initWithDic(const Json& dic) {
     auto m = std::make_shared<ZVPurseModel>();
     if (!dic.is_object()) return m;
     m->dealId = purseWholeNumber(dic, "id");
-    m->reward = purseWholeNumber(dic, "reward");
+    m->reward = ZVMoney::field(dic, "reward", ZVMoney::Form::Fen, "wallet deal");
     m->type = purseWholeNumber(dic, "type");
     if (dic.contains("time") && dic["time"].is_number() && std::isfinite(dic["time"].get<double>()))
         m->time = dic["time"].get<double>();

@@ -1,4 +1,5 @@
 // The wallet manager's totals and deal pages.
+#include "foundation/util/zv_money.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 
 #include "api/dao/zv_wallet_nwdao.h"
@@ -15,8 +16,7 @@ constexpr const char* kDealsNotification = "NTF_HTTP_GET_USER_REWARD_DETAIL";
 constexpr const char* kSignedOutNotification = "NTF_HTTP_LOGOUT";
 
 std::optional<std::int64_t> walletFen(const Json& answer, const char* key) {
-    if (!answer.is_object() || !answer.contains(key) || !answer[key].is_number_integer()) return std::nullopt;
-    return answer[key].get<std::int64_t>();
+    return ZVMoney::field(answer, key, ZVMoney::Form::Fen, "wallet totals");
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ namespace ui = platform::ui;
 
 class PurseTest : public wallettest::WalletTest {
 protected:
+    void SetUp() override {
+        WalletTest::SetUp();
+        // The day's log file is written, so logText() reads what was logged.
+        MSLog::logIntial();
+    }
     void TearDown() override {
         driver.reset();
         WalletTest::TearDown();

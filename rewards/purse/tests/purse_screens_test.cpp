@@ -12,6 +12,9 @@
 #include "rewards/purse/zv_wallet_view_controller.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 
+#include "platform/runtime/settings.h"
+#include "platform/testserver/api_server.h"
+
 namespace {
 
 using pursetest::PurseTest;
@@ -165,6 +168,67 @@ TEST_F(PurseScreensTest, WithoutABoundPhoneEveryPayoutAsksToBindOne) {
         driver->answerAlert(0);
         EXPECT_EQ(top<ZVDrawStyleViewController>(), style);
     }
+}
+
+// A server that words its amounts otherwise: whole fen as a number or as
+// digits is read exactly; anything else is refused, said and logged, and
+// never shown as 0.00.
+TEST_F(PurseScreensTest, AmountsTheServerSendsInAnotherFormAreNotShownAsZero) {
+    platform::testing::ApiServer odd;
+    ASSERT_TRUE(odd.start());
+    platform::Settings::shared().set("api.host", odd.baseUrl());
+    struct Case {
+        Json red, cash, deal;
+        const char* redShown;
+        const char* cashShown;
+        const char* dealShown;
+        bool refused;
+    } cases[] = {
+        {1529, "1529", -500, "15.29", "15.29", "-5.00元", false},
+        {15.29, 0, "1529", "--", "0.00", "15.29元", true},
+        {1529, "15.29", 12.7, "15.29", "--", "--", true},
+        {nullptr, 1, "0.29", "--", "0.01", "--", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.red.dump() + " " + c.cash.dump() + " " + c.deal.dump());
+        Json totals = {{"code", 0}, {"total_cash", c.cash}};
+        if (!c.red.is_null()) totals["total_reward"] = c.red;
+        odd.answer("/sport/get_user_reward", platform::testing::Answer::json(totals));
+        odd.answer("/sport/get_user_reward_detail",
+                   platform::testing::Answer::json(
+                       {{"code", 0},
+                        {"cnt", 1},
+                        {"infos", Json::array({{{"id", 7}, {"reward", c.deal}, {"type", 0}, {"time", kFirstDeal},
+                                               {"title", "红包"}}})}}));
+        driver = std::make_unique<ui::UiTestDriver>();
+        auto screen = ui::ScreenFactory::create("ZVPurseViewController");
+        ASSERT_TRUE(screen);
+        driver->openInNavigation(screen);
+        auto* purse = dynamic_cast<ZVPurseViewController*>(screen.get());
+        ASSERT_TRUE(purse);
+        ASSERT_TRUE(runUntilTrue([&] { return !purse->totalReward->text().empty(); }));
+        // Said at once, for its second.
+        const bool said = purse->shortMsgLabel() && purse->shortMsgLabel()->superview() &&
+                          purse->shortMsgLabel()->text() == MSLocalizedString("common.money.unreadable.msg");
+        EXPECT_EQ(said, c.refused);
+        ASSERT_TRUE(runUntilTrue([&] { return purse->deals().totalCnt().has_value(); }));
+        advance(1);
+        driver->settle();
+        EXPECT_EQ(purse->totalReward->text(), c.redShown);
+        EXPECT_EQ(purse->totalCashLabel->text(), c.cashShown);
+        auto day = dayCell(*purse->rewardDetailTV, 0);
+        ASSERT_TRUE(day);
+        ASSERT_EQ(day->detailViews().size(), 1u);
+        EXPECT_EQ(day->detailViews()[0]->reward->text(), c.dealShown);
+        driver.reset();
+        runUntilIdle();
+    }
+    const std::string log = logText();
+    EXPECT_NE(log.find("purse totals: the amount total_reward is refused (not whole fen): 15.29"), std::string::npos);
+    EXPECT_NE(log.find("purse totals: the amount total_cash is refused (a text that is not whole fen): \"15.29\""),
+              std::string::npos);
+    EXPECT_NE(log.find("purse totals: the amount total_reward is missing"), std::string::npos);
+    EXPECT_NE(log.find("wallet deal: the amount reward is refused (not whole fen): 12.7"), std::string::npos);
 }
 
 }  // namespace

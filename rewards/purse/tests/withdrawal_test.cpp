@@ -152,8 +152,8 @@ TEST_F(WithdrawalTest, RedPacketMoneyToPhoneCreditAndCashToQQAsShown) {
     form = openForm(*purse, 1, 2);
     ASSERT_TRUE(form);
     EXPECT_TRUE(driver->isVisible(form->alipayCashBackView.get()));
-    enter(form->qqNumTF, "10001");
-    enter(form->ensureQQNumTF, "10001");
+    enter(form->qqNumTF, "80013579");
+    enter(form->ensureQQNumTF, "80013579");
     enter(form->alipayCashTF, "3.50");
     EXPECT_EQ(form->selectMoney, 350);
     withdraw(*form);
@@ -174,7 +174,7 @@ TEST_F(WithdrawalTest, RedPacketMoneyToPhoneCreditAndCashToQQAsShown) {
     EXPECT_EQ(paid[1]["reward"], 350);
     EXPECT_EQ(paid[2]["reward"], 5000);
     const std::string log = logText();
-    EXPECT_EQ(log.find("10001"), std::string::npos);
+    EXPECT_EQ(log.find("80013579"), std::string::npos);
     EXPECT_EQ(log.find("13912345678"), std::string::npos);
 }
 

@@ -23,6 +23,9 @@
 #include "rewards/redpacket/tests/red_packet_fixture.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
+#include "platform/runtime/settings.h"
+#include "platform/testserver/api_server.h"
+
 namespace {
 
 namespace ui = platform::ui;
@@ -419,6 +422,45 @@ TEST_F(RewardPopupTest, ARefusedDrawShowsTheServersWordsAndAnOfflineOneThePanels
     EXPECT_DOUBLE_EQ(popup->drawRewardFailLabel->alpha(), 0.8);
     EXPECT_TRUE(driver->isVisible(popup->drawRewardBtn.get()));
     EXPECT_FALSE(platform::UserDefaults::standard().contains("is_get_first_reward_" + uidText()));
+}
+
+// A draw answered with an amount in another form: whole fen as a number or
+// as digits is shown exactly; "0.29" or 12.7 (not whole fen) is not shown as
+// 0.00 or 0.12 but refused, with a word to the user.
+TEST_F(RewardPopupTest, ADrawAmountInAnotherFormIsShownExactlyOrNotAtAll) {
+    platform::testing::ApiServer odd;
+    ASSERT_TRUE(odd.start());
+    platform::Settings::shared().set("api.host", odd.baseUrl());
+    struct Case {
+        Json reward;
+        const char* shown;
+    } cases[] = {{29, "0.29"}, {"29", "0.29"}, {1234, "12.34"}, {"0.29", "--"}, {12.7, "--"}, {nullptr, "--"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reward.dump());
+        Json answer = {{"code", 0}};
+        if (!c.reward.is_null()) answer["reward"] = c.reward;
+        odd.answer("/sport/draw_new_reward", platform::testing::Answer::json(answer));
+        driver = std::make_unique<ui::UiTestDriver>();
+        auto host = std::make_shared<ui::ViewController>();
+        driver->open(host);
+        ZVControllerAnimationMgr::presentWithDownSpring(
+            *host, ui::ScreenFactory::create(Popup::kClassName,
+                                             {{"rewardsDic", std::any(Json{{"re_type", 1}, {"re_kind_id", 0}})},
+                                              {"rewardType", std::any(Popup::kNewReward)},
+                                              {"shareSouce", std::any(std::string())}}));
+        auto popup = shownPopup();
+        ASSERT_TRUE(popup);
+        const std::size_t finished = drawsFinished_->count("NTF_MGR_DRAW_REWARD_FINISH");
+        ASSERT_TRUE(driver->tap(popup->drawRewardBtn));
+        ASSERT_TRUE(runUntilTrue([&] { return drawsFinished_->count("NTF_MGR_DRAW_REWARD_FINISH") > finished; }));
+        EXPECT_EQ(popup->rewardContentLabel->text(), c.shown);
+        const bool refused = std::string(c.shown) == "--";
+        const bool said = popup->shortMsgLabel() && popup->shortMsgLabel()->superview() &&
+                          popup->shortMsgLabel()->text() == MSLocalizedString("common.money.unreadable.msg");
+        EXPECT_EQ(said, refused);
+        driver.reset();
+        runUntilIdle();
+    }
 }
 
 }  // namespace
