@@ -7,11 +7,12 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 # Tests mostly wait (servers, child processes, timers): several run per core.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 4 )))
-# At that load a few waiting tests (servers restarting, timed answers) can
-# miss their moment; a binary that fails is run once more and its failed
-# attempt stays in the output. One that fails twice fails the run.
-# TEST_RETRY= runs each binary once.
+# A binary that fails is run once more and its failed attempt stays in the
+# output; one that fails twice fails the run. A pass on the retry is a flake
+# to mend, so the run ends naming every retried binary and the cases that
+# failed in it (scripts/retried-tests.py). TEST_RETRY= runs each binary once.
 TEST_RETRY ?= --repeat until-pass:2
+RETRIED = python3 $(CURDIR)/scripts/retried-tests.py
 DEVICE ?= $(BUILD)/demo-device
 
 ASAN_BUILD ?= build-asan
@@ -39,13 +40,15 @@ demo: build
 	@$(BUILD)/app/zelvo --device $(DEVICE) demo
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) $(TEST_RETRY)
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) $(TEST_RETRY); status=$$?; \
+	  $(RETRIED) .; exit $$status
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target test_binaries
 	@rm -rf $(ASAN_REPORTS) && mkdir -p -m 1777 $(ASAN_REPORTS)
 	@cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(TEST_JOBS) $(TEST_RETRY); status=$$?; \
+	  $(RETRIED) .; \
 	  bash $(CURDIR)/scripts/sanitizer-findings.sh $(CURDIR)/$(ASAN_BUILD) $(ASAN_REPORTS) || exit 1; exit $$status
 
 # Every benchmark declared with zelvo_benchmark, wherever its folder.
