@@ -23,7 +23,7 @@ ASAN_BUILD ?= build-asan
 ASAN_REPORTS = $(CURDIR)/$(ASAN_BUILD)/sanitizer-reports
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_init_order=1:log_path=$(ASAN_REPORTS)/asan \
            LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
-           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86
 
 .PHONY: deps configure build demo test test-asan bench check-standalone clean
 

@@ -209,3 +209,11 @@ function(zelvo_test_paths target)
                     PROLOGUE "#include \"platform/testing/test_key_store.h\"\n"
                     PATHS ${ARGN})
 endfunction()
+
+# zelvo_script_tests()
+#   The build's own scripts under test: the sanitizer run's finding check
+#   against a real UBSan report (scripts/sanitizer-findings-test.sh).
+function(zelvo_script_tests)
+  add_test(NAME scripts_sanitizer_findings COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/sanitizer-findings-test.sh)
+  set_tests_properties(scripts_sanitizer_findings PROPERTIES TIMEOUT 120 ENVIRONMENT "CXX=${CMAKE_CXX_COMPILER}")
+endfunction()

@@ -1,9 +1,13 @@
 // The device given one damage at a time: each run prints a clear message and
 // ends without a crash, the next start is normal, and nothing stored before
-// the damage is lost.
+// the damage is lost. Each damage meets the shortest road that reads what was
+// damaged (the demo's first steps, a recording); the damaged preference file,
+// which every part of the app reads the user from, meets the whole demo.
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +17,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/files.h"
 #include "platform/runtime/json.h"
@@ -32,7 +38,6 @@ using platform::testing::ZelvoRun;
 
 struct RunOptions {
     bool unprivileged = false;  // as a plain user, so file modes apply to it
-    long fileSizeLimit = 0;     // bytes; 0: none
 };
 
 class DurabilityBinaryTest : public ::testing::Test {
@@ -59,34 +64,39 @@ protected:
                                          platform::testing::kUnprivilegedId);
             prefix += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
         }
-        if (o.fileSizeLimit > 0) prefix += "prlimit --fsize=" + std::to_string(o.fileSizeLimit) + " ";
-        // setpriv and prlimit exec the binary, so its end is theirs.
+        // setpriv execs the binary, so its end is its own.
         ZelvoRun r = platform::testing::runZelvo(
             "--device '" + root() + "' --setting 'device.key_store=" + keyStore() + "' " + args, prefix);
         if (drop) platform::testing::chownTree(tmp_.path(), 0, 0);
         return r;
     }
 
-    // The first life of the device: a demo run stores defaults, a secret, a
-    // note and a recorded run.
+    // The first life of the device: the demo's first steps store defaults, a
+    // secret and a note; a recording stores a run.
     void storeSomething() {
-        ZelvoRun first = zelvo("demo");
+        ZelvoRun first = zelvo("demo --through storage");
         ASSERT_EQ(first.code, 0) << first.out;
         ASSERT_NE(first.out.find("secret: made now"), std::string::npos) << first.out;
+        ZelvoRun run = zelvo("record --track run-5k.gpx");
+        ASSERT_EQ(run.code, 0) << run.out;
         recordsBefore_ = records();
         ASSERT_GE(recordsBefore_, 1);
         noteBefore_ = files::read(docs() + "demo-runs.txt").value_or("");
         ASSERT_FALSE(noteBefore_.empty());
     }
 
-    // The next start is normal and everything stored before is there.
+    // The next start is normal and everything stored before is there: the
+    // same first steps find the secret and the note, a recording is stored.
     void nextStartIsNormalAndNothingIsLost(int recordsExpected = -1) {
-        ZelvoRun next = zelvo("demo");
+        ZelvoRun next = zelvo("demo --through storage");
         EXPECT_FALSE(next.signalled) << next.out;
         EXPECT_EQ(next.code, 0) << next.out;
         EXPECT_NE(next.out.find("secret: kept from an earlier run"), std::string::npos) << next.out;
         EXPECT_NE(next.out.find("demo done"), std::string::npos) << next.out;
         EXPECT_EQ(files::read(docs() + "demo-runs.txt").value_or("").rfind(noteBefore_, 0), 0u);
+        ZelvoRun run = zelvo("record --track run-5k.gpx");
+        EXPECT_FALSE(run.signalled) << run.out;
+        EXPECT_EQ(run.code, 0) << run.out;
         EXPECT_GE(records(), (recordsExpected < 0 ? recordsBefore_ : recordsExpected) + 1);
         EXPECT_EQ(integrity(), "ok");
     }
@@ -127,13 +137,13 @@ TEST_F(DurabilityBinaryTest, AWrongKindValueAndANullInTheDefaults) {
     doc["values"]["person_weight"] = {{"type", "double"}, {"value", nullptr}};
     ASSERT_TRUE(files::writeAtomic(defaultsFile(), doc.dump()));
 
-    ZelvoRun damaged = zelvo("demo");
+    ZelvoRun damaged = zelvo("demo --through storage");
     EXPECT_FALSE(damaged.signalled) << damaged.out;
     EXPECT_EQ(damaged.code, 0) << damaged.out;
     EXPECT_NE(damaged.out.find("2 value(s) in " + defaultsFile() + " are not of their kind and read as absent"),
               std::string::npos)
         << damaged.out;
-    nextStartIsNormalAndNothingIsLost(recordsBefore_ + 1);
+    nextStartIsNormalAndNothingIsLost();
 }
 
 TEST_F(DurabilityBinaryTest, JsonNestedAHundredThousandDeepInAPreferenceFile) {
@@ -194,7 +204,7 @@ TEST_F(DurabilityBinaryTest, AnUnreadableKeyFile) {
     const std::string key = *files::read(keyFile());
     const std::string box = *files::read(storeFile());
     ASSERT_EQ(::chmod(keyFile().c_str(), 0), 0);
-    ZelvoRun damaged = zelvo("demo", {.unprivileged = true});
+    ZelvoRun damaged = zelvo("demo --through storage", {.unprivileged = true});
     EXPECT_FALSE(damaged.signalled) << damaged.out;
     EXPECT_NE(damaged.out.find("cannot be read"), std::string::npos) << damaged.out;
     EXPECT_NE(damaged.out.find("could not write the secure store"), std::string::npos) << damaged.out;
@@ -204,13 +214,88 @@ TEST_F(DurabilityBinaryTest, AnUnreadableKeyFile) {
     nextStartIsNormalAndNothingIsLost();
 }
 
+// A `zelvo` run whose output is read through a pipe of one page, so that it
+// can be at most a page of output ahead of the reader: once the output holds
+// `marker`, the process is stopped where it stands, `whileStopped` runs, and
+// the process goes on to its end.
+struct PausedRun {
+    ZelvoRun run;
+    bool paused = false;  // the marker came and the process was stopped
+};
+
+PausedRun runPausedAt(const std::vector<std::string>& argv, const std::string& marker,
+                      const std::function<void(pid_t)>& whileStopped) {
+    PausedRun r;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return r;
+    const int capacity = ::fcntl(ends[0], F_SETPIPE_SZ, 4096);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(ends[1], 1);
+        ::dup2(ends[1], 2);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    if (pid < 0 || capacity <= 0 || capacity > 4096) {
+        if (pid > 0) ::kill(pid, SIGKILL);
+    }
+    // A byte at a time up to the marker: the process is never more than the
+    // pipe's page ahead of it when it is stopped.
+    char c;
+    while (!r.paused && ::read(ends[0], &c, 1) == 1) {
+        r.run.out += c;
+        if (r.run.out.size() >= marker.size() &&
+            r.run.out.compare(r.run.out.size() - marker.size(), marker.size(), marker) == 0) {
+            int status = 0;
+            if (::kill(pid, SIGSTOP) == 0 && ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+                r.paused = true;
+                whileStopped(pid);
+                ::kill(pid, SIGCONT);
+            }
+            break;
+        }
+    }
+    std::array<char, 4096> buf;
+    for (ssize_t n; (n = ::read(ends[0], buf.data(), buf.size())) > 0;) r.run.out.append(buf.data(), size_t(n));
+    ::close(ends[0]);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+        r.run.signalled = WIFSIGNALED(status);
+        r.run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return r;
+}
+
 TEST_F(DurabilityBinaryTest, TheDiskFillsDuringARecording) {
     storeSomething();
-    // Each file may grow to a little over what the database holds now: the
-    // recording's writes run into the limit part way through.
-    struct stat st {};
-    ASSERT_EQ(::stat(dbFile().c_str(), &st), 0);
-    ZelvoRun full = zelvo("record --track ride-20k.gpx", {.fileSizeLimit = long(st.st_size) + 64 * 1024});
+    const int pointsBefore = std::stoi(query("SELECT COUNT(*) FROM zv_run_point", "-1"));
+    // The ride is stopped after its 100th point (its output no more than a
+    // page ahead, some 400 points, of a ride of over a thousand), once its
+    // record row and first points are stored. From then on no file of the
+    // process may grow past the write-ahead log's size: the next write of
+    // the recording finds the disk full, whatever the machine's speed.
+    bool limited = false;
+    std::string why;
+    const PausedRun paused = runPausedAt(
+        {platform::testing::zelvoBinary(), "--device", root(), "--setting", "device.key_store=" + keyStore(),
+         "record", "--track", "ride-20k.gpx", "--progress"},
+        "point 100\n", [&](pid_t pid) {
+            const auto wal = files::stat(dbFile() + "-wal");
+            const int stored = std::stoi(query("SELECT COUNT(*) FROM zv_run_point", "-1")) - pointsBefore;
+            if (!wal || wal->size == 0 || records() != recordsBefore_ + 1 || stored <= 0) {
+                why = "the ride's row and first points were not stored by its 100th point";
+                return;
+            }
+            const rlimit full{rlim_t(wal->size), rlim_t(wal->size)};
+            limited = ::prlimit(pid, RLIMIT_FSIZE, &full, nullptr) == 0;
+        });
+    const ZelvoRun& full = paused.run;
+    ASSERT_TRUE(paused.paused) << full.out;
+    ASSERT_TRUE(limited) << why << "\n" << full.out;
     EXPECT_FALSE(full.signalled) << full.out;
     // The database layer reported the failed writes instead of taking them for stored.
     const std::string log = full.out + logText();
@@ -229,6 +314,13 @@ TEST_F(DurabilityBinaryTest, TheDiskFillsDuringARecording) {
     // still unfinished (for the next start to resume): never finished whole.
     EXPECT_EQ(query("SELECT COUNT(*) FROM RunnerTable WHERE local_status IN (0, 2)", "-1"), "1") << full.out;
     const std::string partial = query("SELECT LocalRunnerID FROM RunnerTable WHERE local_status IN (0, 2)", "");
+    // The ride's points after the limit are not in the database.
+    const int taken = [&] {
+        int n = 0;
+        for (size_t at = full.out.find("point "); at != std::string::npos; at = full.out.find("point ", at + 1)) ++n;
+        return n;
+    }();
+    EXPECT_LT(std::stoi(query("SELECT COUNT(*) FROM zv_run_point WHERE record_id = " + partial, "-1")), taken);
     // Whether even the stop's update was refused depends on where the limit
     // fell: the next start always meets that case, the row left unfinished
     // and the record's loss mark beside the database up, as the refused

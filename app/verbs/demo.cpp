@@ -1,6 +1,9 @@
-// `zelvo demo`: the app's main job on the headless device, step by step
-// (the steps are listed in app/demo/demo_steps.cpp).
+// `zelvo demo [--through STEP]`: the app's main job on the headless device,
+// step by step (the steps are listed in app/demo/demo_steps.cpp); with
+// --through, the steps up to and including STEP (the road a test needs to
+// reach one part of the app the way a user does).
 #include <ostream>
+#include <string>
 
 #include "app/demo/demo_frame.h"
 #include "app/demo/demo_steps.h"
@@ -13,7 +16,26 @@ int runDemo(app::VerbContext& ctx) {
     app::DemoFrame frame(ctx.device, ctx.out);
     app::DemoContext demo{ctx.device, ctx.out, &frame};
     const auto& steps = app::demoSteps();
-    for (size_t i = 0; i < steps.size(); ++i) {
+    size_t count = steps.size();
+    const auto& a = ctx.args;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == "--through" && i + 1 < a.size()) {
+            const std::string name = a[++i];
+            count = 0;
+            for (size_t s = 0; s < steps.size() && !count; ++s)
+                if (name == steps[s].name) count = s + 1;
+            if (!count) {
+                ctx.err << "zelvo demo: no step named '" << name << "'; the steps:";
+                for (const auto& step : steps) ctx.err << " " << step.name;
+                ctx.err << "\n";
+                return 2;
+            }
+        } else {
+            ctx.err << "zelvo demo: unexpected argument '" << a[i] << "'\n";
+            return 2;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
         const auto& step = steps[i];
         ctx.out << "[" << (i + 1) << "/" << steps.size() << "] " << step.name << ": " << step.summary << "\n";
         if (!step.run(demo)) {
@@ -25,10 +47,11 @@ int runDemo(app::VerbContext& ctx) {
         ctx.out << "screens written: " << frame.screens().size() << " in " << frame.screensDir() << "\n";
         for (const auto& [name, path] : frame.screens()) ctx.out << "  " << name << ": " << path << "\n";
     }
-    ctx.out << "demo done\n";
+    if (count < steps.size()) ctx.out << "demo done through " << steps[count - 1].name << "\n";
+    else ctx.out << "demo done\n";
     return 0;
 }
 
-app::RegisterVerb demoVerbRegistration{{"demo", "", "runs the app's main job on the device", &runDemo}};
+app::RegisterVerb demoVerbRegistration{{"demo", "[--through STEP]", "runs the app's main job on the device", &runDemo}};
 
 }  // namespace
