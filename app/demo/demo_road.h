@@ -27,9 +27,13 @@ std::shared_ptr<MSBaseResult> demoAwait(const std::string& notification, const s
 // "code 1: the message" of a failed result.
 std::string demoFailure(const std::shared_ptr<MSBaseResult>& result);
 
-// A few rounds of the main loop in real time (the servers' answers), then
-// the screens' layout and transitions.
-void demoSettle(platform::ui::UiTestDriver& driver, int rounds = 5);
+// True once the app waits for nothing: no request of the HTTP client
+// unanswered, no database work queued, nothing posted to the main loop.
+bool demoQuiet();
+// Runs the main loop in real time until the app is quiet (the servers'
+// answers and what they start), up to `timeout` seconds, then the screens'
+// layout and transitions; false when it was not quiet in time.
+bool demoSettle(platform::ui::UiTestDriver& driver, double timeout = 15);
 // Scrolls the view's scroll view until the view shows, then taps it.
 bool demoTapInScroll(platform::ui::UiTestDriver& driver, platform::ui::ScrollView& scroll, platform::ui::View* v);
 // The Me tab as the user opens it: the Me item of the tab bar tapped, its

@@ -1,7 +1,9 @@
 #include <ostream>
 
 #include "app/demo/demo_road.h"
+#include "foundation/db/zv_db.h"
 #include "foundation/lang/ms_localizable.h"
+#include "platform/net/http_client.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/scroll_view.h"
@@ -13,13 +15,23 @@
 
 namespace app {
 
-void demoSettle(platform::ui::UiTestDriver& driver, int rounds) {
+bool demoQuiet() {
     auto& loop = platform::RunLoop::main();
-    for (int i = 0; i < rounds; ++i) {
-        loop.runUntil([] { return false; }, 0.1);
-        loop.runUntilIdle();
-    }
+    if (loop.pendingTaskCount() != 0 || platform::net::HttpClient::shared().runningCount() != 0) return false;
+    // The database's answers come back to the main loop.
+    ZVDB::sharedDb()->waitIdle();
+    return loop.pendingTaskCount() == 0 && platform::net::HttpClient::shared().runningCount() == 0;
+}
+
+bool demoSettle(platform::ui::UiTestDriver& driver, double timeout) {
+    const bool quiet = platform::RunLoop::main().runUntil(
+        [&] {
+            driver.settle();
+            return demoQuiet();
+        },
+        timeout);
     driver.settle();
+    return quiet;
 }
 
 bool demoTapInScroll(platform::ui::UiTestDriver& driver, platform::ui::ScrollView& scroll, platform::ui::View* v) {

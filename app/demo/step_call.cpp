@@ -83,7 +83,7 @@ bool demoCall(DemoContext& ctx) {
             return pal->heard(im::ImCallStatus::Over) && driver.topScreen() != screen.get();
         },
         20);
-    demoSettle(driver, 1);
+    demoSettle(driver);
     ctx.out << (ended ? "  hung up: the friend's phone heard the call end\n" : "  the end did not reach the friend\n");
     hangUp();
     return ended;

@@ -192,7 +192,7 @@ bool demoChat(DemoContext& ctx) {
     // The friend stays on the phone for the call.
     demoChatFriend() = pal;
     stack->popToRootViewController(false);
-    demoSettle(driver, 1);
+    demoSettle(driver);
     if (!arrived) ctx.out << "  not everything reached the friend\n";
     return arrived;
 }

@@ -167,7 +167,7 @@ bool demoChatGroups(DemoContext& ctx) {
     if (ctx.frame) ctx.frame->writeScreen("chat-public-groups", *window);
 
     stack->popToRootViewController(false);
-    demoSettle(driver, 1);
+    demoSettle(driver);
     return true;
 }
 

@@ -128,7 +128,7 @@ bool demoChatHome(DemoContext& ctx) {
     }
     auto& list = *home->chatListVC;
     // The senders' names come from the app's server.
-    loop.runUntil([] { return false; }, 1.5);
+    demoSettle(driver);
     list.refreshDataSource();
     demoSettle(driver);
     ctx.out << "  chat home: " << list.dataSource.size() << " conversations";
@@ -182,7 +182,7 @@ bool demoChatHome(DemoContext& ctx) {
     if (ctx.frame) ctx.frame->writeScreen("chat-contacts", *window);
 
     stack->popToRootViewController(false);
-    demoSettle(driver, 1);
+    demoSettle(driver);
     if (lin) lin->logoff(false);
     if (zhou) zhou->logoff(false);
     return true;

@@ -54,7 +54,7 @@ bool demoChatSettings(DemoContext& ctx) {
     if (ctx.frame) ctx.frame->writeScreen("chat-settings", *window);
     driver.tap(push->btnSave);
     const bool left = loop.runUntil([&] { return !push->isSaving() && stack->topViewController() != push; }, 15);
-    demoSettle(driver, 1);
+    demoSettle(driver);
     const auto options = platform::im::ImClient::shared()->pushOptions();
     if (!left) {
         ctx.out << "  the push settings were not saved\n";
@@ -65,7 +65,7 @@ bool demoChatSettings(DemoContext& ctx) {
     ctx.out << "  chat pushes show the message text: " << (options.displayStyle == 1 ? "yes" : "no") << "; quiet from "
             << hours << " (status " << options.noDisturbStatus << "), kept by the IM server\n";
     stack->popToRootViewController(false);
-    demoSettle(driver, 1);
+    demoSettle(driver);
     return true;
 }
 

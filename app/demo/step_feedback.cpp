@@ -23,7 +23,7 @@ namespace {
 bool feedbackStepAnswered(platform::ui::UiTestDriver& driver) {
     const bool idle = platform::RunLoop::main().runUntil(
         [] { return platform::net::HttpClient::shared().runningCount() == 0; }, 15);
-    demoSettle(driver, 2);
+    demoSettle(driver);
     return idle;
 }
 }  // namespace
@@ -73,7 +73,7 @@ bool demoFeedback(DemoContext& ctx) {
     screen.reset();
     set.reset();
     stack->popToRootViewController(false);
-    demoSettle(driver, 2);
+    demoSettle(driver);
     return sent;
 }
 

@@ -28,7 +28,7 @@ namespace ui = platform::ui;
 void followsWait(ui::UiTestDriver& driver, const std::function<bool()>& done, double seconds = 10) {
     auto& loop = platform::RunLoop::main();
     loop.runUntil(done, seconds);
-    demoSettle(driver, 5);
+    demoSettle(driver);
 }
 
 }  // namespace
@@ -54,9 +54,9 @@ bool demoFollows(DemoContext& ctx) {
     if (!tab) return false;
     auto& me = tab.me;
     auto& stack = tab.stack;
-    demoSettle(driver, 5);
+    demoSettle(driver);
     demoTapInScroll(driver, *me->backSV, me->followNumLabel.get());
-    demoSettle(driver, 5);
+    demoSettle(driver);
     auto list = std::dynamic_pointer_cast<ZVFollowViewController>(stack->topViewController());
     if (!list) {
         ctx.out << "  the follows count opened no follow list\n";
@@ -69,9 +69,9 @@ bool demoFollows(DemoContext& ctx) {
     if (auto* footer = platform::widgets::LoadMoreFooter::of(*list->followTV)) footer->simulatePullUp();
     followsWait(driver, [&] { return list->rows().size() > first; }, first < 20 ? 0.5 : 10);
     platform::RunLoop::main().advance(1.5);
-    demoSettle(driver, 5);
+    demoSettle(driver);
     list->followTV->setContentOffset({0, 0}, false);
-    demoSettle(driver, 3);
+    demoSettle(driver);
     ctx.out << "  tap the follows count: " << list->titleLabel->text() << ", " << list->rows().size() << " rows\n";
     if (ctx.frame) ctx.frame->writeScreen("follows", *window);
 
@@ -85,7 +85,7 @@ bool demoFollows(DemoContext& ctx) {
     const bool hadWechat = application.canOpenURL("weixin://");
     application.installApp("weixin");
     driver.tap(list->addFollowView->subviews().back().get());
-    demoSettle(driver, 5);
+    demoSettle(driver);
     auto invite = std::dynamic_pointer_cast<ZVAddFollowViewController>(stack->topViewController());
     if (!invite) {
         if (!hadWechat) application.uninstallApp("weixin");
@@ -96,9 +96,9 @@ bool demoFollows(DemoContext& ctx) {
         driver, [] { return false; }, 0.5);
     auto& kit = platform::share::SocialShareKit::shared();
     const auto before = kit.sent().size();
-    demoSettle(driver, 3);
+    demoSettle(driver);
     if (auto* row = invite->targets.row(platform::share::kWechatSession)) driver.tap(row->button.get());
-    demoSettle(driver, 3);
+    demoSettle(driver);
     if (!hadWechat) application.uninstallApp("weixin");
     ctx.out << "  the invitation row: " << invite->mTitleLabel->text() << ", link " << invite->inviteUrlStr << "\n";
     if (kit.sent().size() > before)
@@ -106,7 +106,7 @@ bool demoFollows(DemoContext& ctx) {
                 << kit.sent().back().url << "\n";
     if (ctx.frame) ctx.frame->writeScreen("app-invitation", *window);
     stack->popToRootViewController(false);
-    demoSettle(driver, 3);
+    demoSettle(driver);
     return true;
 }
 

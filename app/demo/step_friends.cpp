@@ -40,7 +40,7 @@ std::int64_t friendsUserNamed(platform::appserver::AppServer& server, const std:
 
 bool friendsWait(ui::UiTestDriver& driver, const std::function<bool()>& done, double seconds = 10) {
     const bool ok = platform::RunLoop::main().runUntil(done, seconds);
-    demoSettle(driver, 5);
+    demoSettle(driver);
     return ok;
 }
 
@@ -99,13 +99,13 @@ bool demoFriends(DemoContext& ctx) {
     if (!tab) return false;
     auto stack = tab.stack;
     auto meTab = tab.me;
-    demoSettle(driver, 3);
+    demoSettle(driver);
 
     // 林小雨 follows the user on her phone; the user finds her among the fans.
     server->addFollow(lin, me);
     if (!server->areFriends(me, lin)) {
         demoTapInScroll(driver, *meTab->backSV, meTab->followedNumLabel.get());
-        demoSettle(driver, 5);
+        demoSettle(driver);
         auto fans = friendsTop<ZVFollowViewController>(stack);
         if (!fans) {
             ctx.out << "  the fans count opened no fans list\n";
@@ -119,7 +119,7 @@ bool demoFriends(DemoContext& ctx) {
             ctx.out << "  林小雨 is not among the fans\n";
             return false;
         }
-        demoSettle(driver, 5);
+        demoSettle(driver);
         auto page = friendsTop<ZVUserInfoViewController>(stack);
         if (!page) {
             ctx.out << "  her row opened no home page\n";
@@ -154,7 +154,7 @@ bool demoFriends(DemoContext& ctx) {
     server->takePushes(lin);
     server->takePushes(zhou);
     driver.tap(list->addFriendBtn);
-    demoSettle(driver, 5);
+    demoSettle(driver);
     auto add = friendsTop<ZVAddFriendsViewController>(stack);
     if (!add) {
         ctx.out << "  the add button opened no add-friends screen\n";
@@ -168,7 +168,7 @@ bool demoFriends(DemoContext& ctx) {
 
     // The exact search by 周航's id.
     driver.pickRow(add->tableView.get(), {0, 1});
-    demoSettle(driver, 5);
+    demoSettle(driver);
     auto search = friendsTop<ZVUserSearchViewController>(stack);
     if (!search) {
         ctx.out << "  the exact search row opened no search\n";
@@ -207,7 +207,7 @@ bool demoFriends(DemoContext& ctx) {
         if (alert) alert->tapButton(0);
     }
     stack->popToRootViewController(false);
-    demoSettle(driver, 3);
+    demoSettle(driver);
     return true;
 }
 

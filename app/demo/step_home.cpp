@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "app/demo/demo_road.h"
 #include "app/demo/demo_frame.h"
 #include "app/demo/demo_recording.h"
 #include "app/demo/demo_steps.h"
@@ -60,11 +61,7 @@ bool homeShow(DemoContext& ctx, const std::string& name) {
     }
     auto& loop = platform::RunLoop::main();
     // Answers come over loopback; the ring sweeps on the run-loop clock.
-    for (int i = 0; i < 10; ++i) {
-        loop.runUntil([] { return false; }, 0.1);
-        ZVDB::sharedDb()->waitIdle();
-        loop.runUntilIdle();
-    }
+    demoSettle(driver);
     loop.advance(4);
     driver.settle();
     const std::string today = TimeConversion::getDayIdWithSecond(platform::now());

@@ -34,11 +34,7 @@ bool demoMe(DemoContext& ctx) {
         return false;
     }
     auto& loop = platform::RunLoop::main();
-    for (int i = 0; i < 10; ++i) {
-        loop.runUntil([] { return false; }, 0.1);
-        ZVDB::sharedDb()->waitIdle();
-        loop.runUntilIdle();
-    }
+    demoSettle(driver);
     loop.advance(2);
     driver.settle();
     ctx.out << "  tap " << ui::UiTestDriver::textOf(tabs->itemTitle(3)) << ": " << me->nameLabel->text() << ", "

@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "app/demo/demo_road.h"
 #include "app/demo/demo_frame.h"
 #include "app/demo/demo_steps.h"
 #include "foundation/db/zv_db.h"
@@ -20,13 +21,8 @@ namespace app {
 namespace {
 
 void meTableSettle(platform::ui::UiTestDriver& driver) {
-    auto& loop = platform::RunLoop::main();
-    for (int i = 0; i < 10; ++i) {
-        loop.runUntil([] { return false; }, 0.1);
-        ZVDB::sharedDb()->waitIdle();
-        loop.runUntilIdle();
-    }
-    loop.advance(2);
+    demoSettle(driver);
+    platform::RunLoop::main().advance(2);
     driver.settle();
 }
 

@@ -34,14 +34,11 @@ namespace {
 
 namespace ui = platform::ui;
 
-void profileSettle(ui::UiTestDriver& driver, double seconds = 0.6) {
-    auto& loop = platform::RunLoop::main();
-    for (int i = 0; i < static_cast<int>(seconds / 0.1); ++i) {
-        loop.runUntil([] { return false; }, 0.1);
-        loop.runUntilIdle();
-    }
-    loop.advance(1);
-    driver.settle();
+// The servers' answers, then a second of the screens' transitions.
+void profileSettle(ui::UiTestDriver& driver) {
+    demoSettle(driver);
+    platform::RunLoop::main().advance(1);
+    demoSettle(driver);
 }
 
 template <class Screen>
@@ -100,16 +97,19 @@ bool demoProfile(DemoContext& ctx) {
         if (vc && !picker)
             picker = std::dynamic_pointer_cast<platform::widgets::ImagePickerController>(vc->presentedViewController());
     if (!picker || !picker->pickImage(profilePhoto())) return profileFail(ctx, "the album picker did not open");
-    profileSettle(driver, 1.5);
-    // The loading box covers the screen until the server has the portrait;
-    // on a busy machine that takes longer than the settle.
-    platform::RunLoop::main().runUntil(
-        [&] { return !profile->pAactivityIndicator || !profile->pAactivityIndicator->isAnimating(); }, 30);
-    driver.settle();
+    // The loading box covers the screen until the server has the portrait.
+    if (!platform::RunLoop::main().runUntil(
+            [&] {
+                driver.settle();
+                return !profile->pAactivityIndicator || !profile->pAactivityIndicator->isAnimating();
+            },
+            30))
+        return profileFail(ctx, "the portrait's upload did not end");
+    profileSettle(driver);
 
     if (!driver.tap(driver.findViewByText(MSLocalizedString("ZVUserInfoModify.areaTitleLabel.text"))))
         return profileFail(ctx, "the profile has no area row");
-    profileSettle(driver, 1.5);
+    profileSettle(driver);
     auto area = profileTop<ZVUserInfoModifyfArea>(driver);
     if (!area) return profileFail(ctx, "the area row opened no area screen");
     ctx.out << "  area screen: located at " << area->currentProvince() << " " << area->currentCity() << "\n";
@@ -122,13 +122,13 @@ bool demoProfile(DemoContext& ctx) {
 
     if (!driver.tap(driver.findViewByText(MSLocalizedString("ZVUserInfoModify.sportTitleLabel.text"))))
         return profileFail(ctx, "the profile has no favourite sports row");
-    profileSettle(driver, 1.5);
+    profileSettle(driver);
     auto sports = profileTop<ZVUserInfoModifyFavSport>(driver);
     if (!sports || !sports->isBuilt()) return profileFail(ctx, "the favourite sports grid did not come");
     // Running and riding, whatever was chosen before.
     for (int id : std::vector<int>(sports->selection())) driver.tap(sports->kindButton(id));
     for (int id : {0, 3}) driver.tap(sports->kindButton(id));
-    profileSettle(driver, 1);
+    profileSettle(driver);
     if (ctx.frame) ctx.frame->writeScreen("profile-sports", *window);
     ctx.out << "  favourite sports: " << sports->resultText() << "\n";
     driver.tap(sports->completeClickBtn.lock());
@@ -143,7 +143,7 @@ bool demoProfile(DemoContext& ctx) {
     ctx.out << "  profile: " << profile->textNick.lock()->text() << ", " << profile->sexLB.lock()->text() << ", "
             << profile->areaLB.lock()->text() << ", " << profile->sportLB.lock()->text() << "\n";
     if (!driver.tap(profile->cmpltBtn.lock())) return profileFail(ctx, "the complete button cannot be tapped");
-    profileSettle(driver, 2);
+    profileSettle(driver);
     if (profileTop<ZVUserInfoModify>(driver)) return profileFail(ctx, "the save did not go through");
     ctx.out << "  saved; back on the Me tab\n";
     return true;

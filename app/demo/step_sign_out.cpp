@@ -47,7 +47,7 @@ bool demoSignOut(DemoContext& ctx) {
         ctx.out << "  the settings screen offers no sign-out\n";
         return false;
     }
-    demoSettle(driver, 1);
+    demoSettle(driver);
     if (ctx.frame) ctx.frame->writeScreen("sign-out-confirm", *window);
     if (!driver.answerAlert(MSLocalizedString("common.confirm"))) {
         ctx.out << "  no confirmation of the sign-out showed\n";

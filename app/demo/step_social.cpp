@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "app/demo/demo_road.h"
 #include "app/demo/demo_frame.h"
 #include "app/demo/demo_steps.h"
 #include "foundation/tools/zv_tools.h"
@@ -35,8 +36,7 @@ std::shared_ptr<Screen> demoSocialTab(DemoContext& ctx, platform::ui::UiTestDriv
     auto& web = *screen->webVC->myWebView;
     for (int i = 0; i < 3; ++i) {
         loop.runUntil([&] { return web.page() && !web.isLoading(); }, 10);
-        loop.runUntil([] { return false; }, 0.1);
-        driver.settle();
+        demoSettle(driver);
     }
     if (!web.page()) {
         ctx.out << "  the " << name << " tab shows no page\n";

@@ -41,9 +41,9 @@ bool demoWechatRank(DemoContext& ctx) {
         return ok;
     };
     driver.selectTab(3);
-    demoSettle(driver, 3);
+    demoSettle(driver);
     driver.selectTab(0);
-    demoSettle(driver, 5);
+    demoSettle(driver);
     auto stack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
     auto home = stack && !stack->viewControllers().empty()
                     ? std::dynamic_pointer_cast<ZVFootprintViewController>(stack->viewControllers().front())
@@ -64,7 +64,7 @@ bool demoWechatRank(DemoContext& ctx) {
         ctx.out << "  the prompt's open button could not be tapped\n";
         return done(false);
     }
-    demoSettle(driver, 2);
+    demoSettle(driver);
     if (auto request = kit.lastBizProfileRequest())
         ctx.out << "  tap " << prompt->openBtn->currentTitle() << ": WeChat opens the official account "
                 << request->username << " for its sport rank\n";
