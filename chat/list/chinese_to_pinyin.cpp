@@ -2,11 +2,11 @@
 
 #include <iconv.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
+#include <string_view>
 #include <vector>
 
+#include "chat/list/chinese_to_pinyin_surnames.inl"
 #include "chat/list/chinese_to_pinyin_tables.inl"
 
 namespace {
@@ -112,17 +112,19 @@ char ChineseToPinyin::sortSectionTitle(const std::string& text) {
 
 std::string ChineseToPinyin::nameSortKey(const std::string& name) {
     std::string key;
-    bool first = true;
-    for (std::size_t i = 0; i < name.size();) {
-        const char32_t cp = pinyinNextCodePoint(name, i);
-        std::string part;
-        if (first) {
-            const auto* end = std::end(pinyin_tables::kSurnames);
-            const auto* hit = std::find_if(std::begin(pinyin_tables::kSurnames), end,
-                                           [cp](const unsigned(&row)[2]) { return row[0] == cp; });
-            if (hit != end) part = pinyin_tables::kSyllables[(*hit)[1]];
+    std::size_t i = 0;
+    // A family name at the start, compound ones (长孙, 万俟) before their first character.
+    for (const auto& surname : pinyin_surnames::kSurnames) {
+        const std::string_view n(surname.name);
+        if (name.compare(0, n.size(), n) == 0) {
+            key = surname.reading;
+            i = n.size();
+            break;
         }
-        if (part.empty()) part = pinyinSyllable(cp);
+    }
+    while (i < name.size()) {
+        const char32_t cp = pinyinNextCodePoint(name, i);
+        const std::string part = pinyinSyllable(cp);
         if (!part.empty()) {
             key += part;
             key += ' ';
@@ -144,7 +146,6 @@ std::string ChineseToPinyin::nameSortKey(const std::string& name) {
             bytes += static_cast<char>(0x80 | (cp & 0x3F));
             key += cp < 0x80 ? std::string(1, static_cast<char>(cp)) : bytes;
         }
-        first = false;
     }
     return key;
 }

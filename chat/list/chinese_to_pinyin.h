@@ -17,8 +17,10 @@ public:
     // U+4E00 to U+9FA5 (the first letter of its pinyin), '#' otherwise.
     static char sortSectionTitle(const std::string& text);
     // The key a list of people's names sorts by: the pinyin of the name with
-    // its first character read as a family name (曾 ZENG, 单 SHAN), a blank
-    // after each syllable so that LI AN and LIAN keep apart.
+    // a family name at its start read as one (曾 ZENG, 单 SHAN, 长孙 ZHANG SUN,
+    // from chinese_to_pinyin_surnames.inl, made by
+    // scripts/make-surname-table.py), a blank after each syllable so that
+    // LI AN and LIAN keep apart.
     static std::string nameSortKey(const std::string& name);
     // The syllable of one Han character ("" when it has none).
     static std::string syllableOf(char32_t codePoint);

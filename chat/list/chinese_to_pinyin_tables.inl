@@ -1201,13 +1201,4 @@ constexpr unsigned short kReadings4E00[] = {
     0, 0, 0, 0, 71, 392, 168, 3, 0, 0, 192, 0, 0, 0, 0, 0,
 };
 
-// Characters read otherwise as a family name: code point, syllable.
-constexpr unsigned kSurnames[][2] = {
-    {0x4E50, 373}, {0x4EC7, 263}, {0x5200, 67}, {0x533A, 236}, {0x5355, 293}, {0x535C, 21},
-    {0x53EC, 295}, {0x5458, 374}, {0x5C09, 371}, {0x5CD9, 300}, {0x6298, 296}, {0x66FE, 383},
-    {0x67E5, 384}, {0x725F, 209}, {0x76D6, 98}, {0x79CD, 39}, {0x79D8, 14}, {0x7B60, 145},
-    {0x7C98, 221}, {0x7E41, 251}, {0x7FDF, 385}, {0x8398, 352}, {0x89E3, 351}, {0x91CD, 39},
-    {0x957F, 33}, {0x9697, 341}, {0x9753, 176},
-};
-
 }  // namespace pinyin_tables

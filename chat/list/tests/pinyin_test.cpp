@@ -64,4 +64,22 @@ TEST(ChineseToPinyinTest, NamesSortAsAChineseContactListDoes) {
     EXPECT_EQ(ChineseToPinyin::nameSortKey("王曾"), "WANG CENG ");
 }
 
+// Family names read as family names, compound ones whole: each name's key
+// (and so its letter in the contacts) starts with the family name's reading;
+// a character that is a family name only elsewhere in the name keeps its
+// everyday reading.
+TEST(ChineseToPinyinTest, FamilyNamesAreReadAsFamilyNamesCompoundOnesWhole) {
+    const struct {
+        const char* name;
+        const char* key;
+    } cases[] = {
+        {"长孙无忌", "ZHANG SUN WU JI "}, {"万俟卨", "MO QI XIE "},    {"尉迟恭", "YU CHI GONG "},
+        {"尉缭", "WEI LIAO "},            {"句践", "GOU JIAN "},      {"朴树", "PIAO SHU "},
+        {"缪斯", "MIAO SI "},             {"能静", "NAI JING "},      {"单田芳", "SHAN TIAN FANG "},
+        {"曾小贤", "ZENG XIAO XIAN "},    {"欧阳修", "OU YANG XIU "}, {"长江", "ZHANG JIANG "},
+        {"司马光", "SI MA GUANG "},       {"王乐", "WANG LE "},   {"区", "OU "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChineseToPinyin::nameSortKey(c.name), c.key) << c.name;
+}
+
 }  // namespace
