@@ -312,19 +312,17 @@ void ZVWireHubs() {
     };
 }
 
-// The messaging client: a web page's chat asks whether it is signed in and
-// signs in through the messaging manager's chain (the stored IM password, or
-// one fetched with the user's profile); signing out of the app signs it off
-// ("hx_login_status" NO).
+// The messaging client: a web page's chat and the Me screens' chat entries
+// open chat at once while "hx_login_status" is YES, else first run the
+// messaging manager's chain that reports the read time; signing out of the
+// app signs it off ("hx_login_status" NO).
 void wireMessaging() {
-    ZVWebBridgeFeatures::setImHooks([] { return platform::im::ImClient::shared()->isLoggedIn(); },
-                                    [](std::function<void(bool)> done) {
-                                        ZVUserInstance::huanxinMgr()->getUserInfoShouldLogin(true, std::move(done));
-                                    });
-    // The Me screen's messages entry signs in first, reporting the read time.
-    ZVMMeViewController::setImSignIn([](std::function<void(bool)> done) {
+    auto imSignIn = [](std::function<void(bool)> done) {
         ZVUserInstance::huanxinMgr()->setHuanxinFlagShouldLogin(true, std::move(done));
-    });
+    };
+    ZVWebBridgeFeatures::setImHooks([] { return ZVAccountManager::judgeHxLoginStatus(); }, imSignIn);
+    ZVMMeViewController::setImSignIn(imSignIn);
+    ZVMeViewController::setImSignIn(imSignIn);
     ZVAccountMgr::setImLogoff([] {
         const bool was = platform::im::ImClient::shared()->isLoggedIn();
         ZVUserInstance::huanxinMgr()->logout();

@@ -517,6 +517,26 @@ void ChatViewController::exitGroup() {
     }
 }
 
+void ChatViewController::didLeaveGroup(const std::string& groupId, im::ImGroupLeaveReason,
+                                       const std::optional<im::ImError>&) {
+    if (!isChatGroup_ || groupId != chatter_) return;
+    if (bNotLuanchPushNotify) {
+        ZVTools::pushNotifyBackMianView();
+        return;
+    }
+    if (auto* nav = navigationController()) {
+        nav->popToViewController(this, false);
+        nav->popViewController(false);
+    }
+}
+
+void ChatViewController::groupDidUpdateInfo(const im::ImGroup& group, const std::optional<im::ImError>& error) {
+    if (error || !isChatGroup_ || group.groupId != chatter_) return;
+    // As the conversation list names a group: its description, else its subject.
+    strTitle_ = !group.groupDescription.empty() ? group.groupDescription : group.groupSubject;
+    if (labelTitle) labelTitle->setText(strTitle_);
+}
+
 void ChatViewController::applicationDidEnterBackground() {
     if (chatToolBar_) chatToolBar_->cancelTouchRecord();
     EMCDDeviceManager::sharedInstance().cancelCurrentRecording();

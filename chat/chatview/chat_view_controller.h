@@ -170,6 +170,12 @@ public:
     void didMessageAttachmentsStatusChanged(const platform::im::ImMessage& message,
                                             const std::optional<platform::im::ImError>& error) override;
     void didFetchingMessageAttachments(const platform::im::ImMessage& message, double progress) override;
+    // The user is out of this chat's group (removed, or the group ended): the chat closes.
+    void didLeaveGroup(const std::string& groupId, platform::im::ImGroupLeaveReason reason,
+                       const std::optional<platform::im::ImError>& error) override;
+    // This chat's group changed: the title follows its name.
+    void groupDidUpdateInfo(const platform::im::ImGroup& group,
+                            const std::optional<platform::im::ImError>& error) override;
 
     // ---- taps
     void routerEventWithName(const std::string& name, const RouterUserInfo& userInfo) override;

@@ -14,6 +14,7 @@
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
+#include "foundation/hooks/zv_hook.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
@@ -26,6 +27,7 @@
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/image_view.h"
@@ -48,6 +50,8 @@ using platform::Font;
 using platform::Rect;
 
 namespace {
+
+ZVHook<void(std::function<void(bool)>)> gMeImSignIn{"ZVMeViewController.imSignIn"};
 
 constexpr const char* kMeJumpKind = "jump_kind";
 constexpr const char* kMeIsSetBind = "isSetBind";
@@ -120,6 +124,8 @@ ZVMeViewController::~ZVMeViewController() {
     center.removeObserver(observerOwner());
     center.removeObserver(&mgrObserver_);
 }
+
+void ZVMeViewController::setImSignIn(ImSignIn signIn) { gMeImSignIn = std::move(signIn); }
 
 void ZVMeViewController::registerScreen() {
     ui::ScreenFactory::registerClass<ZVMeViewController>(kClassName);
@@ -572,10 +578,19 @@ void ZVMeViewController::messageClick() {
         push(ui::ScreenFactory::create("MsgHomeViewController"));
         return;
     }
-    // Messaging is not signed in yet: the tab bar signs it in; the chat home
-    // opens at the next tap.
-    platform::NotificationCenter::defaultCenter().post("LoginHx");
-    showInfoMessage(MSLocalizedString("common.pleaseRetryLater.text"));
+    // Messaging is not signed in yet: signed in here, under the progress box;
+    // the chat home opens once it is.
+    platform::widgets::ProgressHUD::showHUDAddedTo(view().get(), true);
+    std::weak_ptr<ZVMeViewController> weak = weakAs<ZVMeViewController>();
+    gMeImSignIn([weak](bool ok) {
+        platform::postToMain([weak, ok] {
+            auto self = weak.lock();
+            if (!self) return;
+            platform::widgets::ProgressHUD::hideHUDForView(self->view().get(), false);
+            if (ok) self->push(ui::ScreenFactory::create("MsgHomeViewController"));
+            else self->showInfoMessage(MSLocalizedString("common.pleaseRetryLater.text"));
+        });
+    });
 }
 
 void ZVMeViewController::rideRecordClick() { push(ui::ScreenFactory::create("ZVUserRideInfoViewController")); }

@@ -40,6 +40,10 @@ public:
     ZVMeViewController();
     ~ZVMeViewController() override;
     static void registerScreen();
+    // The messaging sign-in the chat entry runs while messaging is not signed
+    // in: reports the read time, signs in, answers whether it is.
+    using ImSignIn = std::function<void(std::function<void(bool)> done)>;
+    static void setImSignIn(ImSignIn signIn);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

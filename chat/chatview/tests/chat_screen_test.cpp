@@ -12,6 +12,7 @@
 #include "platform/runtime/application.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/gesture.h"
 
 namespace chatscreen {
 namespace {
@@ -65,6 +66,30 @@ TEST_F(ChatScreenTest, TextsAndEmojiGoBothWaysAndOnlyWhatIsSeenIsAcknowledged) {
     nav->popViewController(false);
     EXPECT_TRUE(settleUntil([&] { return receipts->read.size() > readBefore; }));
     EXPECT_EQ(receipts->read.back(), unseen->messageId());
+}
+
+// Coming back to the chat again and again leaves one tap recogniser on the
+// list: one tap there puts the keyboard away, and typing goes on as before.
+TEST_F(ChatScreenTest, ATapOnTheListEndsTypingWithOneRecogniserHoweverOftenTheChatAppears) {
+    openChat();
+    ASSERT_TRUE(screen);
+    for (int i = 0; i < 3; ++i) {
+        nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+        driver_->settle();
+        nav->popViewController(false);
+        driver_->settle();
+    }
+    int taps = 0;
+    for (const auto& g : screen->tableView()->gestureRecognizers())
+        if (dynamic_cast<ui::TapGestureRecognizer*>(g.get())) ++taps;
+    EXPECT_EQ(taps, 1);
+    auto* input = bar().inputTextView.get();
+    driver_->tap(input);
+    ASSERT_TRUE(input->isFirstResponder());
+    EXPECT_TRUE(driver_->tap(screen->tableView()));
+    EXPECT_FALSE(input->isFirstResponder()) << "the tap on the list left the keyboard up";
+    typeAndSend("还在");
+    EXPECT_TRUE(settleUntil([&] { return !peerHeard->received.empty(); }));
 }
 
 TEST_F(ChatScreenTest, PicturesAVideoAndALocationFromThePanelAndTheCamera) {

@@ -439,11 +439,19 @@ TEST_F(GroupScreensTest, AMemberBlocksTheGroupOnSaveAndTheServerKeepsIt) {
     EXPECT_EQ(conversation->loadNumbersOfMessages(100, 0).size(), had) << "a blocked group's message arrived";
     advance(3);
 
-    // Unblocking while the owner has ended the group: the save is refused and told.
-    ASSERT_TRUE(driver.tap(settings->blockSwitch()));
+    // The owner ends the group: its chat closes, and the detail and the
+    // settings over it with it.
     bool ended = false;
     bob->client->asyncLeaveGroup(group.groupId, [&](auto, auto, auto) { ended = true; });
     ASSERT_TRUE(runUntil([&] { return ended; }));
+    ASSERT_TRUE(settle(driver, [&] { return driver.topNavigation()->viewControllers().size() == 1; }))
+        << "the ended group's chat stayed open";
+    // Settings still held for the ended group: unblocking is refused and told.
+    const auto held = settings->group;
+    settings = GroupSettingViewController::initWithGroup(held);
+    driver.topNavigation()->pushViewController(settings, false);
+    driver.settle();
+    ASSERT_TRUE(driver.tap(settings->blockSwitch()));
     ASSERT_TRUE(driver.tap(settings->btnSave));
     ASSERT_TRUE(settle(driver, [&] { return !settings->isSaving(); }));
     EXPECT_TRUE(hinted(driver, MSLocalizedString("group.setting.fail")));
@@ -573,4 +581,48 @@ TEST_F(GroupScreensTest, LeavingClosesTheGroupsChatClearingEmptiesItAndTheOwners
     ASSERT_TRUE(settle(driver, [&] { return driver.topNavigation()->viewControllers().size() == 1; }))
         << "the group's chat stayed";
     ASSERT_TRUE(runUntil([&] { return fetched(*bob, own.groupId).groupId.empty(); })) << "the group is still there";
+}
+
+// The group's chat open while its owner acts on another phone: removed from
+// the group, or the group ended, the user's chat closes; the chat of a group
+// the user is still in stays.
+TEST_F(GroupScreensTest, TheOwnerRemovingTheUserOrEndingTheGroupClosesItsOpenChat) {
+    signInApp();
+    auto bob = friendNamed("Bob");
+    ASSERT_TRUE(bob);
+    ui::UiTestDriver driver;
+    ZVTools::setMainWindow(driver.window().sharedAs<ui::Window>());
+    auto nav = driver.openInNavigation(std::make_shared<ui::ViewController>());
+    auto openChat = [&](const im::ImGroup& group) {
+        auto chat = ui::ScreenFactory::create("ChatViewController", {{"chatter", std::any(group.groupId)},
+                                                                     {"isGroup", std::any(true)},
+                                                                     {"viewTitle", std::any(group.groupSubject)}});
+        nav->pushViewController(chat, false);
+        driver.settle();
+        return chat;
+    };
+    const auto kept = personOwnsGroup(*bob, "晨跑", {});
+    const auto removed = personOwnsGroup(*bob, "周末骑行", {});
+    const auto ended = personOwnsGroup(*bob, "夜跑", {});
+    auto keptChat = openChat(kept);
+    openChat(removed);
+    ASSERT_EQ(nav->viewControllers().size(), 3u);
+
+    bool done = false;
+    bob->client->asyncRemoveOccupants(removed.groupId, {me}, [&](auto, auto e) {
+        EXPECT_FALSE(e);
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(settle(driver, [&] { return nav->viewControllers().size() == 2; }))
+        << "the chat of the group the user was removed from stayed open";
+    EXPECT_EQ(nav->topViewController(), keptChat) << "the chat of the group the user is still in closed";
+
+    openChat(ended);
+    done = false;
+    bob->client->asyncLeaveGroup(ended.groupId, [&](auto, auto, auto) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(settle(driver, [&] { return nav->viewControllers().size() == 2; }))
+        << "the chat of the ended group stayed open";
+    EXPECT_EQ(nav->topViewController(), keptChat);
 }

@@ -19,7 +19,10 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_test_driver.h"
+#include "platform/widgets/hud.h"
+#include "shell/web/zv_web_view_controller.h"
 
 namespace im = platform::im;
 namespace ui = platform::ui;
@@ -113,6 +116,59 @@ TEST_F(ChatHomeTest, ProfileAnswersAreCachedAndEveryAnswerEndsTheLoadingOverlay)
     ApplyViewController::shareController()->addNewApply(Json{{"username", "12345"}, {"applyStyle", 0}});
     platform::NotificationCenter::defaultCenter().post(ApplyViewController::kUntreatedApplyCount);
     EXPECT_EQ(home->untreatedApplyCount, 1u);
+}
+
+
+// The two roads into chat while messaging is not signed in yet: the Me
+// tab's chat entry and a web page's "chat". One tap on the entry signs in
+// under the progress box, reporting the read time, and opens the chat home.
+class ChatRoadsTest : public ChatPeopleTest {};
+
+TEST_F(ChatRoadsTest, OneTapOnTheMeTabsChatEntrySignsInAndOpensTheChatHome) {
+    ASSERT_FALSE(ZVAccountManager::judgeHxLoginStatus());
+    ui::UiTestDriver driver;
+    ZVTools::setMainWindow(driver.window().sharedAs<ui::Window>());
+    auto nav = driver.openInNavigation(ui::ScreenFactory::create("ZVMeViewController"));
+    driver.settle();
+    ui::Label* entry = nullptr;
+    for (auto* label : driver.findAll<ui::Label>())
+        if (label->text() == MSLocalizedString("common.me.chat.text")) entry = label;
+    ASSERT_TRUE(entry) << "no chat entry on the Me tab";
+    // The entry is the column's last: the user scrolls down to it.
+    for (auto* scroll : driver.findAll<ui::ScrollView>())
+        if (entry->isDescendantOf(scroll))
+            scroll->scrollRectToVisible(entry->superview()->convertRectToView(entry->superview()->bounds(), scroll), false);
+    driver.settle();
+    ASSERT_TRUE(driver.tap(entry->superview())) << ui::UiTestDriver::frameInWindow(entry).y();
+    EXPECT_TRUE(platform::widgets::ProgressHUD::HUDForView(nav->viewControllers().front()->view().get()))
+        << "no progress while messaging signs in";
+    ASSERT_TRUE(runUntil(
+        [&] {
+            driver.settle();
+            return nav->topViewController()->className() == std::string("MsgHomeViewController");
+        },
+        15))
+        << "one tap did not open the chat home";
+    EXPECT_EQ(requests("/huanxing/report_hx_flag"), 1);
+    EXPECT_EQ(requests("/huanxing/get_hx_flag"), 0);
+    EXPECT_TRUE(ZVAccountManager::judgeHxLoginStatus());
+    EXPECT_TRUE(im::ImClient::shared()->isLoggedIn());
+    EXPECT_FALSE(platform::widgets::ProgressHUD::HUDForView(nav->viewControllers().front()->view().get()));
+}
+
+// A page's chat asks the flag the rest of the app reads, not the IM client,
+// and signs in by the same chain, reporting the read time.
+TEST_F(ChatRoadsTest, AWebPagesChatSignsInByTheReportingChain) {
+    EXPECT_FALSE(ZVWebBridgeFeatures::imSignedIn());
+    std::optional<bool> signedIn;
+    ZVWebBridgeFeatures::imSignIn([&](bool ok) { signedIn = ok; });
+    ASSERT_TRUE(runUntil([&] { return signedIn.has_value(); }, 15));
+    EXPECT_TRUE(*signedIn);
+    EXPECT_EQ(requests("/huanxing/report_hx_flag"), 1);
+    EXPECT_TRUE(ZVWebBridgeFeatures::imSignedIn());
+    // The app's own sign-out clears the flag: the page's chat signs in again.
+    ZVAccountManager::saveHxLoginStatus(false);
+    EXPECT_FALSE(ZVWebBridgeFeatures::imSignedIn());
 }
 
 }  // namespace
