@@ -130,6 +130,8 @@ LayoutPtr makeLayout(PangoContext* ctx, const AttributedText& text, double maxWi
     pango_font_description_free(baseDesc);
 
     PangoAttrList* attrs = pango_attr_list_new();
+    // A word broken at the edge stays as written: no hyphen that is not in the text.
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
     guint start = 0;
     for (const auto& run : text.runs) {
         guint end = start + static_cast<guint>(run.text.size());

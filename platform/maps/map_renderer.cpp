@@ -445,7 +445,11 @@ void drawScale(gfx::Context& g, const MapScene& s) {
 
 ScaleBar scaleBarFor(double latitude, double zoom, double maxPoints) {
     ScaleBar b;
-    const double mpp = metresPerPoint(latitude, zoom);
+    // The map shows no latitude past the projection's limit, and its centre
+    // there is drawn at the limit: so is the bar measured (at a pole the
+    // cosine would shrink it to nothing).
+    const double mpp =
+        metresPerPoint(std::clamp(latitude, -kMaxMercatorLatitude, kMaxMercatorLatitude), zoom);
     if (!(mpp > 0) || maxPoints <= 0) return b;
     const double most = mpp * maxPoints;
     const double p = std::pow(10.0, std::floor(std::log10(most)));

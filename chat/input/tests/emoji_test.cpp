@@ -7,6 +7,7 @@
 #include "chat/input/convert_to_common_emoticons_helper.h"
 #include "chat/input/dx_face_view.h"
 #include "chat/input/emoji.h"
+#include "platform/graphics/text.h"
 #include "platform/runtime/json.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/controls.h"
@@ -110,4 +111,21 @@ TEST_F(FacePanelTest, TheGridSendsDeletesAndPicksFaces) {
     EXPECT_TRUE(panel->stringIsFace("\U0001F60A"));
     EXPECT_FALSE(panel->stringIsFace("[):]"));
     EXPECT_FALSE(panel->stringIsFace("\U0001F600"));
+}
+
+// Every face of the panel has a glyph to draw (none is a box), in the panel's
+// grid and in a chat text alike.
+TEST_F(FacePanelTest, EveryFaceOfThePanelHasItsGlyph) {
+    const auto faces = Emoji::allEmoji();
+    ASSERT_EQ(faces.size(), 35u);
+    std::string all;
+    for (const auto& face : faces) {
+        EXPECT_EQ(platform::gfx::missingGlyphCount(platform::gfx::AttributedText(face, platform::Font::systemFont(17))),
+                  0)
+            << face;
+        all += face;
+    }
+    EXPECT_EQ(platform::gfx::missingGlyphCount(
+                  platform::gfx::AttributedText("跑完了" + all, platform::Font::systemFont(16))),
+              0);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/graphics/context.h"
 #include "platform/graphics/text.h"
 #include "platform/testing/device_test.h"
@@ -137,6 +139,45 @@ TEST_F(TextTest, RunsKeepTheirOwnColours) {
     EXPECT_EQ(strongest(0, half, 2), 0);
     EXPECT_GT(strongest(half, img->pixelWidth(), 2), 30);
     EXPECT_EQ(strongest(half, img->pixelWidth(), 0), 0);
+}
+
+// A word broken at the box's edge is broken as written: no hyphen is put in,
+// so the line holds as many of its letters as fit.
+TEST_F(TextTest, AWordBrokenAtTheEdgeGetsNoHyphen) {
+    const Font font = Font::systemFont(17);
+    const double fourM = measureText("mmmm", font).width;
+    AttributedText t("mmmmmmmmmmmm", font, Color::black());
+    const Rect box = Rect::make(0, 0, fourM + 0.5, 200);
+    // The fourth letter is still on the first line.
+    const auto fourth = rectsForByteRange(t, box, 3, 4, false);
+    ASSERT_EQ(fourth.size(), 1u);
+    EXPECT_LT(fourth[0].y(), 1) << "the first line gave room to a hyphen";
+    const auto fifth = rectsForByteRange(t, box, 4, 5, false);
+    ASSERT_EQ(fifth.size(), 1u);
+    EXPECT_GT(fifth[0].y(), 5);
+}
+
+// Emoji draw in colour from the colour emoji font, in any text: none is a
+// missing glyph, and their pixels are coloured, not the text's black.
+TEST_F(TextTest, EmojiDrawInColourWithinAnyText) {
+    for (const char* text : {"😀", "跑完了🏃‍♀️👍", "🌹🎂", "☀️", "ok ❤️ 5 km"}) {
+        SCOPED_TRACE(text);
+        AttributedText t(text, Font::systemFont(20), Color::black());
+        EXPECT_EQ(missingGlyphCount(t), 0);
+        const Size s = measure(t);
+        Context ctx({s.width, s.height}, 2);
+        ctx.fillAll(Color::white());
+        ctx.drawText(t, Rect{{0, 0}, s});
+        auto img = ctx.image();
+        int coloured = 0;
+        for (int y = 0; y < img->pixelHeight(); ++y)
+            for (int x = 0; x < img->pixelWidth(); ++x) {
+                const Pixel p = img->pixelAt(x, y);
+                const int spread = std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b});
+                if (spread > 80) ++coloured;
+            }
+        EXPECT_GT(coloured, 60) << "the emoji drew without colour";
+    }
 }
 
 }  // namespace

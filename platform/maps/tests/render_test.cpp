@@ -250,5 +250,20 @@ TEST_F(RenderTest, SampleRideDrawsOverAProjectionCorrectBackground) {
     EXPECT_NEAR(bar.points * metresPerPoint(s.center.latitude, s.zoom), bar.metres, 1e-6);
 }
 
+// Near and at the poles the bar reads a plain length the map can show: the
+// projection's limit is its latitude, as the map's own centre is.
+TEST(ScaleBarTest, AtThePolesTheBarReadsAPlainLength) {
+    const ScaleBar limit = scaleBarFor(kMaxMercatorLatitude, 15, 100);
+    for (const double latitude : {90.0, -90.0, 89.9999, 86.0, -kMaxMercatorLatitude}) {
+        SCOPED_TRACE(latitude);
+        const ScaleBar bar = scaleBarFor(latitude, 15, 100);
+        EXPECT_EQ(bar.text, limit.text);
+        EXPECT_EQ(bar.text.find('e'), std::string::npos);
+        EXPECT_GT(bar.points, 10);
+        EXPECT_LE(bar.points, 100);
+    }
+    EXPECT_GE(limit.metres, 1);
+}
+
 }  // namespace
 }  // namespace platform::maps
