@@ -38,6 +38,28 @@ public:
     // <0, 0, >0; a missing (null) value is smaller than any other.
     static int compareValues(const Json& a, const Json& b);
 
+    // List helpers no screen calls. Fields are read from objects; values
+    // compare as JSON values (1 equals 1.0). -1 when nothing matches.
+    static long findByField(const Json& list, const std::string& fieldName, const Json& fieldValue);
+    static long find(const Json& list, const Json& value);
+    static Json findArrayByField(const Json& list, const std::string& fieldName, const Json& fieldValue);
+    static Json sortArray(const Json& list, const std::string& field) { return sortArray(list, field, true); }
+    // The first object of each distinct value of the field, in order.
+    static Json uniqArray(const Json& list, const std::string& field);
+    // The distinct values of the field in order of first appearance.
+    static Json extractArray(const Json& list, const std::string& field);
+    // Milliseconds since 1970; 0 for none.
+    static double dateToTimestamp(std::optional<double> date);
+    // The date of a Unix time in seconds; now for none.
+    static double timestampToDateForUnix(std::optional<double> seconds);
+    // The zone's offset from UTC in seconds.
+    static int getTimeOffset();
+    // "zh-Hans" when the locale has a script, else its language ("en").
+    static std::string getPreferredLanguage();
+    // The start of the local day `dayOffset` 86,400-second steps after `date`.
+    static double getDayBeginDateByDate(double date, std::int64_t dayOffset);
+    static double getDayBeginDateByDate(double date) { return getDayBeginDateByDate(date, 0); }
+
     // The date `milliseconds` after 1970 in seconds; now for none.
     static double timestampToDate(std::optional<double> milliseconds);
     // Whole seconds since 1970 (truncated); 0 for none.

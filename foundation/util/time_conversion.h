@@ -33,6 +33,29 @@ public:
     // (0 to 12) and the minutes: "下午1:05".
     static std::string getDayTimeWithSecond(double seconds);
 
+    // Operations no screen calls, kept with the class.
+    // English month name and two-digit day: "March15".
+    static std::string conversionEnWithSecond(double seconds);
+    static int getHourNumWithSecond(double seconds);          // hour of "HH:mm"
+    static std::string getFullDateWithSecond(double seconds);  // "yyyy-MM-dd HH:mm"
+    // The five-minute slot of the day, 1 (00:00-00:04) to 288 (23:55-23:59).
+    static int getDaySeqWithSecond(double seconds);
+    // A span as whole minutes (below 3,599 s), hours (below 86,399 s) or days,
+    // counted from the span plus one second, with the localised unit: "5分钟";
+    // 100 days or more "99+天"; nothing for a span below -1 s.
+    static std::optional<std::string> timeLengthWithBeginTime(double beginTime, double endTime);
+    static std::optional<std::string> timeLengthWithTimelength(double timeLength);
+
+    // An activity countdown (the instance side): before the deadline the
+    // remaining whole days ("99+" beyond 99), hours or minutes with type 0;
+    // after it the status text: sign-up over (1) before the begin time, in
+    // progress (2) up to the end time, ended (3) after it.
+    std::int32_t type = 0;
+    std::string timeNum;
+    std::string timeUnit;
+    std::string activityStatus;
+    void dhmWithDeadlineTime(double deadlineTime, double beginTime, double endTime);
+
     // The month, month-day and day-id texts of many records at once (lists of
     // thousands): the same texts as getMonthWithSecond, getMonthDayWithSecond
     // and getDayIdWithSecond, with the patterns, language and zone looked up
