@@ -123,6 +123,8 @@ public:
     static std::string getNumberJson(const Json& number, bool singlePrecision = false);
     static std::string getDateJson(double seconds);
     static std::string getNullJson() { return "null"; }
+    // The older writer's boolean fragment: an empty text (nothing writes with it).
+    static std::string getBoolJson(bool) { return std::string(); }
 
     // ---- reading ----
     // Parses the UTF-8 text and maps it onto the class; nothing when the text
