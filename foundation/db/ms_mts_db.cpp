@@ -231,6 +231,28 @@ void MSMTSDB::inAsyncReadDatabase(Job job, Completion completion) {
     inAsyncMainDatabase(std::move(job), std::move(completion));
 }
 
+bool MSMTSDB::inSyncReadTransaction(const TransactionJob& job) {
+    if (MSDatabaseQueue* r = dbqRead(); r && inited()) return r->inTransaction(job);
+    return inSyncMainTransaction(job);
+}
+
+bool MSMTSDB::inSyncReadDeferredTransaction(const TransactionJob& job) {
+    if (MSDatabaseQueue* r = dbqRead(); r && inited()) return r->inDeferredTransaction(job);
+    return inSyncMainDeferredTransaction(job);
+}
+
+void MSMTSDB::inAsyncReadTransaction(TransactionJob job, Completion completion) {
+    if (MSDatabaseQueue* r = dbqRead(); r && inited())
+        return r->inAsyncTransaction(std::move(job), std::move(completion));
+    inAsyncMainTransaction(std::move(job), std::move(completion));
+}
+
+void MSMTSDB::inAsyncReadDeferredTransaction(TransactionJob job, Completion completion) {
+    if (MSDatabaseQueue* r = dbqRead(); r && inited())
+        return r->inAsyncDeferredTransaction(std::move(job), std::move(completion));
+    inAsyncMainDeferredTransaction(std::move(job), std::move(completion));
+}
+
 void MSMTSDB::waitIdle() {
     if (MSDatabaseQueue* q = dbqMain()) q->waitIdle();
     if (MSDatabaseQueue* r = dbqRead()) r->waitIdle();

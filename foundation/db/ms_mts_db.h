@@ -49,6 +49,16 @@ public:
     // before. Nothing in the app needs it; it stays idle.
     bool inSyncReadDatabase(const Job& job);
     void inAsyncReadDatabase(Job job, Completion completion = nullptr);
+    // Exclusive and deferred transactions on the same connection.
+    bool inSyncReadTransaction(const TransactionJob& job);
+    bool inSyncReadDeferredTransaction(const TransactionJob& job);
+    void inAsyncReadTransaction(TransactionJob job, Completion completion = nullptr);
+    void inAsyncReadDeferredTransaction(TransactionJob job, Completion completion = nullptr);
+
+    // Class-level copies of MSDB's converters.
+    static double dateToTimestamp(double secondsSince1970) { return secondsSince1970 * 1000.0; }
+    static double timestampToDate(double milliseconds) { return milliseconds / 1000.0; }
+    static int boolToNumber(bool flag) { return flag ? 1 : 0; }
 
     // The file's tables in the order of their creation, read on the write
     // queue (empty when the database is not open).
@@ -71,6 +81,9 @@ protected:
     // stored only then, so a failed upgrade is tried again at the next start.
     virtual bool upgradeDb(MSDatabase* db, std::uint64_t fromVersion, std::uint64_t toVersion);
     virtual std::uint64_t versionCode() const;
+    // A queue-level upgrade hook of the older kit; nothing calls it and the
+    // base does nothing.
+    virtual void upgradeDbQ(MSDatabaseQueue*, std::uint64_t /*fromVersion*/, std::uint64_t /*toVersion*/) {}
 
 private:
     void reportClosed();

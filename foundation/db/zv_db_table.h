@@ -9,6 +9,8 @@
 
 class MSDatabase;
 class MSMTSDB;
+class UserModel;
+class ZVPathPointModel;
 
 // Data access of the sport records (RunnerTable) and the local id counter
 // (AccountNumTable). Every operation runs at once on the connection of the
@@ -86,6 +88,30 @@ public:
                                                                                      std::optional<double> userID);
     static std::optional<std::int64_t> selectMinTimeFromRunnerTableWithUserID(MSDatabase* db,
                                                                               std::optional<double> userID);
+
+    // Operations of the older tables, which no screen calls.
+    // Path points (PathPointTable): the readers fill everything but the
+    // local record id; the record id comes from RunnerID.
+    static bool insertPathPointToDataBase(MSDatabase* db, const ZVPathPointModel& point);
+    static bool deletePathPointFromDataBaseForPathPointID(MSDatabase* db, std::optional<double> pointID);
+    static bool deletePathPointFromDataBaseForRunnerID(MSDatabase* db, std::optional<double> runnerID);
+    static std::shared_ptr<ZVPathPointModel> selectPathPointFromDataBaseForPathPointID(MSDatabase* db,
+                                                                                     std::optional<double> pointID);
+    static std::vector<std::shared_ptr<ZVPathPointModel>> selectAllPathPointFromAccountForLocalRunnerID(
+        MSDatabase* db, std::optional<double> localRunnerID);
+    // Wristband days (BraceletDayTable): the earliest BeginTime of a device
+    // (0 when it has none, nothing when the query fails), and the first
+    // DayNum of a user's peripheral.
+    static std::optional<std::int64_t> selectMinTimeFromBraceletDayTableWithDeviceSeq(
+        MSDatabase* db, const std::optional<std::string>& deviceSeq);
+    static std::optional<std::int64_t> selectMinTimeFromBraceletDayTableByUserID(
+        MSDatabase* db, std::optional<double> userID, const std::optional<std::string>& peripheralUUID);
+    // Do nothing: the two updates answer true, the lookup nothing.
+    static bool updateAccountFromDataBase(MSDatabase* db, const UserModel* account, std::optional<double> userID);
+    static bool updatePathPointFromDataBase(MSDatabase* db, const ZVPathPointModel& point,
+                                            std::optional<double> pointID);
+    static std::shared_ptr<UserModel> selectAccountFromDataBaseForUserID(MSDatabase* db,
+                                                                        std::optional<double> userID);
 
     // The recorder's per-fix write, queued: the job rewrites the row from a
     // copy of the model taken now, so later changes on the main thread never

@@ -179,3 +179,27 @@ void ZvRunPointTable::asyncInsertZvRunPoint(MSMTSDB& database, const std::shared
                                      if (done) done(ok);
                                  });
 }
+
+// One select per column; the statement names the column, the value is bound.
+#define ZV_POINT_SELECT_BY(Name, column, Arg)                                                        \
+    std::optional<ZvRunPointList> ZvRunPointTable::selectZvRunPointBy##Name(Arg value, MSDatabase* db) { \
+        return selectPoints(db, ZV_SELECT_POINT "WHERE " column "=?", {value});                     \
+    }
+ZV_POINT_SELECT_BY(Latitude, "latitude", std::optional<double>)
+ZV_POINT_SELECT_BY(Longitude, "longitude", std::optional<double>)
+ZV_POINT_SELECT_BY(Altitude, "altitude", std::optional<double>)
+ZV_POINT_SELECT_BY(HorizontalAccuracy, "horizontal_accuracy", std::optional<double>)
+ZV_POINT_SELECT_BY(VerticalAccuracy, "vertical_accuracy", std::optional<double>)
+ZV_POINT_SELECT_BY(Course, "course", std::optional<double>)
+ZV_POINT_SELECT_BY(Speed, "speed", std::optional<double>)
+ZV_POINT_SELECT_BY(Level, "level", std::optional<double>)
+ZV_POINT_SELECT_BY(UserId, "user_id", std::optional<double>)
+ZV_POINT_SELECT_BY(LocationSdk, "location_sdk", std::optional<double>)
+ZV_POINT_SELECT_BY(ResumePoint, "resume_point", std::optional<double>)
+ZV_POINT_SELECT_BY(IsDiscard, "is_discard", bool)
+ZV_POINT_SELECT_BY(DiscardRes, "discard_res", const std::optional<std::string>&)
+#undef ZV_POINT_SELECT_BY
+
+std::optional<ZvRunPointList> ZvRunPointTable::selectZvRunPointByTime(std::optional<double> time, MSDatabase* db) {
+    return selectPoints(db, ZV_SELECT_POINT "WHERE time=?", {millis(time)});
+}

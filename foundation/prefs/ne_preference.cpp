@@ -15,9 +15,12 @@ std::shared_ptr<NEPreference> NEPreference::initWithPath(const std::string& path
 }
 
 std::shared_ptr<NEPreference> NEPreference::defaultPreference() {
-    static std::once_flag once;
+    static std::mutex mutex;
     static std::shared_ptr<NEPreference> shared;
-    std::call_once(once, [] { shared = initWithPath(NEFileMgr::documentDirPath() + "default_pre"); });
+    std::lock_guard<std::mutex> lock(mutex);
+    // Made afresh when the sandbox's Documents folder has changed (a new device).
+    const std::string path = NEFileMgr::documentDirPath() + "default_pre";
+    if (!shared || shared->path() != path) shared = initWithPath(path);
     return shared;
 }
 

@@ -15,7 +15,8 @@ class NEPreference {
 public:
     // nullptr for an empty path; nothing is read yet.
     static std::shared_ptr<NEPreference> initWithPath(const std::string& path);
-    // The shared store on Documents/default_pre (as NEFileMgr gives it).
+    // The shared store on Documents/default_pre (as NEFileMgr gives it);
+    // a new one when the Documents folder has changed.
     static std::shared_ptr<NEPreference> defaultPreference();
 
     explicit NEPreference(std::string path) : path_(std::move(path)) {}
