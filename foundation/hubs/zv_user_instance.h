@@ -15,6 +15,7 @@
 
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/models/zv_me_cell_model.h"
+#include "platform/runtime/json_fwd.h"
 
 class MSPreference;
 class UserModel;
@@ -88,6 +89,54 @@ public:
     static std::shared_ptr<const ZVMeSections> meVcModel();
     static std::shared_ptr<const ZVMeSections> reloadMeVcModel();
     static std::shared_ptr<ZVMeCellModel> getMeCellModelById(std::int64_t cellId);
+
+    // ---- Kept for the older code; nothing in the app calls these. ----
+    static constexpr const char* kMeVcModelPreferenceName = "zelvo_me_vc_model_preference";
+    // setAccount, then NTF_MGR_GET_USER_INFO_FINISHED with no object.
+    static void setAccountWithNotification(const std::shared_ptr<UserModel>& account);
+    // Stored under HUANXIN_USER_TYPE_KEY; getHuanxinStatus does not read it.
+    static void setHuanxinStatus(std::int64_t status);
+    // A second per-user preference, named like the per-user file; nothing
+    // is written to it.
+    static std::shared_ptr<MSPreference> sharedMeVcModelPreference();
+    static void reloadMeVcModelPreference();
+    // Step bookkeeping in the per-user preference. Dates are seconds since
+    // 1970 (a stored millisecond number reads as its date); counts read 0
+    // when absent; maps go from device sequence to value.
+    static void setLastGotPdTime(double date);
+    static std::optional<double> getLastGotPdTime();
+    static void setLastSegTotalSteps(std::int64_t steps);
+    static std::int64_t getLastSegTotalSteps();
+    static void setAutoStepPushSt(double date);
+    // Into that user's own file; nothing for no user or the no-user id -99.
+    static void setAutoStepPushSt(double date, std::optional<std::int64_t> userId);
+    static std::optional<double> getAutoStepPushSt();
+    static void setLastGetServerPdTime(double date);
+    static std::optional<double> getLastGetServerPdTime();
+    static void setLastUpdateStepTime(double date);
+    static std::optional<double> getLastUpdateStepTime();
+    static void setLastSteps(std::int64_t steps);
+    static std::int64_t getLastSteps();
+    // An empty list when absent or not a list.
+    static void setWaitUploadM7StepsArr(const Json& list);
+    static Json getWaitUploadM7StepsArr();
+    static void setBandStep(std::int64_t steps);
+    static std::int64_t getBandStep();
+    static void setBandStepDate(double date);
+    static std::optional<double> getBandStepDate();
+    static void setBandUpStep(std::int64_t steps);
+    static std::int64_t getBandUpStep();
+    static void setBandUpStepDate(double date);
+    static std::optional<double> getBandUpStepDate();
+    static void setBandSteps(std::int64_t steps, const std::string& diviceSeq);
+    static void setBandStepTime(double date, const std::string& diviceSeq);
+    static void setBandUpSteps(std::int64_t steps, const std::string& diviceSeq);
+    static void setBandUpStepTime(double date, const std::string& diviceSeq);
+    // The maps, nullopt when absent or not a map.
+    static std::optional<Json> getBandStepDic();
+    static std::optional<Json> getBandStepDateDic();
+    static std::optional<Json> getBandUpStepDic();
+    static std::optional<Json> getBandUpStepDateDic();
 
     // Forgets every manager, the preference and the Me model (tests); the
     // wiring stays.
