@@ -41,6 +41,10 @@ public:
     // Paging values of the list screens.
     std::int32_t beginCnt = 0;
     std::int32_t arrayCount = 0;
+    // Kept with the request object's form; nothing reads or writes them.
+    std::int32_t endCnt = 0;
+    double cacheBeginTime = 0;
+    std::string requestAddUrlStr;
 };
 
 using ZVFormDataRequestPtr = std::shared_ptr<ZVFormDataRequest>;

@@ -13,6 +13,9 @@
 namespace platform::telephony {
 class CallCenter;
 }
+namespace platform::maps {
+class AMapView;
+}
 
 // Sport state shared by the recorder, the home and record screens, the shell
 // and the sign-in code: whether a recording runs, the kind of the next one,
@@ -55,6 +58,8 @@ public:
     std::int32_t bandType = 0;
     std::optional<std::string> runSource;  // one-shot source tag of the next recording
     bool isBandBind = false;
+    // An AMap view slot the tool can hold; nothing reads it.
+    std::shared_ptr<platform::maps::AMapView> maMapView;
 
     bool isSportRecording() const { return isSportRecording_; }
     void setIsSportRecording(bool recording);

@@ -137,6 +137,19 @@ public:
     static std::string getUserHeadImg(int userId);
     static std::string getUserBigHeadImg(int userId);
 
+    // ---- small tools nothing in the app calls
+    // Today as "yyyy-MM-dd".
+    static std::string getCurrentTimeStr();
+    // A Unix time as "datetime.today.format" on today's date, "MM-dd HH:mm"
+    // in this year, else "yyyy-MM-dd HH:mm".
+    static std::string getFormatTime(double unixTime);
+    // Removes the file or folder at the path; true when nothing is left.
+    static bool deleteDataWithPath(const std::string& path);
+    // The cached online configuration (user defaults "um_online_dic").
+    static std::optional<Json> getUmOnlineDic();
+    // The main bundle's version.
+    static std::string getVersion();
+
     static void redirectNSLogToDocumentFolder() {}
 
     // Tests: forget the window, the services and the pending parameters.
