@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/json_fwd.h"
+#include "platform/runtime/json.h"
 
 class NSDictionaryJson {
 public:
