@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/hubs/tests/hub_test_support.h"
+#include "platform/runtime/json_depth.h"
 #include "foundation/prefs/ms_preference.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/notification_center.h"
@@ -23,7 +24,7 @@ TEST_F(UserHubStepsTest, StepValuesReadBackAfterAReload) {
     ZVUserInstance::setLastGetServerPdTime(1450000200);
     ZVUserInstance::setLastUpdateStepTime(1450000300);
     ZVUserInstance::setLastSteps(88);
-    ZVUserInstance::setWaitUploadM7StepsArr(Json::parse("[{\"s\":1}]"));
+    ZVUserInstance::setWaitUploadM7StepsArr(platform::parseJson("[{\"s\":1}]"));
     ZVUserInstance::setBandStep(5);
     ZVUserInstance::setBandStepDate(1450000400);
     ZVUserInstance::setBandUpStep(6);
@@ -45,13 +46,13 @@ TEST_F(UserHubStepsTest, StepValuesReadBackAfterAReload) {
         EXPECT_EQ(ZVUserInstance::getLastGetServerPdTime(), 1450000200);
         EXPECT_EQ(ZVUserInstance::getLastUpdateStepTime(), 1450000300);
         EXPECT_EQ(ZVUserInstance::getLastSteps(), 88);
-        EXPECT_EQ(ZVUserInstance::getWaitUploadM7StepsArr(), Json::parse("[{\"s\":1}]"));
+        EXPECT_EQ(ZVUserInstance::getWaitUploadM7StepsArr(), platform::parseJson("[{\"s\":1}]"));
         EXPECT_EQ(ZVUserInstance::getBandStep(), 5);
         EXPECT_EQ(ZVUserInstance::getBandStepDate(), 1450000400);
         EXPECT_EQ(ZVUserInstance::getBandUpStep(), 6);
         EXPECT_EQ(ZVUserInstance::getBandUpStepDate(), 1450000500);
-        EXPECT_EQ(ZVUserInstance::getBandStepDic(), Json::parse(R"({"dev1":11,"dev2":20})"));
-        EXPECT_EQ(ZVUserInstance::getBandUpStepDic(), Json::parse(R"({"dev1":3})"));
+        EXPECT_EQ(ZVUserInstance::getBandStepDic(), platform::parseJson(R"({"dev1":11,"dev2":20})"));
+        EXPECT_EQ(ZVUserInstance::getBandUpStepDic(), platform::parseJson(R"({"dev1":3})"));
         ASSERT_TRUE(ZVUserInstance::getBandStepDateDic());
         EXPECT_EQ(ZVUserInstance::getBandStepDateDic()->size(), 1u);
         EXPECT_EQ(ZVUserInstance::getBandUpStepDateDic()->contains("dev2"), true);

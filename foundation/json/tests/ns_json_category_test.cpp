@@ -4,6 +4,7 @@
 
 #include "foundation/json/ms_json_kit.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/locale.h"
 
 namespace {
@@ -14,22 +15,22 @@ protected:
 };
 
 TEST_F(JsonCategoryTest, ParsingKeepsOnlyTheAskedKind) {
-    EXPECT_EQ(NSDictionaryJson::newWithJsonData(R"({"a":1})"), Json::parse(R"({"a":1})"));
+    EXPECT_EQ(NSDictionaryJson::newWithJsonData(R"({"a":1})"), platform::parseJson(R"({"a":1})"));
     EXPECT_EQ(NSDictionaryJson::newWithJsonString("[1]"), std::nullopt);
     EXPECT_EQ(NSDictionaryJson::newWithJsonData("not json"), std::nullopt);
-    EXPECT_EQ(NSArrayJson::newWithJsonData("[1,{}]"), Json::parse("[1,{}]"));
+    EXPECT_EQ(NSArrayJson::newWithJsonData("[1,{}]"), platform::parseJson("[1,{}]"));
     EXPECT_EQ(NSArrayJson::newWithJsonString(R"({"a":1})"), std::nullopt);
     EXPECT_EQ(NSDictionaryJson::toJsonString(Json{{"b", true}, {"s", "q\""}}), R"({"b":true,"s":"q\""})");
     EXPECT_EQ(NSArrayJson::toJsonData(Json::array({1, nullptr})), "[1,null]");
-    const Json list = Json::parse(R"([{"a":1},2])");
-    EXPECT_EQ(NSArrayJson::dictionaryAtIndex(list, 0), Json::parse(R"({"a":1})"));
+    const Json list = platform::parseJson(R"([{"a":1},2])");
+    EXPECT_EQ(NSArrayJson::dictionaryAtIndex(list, 0), platform::parseJson(R"({"a":1})"));
     EXPECT_EQ(NSArrayJson::dictionaryAtIndex(list, 1), std::nullopt);
     EXPECT_EQ(NSArrayJson::dictionaryAtIndex(list, 2), std::nullopt);
     EXPECT_EQ(MSJsonKit::getBoolJson(true), "");
 }
 
 TEST_F(JsonCategoryTest, TypedGettersReadTextsInTheCurrentLocale) {
-    const Json d = Json::parse(R"({"n":12,"f":2.75,"t":"3.5","c":"3,5","x":"12abc","b":true,"o":{},"a":[],
+    const Json d = platform::parseJson(R"({"n":12,"f":2.75,"t":"3.5","c":"3,5","x":"12abc","b":true,"o":{},"a":[],
                                    "big":9007199254740993,"neg":-4})");
     struct Case {
         const char* locale;
@@ -75,7 +76,7 @@ TEST_F(JsonCategoryTest, SettersStoreNumbers) {
     NSMutableDictionaryJson::setDouble(d, 0.25, "d");
     NSMutableDictionaryJson::setFloat(d, 0.5f, "f");
     NSMutableDictionaryJson::setDate(d, 1.5, "t");
-    EXPECT_EQ(d, Json::parse(R"({"i":3,"l":1099511627776,"b":true,"d":0.25,"f":0.5,"t":1.5})"));
+    EXPECT_EQ(d, platform::parseJson(R"({"i":3,"l":1099511627776,"b":true,"d":0.25,"f":0.5,"t":1.5})"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/util/ttm_audio_unit_effect_helper.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/locale.h"
 #include "platform/testing/device_test.h"
 
@@ -164,19 +165,19 @@ TEST_F(DateHelpersTest, CalendarQuestionsAcrossTheTurnOfTheYear) {
 }
 
 TEST_F(DateHelpersTest, ListHelpersFindAndKeepFirstOfEachValue) {
-    const Json list = Json::parse(R"([{"id":1,"k":"a"},{"id":2,"k":"b"},{"id":3,"k":"a"},{"id":4},{"id":5,"k":null}])");
+    const Json list = platform::parseJson(R"([{"id":1,"k":"a"},{"id":2,"k":"b"},{"id":3,"k":"a"},{"id":4},{"id":5,"k":null}])");
     EXPECT_EQ(MSUtil::findByField(list, "k", "a"), 0);
     EXPECT_EQ(MSUtil::findByField(list, "id", 4.0), 3);
     EXPECT_EQ(MSUtil::findByField(list, "k", "z"), -1);
     EXPECT_EQ(MSUtil::findByField(list, "k", nullptr), 4);  // a missing field is not null
-    EXPECT_EQ(MSUtil::find(list, Json::parse(R"({"id":2,"k":"b"})")), 1);
-    EXPECT_EQ(MSUtil::findArrayByField(list, "k", "a"), Json::parse(R"([{"id":1,"k":"a"},{"id":3,"k":"a"}])"));
+    EXPECT_EQ(MSUtil::find(list, platform::parseJson(R"({"id":2,"k":"b"})")), 1);
+    EXPECT_EQ(MSUtil::findArrayByField(list, "k", "a"), platform::parseJson(R"([{"id":1,"k":"a"},{"id":3,"k":"a"}])"));
     auto uniq = MSUtil::uniqArray(list, "k");
     std::vector<int> ids;
     for (const auto& o : uniq) ids.push_back(o["id"].get<int>());
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 4}));  // id 5's null and id 4's missing field are one value
-    EXPECT_EQ(MSUtil::extractArray(list, "k"), Json::parse(R"(["a","b",null])"));
-    EXPECT_EQ(MSUtil::sortArray(Json::parse("[{\"t\":3},{\"t\":1}]"), "t"), Json::parse("[{\"t\":1},{\"t\":3}]"));
+    EXPECT_EQ(MSUtil::extractArray(list, "k"), platform::parseJson(R"(["a","b",null])"));
+    EXPECT_EQ(MSUtil::sortArray(platform::parseJson("[{\"t\":3},{\"t\":1}]"), "t"), platform::parseJson("[{\"t\":1},{\"t\":3}]"));
     EXPECT_EQ(MSUtil::find(Json::object(), 1), -1);
 }
 
