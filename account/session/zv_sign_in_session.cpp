@@ -21,6 +21,7 @@
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/secure_store.h"
+#include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 
 namespace {
@@ -80,15 +81,27 @@ void signOutRefused(const std::function<void(bool)>& done) {
     });
 }
 
+// "Try again later" (a number waiting after wrong passwords, whoever typed
+// them): not a verdict on the kept account, so not a reason to end a session.
+bool isTryLater(const std::shared_ptr<MSError>& error) {
+    if (!error) return false;
+    const Json code = error->data.is_object() ? error->data.value("code", Json()) : Json();
+    return (code.is_number_integer() && code.get<std::int64_t>() == -101) || error->code == -101;
+}
+
 void postAutoSignIn(const std::string& account, const std::string& digest, std::function<void(bool)> done) {
     auto& d = UserDefaults::standard();
     gAutoSignInPending = true;
     Json lon = d.contains("location_longitude") ? Json(d.doubleForKey("location_longitude")) : Json();
     Json lat = d.contains("location_latitude") ? Json(d.doubleForKey("location_latitude")) : Json();
+    // Whichever comes first ends the sign-in: the answer or the wait's limit.
+    auto ended = std::make_shared<bool>(false);
     auto kit = std::make_shared<ZVInHttpKit>();
     kit->postForm(
         ZVURL::LOGIN(), ZVDataSolver::login(account, digest, lon, lat),
-        [account, done](const MSHttpOperation&, const Json& answer) {
+        [account, done, ended](const MSHttpOperation&, const Json& answer) {
+            if (*ended) return;
+            *ended = true;
             if (ZVSignInSession::signIn(ZVSignInSession::Method::AutoLaunch, answer, {account, std::nullopt})) {
                 endAutoSignIn(done, true);
                 return;
@@ -96,10 +109,18 @@ void postAutoSignIn(const std::string& account, const std::string& digest, std::
             MSLOG_WARNING("the launch's sign-in answer carried no user; signing out");
             signOutRefused(done);
         },
-        [account, done](const MSHttpOperation&, const std::shared_ptr<MSError>& error) {
+        [account, done, ended](const MSHttpOperation&, const std::shared_ptr<MSError>& error) {
+            if (*ended) return;
+            *ended = true;
             if (error && error->isTransportFailure()) {
                 MSLOG_INFO("the launch's sign-in did not reach the server (%lld); staying signed in",
                            static_cast<long long>(error->httpError));
+                keepSignedInIdentity(account);
+                endAutoSignIn(done, true);
+                return;
+            }
+            if (isTryLater(error)) {
+                MSLOG_INFO("the server asks the launch's sign-in to wait; staying signed in");
                 keepSignedInIdentity(account);
                 endAutoSignIn(done, true);
                 return;
@@ -108,6 +129,18 @@ void postAutoSignIn(const std::string& account, const std::string& digest, std::
                        static_cast<long long>(error ? error->httpError : 0));
             signOutRefused(done);
         });
+    // The launch waits on its blank screen for the answer, not for ever: past
+    // the limit it goes on as when the server cannot be reached.
+    const double limit = platform::Settings::shared().real(ZVSignInSession::kAutoSignInWaitSetting, 10);
+    std::weak_ptr<ZVInHttpKit> weakKit = kit;
+    platform::RunLoop::main().postAfter(limit, [account, done, ended, weakKit] {
+        if (*ended) return;
+        *ended = true;
+        MSLOG_INFO("the launch's sign-in had no answer in time; staying signed in");
+        if (auto k = weakKit.lock()) k->cancel();
+        keepSignedInIdentity(account);
+        endAutoSignIn(done, true);
+    });
 }
 
 }  // namespace
@@ -321,6 +354,10 @@ ZVSignInSession::LaunchOutcome ZVSignInSession::restoreAtLaunch(std::function<vo
         auto account = ZVTools::getLoginAccount();
         auto password = ZVTools::getLoginPassword();
         if (account && !account->empty() && password && !password->empty()) {
+            // The kept user and session go with the sign-in, so that a
+            // refusal's logout ends that session and the server may hand
+            // the same session back.
+            keepSignedInIdentity(*account);
             postAutoSignIn(*account, *password, std::move(autoSignInDone));
             return LaunchOutcome::AutoSignInSent;
         }

@@ -83,9 +83,11 @@ public:
 
     // The launch: migration, the older login state, then the signed-in user
     // from "myusermodel", an automatic sign-in with the stored account and
-    // digest, or the device user (phones only). The automatic sign-in keeps
-    // the user signed in when it cannot reach the server; only a server
-    // refusal signs out (ZVSignOut, the session-expired cause).
+    // digest, or the device user (phones only). The automatic sign-in goes
+    // as the kept user with the kept session; it keeps the user signed in
+    // when it cannot reach the server, gets no answer in time, or is told to
+    // try later (a number locked by wrong passwords); only a server refusal
+    // signs out (ZVSignOut, the session-expired cause).
     enum class LaunchOutcome { SignedIn, AutoSignInSent, DeviceUser };
     static LaunchOutcome restoreAtLaunch(std::function<void(bool signedIn)> autoSignInDone = {});
 
@@ -93,5 +95,8 @@ public:
     // that would ask the user to sign in wait for the end, posted as
     // kAutoSignInEndedNotification, rather than sign in a second time.
     static bool autoSignInPending();
+    // Seconds the launch waits for the automatic sign-in's answer before it
+    // goes on as when the server cannot be reached (the user stays signed in).
+    static constexpr const char* kAutoSignInWaitSetting = "account.launch_sign_in_wait_seconds";
     static constexpr const char* kAutoSignInEndedNotification = "ZVAutoSignInEnded";
 };

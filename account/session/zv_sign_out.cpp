@@ -14,6 +14,7 @@
 #include "api/kit/zv_in_http_kit.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
+#include "api/url/zv_url.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_id.h"
 #include "foundation/hubs/zv_user_instance.h"
@@ -156,4 +157,19 @@ void ZVSignOut::signOut(Cause cause, Done done) {
     };
     // Built and sent now, as the user who is leaving.
     ZVSportMgr().logoutOfMid(kLogoutRequestNumber, ZVDataSolver::logout(userId), options);
+}
+
+void ZVSignOut::endHeldSession(std::int64_t userId, const std::string& token) {
+    if (userId <= 0 || token.empty()) return;
+    auto kit = std::make_shared<ZVInHttpKit>();
+    kit->clientUserId = userId;
+    kit->xyy = token;
+    kit->postForm(
+        ZVURL::LOGOUT(), ZVDataSolver::logout(userId),
+        [userId](const MSHttpOperation&, const Json&) {
+            MSLOG_INFO("ended the held session of user %lld", static_cast<long long>(userId));
+        },
+        [userId](const MSHttpOperation&, const std::shared_ptr<MSError>&) {
+            MSLOG_INFO("the held session of user %lld could not be ended", static_cast<long long>(userId));
+        });
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 // The one sign-out path of the app. Every way out of a signed-in session
 // (the settings screens of both editions, the account binding screen, an
@@ -53,4 +54,10 @@ public:
     // messaging log-off) and the third-party sessions (QQ, Facebook,
     // Twitter) forgotten.
     static void forgetUser(std::int64_t userId);
+
+    // Ends a session the app holds outside the credential store (the one a
+    // checked code gave a password reset that was left): its logout goes as
+    // that user with that token; nothing of the signed-in state changes and
+    // no result is posted. Fire and forget.
+    static void endHeldSession(std::int64_t userId, const std::string& token);
 };

@@ -43,6 +43,13 @@ void ZVSharedMemoryStore::forgetResetSession() {
     resetSession_.reset();
 }
 
+std::optional<std::pair<std::int64_t, std::string>> ZVSharedMemoryStore::takeResetSession() {
+    std::lock_guard lock(mutex_);
+    auto held = std::move(resetSession_);
+    resetSession_.reset();
+    return held;
+}
+
 std::optional<std::int64_t> ZVSharedMemoryStore::userId() const {
     auto id = ZVUserIdFromJson(getData(kUserIdKey));
     if (!id || *id <= 0) return std::nullopt;

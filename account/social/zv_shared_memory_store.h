@@ -35,6 +35,8 @@ public:
     void holdResetSession(std::int64_t userId, const std::string& token);
     std::optional<std::string> resetSession(std::int64_t userId) const;
     void forgetResetSession();
+    // The held reset session (user id, token), forgotten here; none when none is held.
+    std::optional<std::pair<std::int64_t, std::string>> takeResetSession();
 
     // Forgets every value (a sign-out, tests).
     void clear();

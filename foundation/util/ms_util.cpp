@@ -1,6 +1,8 @@
 #include "foundation/util/ms_util.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/location/location.h"
 #include "platform/runtime/clock.h"
@@ -68,8 +70,19 @@ int MSUtil::getHourOffset() {
 }
 
 std::string MSUtil::getHourOffsetStr() {
-    int offset = getHourOffset();
-    return offset >= 1 ? "+" + std::to_string(offset) : std::to_string(offset);
+    // Whole hours as "+8", "0", "-5"; a zone off the hour keeps its minutes
+    // ("+5:45", "-3:30"), so the server's days begin at the device's midnight.
+    const int seconds = platform::currentTimeZone().secondsFromGMT(platform::now());
+    const int minutes = std::abs(seconds) / 60;
+    const int hours = minutes / 60, rest = minutes % 60;
+    std::string text = seconds < 0 && minutes > 0 ? "-" : (minutes > 0 ? "+" : "");
+    text += std::to_string(hours);
+    if (rest != 0) {
+        char part[8];
+        std::snprintf(part, sizeof part, ":%02d", rest);
+        text += part;
+    }
+    return text;
 }
 
 std::optional<std::string> MSUtil::getLocaleCode() {

@@ -65,11 +65,12 @@ public:
     // Whole seconds since 1970 (truncated); 0 for none.
     static std::int64_t dateToTimestampForUnix(std::optional<double> date);
 
-    // The zone's offset from UTC in whole hours, truncated toward zero (the
-    // server takes whole hours: +5:30 is sent as +5). Read from the current
-    // zone at each call, so travel and daylight saving are seen at once.
+    // The zone's offset from UTC in whole hours, truncated toward zero. Read
+    // from the current zone at each call, so travel and daylight saving are
+    // seen at once.
     static int getHourOffset();
-    // "+8", "0", "-5".
+    // The whole offset as the server and the web pages take it: "+8", "0",
+    // "-5", and with the minutes of a zone off the hour, "+5:45", "-3:30".
     static std::string getHourOffsetStr();
     // Two-letter region code of the device's locale; nullopt when it has none.
     static std::optional<std::string> getLocaleCode();

@@ -58,8 +58,9 @@ struct ApiRequest {
     // Finite numbers in range.
     double requiredNumber(const std::string& key, double min, double max) const;
     std::optional<double> optionalNumber(const std::string& key, double min, double max) const;
-    // The time zone the request names ("timezone": whole hours from UTC,
-    // "+8", "0", "-5") as seconds east of UTC; China Standard Time when absent.
+    // The time zone the request names ("timezone": hours from UTC, with the
+    // minutes of a zone off the hour: "+8", "0", "-5", "+5:45") as seconds
+    // east of UTC; China Standard Time when absent.
     std::int64_t zoneOffset() const;
     // The acting user: "user_id" must name the signed-in user.
     std::int64_t actingUser(const char* key = "user_id") const;
@@ -194,6 +195,12 @@ ApiReply feedbackPost(AppServer::Core& core, const FieldPairs& pairs, const std:
 ApiReply feedbackFile(AppServer::Core& core, const std::string& thread, const std::string& kind,
                       const std::string& id);
 std::int64_t addFeedbackSupportReply(AppServer::Core& core, const std::string& thread, const std::string& text);
+
+// The nick others read of a users row ("nick", "phone"): a nick that is
+// still the phone number the user registered with (the registration's
+// default) shows only its first three and last four digits, 138****6101.
+// Plain text, not escaped; the owner reads their own nick unchanged.
+std::string publicNick(const Json& row);
 
 // Small texts.
 std::string htmlEscaped(const std::string& text);

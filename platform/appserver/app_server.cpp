@@ -161,6 +161,17 @@ void sendReply(AppServer::Core& core, const httplib::Request& req, httplib::Resp
 
 // ---- small texts -------------------------------------------------------
 
+std::string publicNick(const Json& row) {
+    if (!row.is_object()) return {};
+    const Json nickField = row.value("nick", Json());
+    const Json phoneField = row.value("phone", Json());
+    const std::string nick = nickField.is_string() ? nickField.get<std::string>() : std::string();
+    const std::string phone = phoneField.is_string() ? phoneField.get<std::string>() : std::string();
+    if (!phone.empty() && nick == phone && phone.size() >= 8)
+        return phone.substr(0, 3) + "****" + phone.substr(phone.size() - 4);
+    return nick;
+}
+
 std::string htmlEscaped(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -311,11 +322,19 @@ std::int64_t ApiRequest::zoneOffset() const {
     if (!v || v->empty()) return 8 * 3600;
     const std::string& s = *v;
     const bool sign = s[0] == '+' || s[0] == '-';
-    const std::string digits = sign ? s.substr(1) : s;
-    if (!isDigits(digits) || digits.size() > 2) throw Refusal{1, "timezone must be whole hours from UTC, not '" + s + "'"};
-    const int hours = std::stoi(digits) * (s[0] == '-' ? -1 : 1);
-    if (hours < -12 || hours > 14) throw Refusal{1, "timezone must lie between -12 and +14"};
-    return static_cast<std::int64_t>(hours) * 3600;
+    const std::string whole = sign ? s.substr(1) : s;
+    const auto colon = whole.find(':');
+    const std::string hourText = whole.substr(0, colon);
+    const std::string minuteText = colon == std::string::npos ? "" : whole.substr(colon + 1);
+    if (!isDigits(hourText) || hourText.size() > 2 ||
+        (colon != std::string::npos && (!isDigits(minuteText) || minuteText.size() != 2)))
+        throw Refusal{1, "timezone must be hours from UTC, with minutes when off the hour (+8, -5, +5:45), not '" +
+                             s + "'"};
+    const int minutes = minuteText.empty() ? 0 : std::stoi(minuteText);
+    if (minutes >= 60) throw Refusal{1, "timezone minutes must lie below 60"};
+    const std::int64_t seconds = (std::stoll(hourText) * 3600 + minutes * 60) * (s[0] == '-' ? -1 : 1);
+    if (seconds < -12 * 3600 || seconds > 14 * 3600) throw Refusal{1, "timezone must lie between -12 and +14"};
+    return seconds;
 }
 
 std::int64_t ApiRequest::actingUser(const char* key) const {
@@ -382,7 +401,7 @@ Json AppServer::Core::userDict(const Json& row, bool self) const {
     Json u = Json::object();
     if (!row.is_object()) return u;
     u["user_id"] = row["id"];
-    u["nick"] = row["nick"];
+    u["nick"] = self ? row["nick"] : Json(publicNick(row));
     u["sex"] = row["sex"];
     u["province"] = row["province"];
     u["city"] = row["city"];

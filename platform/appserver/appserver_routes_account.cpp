@@ -182,8 +182,13 @@ ApiReply accountLogin(AppServer::Core& core, const ApiRequest& r) {
     return ApiReply::ok(accountSignedIn(core, user, r));
 }
 
+// A device user belongs to one device and has one session there: a new one
+// ends the sessions handed out before (each sign-out asks again), which
+// nobody holds any more.
 ApiReply accountDeviceUser(AppServer::Core& core, const ApiRequest& r) {
     const Json user = core.deviceUser(r.required("device_id", 128), r.now);
+    const std::int64_t id = user["id"].get<std::int64_t>();
+    if (core.sessionUser(r.field("xyy").value_or(""), r.now) != id) core.endSessionsOf(id);
     return ApiReply::ok(accountSignedIn(core, user, r));
 }
 

@@ -27,8 +27,7 @@ bool friendsAsked(AppServer::Core& core, std::int64_t applicant, std::int64_t as
 }
 
 std::string friendsNick(AppServer::Core& core, std::int64_t user) {
-    Json row = core.userRow(user);
-    const std::string nick = row.is_object() && row["nick"].is_string() ? row["nick"].get<std::string>() : "";
+    const std::string nick = publicNick(core.userRow(user));
     return nick.empty() ? std::to_string(user) : nick;
 }
 

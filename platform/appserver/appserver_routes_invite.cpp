@@ -73,7 +73,7 @@ Json inviteCandidate(AppServer::Core& core, std::int64_t user, std::int64_t othe
     Json member = core.db.queryOne("SELECT COUNT(*) AS n FROM circle_members WHERE circle_id = ? AND user_id = ?",
                                    {circle, other});
     return {{"user_id", other},
-            {"nick", row.is_object() ? row["nick"] : Json("")},
+            {"nick", publicNick(row)},
             {"follow_status", inviteFollowStatus(core, user, other)},
             {"incircle", member["n"].get<std::int64_t>() > 0 ? 1 : 0}};
 }
@@ -96,7 +96,7 @@ ApiReply inviteFriendCircle(AppServer::Core& core, const ApiRequest& r) {
         for (const auto& c : candidates) {
             const std::int64_t id = c["id"].get<std::int64_t>();
             Json row = core.userRow(id);
-            const std::string nick = row.is_object() && row["nick"].is_string() ? row["nick"].get<std::string>() : "";
+            const std::string nick = publicNick(row);
             if (std::to_string(id) == key || (!nick.empty() && nick.find(key) != std::string::npos))
                 infos.push_back(inviteCandidate(core, user, id, circle));
         }
@@ -126,7 +126,8 @@ ApiReply inviteToCircle(AppServer::Core& core, const ApiRequest& r) {
 }
 
 // A user by id or by phone number (exact: the whole number as registered)
-// or by a part of the nick (fuzzy).
+// or by a part of the nick (fuzzy). A nick that is still the phone number is
+// not searched in: a few digits would list every such account.
 ApiReply inviteSearchUser(AppServer::Core& core, const ApiRequest& r) {
     const std::string query = r.required("query", 64);
     const std::int64_t begin = r.optionalInt("begin_cnt", 0, 1000000).value_or(0);
@@ -144,7 +145,8 @@ ApiReply inviteSearchUser(AppServer::Core& core, const ApiRequest& r) {
             exact.push_back(row["id"]);
     }
     for (const auto& row :
-         core.db.query("SELECT id FROM users WHERE device_user = 0 AND instr(nick, ?) > 0 ORDER BY id "
+         core.db.query("SELECT id FROM users WHERE device_user = 0 AND instr(nick, ?) > 0 "
+                       "AND (phone IS NULL OR nick <> phone) ORDER BY id "
                        "LIMIT ? OFFSET ?",
                        {query, end - begin, begin}))
         if (std::find(exact.begin(), exact.end(), row["id"]) == exact.end()) fuzzy.push_back(row["id"]);

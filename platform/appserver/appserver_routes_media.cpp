@@ -255,7 +255,7 @@ ApiReply sharePage(AppServer::Core& core, const std::string& slug) {
         return page;
     }
     Json user = core.userRow(post["user_id"].get<std::int64_t>());
-    const std::string nick = user.is_null() ? std::string() : user["nick"].get<std::string>();
+    const std::string nick = publicNick(user);
     std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
                        htmlEscaped(post["title"].get<std::string>()) + "</title></head><body><h1>" +
                        htmlEscaped(post["title"].get<std::string>()) + "</h1><p class=\"by\">" + htmlEscaped(nick) +

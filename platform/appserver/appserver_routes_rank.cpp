@@ -66,15 +66,10 @@ std::string rankYuan(std::int64_t fen) {
     return text;
 }
 
-// A user's name on a public page: the nick, else the id. A nick that is
-// still the phone number the user registered with (the registration's
-// default) shows only its first three and last four digits.
+// A user's name on a public page: the nick as others read it, else the id.
 std::string rankName(const Json& row) {
-    const std::string nick = row["nick"].is_string() ? row["nick"].get<std::string>() : std::string();
-    const std::string phone = row["phone"].is_string() ? row["phone"].get<std::string>() : std::string();
+    const std::string nick = publicNick(row);
     if (nick.empty()) return std::to_string(row["user_id"].get<std::int64_t>());
-    if (nick == phone && phone.size() >= 8)
-        return htmlEscaped(phone.substr(0, 3) + "****" + phone.substr(phone.size() - 4));
     return htmlEscaped(nick);
 }
 

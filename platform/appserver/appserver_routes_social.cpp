@@ -62,7 +62,8 @@ ApiReply socialUserFollow(AppServer::Core& core, const ApiRequest& r) {
         Json infos = Json::array();
         for (const auto& row : core.db.query(sql, {shown, end - begin, begin})) {
             const std::int64_t id = row["id"].get<std::int64_t>();
-            Json u = core.userDict(core.userRow(id), false);
+            // The reader's own row is the reader's to read in full.
+            Json u = core.userDict(core.userRow(id), id == user);
             u["sign"] = u["signature"];  // the list rows name the signature so
             u["status"] = socialFollowStatus(core, user, id);
             infos.push_back(std::move(u));

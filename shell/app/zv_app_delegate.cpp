@@ -181,7 +181,11 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
     // An older version's sign-in, the older login state, the stored sign-in
     // (profile or automatic sign-in) and the profile fetch.
     forgetOlderVersionSignIn();
-    ZVSignInSession::restoreAtLaunch();
+    awaitingSignIn_ = true;
+    if (ZVSignInSession::restoreAtLaunch([weak](bool) {
+            if (auto self = weak.lock()) self->autoSignInEnded();
+        }) != ZVSignInSession::LaunchOutcome::AutoSignInSent)
+        awaitingSignIn_ = false;
     step("migration");
 
     platform::signin::Twitter::sharedInstance().startWithConsumerKey(settings.text("twitter.consumer_key"),
@@ -416,7 +420,9 @@ void ZVAppDelegate::willEnterForeground() { platform::Application::shared().icon
 void ZVAppDelegate::didBecomeActive() {
     UserDefaults::standard().synchronize();
     MSLog::logI("applicationDidBecomeActive");
-    if (ZVAppInstance::hasUserId()) ZVUserInstance::userMsgMgr()->syncUserMsg();
+    // During the launch's re-sign-in the inbox waits: the tab bar asks for it
+    // as the signed-in user once the answer is in.
+    if (ZVAppInstance::hasUserId() && !awaitingSignIn_) ZVUserInstance::userMsgMgr()->syncUserMsg();
     auto status = platform::Application::shared().backgroundRefreshStatus();
     platform::NotificationCenter::defaultCenter().post(
         "ShowBackgroundRefreshStatus",
@@ -588,12 +594,23 @@ void ZVAppDelegate::pushHandler(const Json& options) {
     if (item) ZVUserInstance::userMsgMgr()->currentMsg = item;
 }
 
+void ZVAppDelegate::autoSignInEnded() {
+    awaitingSignIn_ = false;
+    if (!firstScreenWaiting_) return;
+    firstScreenWaiting_ = false;
+    viewNormalFirstController();
+}
+
 void ZVAppDelegate::routeLaunchPush(const Json& options) {
     Json payload;
     if (options.is_object() && options.contains(platform::kLaunchOptionsRemoteNotificationKey))
         payload = options[platform::kLaunchOptionsRemoteNotificationKey];
     if (!payload.is_object() || payload.empty()) {
-        viewNormalFirstController();
+        // A re-sign-in under way keeps the blank screen until it ends, so the
+        // tab bar's first requests go out as the signed-in user. (A launch
+        // push waits for it in the push router.)
+        if (awaitingSignIn_) firstScreenWaiting_ = true;
+        else viewNormalFirstController();
         return;
     }
     MSLog::logI("launch push with keys %@", std::to_string(payload.size()));

@@ -143,6 +143,9 @@ private:
     void subscribe();
     void forgetOlderVersionSignIn();
     void routeLaunchPush(const Json& launchOptions);
+    // The launch's automatic sign-in has its answer (or gave up waiting):
+    // the first screen held back for it is shown now.
+    void autoSignInEnded();
     void pushHandler(const Json& launchOptions);
     void changeUserAgent();
     void umengTrack();
@@ -160,4 +163,7 @@ private:
     std::function<void(const std::string&)> stepObserver_;
     std::uint64_t connectionState_ = 0;
     bool launched_ = false;
+    // The automatic sign-in is under way; the first screen waits for it.
+    bool awaitingSignIn_ = false;
+    bool firstScreenWaiting_ = false;
 };

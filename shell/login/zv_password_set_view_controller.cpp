@@ -1,5 +1,7 @@
 #include "shell/login/zv_password_set_view_controller.h"
 
+#include "account/session/zv_sign_out.h"
+
 #include "account/session/zv_sign_in_session.h"
 #include "account/social/zv_shared_memory_store.h"
 #include "api/kit/ms_base_result.h"
@@ -63,7 +65,18 @@ ZVPasswordSetViewController::ZVPasswordSetViewController() {
 
 ZVPasswordSetViewController::~ZVPasswordSetViewController() {
     NotificationCenter::defaultCenter().removeObserver(observerOwner());
-    if (openType == 3) ZVSharedMemoryStore::sharedInstance()->forgetResetSession();
+    endLeftReset();
+}
+
+void ZVPasswordSetViewController::endLeftReset() {
+    if (openType != 3) return;
+    if (auto held = ZVSharedMemoryStore::sharedInstance()->takeResetSession())
+        ZVSignOut::endHeldSession(held->first, held->second);
+}
+
+void ZVPasswordSetViewController::viewDidDisappear(bool animated) {
+    ZVBaseViewController::viewDidDisappear(animated);
+    if (isMovingFromParentViewController()) endLeftReset();
 }
 
 void ZVPasswordSetViewController::msLangInit() {

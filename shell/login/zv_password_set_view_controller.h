@@ -28,6 +28,7 @@ public:
     std::weak_ptr<platform::ui::Label> pwdTipLabel, mTitleLabel;
 
     void viewDidLoad() override;
+    void viewDidDisappear(bool animated) override;
     void msBindHttpNotifycation() override;
     void msLangInit() override;
 
@@ -39,6 +40,10 @@ public:
 
 private:
     std::string digest() const;
+    // A reset left before its new password went out: the session its
+    // checked code gave the account is nobody's now, so it ends on the
+    // server too.
+    void endLeftReset();
     std::string pPhone_;
     std::shared_ptr<platform::ui::AlertView> changePasswordSuceess_;
     ZVRequestTickets tickets_;

@@ -17,17 +17,18 @@ using platform::location::Location;
 
 class MSUtilTest : public platform::testing::DeviceTest {};
 
-TEST_F(MSUtilTest, HourOffsetIsWholeHoursTowardZeroAndFollowsTheZone) {
+TEST_F(MSUtilTest, HourOffsetIsWholeHoursTowardZeroItsTextKeepsTheMinutesAndBothFollowTheZone) {
     struct Case {
         int secondsFromGMT;
         int hours;
         const char* text;
     };
     const Case cases[] = {
-        {8 * 3600, 8, "+8"},          {0, 0, "0"},
-        {-5 * 3600, -5, "-5"},        {5 * 3600 + 1800, 5, "+5"},
-        {-(3 * 3600 + 1800), -3, "-3"}, {1800, 0, "0"},
-        {-1800, 0, "0"},              {14 * 3600, 14, "+14"},
+        {8 * 3600, 8, "+8"},           {0, 0, "0"},
+        {-5 * 3600, -5, "-5"},         {5 * 3600 + 1800, 5, "+5:30"},
+        {5 * 3600 + 2700, 5, "+5:45"}, {-(3 * 3600 + 1800), -3, "-3:30"},
+        {1800, 0, "+0:30"},            {-1800, 0, "-0:30"},
+        {14 * 3600, 14, "+14"},        {-(9 * 3600 + 1800), -9, "-9:30"},
     };
     // One process, many zones: a trip abroad is seen at the next request.
     for (const auto& c : cases) {

@@ -372,7 +372,10 @@ TEST_F(ServerProbeTest, TheWeeklyReportCutsWeeksAtTheUsersMidnight) {
     struct Case {
         const char* zone;
         std::int64_t offset;
-    } cases[] = {{"-5", -5 * 3600}, {"0", 0}, {"+8", 8 * 3600}, {"+14", 14 * 3600}};
+    } cases[] = {{"-5", -5 * 3600},           {"0", 0},
+                 {"+8", 8 * 3600},            {"+14", 14 * 3600},
+                 {"+5:45", 5 * 3600 + 2700},  {"-3:30", -(3 * 3600 + 1800)},
+                 {"+0:30", 1800}};
     for (const auto& c : cases) {
         Json week = post("/sport/get_user_week", {{"user_id", me["user_id"].dump()}, {"timezone", c.zone}}, me["xyy"]);
         ASSERT_EQ(week["code"], 0) << c.zone;
@@ -387,9 +390,10 @@ TEST_F(ServerProbeTest, TheWeeklyReportCutsWeeksAtTheUsersMidnight) {
     }
     EXPECT_EQ(post("/sport/get_user_week", {{"user_id", me["user_id"].dump()}, {"timezone", "+15"}}, me["xyy"])["code"],
               1);
-    EXPECT_EQ(post("/sport/get_user_week", {{"user_id", me["user_id"].dump()}, {"timezone", "Europe/Paris"}},
-                   me["xyy"])["code"],
-              1);
+    for (const char* bad : {"Europe/Paris", "+5:7", "+5:60", "+5:", "+14:30", "+5.75"})
+        EXPECT_EQ(post("/sport/get_user_week", {{"user_id", me["user_id"].dump()}, {"timezone", bad}}, me["xyy"])["code"],
+                  1)
+            << bad;
 }
 
 TEST_F(ServerProbeTest, TheStoreAndTheLogAreTheServersAlone) {

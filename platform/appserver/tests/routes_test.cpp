@@ -339,10 +339,18 @@ TEST_F(ServerRoutesTest, AccountsRecordsAndReportsOutliveARestart) {
 }
 
 TEST_F(ServerRoutesTest, TheDeviceUserTheProfileAndTheOnlineConfiguration) {
-    Json device = post("/sport/get_user_id_by_device", {{"device_id", "IDFA-1"}, {"phone_type", "iPhone9,1"}});
-    ASSERT_EQ(device["code"], 0);
-    EXPECT_EQ(post("/sport/get_user_id_by_device", {{"device_id", "IDFA-1"}})["user_id"], device["user_id"]);
+    Json first = post("/sport/get_user_id_by_device", {{"device_id", "IDFA-1"}, {"phone_type", "iPhone9,1"}});
+    ASSERT_EQ(first["code"], 0);
+    // Asked again without its session (as after a sign-out): the same user,
+    // whose one session is the new one.
+    Json device = post("/sport/get_user_id_by_device", {{"device_id", "IDFA-1"}});
+    EXPECT_EQ(device["user_id"], first["user_id"]);
     const std::string uid = device["user_id"].dump();
+    EXPECT_EQ(post("/sport/check_xyy", {{"user_id", uid}}, first["xyy"])["code"], 4004);
+    EXPECT_EQ(post("/sport/check_xyy", {{"user_id", uid}}, device["xyy"])["code"], 0);
+    // Asked with it: handed back, nothing ended.
+    EXPECT_EQ(post("/sport/get_user_id_by_device", {{"device_id", "IDFA-1"}}, device["xyy"])["xyy"], device["xyy"]);
+    EXPECT_EQ(post("/sport/check_xyy", {{"user_id", uid}}, device["xyy"])["code"], 0);
     Json edited = post("/sport/modify_user_info",
                        {{"user_id", uid}, {"nick", "Runner"}, {"sex", "1"}, {"city", "Shanghai"}}, device["xyy"]);
     ASSERT_EQ(edited["code"], 0) << edited.dump();

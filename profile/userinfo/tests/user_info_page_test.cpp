@@ -137,6 +137,36 @@ TEST_F(UserPageTest, TwoPagesOnOneStackEachKeepTheirOwnAnswers) {
     EXPECT_TRUE(platform::render::writeScreenPng(driver_->window(), out, 2));
 }
 
+// Another user's nick that is still the phone number: title and header show
+// it masked; the owner's own page shows the owner's number as it is.
+TEST_F(UserPageTest, AnotherUsersNickThatIsStillThePhoneNumberShowsMaskedInTheTitleAndHeader) {
+    const std::int64_t me = signedInUser("13800000594");
+    const std::int64_t other = appServer().addUserWithPhone("13911116101", "13911116101");
+    struct Case {
+        std::int64_t user;
+        std::string shown;
+    } cases[] = {{other, "139****6101"}, {me, "13800000594"}};
+    std::shared_ptr<ui::NavigationController> nav;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto page = ZVUserInfoViewController::initWithUserId(c.user);
+        if (!nav) nav = driver_->openInNavigation(page);
+        else nav->pushViewController(page, false);
+        loaded(*page, c.shown);
+        EXPECT_EQ(page->nameLabel->text(), c.shown);
+        EXPECT_EQ(page->titleLabel->text(), c.shown + "的主页");
+        if (c.user == other) {
+            for (const auto& text : driver_->visibleTexts())
+                EXPECT_EQ(text.find("13911116101"), std::string::npos) << text;
+            advance(2);
+            settle();
+            EXPECT_TRUE(platform::render::writeScreenPng(
+                driver_->window(), std::filesystem::path(platform::testing::testOutputDir()) / "user_page_masked.png",
+                2));
+        }
+    }
+}
+
 TEST_F(UserPageTest, TheOwnPageShowsTheRideFiguresAndOffersEditingNotFollowing) {
     const std::int64_t me = signUp("13800000592");
     const double now = platform::now();

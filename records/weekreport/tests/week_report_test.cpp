@@ -3,6 +3,7 @@
 // answer cache, and sharing a page as a picture with or without its circle
 // link, with the daily share red packet check.
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "foundation/lang/ms_localizable.h"
@@ -10,6 +11,7 @@
 #include "platform/runtime/application.h"
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
+#include "platform/runtime/locale.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/socialshare/social_share_kit.h"
@@ -143,6 +145,30 @@ TEST_F(WeekReportTest, PagesFromTheServerWithTheOneDayCache) {
     advance(86401);
     coverAndReturn(driver);
     EXPECT_TRUE(runUntilTrue([&] { return served("/sport/get_user_week") == asked + 1; }));
+}
+
+// A device at +5:45 sends its whole zone: a run twenty minutes into its
+// Monday belongs to this week, not to the week before (as at +5 it would).
+TEST_F(WeekReportTest, AZoneOffTheHourCutsTheWeekAtTheDevicesOwnMidnight) {
+    constexpr double kZone = 5 * 3600 + 45 * 60, kDay = 86400;
+    platform::setCurrentTimeZone(platform::TimeZone::fixed(static_cast<int>(kZone)));
+    const auto uid = signUp("13900000045");
+    ASSERT_GT(uid, 0);
+    const double now = realNow();
+    const double localDays = std::floor((now + kZone) / kDay);
+    const double monday = (localDays - std::fmod(localDays + 3, 7)) * kDay - kZone;  // 1970-01-01 was a Thursday
+    const double start = monday + 20 * 60;
+    // Within the first minutes of the Monday the server's clock goes on past the run.
+    if (start > now - 120) advanceServerClock(start - now + 3600);
+    uploadToServer(record(uid, -2, 0, 5000, 1500, start));
+
+    platform::ui::UiTestDriver driver;
+    auto pager = std::make_shared<Pager>();
+    auto page = openReport(driver, pager, 1);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(appServer().receivedFields("/sport/get_user_week").back()["timezone"], "+5:45");
+    EXPECT_EQ(driver.figureUnder(MSLocalizedString("ZVHealthWeekContentViewController.run.text")), "5.0");
+    ASSERT_TRUE(page->model);
 }
 
 TEST_F(WeekReportTest, NoReportsShowTheNoDataLabel) {

@@ -308,6 +308,48 @@ TEST_F(SessionServerTest, SigningInAgainTakesNoNewSessionAndASignOutLeavesNoSecr
     std::vector<std::string> cookies;
     for (const auto& c : platform::net::CookieStore::shared().allCookies()) cookies.push_back(c.name + "@" + c.domain);
     EXPECT_EQ(cookies, (std::vector<std::string>{"lang@pages.example.org"}));
+    // Each sign-out came back to the same device user, whose one session is
+    // the one the app holds: the earlier one ended when the new one began.
+    EXPECT_EQ(*now, *deviceUser);
+    EXPECT_FALSE(accepted(*deviceUser, deviceToken));
+    EXPECT_TRUE(accepted(*now, tokenOf(*now)));
+}
+
+// A reset left on the new-password screen: the session its checked code gave
+// the account ends with the screen, on the server too.
+TEST_F(SessionServerTest, AResetLeftBeforeItsNewPasswordEndsTheSessionOfItsCode) {
+    const std::int64_t uid = registerThroughTheScreens(kPhoneA, "first-pass");
+    ASSERT_GT(uid, 0);
+    signOutInSettings();
+    openHome();
+    auto login = std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
+    login->openType = 1;
+    nav_->pushViewController(login, false);
+    driver().settle();
+    ASSERT_TRUE(driver().tap(login->forgetPwdBtn.lock()));
+    auto* phone = top<ZVRegisterViewController>();
+    ASSERT_TRUE(phone);
+    phone->userPhone.lock()->setText("");
+    driver().type(phone->userPhone.lock().get(), kPhoneA);
+    ASSERT_TRUE(driver().tap(phone->btnNext.lock()));
+    ASSERT_TRUE(waitFor([&] { return top<ZVVerifyCodeViewController>() != nullptr; }));
+    auto* code = top<ZVVerifyCodeViewController>();
+    driver().type(code->verifyCodeTF.lock().get(), appServer().smsCode(kPhoneA).value_or(""));
+    ASSERT_TRUE(driver().tap(code->sendVerifyCodeBtn.lock()));
+    ASSERT_TRUE(waitFor([&] { return top<ZVPasswordSetViewController>() != nullptr; }));
+    const auto held = ZVSharedMemoryStore::sharedInstance()->resetSession(uid);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(accepted(uid, *held));
+
+    // Back to the code screen, then back to the sign-in screen: no new password.
+    ASSERT_TRUE(driver().tapBack(false));
+    driver().settle();
+    ASSERT_TRUE(driver().tapBack(false));
+    ASSERT_TRUE(waitFor([&] { return top<ZVPasswordSetViewController>() == nullptr; }));
+    EXPECT_FALSE(ZVSharedMemoryStore::sharedInstance()->resetSession(uid));
+    EXPECT_TRUE(waitFor([&] { return !accepted(uid, *held); }));
+    // The password is the old one still.
+    EXPECT_TRUE(serverLogin(kPhoneA, "first-pass").is_object());
 }
 
 }  // namespace

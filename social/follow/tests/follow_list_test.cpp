@@ -131,6 +131,44 @@ TEST_F(FollowListTest, AnotherUsersListShowsMeWithoutAButtonAndStrangersWithTheF
     }
 }
 
+// A nick that is still its owner's phone number reaches the lists masked;
+// a nick of digits the owner chose, and the reader's own nick, as they are.
+TEST_F(FollowListTest, ANickThatIsStillThePhoneNumberShowsMaskedInTheFollowsAndFans) {
+    const std::int64_t me = signedInUser("13800000603");
+    const std::int64_t unnamed = appServer().addUserWithPhone("13911116101", "13911116101");
+    const std::int64_t digits = appServer().addUserWithPhone("20240101", "13922227777");
+    const std::int64_t ann = appServer().addUser("ann");
+    for (auto u : {unnamed, digits}) {
+        ASSERT_TRUE(appServer().addFollow(me, u));
+        ASSERT_TRUE(appServer().addFollow(u, me));
+    }
+    ASSERT_TRUE(appServer().addFollow(me, ann));
+    ASSERT_TRUE(appServer().addFollow(unnamed, ann));
+    struct Case {
+        std::int64_t owner;
+        int type;
+        std::int64_t user;
+        std::string shown;
+    } cases[] = {
+        {me, ZVFollowViewController::kFollows, unnamed, "139****6101"},
+        {me, ZVFollowViewController::kFollows, digits, "20240101"},
+        {me, ZVFollowViewController::kFans, unnamed, "139****6101"},
+        {ann, ZVFollowViewController::kFans, unnamed, "139****6101"},
+        {ann, ZVFollowViewController::kFans, me, "13800000603"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto list = openList(c.owner, c.type, c.owner == me);
+        ASSERT_TRUE(runUntilTrue([&] { return !list->rows().empty(); }));
+        settle();
+        auto* cell = cellOf(*list, c.user);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->nicknameLabel->text(), c.shown);
+        for (const auto& text : driver->visibleTexts()) EXPECT_EQ(text.find("13911116101"), std::string::npos) << text;
+        if (c.owner == me && c.type == ZVFollowViewController::kFans) writeScreen("follow_fans_masked");
+    }
+}
+
 TEST_F(FollowListTest, StackedListsEachKeepTheirOwnPages) {
     const std::int64_t me = signedInUser("13800000603");
     const std::int64_t ann = appServer().addUser("ann"), bob = appServer().addUser("bob");

@@ -74,6 +74,40 @@ TEST_F(UserSearchTest, ExactIdsAndPhoneNumbersAreListedBeforeTheNicksThatHoldThe
     writeScreen("user-search");
 }
 
+// Nicks that are still phone numbers: a few digits find nobody, the whole
+// number finds its owner, shown masked.
+TEST_F(UserSearchTest, ANickThatIsStillThePhoneNumberIsFoundByTheWholeNumberOnlyAndShownMasked) {
+    signedInUser("13800001005");
+    appServer().addUserWithPhone("13911116101", "13911116101");
+    appServer().addUserWithPhone("13911116102", "13911116102");
+    appServer().addUserWithPhone("跑友1391111", "13933330000");
+    struct Case {
+        std::string query;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"1391111", {"跑友1391111"}},
+        {"6101", {}},
+        {"13911116101", {"139****6101"}},
+    };
+    auto screen = openSearch();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        search(*screen, c.query);
+        EXPECT_EQ(nicks(*screen->searchResultTV), c.shown);
+        if (c.shown.empty()) {
+            ASSERT_TRUE(ui::AlertView::topAlert());
+            driver->answerAlert(0);
+            settle();
+        }
+        for (const auto& text : driver->visibleTexts()) {
+            if (text == screen->queryTF->text()) continue;  // what the user typed
+            EXPECT_EQ(text.find("13911116101"), std::string::npos) << text;
+            EXPECT_EQ(text.find("13911116102"), std::string::npos) << text;
+        }
+    }
+    writeScreen("user-search-masked");
+}
+
 TEST_F(UserSearchTest, AtMostTwentyAreAskedForAndShown) {
     signedInUser("13800001002");
     for (int i = 0; i < 25; ++i) appServer().addUser("runner" + std::to_string(100 + i));
