@@ -227,7 +227,8 @@ void ImClient::registerSDK(ImOptions options) {
         core_->registered = true;
     }
     core_->calls->setTimeouts(core_->options.callConnectTimeoutSeconds, core_->options.callRingTimeoutSeconds);
-    core_->transfers->setAllowedHost(core_->options.host);
+    // Learned from the server at sign-in.
+    core_->transfers->setAllowedOrigin("");
     core_->start();
 }
 

@@ -4,6 +4,19 @@
 
 namespace platform::im {
 
+std::string imAttachmentTarget(const std::string& storePath, const std::string& messageId, bool thumbnail,
+                               const std::string& nameForExtension) {
+    if (!imIsSafeMessageId(messageId)) return "";
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = fs::weakly_canonical(fs::path(storePath).parent_path() / "attachments", ec);
+    if (ec || dir.empty()) return "";
+    const fs::path target =
+        fs::weakly_canonical(dir / (messageId + (thumbnail ? "-thumb" : "") + imSafeExtension(nameForExtension)), ec);
+    if (ec || target.parent_path() != dir) return "";
+    return target.string();
+}
+
 // ---- attachments ------------------------------------------------------------------
 
 void ImClientCore::startUpload(ImMessage message) {
@@ -114,10 +127,16 @@ void ImClient::asyncFetchAttachment(const ImMessage& message, bool thumbnail, st
         return;
     }
     // Files land beside the store, named by the message (never by the
-    // sender's file name, which could point elsewhere).
-    const std::string dir = std::filesystem::path(s->path()).parent_path().string() + "/attachments/";
-    const std::string ext = imSafeExtension(body.displayName.empty() ? url : body.displayName);
-    const std::string target = dir + stored->messageId + (thumbnail ? "-thumb" : "") + ext;
+    // sender's file name, which could point elsewhere); a name whose path
+    // would leave the folder is never written.
+    const std::string target = imAttachmentTarget(s->path(), stored->messageId, thumbnail,
+                                                  body.displayName.empty() ? url : body.displayName);
+    if (target.empty()) {
+        core->toMain([completion, message] {
+            if (completion) completion(message, imError(ImErrorCode::AttachmentFailure, "the attachment has no safe name"));
+        });
+        return;
+    }
     (thumbnail ? body.thumbnailDownloadState : body.attachmentDownloadState) = ImDownloadState::Downloading;
     s->update(*stored);
     const std::string id = stored->messageId;
@@ -150,6 +169,36 @@ void ImClient::asyncFetchAttachment(const ImMessage& message, bool thumbnail, st
                 self->eachDelegate([&](ImChatDelegate& d) { d.didMessageAttachmentsStatusChanged(*m, error); });
             });
         });
+}
+
+void ImClientCore::fetchFileShareOrigin(std::function<void()> then) {
+    const std::string service = "upload." + options.domain;
+    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "get", newId().c_str());
+    xmpp_stanza_set_to(iq, service.c_str());
+    xmpp_stanza_add_child_ex(iq, imNamed(ctx, "query", "http://jabber.org/protocol/disco#info"), 0);
+    sendIq(iq, [this, service, then](xmpp_stanza_t* answer) {
+        const char* from = answer ? xmpp_stanza_get_from(answer) : nullptr;
+        xmpp_stanza_t* q =
+            from && service == from ? xmpp_stanza_get_child_by_ns(answer, "http://jabber.org/protocol/disco#info")
+                                    : nullptr;
+        // The service's extended information: a form of ours naming the origin.
+        for (xmpp_stanza_t* x = q ? xmpp_stanza_get_children(q) : nullptr; x; x = xmpp_stanza_get_next(x)) {
+            const char* name = xmpp_stanza_get_name(x);
+            if (!name || std::string(name) != "x") continue;
+            std::string formType, origin;
+            for (xmpp_stanza_t* f = xmpp_stanza_get_children(x); f; f = xmpp_stanza_get_next(f)) {
+                const char* var = xmpp_stanza_get_attribute(f, "var");
+                xmpp_stanza_t* v = xmpp_stanza_get_child_by_name(f, "value");
+                char* text = v ? xmpp_stanza_get_text(v) : nullptr;
+                const std::string value = text ? text : "";
+                if (text) xmpp_free(ctx, text);
+                if (var && std::string(var) == "FORM_TYPE") formType = value;
+                if (var && std::string(var) == "origin") origin = value;
+            }
+            if (formType == kImFileShareFormType && !origin.empty()) transfers->setAllowedOrigin(origin);
+        }
+        if (then) then();
+    });
 }
 
 }  // namespace platform::im

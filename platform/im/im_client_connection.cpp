@@ -5,6 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <exception>
+
+#include "platform/runtime/dispatch.h"
+
 namespace platform::im {
 
 // ---- connection -----------------------------------------------------------------
@@ -31,14 +35,28 @@ bool imPortAnswers(const std::string& host, int port) {
 void imConnHandler(xmpp_conn_t*, xmpp_conn_event_t status, int error, xmpp_stream_error_t* streamError, void* data) {
     static_cast<ImClientCore*>(data)->onConnection(status, error, streamError);
 }
+// One stanza a peer made so that reading it fails costs that stanza only:
+// it is logged and dropped, and the stream goes on with the next.
+template <class F>
+int imGuarded(const char* kind, F&& handle) {
+    try {
+        return handle();
+    } catch (const std::exception& e) {
+        platform::diagnostic(std::string("IM: dropped a ") + kind + " that could not be read: " + e.what());
+    } catch (...) {
+        platform::diagnostic(std::string("IM: dropped a ") + kind + " that could not be read");
+    }
+    return 1;
+}
+
 int imMessageHandler(xmpp_conn_t*, xmpp_stanza_t* stanza, void* data) {
-    return static_cast<ImClientCore*>(data)->onMessage(stanza);
+    return imGuarded("message", [&] { return static_cast<ImClientCore*>(data)->onMessage(stanza); });
 }
 int imPresenceHandler(xmpp_conn_t*, xmpp_stanza_t* stanza, void* data) {
-    return static_cast<ImClientCore*>(data)->onPresence(stanza);
+    return imGuarded("presence", [&] { return static_cast<ImClientCore*>(data)->onPresence(stanza); });
 }
 int imIqHandler(xmpp_conn_t*, xmpp_stanza_t* stanza, void* data) {
-    return static_cast<ImClientCore*>(data)->onIq(stanza);
+    return imGuarded("request", [&] { return static_cast<ImClientCore*>(data)->onIq(stanza); });
 }
 
 }  // namespace
@@ -192,7 +210,7 @@ void ImClientCore::onSignedIn() {
     pendingCallEnds.clear();
     for (const auto& [peer, signal] : ends) sendCallSignal(peer, signal);
     if (first) {
-        fetchPushOptions([this] {
+        fetchPushOptions([this] { fetchFileShareOrigin([this] {
             auto completion = std::move(loginCompletion);
             loginCompletion = nullptr;
             std::string user;
@@ -207,8 +225,9 @@ void ImClientCore::onSignedIn() {
                 eachDelegate([&](ImChatDelegate& d) { d.didLoginWithInfo(info, std::nullopt); });
                 eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Connected); });
             });
-        });
+        }); });
     } else {
+        fetchFileShareOrigin(nullptr);
         toMain([this] {
             eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Connected); });
             eachDelegate([](ImChatDelegate& d) { d.didAutoReconnectFinishedWithError(std::nullopt); });

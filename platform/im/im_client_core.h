@@ -106,6 +106,7 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     std::shared_ptr<ImTransfers> transfers = std::make_shared<ImTransfers>();
     std::map<std::string, ImGroup> groups;  // under mutex: the joined groups as last fetched
     std::map<std::string, std::function<void(std::optional<ImError>)>> roomJoins;  // (IM)
+    std::set<std::string> leaving;  // (IM) groups this account is leaving now
     // (IM) Ends of calls that could not go out: sent once connected again.
     std::vector<std::pair<std::string, ImCallSignal>> pendingCallEnds;
 
@@ -143,6 +144,8 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     void sendCallSignal(const std::string& peer, const ImCallSignal& signal);
     bool onCallSignal(xmpp_stanza_t* stanza, const std::string& from, const std::string& me);
     void fetchPushOptions(std::function<void()> then);
+    // The file share's origin, as the server's upload service names it.
+    void fetchFileShareOrigin(std::function<void()> then);
     void fetchRoster();
     void fetchBlockList();
     void fetchBlockedGroups(std::function<void()> then);

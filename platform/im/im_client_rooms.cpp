@@ -166,6 +166,8 @@ bool ImClientCore::onRoomPresence(xmpp_stanza_t* stanza, const std::string& from
     if (type && std::string(type) == "unavailable") {
         // Removed (307), banned (301) or no longer a member (321), or the group ended.
         const bool destroyed = x && xmpp_stanza_get_child_by_name(x, "destroy");
+        // (Our own leaving ends with its own answer.)
+        if (leaving.count(groupId) && !destroyed) return true;
         if (imHasStatus(x, "307") || imHasStatus(x, "301") || imHasStatus(x, "321") || destroyed) {
             setJoined(groupId, false);
             const auto reason = destroyed ? ImGroupLeaveReason::Destroyed : ImGroupLeaveReason::BeRejected;
@@ -563,12 +565,32 @@ void ImClient::asyncLeaveGroup(
                 });
                 return;
             }
-            xmpp_stanza_t* p = xmpp_presence_new(core->ctx);
-            xmpp_stanza_set_type(p, "unavailable");
-            xmpp_stanza_set_to(p, (core->roomJid(groupId) + "/" + me).c_str());
-            xmpp_send(core->conn, p);
-            xmpp_stanza_release(p);
-            finish(ImGroupLeaveReason::UserLeave);
+            // A member leaves by giving up its membership: the others' lists
+            // no longer name it and the room sends it nothing more.
+            xmpp_stanza_t* iq = xmpp_iq_new(core->ctx, "set", core->newId().c_str());
+            xmpp_stanza_set_to(iq, core->roomJid(groupId).c_str());
+            xmpp_stanza_t* q = imNamed(core->ctx, "query", kImMucAdminNs);
+            xmpp_stanza_t* item = imNamed(core->ctx, "item");
+            xmpp_stanza_set_attribute(item, "affiliation", "none");
+            xmpp_stanza_set_attribute(item, "jid", core->jidOf(me).c_str());
+            xmpp_stanza_add_child_ex(q, item, 0);
+            xmpp_stanza_add_child_ex(iq, q, 0);
+            core->leaving.insert(groupId);
+            core->sendIq(iq, [core, groupId, me, finish, answer, g](xmpp_stanza_t* done) {
+                core->leaving.erase(groupId);
+                if (!done || std::string(xmpp_stanza_get_type(done)) != "result")
+                    return answer(g, ImGroupLeaveReason::UserLeave,
+                                  imError(done ? ImErrorCode::NotAllowed : ImErrorCode::ServerTimeout,
+                                          "the group could not be left"));
+                if (core->conn && core->authenticated) {
+                    xmpp_stanza_t* p = xmpp_presence_new(core->ctx);
+                    xmpp_stanza_set_type(p, "unavailable");
+                    xmpp_stanza_set_to(p, (core->roomJid(groupId) + "/" + me).c_str());
+                    xmpp_send(core->conn, p);
+                    xmpp_stanza_release(p);
+                }
+                finish(ImGroupLeaveReason::UserLeave);
+            });
         });
     });
 }

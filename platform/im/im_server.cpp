@@ -81,12 +81,75 @@ module:hook("muc-disco#info", function(event)
 end);
 )";
 
+// The group service's rules: rooms are named as the app names groups (so a
+// room never takes a user's id), a member's nickname is the member's own
+// user id (so a message's sender is who sent it), and a member leaves a
+// group by giving up its own membership.
+constexpr const char* kImRoomRulesModule = R"(-- Written by the launcher; remade at every start.
+local st = require "util.stanza";
+local jid_split = require "util.jid".split;
+local jid_bare = require "util.jid".bare;
+local jid_resource = require "util.jid".resource;
+local mod_muc = module:depends("muc");
+
+module:hook("muc-room-pre-create", function(event)
+	local node = jid_split(event.room.jid);
+	if not (node and #node == 17 and node:match("^g[0-9a-f]+$")) then
+		event.origin.send(st.error_reply(event.stanza, "cancel", "not-allowed", "Group ids are made by the app", module.host));
+		return true;
+	end
+end, 10);
+
+local function own_nick(event, occupant)
+	local node = jid_split(event.stanza.attr.from);
+	if not occupant or jid_resource(occupant.nick) ~= node then
+		event.origin.send(st.error_reply(event.stanza, "cancel", "not-acceptable", "The nickname is the user's own id", event.room.jid));
+		return true;
+	end
+end
+module:hook("muc-occupant-pre-join", function(event) return own_nick(event, event.occupant); end, 10);
+module:hook("muc-occupant-pre-change", function(event) return own_nick(event, event.dest_occupant); end, 10);
+
+module:hook("iq-set/bare/http://jabber.org/protocol/muc#admin:query", function(event)
+	local origin, stanza = event.origin, event.stanza;
+	local query = stanza.tags[1];
+	local item = query and query:get_child("item");
+	if not item or #query.tags ~= 1 or item.attr.affiliation ~= "none" or not item.attr.jid then return; end
+	local actor = jid_bare(stanza.attr.from);
+	if jid_bare(item.attr.jid) ~= actor then return; end
+	local room = mod_muc.get_room_from_jid(jid_bare(stanza.attr.to));
+	if not room then return; end
+	local affiliation = room:get_affiliation(actor);
+	if affiliation ~= "member" and affiliation ~= "admin" then return; end
+	local ok, err_type, err_condition = room:set_affiliation(true, actor, "none", "left the group");
+	if not ok then
+		origin.send(st.error_reply(stanza, err_type, err_condition));
+	else
+		origin.send(st.reply(stanza));
+	end
+	return true;
+end, 10);
+)";
+
+// The file share names its origin (scheme, host, port) in its service
+// discovery, so that clients fetch attachments from that origin alone.
+constexpr const char* kImFileShareOriginModule = R"(-- Written by the launcher; remade at every start.
+local dataform = require "util.dataforms".new;
+module:depends("disco");
+module:add_extension(dataform {
+	{ name = "FORM_TYPE", type = "hidden", value = "urn:zelvo:im:file-share:1" },
+	{ name = "origin", type = "text-single" },
+}:form({ origin = module:get_option_string("http_external_url") }, "result"));
+)";
+
 void ImServer::writeConfig() const {
     const std::string& dir = options_.dataDir;
     const std::string& d = options_.domain;
     std::error_code ec;
     std::filesystem::create_directories(dir + "/plugins", ec);
     std::ofstream(dir + "/plugins/mod_zelvo_room_owners.lua", std::ios::trunc) << kImRoomOwnersModule;
+    std::ofstream(dir + "/plugins/mod_zelvo_file_share_origin.lua", std::ios::trunc) << kImFileShareOriginModule;
+    std::ofstream(dir + "/plugins/mod_zelvo_room_rules.lua", std::ios::trunc) << kImRoomRulesModule;
     std::ofstream out(dir + "/prosody.cfg.lua", std::ios::trunc);
     out << "-- Written by the launcher; remade at every start.\n"
         << "daemonize = false\n"
@@ -116,11 +179,12 @@ void ImServer::writeConfig() const {
         << "  restrict_room_creation = false\n  muc_room_default_public = false\n"
         << "  muc_room_default_members_only = true\n  muc_room_default_persistent = true\n"
         << "  muc_room_default_history_length = 50\n  max_history_messages = 50\n"
-        << "  modules_enabled = { \"zelvo_room_owners\" }\n"
+        << "  modules_enabled = { \"zelvo_room_owners\", \"zelvo_room_rules\" }\n"
         << "Component " << imLua("upload." + d) << " \"http_file_share\"\n"
         << "  http_file_share_size_limit = " << options_.uploadLimitBytes << "\n"
         << "  http_file_share_daily_quota = " << options_.uploadLimitBytes * 1000 << "\n"
         << "  http_file_share_expires_after = -1\n"
+        << "  modules_enabled = { \"zelvo_file_share_origin\" }\n"
         << "  http_host = \"127.0.0.1\"\n"
         << "  http_external_url = " << imLua("http://127.0.0.1:" + std::to_string(options_.httpPort) + "/") << "\n";
 }

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/runtime/files.h"
@@ -10,6 +12,12 @@
 namespace platform::im {
 
 namespace {
+
+// The largest values a body keeps: a file of 1 TiB, a picture side of
+// 100,000 points, a recording of a day.
+constexpr double kImMaxFileLength = 1099511627776.0;
+constexpr double kImMaxPictureSide = 100000;
+constexpr double kImMaxDurationSeconds = 86400;
 
 const char* kImStoreSchema =
     "PRAGMA journal_mode=WAL;"
@@ -457,33 +465,35 @@ std::vector<ImMessageBody> imBodiesFromJson(const Json& json) {
         auto it = j.find(key);
         return (it != j.end() && it->is_string()) ? it->get<std::string>() : std::string();
     };
-    auto number = [](const Json& j, const char* key) {
+    // Numbers come from peers: each is kept within its sane range (a value
+    // outside a type's range never reaches a cast).
+    auto number = [](const Json& j, const char* key, double min, double max) {
         auto it = j.find(key);
-        return (it != j.end() && it->is_number()) ? it->get<double>() : 0.0;
+        if (it == j.end() || !it->is_number()) return 0.0;
+        const double v = it->get<double>();
+        return std::isfinite(v) ? std::clamp(v, min, max) : 0.0;
     };
     for (const auto& j : json) {
         if (!j.is_object()) continue;
-        int type = static_cast<int>(number(j, "type"));
-        if (type < 1 || type > 7) continue;
+        const double type = number(j, "type", 0, 8);
+        if (type < 1 || type > 7 || type != std::floor(type)) continue;
         ImMessageBody b;
-        b.kind = static_cast<ImBodyKind>(type);
+        b.kind = static_cast<ImBodyKind>(static_cast<int>(type));
         b.text = text(j, "text");
-        b.latitude = number(j, "lat");
-        b.longitude = number(j, "lng");
+        b.latitude = number(j, "lat", -90, 90);
+        b.longitude = number(j, "lng", -180, 180);
         b.address = text(j, "addr");
         b.displayName = text(j, "name");
         b.remotePath = text(j, "url");
-        b.fileLength = static_cast<std::int64_t>(number(j, "length"));
-        b.width = number(j, "width");
-        b.height = number(j, "height");
-        b.duration = static_cast<int>(number(j, "duration"));
+        b.fileLength = static_cast<std::int64_t>(number(j, "length", 0, kImMaxFileLength));
+        b.width = number(j, "width", 0, kImMaxPictureSide);
+        b.height = number(j, "height", 0, kImMaxPictureSide);
+        b.duration = static_cast<int>(number(j, "duration", 0, kImMaxDurationSeconds));
         b.thumbnailRemotePath = text(j, "thumb");
         b.localPath = text(j, "local");
         b.thumbnailLocalPath = text(j, "thumb_local");
-        int state = static_cast<int>(number(j, "state"));
-        int thumbState = static_cast<int>(number(j, "thumb_state"));
-        b.attachmentDownloadState = static_cast<ImDownloadState>(state >= 0 && state <= 3 ? state : 0);
-        b.thumbnailDownloadState = static_cast<ImDownloadState>(thumbState >= 0 && thumbState <= 3 ? thumbState : 0);
+        b.attachmentDownloadState = static_cast<ImDownloadState>(static_cast<int>(number(j, "state", 0, 3)));
+        b.thumbnailDownloadState = static_cast<ImDownloadState>(static_cast<int>(number(j, "thumb_state", 0, 3)));
         out.push_back(std::move(b));
     }
     return out;

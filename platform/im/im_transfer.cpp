@@ -40,21 +40,46 @@ size_t imTransferDiscard(char*, size_t size, size_t count, void*) { return size 
 
 ImTransfers::~ImTransfers() { stop(); }
 
-void ImTransfers::setAllowedHost(const std::string& host) {
-    std::lock_guard lock(mutex_);
-    allowedHost_ = host;
+std::optional<ImOrigin> imUrlOrigin(const std::string& url, std::string* normalized) {
+    CURLU* u = curl_url();
+    if (!u) return std::nullopt;
+    std::optional<ImOrigin> origin;
+    auto part = [u](CURLUPart which, unsigned flags, std::string& out) {
+        char* text = nullptr;
+        if (curl_url_get(u, which, &text, flags) != CURLUE_OK || !text) return false;
+        out = text;
+        curl_free(text);
+        return true;
+    };
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        std::string ignored;
+        // An address with a user, password or login options names another
+        // origin than it seems to: never one of ours.
+        const bool userInfo = part(CURLUPART_USER, 0, ignored) || part(CURLUPART_PASSWORD, 0, ignored) ||
+                              part(CURLUPART_OPTIONS, 0, ignored);
+        ImOrigin o;
+        if (!userInfo && part(CURLUPART_SCHEME, 0, o.scheme) && part(CURLUPART_HOST, 0, o.host) &&
+            part(CURLUPART_PORT, CURLU_DEFAULT_PORT, o.port) && (o.scheme == "http" || o.scheme == "https") &&
+            (!normalized || part(CURLUPART_URL, 0, *normalized)))
+            origin = o;
+    }
+    curl_url_cleanup(u);
+    return origin;
 }
 
-// Attachments live on the IM server's own file share; nothing else is fetched.
-bool ImTransfers::allowed(const std::string& url) {
+void ImTransfers::setAllowedOrigin(const std::string& originUrl) {
     std::lock_guard lock(mutex_);
-    if (allowedHost_.empty()) return false;
-    for (const char* scheme : {"http://", "https://"}) {
-        const std::string prefix = scheme + allowedHost_;
-        if (url.rfind(prefix, 0) == 0 && url.size() > prefix.size() && (url[prefix.size()] == ':' || url[prefix.size()] == '/'))
-            return true;
-    }
-    return false;
+    allowedOrigin_ = imUrlOrigin(originUrl, nullptr);
+}
+
+// Attachments live on the IM server's own file share: only an address of
+// its exact origin (scheme, host and port) is used, as it was parsed.
+std::optional<std::string> ImTransfers::allowed(const std::string& url) {
+    std::string normalized;
+    auto origin = imUrlOrigin(url, &normalized);
+    std::lock_guard lock(mutex_);
+    if (!origin || !allowedOrigin_ || !(*origin == *allowedOrigin_)) return std::nullopt;
+    return normalized;
 }
 
 void ImTransfers::stop() {
@@ -93,8 +118,9 @@ void ImTransfers::run() {
 }
 
 void ImTransfers::put(const ImUploadSlot& slot, const std::string& path, Progress progress, Done done) {
-    const bool ok = allowed(slot.putUrl);
-    enqueue([slot, path, progress, done, ok] {
+    const auto checked = allowed(slot.putUrl);
+    const bool ok = checked.has_value();
+    enqueue([slot, path, progress, done, ok, putUrl = checked.value_or("")] {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (!file || !ok) {
             if (file) std::fclose(file);
@@ -107,7 +133,7 @@ void ImTransfers::put(const ImUploadSlot& slot, const std::string& path, Progres
         ImTransferState st{progress, -1, static_cast<std::int64_t>(size)};
         curl_slist* headers = nullptr;
         for (const auto& [k, v] : slot.headers) headers = curl_slist_append(headers, (k + ": " + v).c_str());
-        curl_easy_setopt(curl, CURLOPT_URL, slot.putUrl.c_str());
+        curl_easy_setopt(curl, CURLOPT_URL, putUrl.c_str());
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_READDATA, file);
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
@@ -130,8 +156,9 @@ void ImTransfers::put(const ImUploadSlot& slot, const std::string& path, Progres
 
 void ImTransfers::get(const std::string& url, const std::string& target, std::int64_t expectedLength,
                       Progress progress, Done done) {
-    const bool ok = allowed(url);
-    enqueue([url, target, expectedLength, progress, done, ok] {
+    const auto checked = allowed(url);
+    const bool ok = checked.has_value();
+    enqueue([url = checked.value_or(""), target, expectedLength, progress, done, ok] {
         if (!ok) {
             done(false);
             return;

@@ -12,6 +12,7 @@
 
 #include "platform/im/im_call.h"
 #include "platform/im/im_store.h"
+#include "platform/runtime/crypto.h"
 #include "platform/runtime/json_depth.h"
 
 namespace platform::im {
@@ -169,15 +170,43 @@ xmpp_stanza_t* imMessageStanza(xmpp_ctx_t* ctx, const ImMessage& message, const 
     return m;
 }
 
+bool imIsSafeMessageId(const std::string& id) {
+    if (id.empty() || id.size() > 64) return false;
+    return std::all_of(id.begin(), id.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+bool imReadPayload(const std::string& text, ImMessage& m) {
+    if (text.size() > kImMaxPayloadBytes) return false;
+    Json payload = platform::parseJson(text);
+    if (!payload.is_object()) return false;
+    // Every field by its kind: a peer's value of another kind counts as absent.
+    auto bodies = payload.find("bodies");
+    m.bodies = bodies != payload.end() ? imBodiesFromJson(*bodies) : std::vector<ImMessageBody>{};
+    if (m.bodies.empty()) return false;
+    for (auto& b : m.bodies) {
+        // What another device knew of its own files means nothing here.
+        b.localPath.clear();
+        b.thumbnailLocalPath.clear();
+        b.attachmentDownloadState = ImDownloadState::Pending;
+        b.thumbnailDownloadState = ImDownloadState::Pending;
+    }
+    auto ext = payload.find("ext");
+    m.ext = (ext != payload.end() && ext->is_object()) ? *ext : Json::object();
+    auto ts = payload.find("ts");
+    m.timestamp = (ts != payload.end() && ts->is_number_integer()) ? ts->get<std::int64_t>() : 0;
+    if (m.timestamp < 0) m.timestamp = 0;
+    auto encrypted = payload.find("encrypted");
+    m.requireEncryption = encrypted != payload.end() && encrypted->is_boolean() && encrypted->get<bool>();
+    return true;
+}
+
 bool imParseMessage(xmpp_stanza_t* stanza, const std::string& domain, const std::string& me, ImMessage& out) {
     xmpp_stanza_t* p = xmpp_stanza_get_child_by_name_and_ns(stanza, "payload", kImPayloadNs);
     const char* id = xmpp_stanza_get_id(stanza);
     const char* from = xmpp_stanza_get_from(stanza);
     if (!p || !id || !from || !*id) return false;
-    const std::string text = imStanzaText(p);
-    if (text.size() > kImMaxPayloadBytes) return false;
-    Json payload = platform::parseJson(text);
-    if (!payload.is_object()) return false;
     const std::string fromJid = from;
     const char* type = xmpp_stanza_get_type(stanza);
     const bool group = type && std::string(type) == "groupchat";
@@ -186,7 +215,11 @@ bool imParseMessage(xmpp_stanza_t* stanza, const std::string& domain, const std:
     if (group != (fromHost == "conference." + domain)) return false;
     if (!group && fromHost != domain) return false;
     ImMessage m;
-    m.messageId = id;
+    if (!imReadPayload(imStanzaText(p), m)) return false;
+    // The id names the message's files on this device: one of another
+    // alphabet gets an id of ours, the same for every copy of it.
+    m.messageId = imIsSafeMessageId(id) ? std::string(id)
+                                        : "x" + platform::crypto::sha256Hex(imBare(fromJid) + "\n" + id).substr(0, 40);
     m.isGroup = group;
     m.isSender = false;
     m.to = group ? imNode(fromJid) : me;
@@ -200,20 +233,6 @@ bool imParseMessage(xmpp_stanza_t* stanza, const std::string& domain, const std:
         m.from = m.conversationChatter;
     }
     if (!imIsValidNode(m.conversationChatter)) return false;
-    m.bodies = imBodiesFromJson(payload.value("bodies", Json::array()));
-    if (m.bodies.empty()) return false;
-    for (auto& b : m.bodies) {
-        // What another device knew of its own files means nothing here.
-        b.localPath.clear();
-        b.thumbnailLocalPath.clear();
-        b.attachmentDownloadState = ImDownloadState::Pending;
-        b.thumbnailDownloadState = ImDownloadState::Pending;
-    }
-    auto ext = payload.find("ext");
-    m.ext = (ext != payload.end() && ext->is_object()) ? *ext : Json::object();
-    auto ts = payload.find("ts");
-    m.timestamp = (ts != payload.end() && ts->is_number_integer()) ? ts->get<std::int64_t>() : 0;
-    m.requireEncryption = payload.value("encrypted", false);
     m.deliveryState = ImDeliveryState::Delivered;
     out = std::move(m);
     return true;

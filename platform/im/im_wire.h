@@ -35,6 +35,8 @@ inline constexpr const char* kImPayloadNs = "urn:zelvo:im:message:1";
 inline constexpr const char* kImPushNs = "urn:zelvo:im:push:1";
 inline constexpr const char* kImBlockedGroupsNs = "urn:zelvo:im:blocked-groups:1";
 inline constexpr const char* kImCallNs = "urn:zelvo:im:call:1";
+// The upload service's form (in its service discovery) naming its origin.
+inline constexpr const char* kImFileShareFormType = "urn:zelvo:im:file-share:1";
 
 // "user@host/resource" -> "user@host"; -> "user".
 std::string imBare(const std::string& jid);
@@ -49,6 +51,13 @@ xmpp_stanza_t* imMessageStanza(xmpp_ctx_t* ctx, const ImMessage& message, const 
 // An incoming message with our payload; false for anything else. `domain`
 // tells a room's address from a user's.
 bool imParseMessage(xmpp_stanza_t* stanza, const std::string& domain, const std::string& me, ImMessage& out);
+// A message's payload (JSON: bodies, ext, ts, encrypted) into `m`: bodies,
+// extension, time and the encryption flag, each field read by its kind;
+// false for text that is no payload or holds no body. Never throws.
+bool imReadPayload(const std::string& text, ImMessage& m);
+// An id we keep as a peer sent it: 1 to 64 of A-Z, a-z, 0-9, '_', '-' (it
+// names the message's files on this device).
+bool imIsSafeMessageId(const std::string& id);
 bool imIsDelayed(xmpp_stanza_t* stanza);
 // The defined condition of an error answer ("item-not-found", ...).
 std::string imStanzaErrorCondition(xmpp_stanza_t* stanza);
@@ -91,6 +100,11 @@ std::string imFileName(const std::string& path);
 std::string imContentType(const ImMessageBody& body);
 // A file-name extension safe to put on a local file (".jpg"), or "".
 std::string imSafeExtension(const std::string& name);
+// Where a message's attachment (or its thumbnail) is kept: a file of the
+// attachments folder beside the store, named by the message id; "" when
+// that id is not a safe one or the path would lie outside the folder.
+std::string imAttachmentTarget(const std::string& storePath, const std::string& messageId, bool thumbnail,
+                               const std::string& nameForExtension);
 // The text other clients show for a message.
 std::string imFallbackText(const std::vector<ImMessageBody>& bodies);
 
