@@ -157,6 +157,12 @@ Json listedRedPackets(AppServer::Core& core, std::int64_t user);
 // The user's IM password, made (with the IM account) when new; none when no
 // IM server is set or the account cannot be made. In appserver_routes_im.cpp.
 std::optional<std::string> imPasswordFor(AppServer::Core& core, std::int64_t userId);
+// The IM password for a session's own profile: each sign-in (the user's
+// newest session) gets a new one, kept while that session lasts; an older
+// session of the user (another device signed in since) gets none.
+std::optional<std::string> imPasswordForSession(AppServer::Core& core, std::int64_t userId, const std::string& token);
+// At the session's sign-out: the password it was given stops working.
+void imEndSession(AppServer::Core& core, std::int64_t userId, const std::string& token);
 // The IM server's address in the online configuration.
 void imOnlineConfig(AppServer::Core& core, Json& config);
 

@@ -201,6 +201,7 @@ ApiReply accountCheckToken(AppServer::Core&, const ApiRequest& r) {
 ApiReply accountLogout(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t id = r.actingUser();
     const std::string token = *r.field("xyy");
+    imEndSession(core, id, token);
     if (auto device = core.sessionDevice(token, r.now)) core.endSessionsOn(id, *device);
     core.revokeSession(token);
     return ApiReply::ok();
@@ -226,7 +227,8 @@ ApiReply accountUserInfo(AppServer::Core& core, const ApiRequest& r) {
         const bool self = row["id"] == *r.sessionUser;
         Json user = core.userDict(row, self);
         if (self && withIm)
-            if (auto password = imPasswordFor(core, *r.sessionUser)) user["hx_pwd"] = *password;
+            if (auto password = imPasswordForSession(core, *r.sessionUser, r.field("xyy").value_or("")))
+                user["hx_pwd"] = *password;
         info.push_back(std::move(user));
     }
     return ApiReply::ok({{"info", info}});

@@ -4,6 +4,7 @@
 
 #include "platform/appserver/tests/server_support.h"
 #include "platform/im/im_client.h"
+#include "platform/im/testing/im_raw_peer.h"
 #include "platform/im/testing/im_test_server.h"
 
 namespace {
@@ -62,6 +63,36 @@ TEST_F(ImRoutesTest, TheImPasswordComesOnlyWithOnesOwnProfileAndSignsIn) {
     ASSERT_TRUE(runUntilTrue([&] { return done; }));
     EXPECT_FALSE(error) << error->description;
     client.logoff(false);
+}
+
+TEST_F(ImRoutesTest, EachSignInGetsANewImPasswordThatStopsWorkingAtItsSignOut) {
+    auto signsIn = [&](const std::string& password) {
+        platform::im::testing::ImRawPeer peer;
+        std::string error;
+        return peer.signIn(std::to_string(ann_), password, error, false);
+    };
+    const std::string first = profiles(std::to_string(ann_))["info"][0].value("hx_pwd", "");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(signsIn(first));
+
+    // Signed in again (another phone): a new password; the old one and the
+    // old session's profile no longer open chat.
+    const std::string again = appServer().openSession(ann_);
+    Json answer = post("/sport/get_user_info", {{"user_ids", std::to_string(ann_)}, {"get_hx", "1"}}, again);
+    const std::string second = answer["info"][0].value("hx_pwd", "");
+    ASSERT_FALSE(second.empty()) << answer.dump();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(signsIn(first)) << "the password of the earlier sign-in still opens chat";
+    EXPECT_TRUE(signsIn(second));
+    EXPECT_FALSE(profiles(std::to_string(ann_))["info"][0].contains("hx_pwd"))
+        << "the earlier sign-in would take chat back";
+    EXPECT_EQ(post("/sport/get_user_info", {{"user_ids", std::to_string(ann_)}, {"get_hx", "1"}}, again)["info"][0]
+                  .value("hx_pwd", ""),
+              second)
+        << "one password for the whole sign-in";
+
+    ASSERT_EQ(post("/sport/logout", {{"user_id", std::to_string(ann_)}}, again)["code"], 0);
+    EXPECT_FALSE(signsIn(second)) << "the password still opens chat after the sign-out";
 }
 
 TEST_F(ImRoutesTest, FlagReportAndGroupIdsAreTheSignedInUsersOnly) {

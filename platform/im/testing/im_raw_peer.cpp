@@ -101,8 +101,16 @@ bool ImRawPeer::signIn(const std::string& user, const std::string& password, std
     std::size_t at = mark();
     send("<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='PLAIN'>" +
          platform::crypto::base64Encode(credentials) + "</auth>");
-    const std::size_t success = waitFor("<success", at);
-    if (success == std::string::npos) {
+    bool refused = false, taken = false;
+    {
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, std::chrono::seconds(15), [&] {
+            taken = in_.find("<success", at) != std::string::npos;
+            refused = in_.find("<failure", at) != std::string::npos;
+            return taken || refused || closed_;
+        });
+    }
+    if (!taken) {
         error = "the server refused the sign-in";
         return false;
     }

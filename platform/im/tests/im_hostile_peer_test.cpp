@@ -15,6 +15,7 @@
 #include "platform/im/testing/im_raw_peer.h"
 #include "platform/im/testing/im_test_server.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/testing/device_test.h"
 
 namespace platform::im {
@@ -154,7 +155,7 @@ TEST_F(ImHostilePeerTest, PayloadFieldsOfAnotherKindCostOnlyThemselvesAndTheMess
         {"ts", 1e300},            {"ext", Json::array({1})}, {"ext", "x"},
     };
     for (std::size_t i = 0; i < odd.size(); ++i) {
-        Json payload = Json::parse(textPayload("odd " + std::to_string(i)));
+        Json payload = platform::parseJson(textPayload("odd " + std::to_string(i)));
         payload[odd[i].first] = odd[i].second;
         hostile->send(message(to, "odd" + std::to_string(i), payload.dump()));
     }
