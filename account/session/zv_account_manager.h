@@ -15,6 +15,9 @@
 namespace platform::net {
 class HttpTask;
 }
+namespace platform::ui {
+class ViewController;
+}
 
 class ZVAccountManager : public platform::signin::TencentSessionDelegate,
                          public platform::ui::AlertViewDelegate,
@@ -64,6 +67,14 @@ public:
 
     void tencentDidLogin() override;
     void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
+
+    // The screen at the front: the one whose view is the first subview of
+    // the key window (of the first normal-level window when the key window
+    // is above that level), else that window's root; nullptr without one.
+    // Nothing in the app asks.
+    static platform::ui::ViewController* frontViewController();
+    // Does nothing.
+    void vezuRegister() {}
 
     static void resetForTesting();
 

@@ -4,6 +4,7 @@
 
 #include "account/social/zv_shared_memory_store.h"
 #include "api/kit/ms_base_result.h"
+#include "platform/ui/controls.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "foundation/hubs/zv_user_id.h"
@@ -283,6 +284,10 @@ void ZVBaseProfileViewController::msUploadHeadFinished(const std::shared_ptr<MSB
 }
 
 // ---------------------------------------------------------------- sex and next
+
+void ZVBaseProfileViewController::sexValueChange(platform::ui::SegmentedControl& control) {
+    sex_ = control.selectedSegmentIndex();
+}
 
 void ZVBaseProfileViewController::maleClick() {
     sex_ = 0;

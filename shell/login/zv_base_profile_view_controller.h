@@ -14,6 +14,7 @@ class MSBaseResult;
 class UserModel;
 namespace platform::ui {
 class ImageView;
+class SegmentedControl;
 }
 
 // The basic profile screen, the last step of registration: nickname, sex
@@ -51,6 +52,9 @@ public:
     void nextStepClick();
     void maleClick();
     void famaleClick();
+    // The action of a segmented sex control, where a layout has one: the
+    // selected segment is the sex (0 male, 1 female).
+    void sexValueChange(platform::ui::SegmentedControl& control);
     void uploadPortraitClick();
     void takePhoto();
     void LocalPhoto();

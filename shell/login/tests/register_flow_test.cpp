@@ -449,6 +449,19 @@ TEST_F(RegisterFlowTest, TheProfileChecksComeInOrder) {
     }
 }
 
+TEST_F(RegisterFlowTest, ASegmentedSexControlSetsTheSex) {
+    auto profile = openOverHome<ZVBaseProfileViewController>(ZVLoginFlow::kBaseProfileClass);
+    // The built layout has buttons; a layout with a segmented control wires it so.
+    auto control = std::make_shared<platform::ui::SegmentedControl>(std::vector<std::string>{"男", "女"});
+    control->addTarget([p = profile](platform::ui::Control& c) {
+        p->sexValueChange(static_cast<platform::ui::SegmentedControl&>(c));
+    }, platform::ui::ControlEventValueChanged);
+    control->tapSegment(1);
+    EXPECT_EQ(profile->sex(), 1);
+    control->tapSegment(0);
+    EXPECT_EQ(profile->sex(), 0);
+}
+
 TEST_F(RegisterFlowTest, TheCodeScreenRenders) {
     ZVSharedMemoryStore::sharedInstance()->saveData("13700137000", ZVSharedMemoryStore::kVerifyPhoneKey);
     auto code = openOverHome<ZVVerifyCodeViewController>(ZVLoginFlow::kVerifyCodeClass);
