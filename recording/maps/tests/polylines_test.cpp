@@ -77,3 +77,38 @@ TEST(CustomOverlay, UnionOfARectangleWithAPoint) {
 }
 
 }  // namespace
+
+#include "platform/graphics/context.h"
+#include "platform/graphics/image.h"
+#include "recording/maps/zv_custom_overlay_view.h"
+
+namespace {
+
+TEST(CustomOverlayView, StrokesThePointsOfItsOverlayOverTheMapRect) {
+    EXPECT_EQ(CustomOverlayView::initWithCustomOverlay(nullptr), nullptr);
+    // An L from (100, 100) to (300, 100) to (300, 300) in map space.
+    BMKMapPoint pts[] = {{100, 100}, {300, 100}, {300, 300}};
+    auto view = CustomOverlayView::initWithCustomOverlay(CustomOverlay::customWithPoints(pts, 3));
+    ASSERT_TRUE(view);
+    view->strokeColor = platform::Color::rgb255(255, 0, 0);
+    view->lineWidth = 4;
+    platform::gfx::Context ctx(platform::Size{40, 40});
+    view->drawMapRect({{0, 0}, 400, 400}, ctx);  // 10 map units per point
+    auto image = ctx.image();
+    auto on = image->pixelAt(20, 10);   // on the top stroke
+    auto corner = image->pixelAt(30, 25);  // on the right stroke
+    auto off = image->pixelAt(15, 25);  // inside the L, away from both
+    EXPECT_EQ(on.r, 255);
+    EXPECT_EQ(on.a, 255);
+    EXPECT_EQ(corner.r, 255);
+    EXPECT_EQ(off.a, 0);
+
+    BMKMapPoint one{5, 5};
+    auto single = CustomOverlayView::initWithCustomOverlay(CustomOverlay::customWithPoints(&one, 1));
+    platform::gfx::Context empty(platform::Size{10, 10});
+    single->strokeColor = platform::Color::rgb255(255, 0, 0);
+    single->drawMapRect({{0, 0}, 10, 10}, empty);
+    EXPECT_EQ(empty.image()->pixelAt(5, 5).a, 0);
+}
+
+}  // namespace
