@@ -116,6 +116,10 @@ public:
     void gotoNewTab();
     void viewNormalFirstController();
     void viewGuid();
+    // The sign-in screen of the current language ("vc.login"), given the
+    // window as "appWindow", as the root inside a navigation screen. Nothing
+    // in the app calls it.
+    void gotoLoginController();
     std::shared_ptr<platform::ui::AlertView> popSingleBtnMsg(const std::string& message, const std::string& title,
                                                             const std::string& buttonTitle = "");
 

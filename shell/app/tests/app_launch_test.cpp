@@ -289,3 +289,23 @@ TEST_F(AppLaunchTest, TheOnlineConfigurationKeepsTheSigningSecretOutOfTheDefault
 }
 
 }  // namespace
+
+TEST_F(AppLaunchTest, TheSignInScreenOfTheLanguageCanBeMadeTheRoot) {
+    guideSeen();
+    launch();
+    struct Case {
+        const char* language;
+        const char* screen;
+    };
+    for (const Case& c : {Case{"zh-Hans", "ZVLoginViewController"}, Case{"en", "ZVMLoginViewController"}}) {
+        MSLocalizable::shared().setLanguage(c.language, false);
+        delegate_->gotoLoginController();
+        runUntilIdle();
+        EXPECT_EQ(rootClass(), "NavigationController") << c.language;
+        EXPECT_EQ(rootStackClass(), c.screen) << c.language;
+        auto nav = std::dynamic_pointer_cast<platform::ui::NavigationController>(window().rootViewController());
+        ASSERT_TRUE(nav);
+        auto given = std::any_cast<std::shared_ptr<platform::ui::Window>>(nav->viewControllers()[0]->value("appWindow"));
+        EXPECT_EQ(given, delegate_->window()) << c.language;
+    }
+}
