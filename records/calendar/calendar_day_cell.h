@@ -31,6 +31,14 @@ private:
     std::shared_ptr<CalendarDayModel> model_;
 };
 
+// The month header the grid registers; the grid's sections have no header
+// size, so it is never shown.
+class CalendarMonthHeaderView : public platform::ui::CollectionReusableView {
+public:
+    static constexpr const char* kReuseIdentifier = "CalendarMonthHeaderView";
+    using CollectionReusableView::CollectionReusableView;
+};
+
 // Seven cells of (grid width / 7) x 45 to a row, no gaps, no headers.
 class CalendarMonthCollectionViewLayout : public platform::ui::FlowLayout {
 public:

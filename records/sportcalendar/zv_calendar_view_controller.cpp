@@ -165,6 +165,9 @@ void ZVCalendarViewController::buildViews() {
     collectionView->setBackgroundColor(kCalendarBack);
     collectionView->registerCell(CalendarDayCell::kReuseIdentifier,
                                  [W] { return std::make_shared<CalendarDayCell>(Rect::make(0, 0, W / 7, 45)); });
+    collectionView->registerSupplementaryView(ui::kCollectionElementKindSectionHeader,
+                                              CalendarMonthHeaderView::kReuseIdentifier,
+                                              [] { return std::make_shared<CalendarMonthHeaderView>(); });
     auto self = sharedAs<ZVCalendarViewController>();
     collectionView->dataSource = std::static_pointer_cast<ui::CollectionViewDataSource>(self);
     collectionView->setDelegate(std::static_pointer_cast<ui::CollectionViewDelegate>(self));

@@ -103,6 +103,22 @@ TEST_F(CalendarScreenTest, DayGroupsMonthPagesAndListOffsets) {
     EXPECT_EQ(ZVCalendarData::initRunnerArrayWithArray({}, cal()).calendarMonth.size(), 0u);
 }
 
+TEST_F(CalendarScreenTest, TheMonthHeaderIsRegisteredButNeverShown) {
+    store(fourDays());
+    platform::ui::UiTestDriver driver;
+    auto vc = openCalendar(driver, 1);
+    ASSERT_EQ(vc->data.calendarMonth.size(), 3u);
+    std::function<int(const platform::ui::View&)> headers = [&](const platform::ui::View& v) {
+        int n = dynamic_cast<const CalendarMonthHeaderView*>(&v) ? 1 : 0;
+        for (const auto& s : v.subviews()) n += headers(*s);
+        return n;
+    };
+    EXPECT_EQ(headers(*vc->collectionView), 0);
+    auto made = vc->collectionView->dequeueReusableSupplementaryView(
+        platform::ui::kCollectionElementKindSectionHeader, CalendarMonthHeaderView::kReuseIdentifier, {0, 0});
+    EXPECT_TRUE(std::dynamic_pointer_cast<CalendarMonthHeaderView>(made));
+}
+
 TEST_F(CalendarScreenTest, SingleRideTodayColoursGridAndListDifferently) {
     auto data = ZVCalendarData::initRunnerArrayWithArray({calRecord(-2, platform::now() - 60, 3200)}, cal());
     ASSERT_EQ(data.calendarMonth.size(), 1u);
