@@ -186,17 +186,23 @@ void UMFeedbackViewController::viewWillAppear(bool animated) {
     inset.bottom = 0;
     mTableView->setContentInset(inset);
     view()->endEditing(true);
-    updateLayout();
+    if (auto nav = navigationController()) {
+        previousBarStyle = nav->navigationBar()->look.barStyle;
+        nav->navigationBar()->look.barStyle = ui::BarStyle::Default;
+    }
+    updateLayoutWithOrientation(currentOrientation);
 }
 
 void UMFeedbackViewController::viewDidAppear(bool animated) {
     ZVBaseViewController::viewDidAppear(animated);
+    isObserving = true;
     scrollToLastRow(true);
     view()->endEditing(true);
 }
 
 void UMFeedbackViewController::viewWillDisappear(bool animated) {
     ZVBaseViewController::viewWillDisappear(animated);
+    if (auto nav = navigationController()) nav->navigationBar()->look.barStyle = previousBarStyle;
     view()->endEditing(true);
     if (platform::UserDefaults::standard().boolForKey(UMChatToolBar::kAudioAskedKey) && feedback->audioEnabled())
         stopRecordAndPlayback();
@@ -205,6 +211,7 @@ void UMFeedbackViewController::viewWillDisappear(bool animated) {
 
 void UMFeedbackViewController::viewDidDisappear(bool animated) {
     ZVBaseViewController::viewDidDisappear(animated);
+    isObserving = false;
     view()->endEditing(true);
 }
 
@@ -226,7 +233,7 @@ void UMFeedbackViewController::msBindHttpNotifycation() {
     });
     center.addObserver(observerOwner(), ui::kTextViewTextDidChangeNotification,
                        [weak](const platform::Notification&) {
-                           if (auto self = weak.lock()) self->textContentSizeChanged();
+                           if (auto self = weak.lock(); self && self->isObserving) self->textContentSizeChanged();
                        });
 }
 
@@ -652,6 +659,7 @@ void UMFeedbackViewController::thumbButtonPressed(int row) {
     if (!window) return;
     fullScreenView = std::make_shared<UMFullScreenPhotoView>(window->bounds());
     fullScreenView->setUp();
+    fullScreenView->setOrientation(currentOrientation);
     window->addSubview(fullScreenView);
     std::weak_ptr<UMFeedbackViewController> weak = weakAs<UMFeedbackViewController>();
     fullScreenView->addImage(image, rect, [weak] {

@@ -12,6 +12,7 @@
 #include "platform/feedback/um_feedback.h"
 #include "platform/feedback/um_recorder.h"
 #include "platform/photos/image_picker.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/table_view.h"
 #include "shell/base/zv_base_view_controller.h"
 #include "shell/diagnosis/zv_report_abnormal_data_mgr.h"
@@ -61,7 +62,22 @@ public:
     std::shared_ptr<UMRecorder> recorder() const { return feedback->getRecorder(); }
     UMRadialView& radialView();
     bool hasRadialView() const { return radialView_ != nullptr; }
-    double topViewOffset() const { return kTitleBarHeight; }
+    // The feedback area's top: 64 in portrait, 32 in landscape, 0 for any
+    // other orientation value.
+    double topViewOffset() const;
+    // Platform interface orientations: 1, 2 portrait; 3, 4 landscape.
+    int currentOrientation = 1;
+    // The text-height observation runs between appearing and leaving.
+    bool isObserving = false;
+    // The navigation bar's style, restored on leaving.
+    platform::ui::BarStyle previousBarStyle = platform::ui::BarStyle::Default;
+    // Records the orientation, hands it to an open photo and lays out again
+    // (the modal bar is 32 high in landscape).
+    void updateLayoutWithOrientation(int orientation);
+    void willRotate(int orientation, double duration) override;
+    // The modal bar's position: attached to the top.
+    static constexpr int kBarPositionTopAttached = 3;
+    int positionForBar() const { return kBarPositionTopAttached; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -13,6 +13,7 @@ public:
     void setUp();
 
     void setOrientation(int orientation) { orientation_ = orientation; }
+    int orientation() const { return orientation_; }
     // The thumbnail's frame in screen coordinates; `dismissed` runs after
     // the view has removed itself.
     void addImage(const std::shared_ptr<platform::gfx::Image>& image, const platform::Rect& thumbRect,

@@ -295,6 +295,13 @@ TEST_F(FeedbackScreenTest, AThumbnailThatArrivesLaterShowsInItsRowAndOpensFullSc
     EXPECT_NEAR(photo->imageView->frame().size.width, screenBounds.size.width, 0.5);
     EXPECT_NEAR(photo->imageView->frame().size.height, screenBounds.size.width * 2 / 3, 1);
     writePicture("feedback_photo.png");
+    EXPECT_EQ(photo->orientation(), 1);
+    // Turned to landscape: the area moves up to 32 and the open photo is told.
+    screen->willRotate(3, 0.3);
+    EXPECT_EQ(screen->feedbackView->frame().origin.y, 32);
+    EXPECT_EQ(photo->orientation(), 3);
+    screen->willRotate(1, 0.3);
+    EXPECT_EQ(screen->feedbackView->frame().origin.y, 64);
     photo->dismissView();
     advance(UMFullScreenPhotoView::kAnimationSeconds + 0.05);
     settle();
@@ -441,6 +448,33 @@ TEST_F(FeedbackScreenTest, ACellShowsAVoiceNoteBeforeAPictureAndFailuresInRed) {
     EXPECT_EQ(cell.detailTextLabel()->textColor, platform::Color::rgb255(255, 0, 0));
     EXPECT_EQ(UMFeedbackViewController::firstLink("see http://a.example/x and https://b.example"), "http://a.example/x");
     EXPECT_FALSE(UMFeedbackViewController::firstLink("HTTP://A.EXAMPLE/X"));
+}
+
+TEST_F(FeedbackScreenTest, TheBarStyleComesBackAndTheAreaFollowsTheOrientation) {
+    signedInUser("13800005704");
+    auto screen = openConversation();
+    ASSERT_TRUE(screen);
+    auto navigation = screen->navigationController();
+    ASSERT_TRUE(navigation);
+    EXPECT_TRUE(screen->isObserving);
+    EXPECT_EQ(navigation->navigationBar()->look.barStyle, ui::BarStyle::Default);
+    struct Case {
+        int orientation;
+        double top;
+    };
+    for (const Case& c : {Case{3, 32}, Case{4, 32}, Case{2, 64}, Case{5, 0}, Case{1, 64}}) {
+        screen->updateLayoutWithOrientation(c.orientation);
+        EXPECT_EQ(screen->feedbackView->frame().origin.y, c.top) << c.orientation;
+        EXPECT_EQ(screen->feedbackView->frame().size.height, screen->view()->height() - c.top) << c.orientation;
+    }
+    EXPECT_EQ(screen->positionForBar(), UMFeedbackViewController::kBarPositionTopAttached);
+
+    // The bar's own style is back once the screen has gone.
+    screen->previousBarStyle = ui::BarStyle::Black;
+    navigation->popViewController(false);
+    settle();
+    EXPECT_EQ(navigation->navigationBar()->look.barStyle, ui::BarStyle::Black);
+    EXPECT_FALSE(screen->isObserving);
 }
 
 }  // namespace
