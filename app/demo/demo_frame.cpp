@@ -46,19 +46,8 @@ bool DemoFrame::startServerIfNeeded(std::string& error) {
         server_.reset();
         return false;
     }
-    settings.set("api.host", server_->baseUrl(), platform::Settings::Source::Device);
-    if (settings.text("cloudupload.host").empty())
-        settings.set("cloudupload.host", server_->storageUrl(), platform::Settings::Source::Device);
-    // The circle web host's pages are the stand-in's too, trusted on loopback.
-    settings.set("web.circle_host", server_->circlePagesUrl(), platform::Settings::Source::Device);
-    settings.set("web.safe_domains", "127.0.0.1," + settings.text("web.safe_domains"), platform::Settings::Source::Device);
-    // The server stands in for the map service's IP location as well.
-    if (settings.text("api.ip_location_host").empty()) {
-        settings.set("api.ip_location_host", server_->baseUrl(), platform::Settings::Source::Device);
-        if (settings.text("api.ip_location_access_key").empty())
-            settings.set("api.ip_location_access_key", platform::crypto::toHex(platform::crypto::secureRandomBytes(12)),
-                         platform::Settings::Source::Device);
-    }
+    for (const auto& [key, value] : deviceSettingsFor(*server_, imServer_.get()))
+        settings.set(key, value, platform::Settings::Source::Device);
     return true;
 }
 
@@ -83,6 +72,31 @@ std::unique_ptr<platform::im::ImServer> startImServerIfNeeded(const std::string&
     options.imAdminUser = server->adminUser();
     options.imAdminPassword = server->adminPassword();
     return server;
+}
+
+std::vector<std::pair<std::string, std::string>> deviceSettingsFor(const platform::appserver::AppServer& server,
+                                                                   const platform::im::ImServer* im) {
+    const auto& settings = platform::Settings::shared();
+    std::vector<std::pair<std::string, std::string>> rows = {{"api.host", server.baseUrl()}};
+    if (settings.text("cloudupload.host").empty()) rows.emplace_back("cloudupload.host", server.storageUrl());
+    // The circle web host's pages are the stand-in's too, trusted on loopback.
+    rows.emplace_back("web.circle_host", server.circlePagesUrl());
+    std::string safe = settings.text("web.safe_domains");
+    if (("," + safe + ",").find(",127.0.0.1,") == std::string::npos) safe = "127.0.0.1," + safe;
+    rows.emplace_back("web.safe_domains", safe);
+    // The server stands in for the map service's IP location as well.
+    if (settings.text("api.ip_location_host").empty()) {
+        rows.emplace_back("api.ip_location_host", server.baseUrl());
+        std::string key = settings.text("api.ip_location_access_key");
+        if (key.empty()) key = platform::crypto::toHex(platform::crypto::secureRandomBytes(12));
+        rows.emplace_back("api.ip_location_access_key", key);
+    }
+    if (im) {
+        rows.emplace_back("im.host", im->host());
+        rows.emplace_back("im.port", std::to_string(im->port()));
+    }
+    rows.emplace_back("demo.server_data", server.dataDir());
+    return rows;
 }
 
 std::string DemoFrame::serverDataDir() const {

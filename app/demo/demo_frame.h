@@ -75,4 +75,12 @@ std::unique_ptr<platform::im::ImServer> startImServerIfNeeded(const std::string&
                                                              platform::appserver::ServerOptions& options,
                                                              std::string& error);
 
+// The settings that point a device at a stand-in server (and the IM server
+// beside it, when there is one): every host the stand-in serves, the safe
+// domain of its pages, the IP-location host and a key for it, and its data
+// folder. The demo sets them on its own device; `zelvo serve` prints them.
+// Rows a device already set (cloud upload, IP location) are not replaced.
+std::vector<std::pair<std::string, std::string>> deviceSettingsFor(const platform::appserver::AppServer& server,
+                                                                   const platform::im::ImServer* im);
+
 }  // namespace app

@@ -4,6 +4,7 @@
 #include "account/session/zv_account_manager.h"
 #include "app/demo/demo_chat_friend.h"
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_phone.h"
 #include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "app/device.h"
@@ -12,7 +13,6 @@
 #include "chat/toolbar/xh_message_text_view.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/tools/zv_tools.h"
-#include "platform/appserver/app_server.h"
 #include "platform/audio/audio_recorder.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
@@ -44,12 +44,15 @@ std::shared_ptr<platform::gfx::Image> demoChatPhoto(platform::Color sky) {
     return ctx.image();
 }
 
-std::shared_ptr<DemoChatFriend> demoChatFriendSignsIn(DemoContext& ctx, platform::appserver::AppServer& server) {
+std::shared_ptr<DemoChatFriend> demoChatFriendSignsIn(DemoContext& ctx) {
+    std::string error;
+    const DemoPhone* peer = demoPeer(ctx, "跑友小林", error);
+    if (!peer) {
+        ctx.out << "  the friend's phone did not sign in: " << error << "\n";
+        return nullptr;
+    }
     auto pal = std::make_shared<DemoChatFriend>();
-    const std::int64_t id = server.addUser("跑友小林");
-    const auto password = id > 0 ? server.imPassword(id) : std::nullopt;
-    if (!password) return nullptr;
-    pal->name = std::to_string(id);
+    pal->name = peer->imName();
     pal->client = std::make_shared<im::ImClient>();
     auto& settings = platform::Settings::shared();
     im::ImOptions o;
@@ -61,7 +64,7 @@ std::shared_ptr<DemoChatFriend> demoChatFriendSignsIn(DemoContext& ctx, platform
     pal->client->addDelegate(pal);
     pal->client->addCallDelegate(pal);
     bool done = false, ok = false;
-    pal->client->asyncLogin(pal->name, *password, [&](auto info, auto e) {
+    pal->client->asyncLogin(pal->name, peer->imPassword, [&](auto info, auto e) {
         ok = info && !e;
         done = true;
     });
@@ -82,9 +85,8 @@ std::shared_ptr<DemoChatFriend>& demoChatFriend() {
 // held on the record button; each arrives on the friend's phone.
 bool demoChat(DemoContext& ctx) {
     auto window = ZVTools::getMainWindow();
-    auto* server = ctx.frame ? ctx.frame->server() : nullptr;
-    if (!window || !ZVAppInstance::hasLogin() || !server) {
-        ctx.out << "  needs the signed-in app and the stand-in server\n";
+    if (!window || !ZVAppInstance::hasLogin()) {
+        ctx.out << "  needs the signed-in app\n";
         return false;
     }
     auto& loop = platform::RunLoop::main();
@@ -92,7 +94,7 @@ bool demoChat(DemoContext& ctx) {
         ctx.out << "  chat did not sign in\n";
         return false;
     }
-    auto pal = demoChatFriendSignsIn(ctx, *server);
+    auto pal = demoChatFriendSignsIn(ctx);
     if (!pal) {
         ctx.out << "  the friend could not sign in to chat\n";
         return false;

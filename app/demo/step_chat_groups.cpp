@@ -5,6 +5,7 @@
 
 #include "account/session/zv_account_manager.h"
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_phone.h"
 #include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "chat/contacts/contacts_view_controller.h"
@@ -18,7 +19,6 @@
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
-#include "platform/appserver/app_server.h"
 #include "platform/im/im_client.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/ui/controls.h"
@@ -37,15 +37,12 @@ namespace ui = platform::ui;
 
 constexpr const char* kDemoGroupName = "滨江夜跑团";
 
-// The IM name of the app user with this nick on the stand-in server; empty
-// when the demo talks to a server it did not start.
+// The IM name of one of the demo's other people; empty when that phone
+// cannot sign in.
 std::string demoUserNamed(DemoContext& ctx, const std::string& nick) {
-    auto* server = ctx.frame ? ctx.frame->server() : nullptr;
-    if (!server) return {};
-    for (const auto& user : server->rows("users"))
-        if (user.value("nick", std::string()) == nick && user.contains("id") && user["id"].is_number_integer())
-            return std::to_string(user["id"].get<std::int64_t>());
-    return {};
+    std::string error;
+    const DemoPhone* peer = demoPeer(ctx, nick, error);
+    return peer ? peer->imName() : std::string();
 }
 
 bool demoHasGroup(const std::string& subject) {
@@ -117,7 +114,7 @@ bool demoChatGroups(DemoContext& ctx) {
     if (demoHasGroup(kDemoGroupName)) {
         ctx.out << "  the group " << kDemoGroupName << " is there since an earlier run\n";
     } else if (lin.empty()) {
-        ctx.out << "  no 林小雨 here to make a group with (the demo talks to a server it did not start)\n";
+        ctx.out << "  no 林小雨 here to make a group with\n";
     } else {
         driver.tapBarButton(list->navigationItem().rightBarButtonItems[0].get());
         demoSettle(driver);

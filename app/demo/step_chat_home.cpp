@@ -5,6 +5,7 @@
 
 #include "account/session/zv_account_manager.h"
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_phone.h"
 #include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "chat/contacts/apply_view_controller.h"
@@ -15,7 +16,6 @@
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
-#include "platform/appserver/app_server.h"
 #include "platform/im/im_client.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
@@ -31,28 +31,24 @@ namespace {
 
 namespace im = platform::im;
 
-// A friend-to-be on a phone of their own: an app user whose IM account the
-// app's server makes (the same user on each run), signed in to the same IM
-// server. Null when the demo talks to a server it did not start, or the IM
-// server did not answer.
+// A friend-to-be on a phone of their own: an app user of the server (the
+// same account on each run), signed in to the same IM server. Null when the
+// phone cannot sign in.
 std::shared_ptr<im::ImClient> demoOtherPhone(DemoContext& ctx, const std::string& nick, std::string& name) {
-    auto* server = ctx.frame ? ctx.frame->server() : nullptr;
-    if (!server) return nullptr;
-    std::int64_t id = 0;
-    for (const auto& user : server->rows("users"))
-        if (user.value("nick", std::string()) == nick && user.contains("id") && user["id"].is_number_integer())
-            id = user["id"].get<std::int64_t>();
-    if (!id) id = server->addUser(nick);
-    const auto password = id ? server->imPassword(id) : std::nullopt;
-    if (!password) return nullptr;
-    name = std::to_string(id);
+    std::string error;
+    const DemoPhone* peer = demoPeer(ctx, nick, error);
+    if (!peer) {
+        ctx.out << "  " << nick << "'s phone did not sign in: " << error << "\n";
+        return nullptr;
+    }
+    name = peer->imName();
     auto phone = std::make_shared<im::ImClient>();
     auto options = ZVImOptionsFromSettings();
     options.storeRoot = platform::Sandbox::shared().libraryPath() + "im-demo-" + name;
     phone->registerSDK(options);
     bool done = false, ok = false;
-    phone->asyncLogin(name, *password, [&](auto info, auto error) {
-        ok = info && !error;
+    phone->asyncLogin(name, peer->imPassword, [&](auto info, auto failure) {
+        ok = info && !failure;
         done = true;
     });
     if (!platform::RunLoop::main().runUntil([&] { return done; }, 20) || !ok) return nullptr;
@@ -108,7 +104,7 @@ bool demoChatHome(DemoContext& ctx) {
             20);
         if (!arrived) ctx.out << "  the other phones' requests and messages did not all arrive\n";
     } else {
-        ctx.out << "  no other phones here (the demo talks to a server it did not start)\n";
+        ctx.out << "  no other phones here\n";
     }
 
     ui::UiTestDriver driver(window);

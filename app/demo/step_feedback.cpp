@@ -1,11 +1,11 @@
 #include <ostream>
 
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_phone.h"
 #include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/tools/zv_tools.h"
-#include "platform/appserver/app_server.h"
 #include "platform/feedback/um_feedback.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/run_loop.h"
@@ -59,9 +59,10 @@ bool demoFeedback(DemoContext& ctx) {
         return false;
     }
     feedbackStepAnswered(driver);
-    if (auto* server = ctx.frame ? ctx.frame->server() : nullptr)
-        server->addFeedbackReply(UMFeedback::sharedInstance()->threadId(),
-                                 "Thanks for telling us! The next version speaks on time.");
+    // The support answers on the server.
+    demoStandIn(ctx, "feedback_reply",
+                {{"thread", UMFeedback::sharedInstance()->threadId()},
+                 {"text", "Thanks for telling us! The next version speaks on time."}});
     screen->refreshData();
     feedbackStepAnswered(driver);
     const auto& replies = screen->topicAndReplies();

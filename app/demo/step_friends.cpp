@@ -4,12 +4,12 @@
 #include <string>
 
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_phone.h"
 #include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
-#include "platform/appserver/app_server.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/ui/alert.h"
@@ -31,11 +31,24 @@ namespace {
 
 namespace ui = platform::ui;
 
-std::int64_t friendsUserNamed(platform::appserver::AppServer& server, const std::string& nick) {
-    for (const auto& user : server.rows("users"))
-        if (user.value("nick", std::string()) == nick && user.contains("id") && user["id"].is_number_integer())
-            return user["id"].get<std::int64_t>();
-    return 0;
+// Whether two users are friends, and whether `user` asked `other` and waits,
+// as the server's operators see it.
+struct FriendsState {
+    bool friends = false;
+    bool asked = false;
+};
+FriendsState friendsState(DemoContext& ctx, std::int64_t user, std::int64_t other) {
+    FriendsState state;
+    if (auto answer = demoStandIn(ctx, "friend_state", {{"user_id", user}, {"other_id", other}})) {
+        state.friends = answer->value("friends", false);
+        state.asked = answer->value("asked", false);
+    }
+    return state;
+}
+
+Json friendsTakePushes(DemoContext& ctx, std::int64_t user) {
+    auto answer = demoStandIn(ctx, "take_pushes", {{"user_id", user}});
+    return answer ? answer->value("pushes", Json::array()) : Json::array();
 }
 
 bool friendsWait(ui::UiTestDriver& driver, const std::function<bool()>& done, double seconds = 10) {
@@ -48,7 +61,7 @@ bool friendsWait(ui::UiTestDriver& driver, const std::function<bool()>& done, do
 // the background; the user opens them from the notifications.
 int friendsOpenPushes(DemoContext& ctx, std::int64_t me) {
     auto& application = platform::Application::shared();
-    const Json pushes = ctx.frame->server()->takePushes(me);
+    const Json pushes = friendsTakePushes(ctx, me);
     if (pushes.empty()) return 0;
     application.enterBackground();
     for (const auto& payload : pushes) application.deliverRemoteNotification(payload);
@@ -74,22 +87,20 @@ std::shared_ptr<T> friendsTop(const std::shared_ptr<ui::NavigationController>& s
 // 周航 asks from his phone, and the user accepts the request the push opens.
 bool demoFriends(DemoContext& ctx) {
     auto window = ZVTools::getMainWindow();
-    auto* server = ctx.frame ? ctx.frame->server() : nullptr;
     if (!window || !ZVAppInstance::hasLogin()) {
         ctx.out << "  nobody is signed in\n";
         return false;
     }
-    if (!server) {
-        ctx.out << "  no friends here (the demo talks to a server it did not start)\n";
-        return true;
-    }
     const std::int64_t me = ZVAppInstance::userId();
-    const std::int64_t lin = friendsUserNamed(*server, "林小雨"), zhou = friendsUserNamed(*server, "周航");
-    if (!lin || !zhou) {
-        ctx.out << "  the other phones' users are not on the server\n";
+    std::string error;
+    const DemoPhone* linPhone = demoPeer(ctx, "林小雨", error);
+    const DemoPhone* zhouPhone = linPhone ? demoPeer(ctx, "周航", error) : nullptr;
+    if (!linPhone || !zhouPhone) {
+        ctx.out << "  the other phones did not sign in: " << error << "\n";
         return true;
     }
-    if (server->areFriends(me, lin) && server->areFriends(me, zhou)) {
+    const std::int64_t lin = linPhone->userId, zhou = zhouPhone->userId;
+    if (friendsState(ctx, me, lin).friends && friendsState(ctx, me, zhou).friends) {
         ctx.out << "  林小雨 and 周航 are friends since an earlier run\n";
         return true;
     }
@@ -102,8 +113,8 @@ bool demoFriends(DemoContext& ctx) {
     demoSettle(driver);
 
     // 林小雨 follows the user on her phone; the user finds her among the fans.
-    server->addFollow(lin, me);
-    if (!server->areFriends(me, lin)) {
+    if (!linPhone->follow(me, &error)) ctx.out << "  林小雨 could not follow the user: " << error << "\n";
+    if (!friendsState(ctx, me, lin).friends) {
         demoTapInScroll(driver, *meTab->backSV, meTab->followedNumLabel.get());
         demoSettle(driver);
         auto fans = friendsTop<ZVFollowViewController>(stack);
@@ -130,11 +141,11 @@ bool demoFriends(DemoContext& ctx) {
                    ui::UiTestDriver::isVisible(page->followBtn.get());
         });
         if (ui::UiTestDriver::isVisible(page->addFriendBtn.get())) driver.tap(page->addFriendBtn);
-        friendsWait(driver, [&] { return server->hasFriendRequest(me, lin); });
+        friendsWait(driver, [&] { return friendsState(ctx, me, lin).asked; });
         ctx.out << "  asked 林小雨 to be friends from her home page: "
-                << (server->hasFriendRequest(me, lin) ? "the request waits for her" : "no request went out") << "\n";
+                << (friendsState(ctx, me, lin).asked ? "the request waits for her" : "no request went out") << "\n";
         // She accepts on her phone; the push of it opens the friend list.
-        server->acceptFriendRequest(lin, me);
+        linPhone->acceptFriend(me);
     }
     const int opened = friendsOpenPushes(ctx, me);
     auto list = friendsTop<ZVFriendContactsViewController>(stack);
@@ -150,9 +161,9 @@ bool demoFriends(DemoContext& ctx) {
 
     // 周航 and 林小雨 are friends on their phones: the add-friends screen
     // suggests him.
-    if (!server->areFriends(lin, zhou) && server->addFriendRequest(zhou, lin)) server->acceptFriendRequest(lin, zhou);
-    server->takePushes(lin);
-    server->takePushes(zhou);
+    if (!friendsState(ctx, lin, zhou).friends && zhouPhone->askFriend(lin)) linPhone->acceptFriend(zhou);
+    friendsTakePushes(ctx, lin);
+    friendsTakePushes(ctx, zhou);
     driver.tap(list->addFriendBtn);
     demoSettle(driver);
     auto add = friendsTop<ZVAddFriendsViewController>(stack);
@@ -184,7 +195,7 @@ bool demoFriends(DemoContext& ctx) {
     if (auto alert = ui::AlertView::topAlert()) alert->tapButton(0);
 
     // 周航 asks on his phone; the user accepts from the push.
-    if (!server->areFriends(me, zhou) && server->addFriendRequest(zhou, me)) {
+    if (!friendsState(ctx, me, zhou).friends && zhouPhone->askFriend(me)) {
         friendsOpenPushes(ctx, me);
         auto asked = friendsTop<ZVNewFriendsViewController>(stack);
         if (!asked) {

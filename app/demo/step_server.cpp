@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_phone.h"
 #include "app/demo/demo_steps.h"
 #include "platform/appserver/app_server.h"
 #include "platform/runtime/settings.h"
@@ -15,17 +16,18 @@ bool demoServer(DemoContext& ctx) {
         ctx.out << "  the stand-in server did not start: " << error << "\n";
         return false;
     }
-    if (auto* server = ctx.frame->server()) {
-        const Json s = server->summary();
-        ctx.out << "  stand-in server: " << server->baseUrl() << " (data in " << server->dataDir() << ")\n"
-                << "  it holds " << s["users"] << " accounts and " << s["records"] << " records\n";
-        const auto& settings = platform::Settings::shared();
-        if (settings.integer("im.port") > 0)
-            ctx.out << "  IM server: " << settings.text("im.host") << ":" << settings.integer("im.port") << " ("
-                    << settings.text("im.domain") << ")\n";
-    } else {
-        ctx.out << "  server: " << platform::Settings::shared().text("api.host") << " (configured)\n";
-    }
+    const auto& settings = platform::Settings::shared();
+    if (auto* server = ctx.frame->server())
+        ctx.out << "  stand-in server: " << server->baseUrl() << " (data in " << server->dataDir() << ")\n";
+    else
+        ctx.out << "  server: " << settings.text("api.host") << " (configured)\n";
+    // A stand-in, here or in another process of this machine, says what it holds.
+    if (const auto held = demoStandIn(ctx, "summary"))
+        ctx.out << "  it holds " << held->value("users", Json(0)) << " accounts and " << held->value("records", Json(0))
+                << " records\n";
+    if (settings.integer("im.port") > 0)
+        ctx.out << "  IM server: " << settings.text("im.host") << ":" << settings.integer("im.port") << " ("
+                << settings.text("im.domain") << ")\n";
     return true;
 }
 

@@ -2,13 +2,13 @@
 #include <ostream>
 
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_phone.h"
 #include "app/demo/demo_steps.h"
 #include "app/device.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/db/zv_db_table.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/sport/zv_run_model.h"
-#include "platform/appserver/app_server.h"
 #include "platform/runtime/run_loop.h"
 #include "recording/heartbeat/zv_heartbeat_tool.h"
 
@@ -50,12 +50,11 @@ bool demoUpload(DemoContext& ctx) {
         ctx.out << "  still waiting: " << left << "\n";
         return false;
     }
-    auto* server = ctx.frame ? ctx.frame->server() : nullptr;
-    if (!server) return true;  // a configured server: its records are its own
+    const auto held = demoStandIn(ctx, "records", {{"user_id", static_cast<long long>(uid)}});
+    if (!held) return true;  // a server of its own: its records are not ours to list
     int count = 0;
     std::string lines;
-    for (const Json& row : server->rows("records")) {
-        if (row.value("user_id", 0LL) != static_cast<long long>(uid)) continue;
+    for (const Json& row : held->value("records", Json::array())) {
         ++count;
         char line[160];
         std::snprintf(line, sizeof line, "    record %lld (%s): %.2f km in %.0f s, %lld points\n",

@@ -1,13 +1,13 @@
 #include <ostream>
 
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_phone.h"
 #include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "foundation/hubs/zv_user_id.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
-#include "platform/appserver/app_server.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/ui/navigation.h"
@@ -58,14 +58,17 @@ bool demoWallet(DemoContext& ctx) {
     }
     ui::UiTestDriver driver(window);
     auto& loop = platform::RunLoop::main();
-    if (auto* server = ctx.frame ? ctx.frame->server() : nullptr) {
-        const auto user = ZVUserIdFromJson(UserModel::shareUserModel()->userID);
-        std::int64_t cash = 0;
-        for (const Json& d : server->rows("wallet_deals"))
-            if (user && d["user_id"] == *user && d["type"] == 1) cash += d["reward"].get<std::int64_t>();
-        if (user && cash < kDemoCashRewardFen) {
-            server->addWalletDeal(*user, kDemoCashRewardFen, 1, "活动现金奖励", platform::now());
-            ctx.out << "  the server pays the account a cash reward of 5.00\n";
+    // The operators pay a cash reward in through the stand-in's set-up route.
+    if (const auto user = ZVUserIdFromJson(UserModel::shareUserModel()->userID)) {
+        if (const auto held = demoStandIn(ctx, "wallet_deals", {{"user_id", *user}})) {
+            std::int64_t cash = 0;
+            for (const Json& d : held->value("deals", Json::array()))
+                if (d.value("type", -1) == 1 && d.value("reward", Json()).is_number_integer())
+                    cash += d["reward"].get<std::int64_t>();
+            if (cash < kDemoCashRewardFen &&
+                demoStandIn(ctx, "add_wallet_deal",
+                            {{"user_id", *user}, {"fen", kDemoCashRewardFen}, {"type", 1}, {"title", "活动现金奖励"}}))
+                ctx.out << "  the server pays the account a cash reward of 5.00\n";
         }
     }
     const std::string entry = MSLocalizedString("ZVMeViewController.walletTitleLabel.text");

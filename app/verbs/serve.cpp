@@ -63,12 +63,13 @@ int runServe(app::VerbContext& ctx) {
         return 1;
     }
     ctx.out << "serving the app's API on " << server.baseUrl() << " and its storage on " << server.storageUrl()
-            << "\ndata in " << server.dataDir() << "\nuse it with --setting api.host=" << server.baseUrl()
-            << " --setting cloudupload.host=" << server.storageUrl() << " --setting demo.server_data="
-            << server.dataDir();
+            << "\ndata in " << server.dataDir();
     if (im)
-        ctx.out << " --setting im.host=" << im->host() << " --setting im.port=" << im->port() << "\nthe IM server on "
-                << im->host() << ":" << im->port() << " (" << im->domain() << "), data in " << im->dataDir();
+        ctx.out << "\nthe IM server on " << im->host() << ":" << im->port() << " (" << im->domain() << "), data in "
+                << im->dataDir();
+    // Every setting the demo's own server sets for its device, on one line.
+    ctx.out << "\npoint a device at them with:";
+    for (const auto& [key, value] : app::deviceSettingsFor(server, im.get())) ctx.out << " --setting " << key << "=" << value;
     ctx.out << "\n" << std::flush;
     gServeStop = false;
     std::signal(SIGINT, serveSignal);

@@ -91,6 +91,11 @@ struct AppServer::Core {
     std::deque<std::pair<std::string, Json>> received;
     void keepReceived(const std::string& path, const FieldPairs& pairs);
 
+    // The secret of the set-up route, kept in the data folder (0600) so that
+    // a restarted server and a tool of the same user read the same one.
+    std::string standinSecret;
+    bool keepStandinSecret();
+
     double now() const;
     void log(const std::string& line);
     std::string baseUrl() const;

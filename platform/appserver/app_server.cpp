@@ -108,6 +108,14 @@ std::size_t bodyLimit(const AppServer::Core& core, const httplib::Request& req) 
     return core.options.maxFormBytes + (req.is_multipart_form_data() ? core.options.maxFileBytes : 0);
 }
 
+// Compared in a time that does not depend on where the texts differ.
+bool sameSecret(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
 // Store files hold accounts and sessions; the log holds what was asked.
 // Both are the server user's alone, as the app's own files are.
 bool privateFile(const std::string& path) {
@@ -577,6 +585,10 @@ bool AppServer::start(std::string& error) {
     // The store's journal files take the store's mode.
     for (const char* side : {"-wal", "-shm"})
         if (files::exists(store + side)) ::chmod((store + side).c_str(), 0600);
+    if (!core.keepStandinSecret()) {
+        error = "cannot keep the set-up secret in " + core.options.dataDir;
+        return false;
+    }
     if (!core.db.isOpen() && !core.db.open(store, error)) return false;
     if (!core.logFile.is_open()) core.logFile.open(logPath, std::ios::app);
 
@@ -668,6 +680,20 @@ bool AppServer::start(std::string& error) {
                                       const httplib::ContentReader& reader) {
         receiveBody(req, res, reader, 64 * 1024);
         sendReply(core, req, res, ipLocation(core, req.get_param_value("ak")));
+    });
+    // The stand-in's own set-up route: loopback callers holding the secret
+    // of the data folder only.
+    http.Post("/standin/setup/([a-z_]+)", [this, &core](const httplib::Request& req, httplib::Response& res,
+                                                      const httplib::ContentReader& reader) {
+        const ReceivedBody body = receiveBody(req, res, reader, 64 * 1024);
+        const std::string given = req.get_header_value("X-Standin-Secret");
+        const bool loopback = req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
+        if (!loopback || core.standinSecret.empty() || !sameSecret(given, core.standinSecret))
+            return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", "not allowed"}}, 403));
+        if (body.tooLarge || body.broken)
+            return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", "the body could not be read"}}, 400));
+        const Json args = body.body.empty() ? Json::object() : platform::parseJson(body.body);
+        sendReply(core, req, res, standinSetup(req.matches[1], args.is_discarded() ? Json() : args));
     });
     http.Post(".*", [&core](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
         const ReceivedBody body = receiveBody(req, res, reader, bodyLimit(core, req));

@@ -27,6 +27,8 @@
 // token.
 namespace platform::appserver {
 
+struct ApiReply;
+
 struct ServerOptions {
     std::string dataDir;  // required
     int port = 0;         // 0: an ephemeral port
@@ -192,6 +194,15 @@ public:
     // A reply of the support in a device's feedback thread (its 32 hex
     // digits); the reply's id, 0 for a bad thread id or text.
     std::int64_t addFeedbackReply(const std::string& thread, const std::string& text);
+
+    // The set-up route (POST /standin/setup/<op>, a JSON object of arguments,
+    // the header X-Standin-Secret with the secret of standinSecretPath):
+    // the seeding above for callers in another process. Operations:
+    // summary; user_id {phone}; records and wallet_deals {user_id};
+    // add_wallet_deal {user_id, fen, type, title}; feedback_reply {thread,
+    // text}; take_pushes {user_id}; friend_state {user_id, other_id}.
+    static std::string standinSecretPath(const std::string& dataDir);
+    ApiReply standinSetup(const std::string& op, const Json& args);
 
     struct Core;
 
