@@ -62,10 +62,12 @@ void appendDouble(std::string& out, double d, bool single) {
         out += "null";
         return;
     }
+    // The texts of "%0.7g" and "%0.16g", without printf's locale and parsing.
     char buf[40];
-    int n = single ? std::snprintf(buf, sizeof buf, "%0.7g", static_cast<double>(static_cast<float>(d)))
-                   : std::snprintf(buf, sizeof buf, "%0.16g", d);
-    out.append(buf, static_cast<std::size_t>(n));
+    const auto r = single ? std::to_chars(buf, buf + sizeof buf, static_cast<double>(static_cast<float>(d)),
+                                          std::chars_format::general, 7)
+                          : std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 16);
+    out.append(buf, r.ptr);
 }
 
 void appendNumber(std::string& out, const Json& v, bool single) {
@@ -385,9 +387,13 @@ MSValue Reader::toModel(const Json& v, const ClassInfo& cls, const MSKeyClassMap
     if (!obj) return MSValue();
     const auto& props = cls.properties();
     const auto& dict = v.get_ref<const Json::object_t&>();
-    for (std::size_t i = 0; i < props.size(); ++i) {
-        auto it = dict.find(cls.jsonKeyAt(i));
-        if (it == dict.end() || it->second.is_null()) continue;
+    // Both sides are sorted by key: one walk instead of a search per property.
+    auto it = dict.begin();
+    for (std::size_t i : cls.jsonKeyOrder()) {
+        const std::string& key = cls.jsonKeyAt(i);
+        while (it != dict.end() && it->first < key) ++it;
+        if (it == dict.end()) break;
+        if (it->first != key || it->second.is_null()) continue;
         setProperty(*obj, *props[i], cls, it->second, m);
     }
     return MSValue(std::move(obj));

@@ -261,6 +261,10 @@ ClassInfo::ClassInfo(std::string name, std::function<ObjectPtr()> factory,
         jsonKeys_.push_back(std::move(key));
         ignored_.push_back(ignored);
     }
+    jsonKeyOrder_.resize(properties_.size());
+    for (std::size_t i = 0; i < jsonKeyOrder_.size(); ++i) jsonKeyOrder_[i] = i;
+    std::stable_sort(jsonKeyOrder_.begin(), jsonKeyOrder_.end(),
+                     [&](std::size_t a, std::size_t b) { return jsonKeys_[a] < jsonKeys_[b]; });
 }
 
 ClassInfo::ClassInfo(std::string name, Builtin builtin) : name_(std::move(name)), builtin_(builtin) {}

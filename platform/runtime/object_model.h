@@ -183,6 +183,9 @@ public:
     // The same by position in properties() (no search).
     const std::string& jsonKeyAt(std::size_t i) const { return jsonKeys_[i]; }
     bool isIgnoredForJsonAt(std::size_t i) const { return ignored_[i]; }
+    // Positions in properties() ordered by JSON key (declaration order among
+    // equal keys): a reader walks them beside a parsed object's sorted keys.
+    const std::vector<std::size_t>& jsonKeyOrder() const { return jsonKeyOrder_; }
 
     // A new instance (nullptr for built-in classes).
     ObjectPtr create() const { return factory_ ? factory_() : nullptr; }
@@ -204,6 +207,7 @@ private:
     std::optional<JsonMapping> mapping_;
     std::vector<std::string> jsonKeys_;  // per property
     std::vector<bool> ignored_;          // per property
+    std::vector<std::size_t> jsonKeyOrder_;
 };
 
 // The closed set of model classes that can be made by name: every class

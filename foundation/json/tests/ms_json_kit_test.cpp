@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include "platform/runtime/json_depth.h"
 
@@ -44,6 +47,13 @@ public:
     double costTime = 0;
     bool isDiscard = false;
     long long level = 0;
+};
+
+// Renames out of declaration order.
+class JkRenamed : public platform::Object {
+public:
+    ZELVO_OBJECT(JkRenamed)
+    std::string zeta, alpha, copyOfZeta, mid, last;
 };
 
 // The online configuration: "YES" reads as 1, anything else as 0.
@@ -110,7 +120,32 @@ ZELVO_CLASS(JkConfig) {
     return {{{"showMap", &C::showMap}, {"title", &C::title}}, json};
 }
 
+ZELVO_CLASS(JkRenamed) {
+    using C = JkRenamed;
+    MSJsonSerializing json;
+    json.jsonKeyPathsByPropertyKey = {{"zeta", "a_key"}, {"copyOfZeta", "b_key"}, {"alpha", "z_key"}, {"last", "0"}};
+    return {{{"zeta", &C::zeta}, {"alpha", &C::alpha}, {"copyOfZeta", &C::copyOfZeta}, {"mid", &C::mid},
+             {"last", &C::last}},
+            json};
+}
+
 namespace {
+
+TEST(MSJsonKitReadTest, EveryPropertyFindsItsKeyWhateverTheOrderOfNamesAndKeys) {
+    auto r = MSJsonKit::jsonToObj<JkRenamed>(
+        R"({"0":"L","a_key":"Z","aa":"x","b_key":"C","mid":"M","m":"y","z_key":"A","zz":"w"})");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->zeta, "Z");
+    EXPECT_EQ(r->copyOfZeta, "C");
+    EXPECT_EQ(r->alpha, "A");
+    EXPECT_EQ(r->mid, "M");
+    EXPECT_EQ(r->last, "L");
+    auto partial = MSJsonKit::jsonToObj<JkRenamed>(R"({"mid":null,"z_key":"A"})");
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->alpha, "A");
+    EXPECT_EQ(partial->zeta, "");
+    EXPECT_EQ(partial->mid, "");
+}
 
 std::string write(const Json& v) { return *MSJsonKit::objToJson(v); }
 
@@ -337,6 +372,34 @@ TEST(MSJsonKitReadTest, ModelsRoundTripThroughText) {
     EXPECT_TRUE(back->isDiscard);
     EXPECT_EQ(back->level, -3);
     EXPECT_EQ(*MSJsonKit::objToJson(*back), text);
+}
+
+}  // namespace
+
+namespace {
+
+// Doubles written with 16 significant digits (7 for single precision), as
+// "%0.16g" and "%0.7g" print them: the texts stored files and the server
+// already hold.
+TEST(MSJsonKitWriteTest, NumbersAreTheSixteenAndSevenDigitTextsOfPrintf) {
+    std::vector<double> values = {0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1e-300, 5e-324, 1.7976931348623157e308, -0.0,
+                                  123456789012345678.0, 0.000123456789, 1e15, 1e16, 1e17, 30.123456789012345,
+                                  120.98765432109876, 4.35, 1e21, 9.999999999999999e22};
+    std::uint64_t bits = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < 20000; ++i) {
+        bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d)) values.push_back(d);
+        values.push_back(static_cast<double>(bits % 100000000) / 1e6);
+    }
+    for (double d : values) {
+        char wide[40], narrow[40];
+        std::snprintf(wide, sizeof wide, "%0.16g", d);
+        std::snprintf(narrow, sizeof narrow, "%0.7g", static_cast<double>(static_cast<float>(d)));
+        ASSERT_EQ(MSJsonKit::getNumberJson(Json(d), false), wide) << d;
+        ASSERT_EQ(MSJsonKit::getNumberJson(Json(d), true), narrow) << d;
+    }
 }
 
 }  // namespace
