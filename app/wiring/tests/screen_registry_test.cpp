@@ -402,4 +402,15 @@ TEST_F(HookCheckDeathTest, TheLaunchStopsNamingAHookTheWiringLeftEmpty) {
         "hooks not set by the wiring: ZVScreenHooks.sendEvent");
 }
 
+// The wiring ends with the check itself: a hook the wiring does not know of
+// (one of this test's own, registered like any lower layer's) stops it.
+TEST_F(HookCheckDeathTest, TheWiringItselfStopsAtAHookItLeftEmpty) {
+    EXPECT_DEATH(
+        {
+            ZVHook<void()> stray{"HookCheckTest.strayHook"};
+            ZVWireApp();
+        },
+        "hooks not set by the wiring: HookCheckTest.strayHook");
+}
+
 }  // namespace

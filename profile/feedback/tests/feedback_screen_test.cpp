@@ -255,6 +255,31 @@ TEST_F(FeedbackScreenTest, TheNextUserOfThePhoneReadsNoneOfTheLastUsersConversat
     EXPECT_EQ(serverTexts(), (std::vector<std::string>{"B: hello  (" + std::to_string(b) + ")"}));
 }
 
+TEST_F(FeedbackScreenTest, OfTwoFailedRepliesResendSendsTheOneTapped) {
+    const std::int64_t uid = signedInUser("13800005703");
+    auto screen = openConversation();
+    ASSERT_TRUE(screen);
+    platform::Application::shared().setNetworkStatus(platform::NetworkStatus::NotReachable);
+    for (const char* text : {"First in the tunnel", "Second in the tunnel"}) {
+        typeAndSend(*screen, text);
+        ASSERT_TRUE(driver_->answerAlert("好"));
+    }
+    ASSERT_EQ(screen->mTableView->numberOfRows(0), 2);
+    for (const auto& r : screen->topicAndReplies()) ASSERT_TRUE(r.value("is_failed", false)) << r.dump();
+    // The lower row, not the first failed one in the list.
+    const std::string tapped = screen->topicAndReplies()[1]["content"];
+    const std::string other = screen->topicAndReplies()[0]["content"];
+    platform::Application::shared().setNetworkStatus(platform::NetworkStatus::ViaWiFi);
+    ASSERT_TRUE(driver_->pickRow(screen->mTableView.get(), {0, 1}));
+    ASSERT_TRUE(driver_->topAlert());
+    ASSERT_TRUE(driver_->answerAlert("重发"));
+    awaitAnswers();
+    EXPECT_EQ(serverTexts(), (std::vector<std::string>{tapped}));
+    EXPECT_NE(tapped.find(std::to_string(uid)), std::string::npos);
+    for (const auto& r : screen->topicAndReplies())
+        EXPECT_EQ(r.value("is_failed", false), r["content"] == other) << r.dump();
+}
+
 TEST_F(FeedbackScreenTest, AThumbnailThatArrivesLaterShowsInItsRowAndOpensFullScreen) {
     signedInUser("13800005703");
     // A picture sent earlier from this device; the app starts afresh.

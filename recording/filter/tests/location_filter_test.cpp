@@ -44,6 +44,8 @@ TEST_F(LocationFilterTest, TableOfFixes) {
     const std::vector<Location> one{fixAt(p0, kT0)};
     const std::vector<Location> two{fixAt(p0, kT0), fixAt(p1, kT0 + 10)};
     const std::vector<Location> three{fixAt(p0, kT0), fixAt(p1, kT0 + 10), fixAt(p2, kT0 + 12)};
+    // The last two of `three` alone: the jump below would be a detour from them.
+    const std::vector<Location> lastTwo{fixAt(p1, kT0 + 10), fixAt(p2, kT0 + 12)};
     // Last two accepted fixes at one place (c = 0).
     const std::vector<Location> still{fixAt(p0, kT0), fixAt(p1, kT0 + 10), fixAt(p1, kT0 + 11)};
     // A steady 30 m step: a long step on is no detour.
@@ -77,6 +79,7 @@ TEST_F(LocationFilterTest, TableOfFixes) {
         {"a micrometre under 15 m", fixAt(under15, kT0 + 5), &one, V::TooClose},
         {"two accepted: no detour test", fixAt(triangle(p0, 30, 25, 28), kT0 + 20, 60), &two, V::Accepted},
         {"jump with poor accuracy", fixAt(jump, tl + 3, 30), &three, V::Detour},
+        {"the same jump after two fixes: no detour test", fixAt(jump, tl + 3, 30), &lastTwo, V::Accepted},
         {"same jump, accuracy 28 m", fixAt(jump, tl + 3, 28), &three, V::Accepted},
         {"jump of only 19 m", fixAt(triangle(p1, 5, 19, 23), tl + 3, 60), &three, V::Accepted},
         {"straight on, poor accuracy", fixAt(east(p1, 70), kT0 + 30, 60), &steady, V::Accepted},

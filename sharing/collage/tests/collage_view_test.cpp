@@ -284,8 +284,12 @@ TEST_F(CollageViewTest, LayoutsThatDoNotFitThePicturesAreRefusedAndLeaveTheCells
     const std::string two =
         platform::files::read(platform::Bundle::main().path() + "number_two_style_0.plist").value_or("");
     ASSERT_FALSE(two.empty());
-    // Three pictures, but the file holds two cells.
+    // Three pictures, but the file holds two cells; two pictures, but three cells.
     ASSERT_TRUE(platform::files::write(bundle + "number_three_style_0.plist", two));
+    const std::string three =
+        platform::files::read(platform::Bundle::main().path() + "number_three_style_0.plist").value_or("");
+    ASSERT_FALSE(three.empty());
+    ASSERT_TRUE(platform::files::write(bundle + "number_two_style_5.plist", three));
     // A canvas of no size, and a point that is no point.
     std::string flat = two, broken = two;
     flat.replace(flat.find("{600, 600}"), 10, "{0, 600}");
@@ -301,7 +305,8 @@ TEST_F(CollageViewTest, LayoutsThatDoNotFitThePicturesAreRefusedAndLeaveTheCells
         int style;
         const char* why;
     };
-    for (const Case& c : {Case{3, 0, "has 2 cells for 3 pictures"}, Case{2, 1, "canvas size is unreadable"},
+    for (const Case& c : {Case{3, 0, "has 2 cells for 3 pictures"}, Case{2, 5, "has 3 cells for 2 pictures"},
+                          Case{2, 1, "canvas size is unreadable"},
                           Case{2, 2, "point is unreadable"}, Case{2, 3, "unreadable"}, Case{2, 4, "not in the bundle"},
                           Case{10, 0, "no layouts for 10 pictures"}, Case{1, 0, "no layouts for 1 pictures"}}) {
         SCOPED_TRACE(c.why);

@@ -1,6 +1,8 @@
 // The follow and fans lists against the stand-in server: paging past 40
 // users, lists stacked on one navigation stack, and follow changes from the
 // rows with the server's state checked.
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <set>
 
@@ -101,6 +103,39 @@ TEST_F(FollowListTest, FollowsAndFansOfMoreThanFortyUsersPageToTheEndInTheServer
         EXPECT_TRUE(first->addFollowBtn->isHidden());
     }
     writeScreen("follow_fans_list");
+}
+
+// A server whose list of my follows holds me (the stand-in refuses such a
+// follow, so its row goes into the server's store): my row is not shown,
+// and each next page starts after the server's last row, not after the rows
+// shown, so no row comes twice and none is skipped.
+TEST_F(FollowListTest, MyOwnRowInMyFollowsIsLeftOutAndTheNextPageStartsAfterTheServersLastRow) {
+    const std::int64_t me = signedInUser("13800000611");
+    std::vector<std::int64_t> users;
+    for (int i = 0; i < 30; ++i) users.push_back(appServer().addUser("walker" + std::to_string(i)));
+    for (auto u : users) ASSERT_TRUE(appServer().addFollow(me, u));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((appServer().dataDir() + "/store.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    const std::string me_ = std::to_string(me);
+    const std::string sql = "INSERT INTO follows(follower, followed, seen, created) SELECT " + me_ + ", " + me_ +
+                            ", 0, MAX(created) FROM follows WHERE follower = " + me_;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    std::vector<std::int64_t> others = serverList(me, ZVFollowViewController::kFollows);
+    ASSERT_EQ(others.size(), 31u);
+    ASSERT_LT(std::find(others.begin(), others.end(), me) - others.begin(), 20) << "me on the first page";
+    others.erase(std::find(others.begin(), others.end(), me));
+
+    auto list = openList(me, ZVFollowViewController::kFollows, true);
+    ASSERT_TRUE(runUntilTrue([&] { return list->rows().size() == 19; }));
+    pageTo(*list, 30);
+    pullUp(*list->followTV);
+    settle();
+    advance(1.3);
+    const auto shown = ids(*list);
+    EXPECT_EQ(std::set<std::int64_t>(shown.begin(), shown.end()).size(), shown.size()) << "no row twice";
+    EXPECT_EQ(shown, others);
 }
 
 TEST_F(FollowListTest, AnotherUsersListShowsMeWithoutAButtonAndStrangersWithTheFollowButton) {
