@@ -30,7 +30,12 @@ ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_re
 deps:
 	@bash scripts/install-deps.sh
 
+# The query for CMake's code model (the layer check reads it) is there before
+# the first configure, so that one already answers it.
+QUERY = .cmake/api/v1/query/codemodel-v2
+
 configure: deps
+	@mkdir -p $(dir $(BUILD)/$(QUERY)) && touch $(BUILD)/$(QUERY)
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
@@ -44,6 +49,7 @@ test: build
 	  $(RETRIED) .; exit $$status
 
 test-asan: deps
+	@mkdir -p $(dir $(ASAN_BUILD)/$(QUERY)) && touch $(ASAN_BUILD)/$(QUERY)
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target test_binaries
 	@rm -rf $(ASAN_REPORTS) && mkdir -p -m 1777 $(ASAN_REPORTS)

@@ -1,3 +1,8 @@
+# The layer check (app/wiring/tests/layers_test.cpp) reads the build's own
+# facts: the compiler's dependencies (ninja -t deps), the libraries' symbols
+# and CMake's code model, which CMake writes for this query at every configure.
+file(WRITE ${CMAKE_BINARY_DIR}/.cmake/api/v1/query/codemodel-v2 "")
+
 # zelvo_unity(TARGET)
 #   Compiles the target's sources (those given when it was made) in unity
 #   batches of ZELVO_UNITY_BATCH. File-local names (anonymous namespaces,
