@@ -262,9 +262,16 @@ TEST_F(FeedbackKitTest, RepliesThatCouldNotGoAreKeptAcrossARestartAndGoWhenSentA
     const auto& replies = client_->topicAndReplies();
     ASSERT_EQ(replies.size(), 3u);
     for (const auto& r : replies) EXPECT_FALSE(r.value("is_failed", false)) << r.dump();
-    EXPECT_EQ(replies[0]["content"], "Sent from the tunnel");
-    EXPECT_TRUE(replies[1].contains("pic_id"));
-    EXPECT_EQ(replies[2]["audio_length"].get<double>(), 2.0);
+    // The three went side by side: the server keeps them in the order they arrived.
+    int texts = 0, pictures = 0, voices = 0;
+    for (const auto& r : replies) {
+        texts += r.value("content", std::string()) == "Sent from the tunnel";
+        pictures += r.contains("pic_id");
+        voices += r.contains("audio_length") && r["audio_length"].is_number() && r["audio_length"].get<double>() == 2.0;
+    }
+    EXPECT_EQ(texts, 1);
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(voices, 1);
 }
 
 TEST_F(FeedbackKitTest, EachUserOfTheDeviceHasAConversationOfTheirOwn) {
