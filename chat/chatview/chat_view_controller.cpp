@@ -21,7 +21,6 @@
 #include "foundation/user/user_model.h"
 #include "foundation/util/date_category.h"
 #include "platform/runtime/application.h"
-#include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/json.h"
@@ -321,19 +320,23 @@ std::vector<ChatViewController::Row> ChatViewController::formatMessages(const st
 void ChatViewController::loadMoreMessages() {
     if (pageInFlight_ || reachedOldest_ || !conversation_) return;
     pageInFlight_ = true;
-    // Before the oldest loaded message, or the newest of all the first time.
-    std::int64_t before = platform::nowMs() + 1;
+    // Right before the oldest loaded message (by time, then arrival: others of its
+    // millisecond come too), or the newest of all the first time, whatever
+    // their times say.
+    std::int64_t before = 0;
+    std::string beforeId;
     for (const auto& row : rows_)
         if (const auto* m = std::get_if<std::shared_ptr<MessageModel>>(&row)) {
             before = (*m)->message->timestamp;
+            beforeId = (*m)->message->messageId;
             break;
         }
     const bool first = rows_.empty();
     const std::uint64_t generation = generation_;
     auto conversation = conversation_;
     std::weak_ptr<ChatViewController> weak = weakAs<ChatViewController>();
-    messageQueue_->async([weak, conversation, before, first, generation] {
-        auto page = conversation->loadNumbersOfMessages(kPageSize, before);
+    messageQueue_->async([weak, conversation, before, beforeId, first, generation] {
+        auto page = conversation->loadNumbersOfMessages(kPageSize, before, beforeId);
         double mark = 0;
         auto rows = formatMessages(page, mark);
         const std::size_t loaded = page.size();

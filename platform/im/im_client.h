@@ -274,7 +274,11 @@ public:
     void markAllMessagesAsRead(bool read);
     bool markMessageWithId(const std::string& messageId, bool read);
     // Up to `count` messages before `beforeMs` (0: the latest), oldest first.
-    std::vector<ImMessage> loadNumbersOfMessages(int count, std::int64_t beforeMs) const;
+    // Messages are in order of time, then arrival: with `beforeId` (the oldest
+    // message a screen holds, at `beforeMs`) the page goes on right before
+    // it, the others of its millisecond included.
+    std::vector<ImMessage> loadNumbersOfMessages(int count, std::int64_t beforeMs,
+                                                 const std::string& beforeId = {}) const;
     bool removeMessage(const std::string& messageId);
     void removeAllMessages();
     // Adds a message made here (a call record, a notice) to the store.

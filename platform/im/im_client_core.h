@@ -169,6 +169,9 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     void invite(const std::string& groupId, const std::vector<std::string>& users, const std::string& reason);
     bool onRoomPresence(xmpp_stanza_t* stanza, const std::string& from);
     bool onRoomInvite(xmpp_stanza_t* stanza, const std::string& from);
+    // A room's own notice that its configuration changed (a rename): the
+    // group is fetched again and the delegates hear of it.
+    bool onRoomConfigChanged(xmpp_stanza_t* stanza, const std::string& from);
     bool onGroupApplication(xmpp_stanza_t* stanza, const std::string& from);
 };
 

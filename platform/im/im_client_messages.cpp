@@ -1,5 +1,7 @@
 #include "platform/im/im_client_core.h"
 
+#include <algorithm>
+
 #include "platform/runtime/clock.h"
 
 namespace platform::im {
@@ -146,6 +148,7 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
     }
     const std::string senderNode = imNode(from);
     if (onRoomInvite(stanza, from)) return 1;
+    if (onRoomConfigChanged(stanza, from)) return 1;
     if (onGroupApplication(stanza, from)) return 1;
     // Receipts and read markers for what we sent.
     if (auto* received = xmpp_stanza_get_child_by_name_and_ns(stanza, "received", "urn:xmpp:receipts")) {
@@ -180,6 +183,12 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
     }
     ImMessage message;
     if (!imParseMessage(stanza, options.domain, me, message)) return 1;
+    // Filed by the server's stamp of a message it kept, else by arrival: the
+    // time the sender's phone wrote (its clock may run ahead, or lie) places
+    // nothing. A stamp is never later than the arrival.
+    const std::int64_t arrival = platform::nowMs();
+    const std::int64_t stamped = imDelayStampMs(stanza);
+    message.timestamp = stamped > 0 ? std::min(stamped, arrival) : arrival;
     if (message.isGroup && message.groupSenderName == me) return 1;  // our own, echoed by the room
     if (message.isGroup && isBlockedGroup(message.conversationChatter)) return 1;  // the user blocked the group
     if (!message.isGroup && imBare(from) != jidOf(senderNode)) return 1;  // not from a user of our host

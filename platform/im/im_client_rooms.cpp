@@ -185,6 +185,20 @@ bool ImClientCore::onRoomPresence(xmpp_stanza_t* stanza, const std::string& from
     return true;
 }
 
+bool ImClientCore::onRoomConfigChanged(xmpp_stanza_t* stanza, const std::string& from) {
+    const char* type = xmpp_stanza_get_type(stanza);
+    if (!type || std::string(type) != "groupchat" || !imResource(from).empty()) return false;
+    const std::string groupId = imNode(from);
+    if (!imIsValidNode(groupId) || imBare(from) != roomJid(groupId)) return false;
+    xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(stanza, "x", kImMucUserNs);
+    if (!imHasStatus(x, "104")) return false;
+    fetchGroup(groupId, [this](std::optional<ImGroup> g, std::optional<ImError> e) {
+        if (!g) return;
+        toMain([this, group = *g, e] { eachDelegate([&](ImChatDelegate& d) { d.groupDidUpdateInfo(group, e); }); });
+    });
+    return true;
+}
+
 bool ImClientCore::onRoomInvite(xmpp_stanza_t* stanza, const std::string& from) {
     xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(stanza, "x", kImMucUserNs);
     xmpp_stanza_t* inv = x ? xmpp_stanza_get_child_by_name(x, "invite") : nullptr;

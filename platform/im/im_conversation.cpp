@@ -51,8 +51,9 @@ bool ImConversation::markMessageWithId(const std::string& messageId, bool read) 
     m->isRead = read;
     return store_->update(*m);
 }
-std::vector<ImMessage> ImConversation::loadNumbersOfMessages(int count, std::int64_t beforeMs) const {
-    return store_->messages(chatter_, count, beforeMs);
+std::vector<ImMessage> ImConversation::loadNumbersOfMessages(int count, std::int64_t beforeMs,
+                                                             const std::string& beforeId) const {
+    return store_->messages(chatter_, count, beforeMs, beforeId);
 }
 bool ImConversation::removeMessage(const std::string& messageId) { return store_->removeMessage(chatter_, messageId); }
 void ImConversation::removeAllMessages() { store_->removeAllMessages(chatter_); }

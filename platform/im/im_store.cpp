@@ -340,14 +340,21 @@ void ImStore::setConversationExt(const std::string& chatter, const Json& ext) {
     s.text(1, chatter).text(2, (ext.is_object() ? ext : Json::object()).dump()).run();
 }
 
-std::vector<ImMessage> ImStore::messages(const std::string& chatter, int count, std::int64_t beforeMs) const {
+std::vector<ImMessage> ImStore::messages(const std::string& chatter, int count, std::int64_t beforeMs,
+                                         const std::string& beforeId) const {
     std::lock_guard lock(mutex_);
     std::vector<ImMessage> out;
     if (!db_ || count <= 0) return out;
+    // A key of (time, arrival): the index on (chatter, time) walks back from
+    // the cursor message and only the page's rows are read. A cursor no
+    // longer stored leaves the time alone.
     ImStmt s(db_, (std::string("SELECT ") + kImMessageColumns +
-                   " FROM messages WHERE chatter = ?1 AND ts < ?2 ORDER BY ts DESC, rowid DESC LIMIT ?3")
+                   " FROM messages WHERE chatter = ?1 AND (ts < ?2 OR (ts = ?2 AND rowid <"
+                   " COALESCE((SELECT rowid FROM messages WHERE id = ?4 AND chatter = ?1), -1)))"
+                   " ORDER BY ts DESC, rowid DESC LIMIT ?3")
                       .c_str());
-    s.text(1, chatter).integer(2, beforeMs > 0 ? beforeMs : INT64_MAX).integer(3, count);
+    const bool bounded = beforeMs > 0 || !beforeId.empty();
+    s.text(1, chatter).integer(2, bounded ? beforeMs : INT64_MAX).integer(3, count).text(4, bounded ? beforeId : "");
     while (s.step()) out.push_back(rowToMessage(s.get()));
     std::reverse(out.begin(), out.end());
     return out;

@@ -59,8 +59,11 @@ public:
     void setConversationExt(const std::string& chatter, const Json& ext);
 
     // Up to `count` messages of a chatter older than `beforeMs` (0 = now and
-    // later too), oldest first.
-    std::vector<ImMessage> messages(const std::string& chatter, int count, std::int64_t beforeMs) const;
+    // later too), oldest first. The order is time, then arrival; with
+    // `beforeId` (a message at `beforeMs`) the page ends right before it, so
+    // that messages of one millisecond are split between pages, not lost.
+    std::vector<ImMessage> messages(const std::string& chatter, int count, std::int64_t beforeMs,
+                                    const std::string& beforeId = {}) const;
     std::optional<ImMessage> latestMessage(const std::string& chatter) const;
     int unreadCount(const std::string& chatter) const;
     int totalUnreadCount() const;

@@ -5,8 +5,11 @@
 #include <strophe.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <cmath>
 #include <filesystem>
 
@@ -240,6 +243,35 @@ bool imParseMessage(xmpp_stanza_t* stanza, const std::string& domain, const std:
 
 bool imIsDelayed(xmpp_stanza_t* stanza) {
     return xmpp_stanza_get_child_by_name_and_ns(stanza, "delay", "urn:xmpp:delay") != nullptr;
+}
+
+std::int64_t imDelayStampMs(xmpp_stanza_t* stanza) {
+    xmpp_stanza_t* delay = xmpp_stanza_get_child_by_name_and_ns(stanza, "delay", "urn:xmpp:delay");
+    const char* stamp = delay ? xmpp_stanza_get_attribute(delay, "stamp") : nullptr;
+    if (!stamp) return 0;
+    // 2026-12-17T23:34:50Z or 2026-12-17T23:34:50.123456Z (UTC, as the server writes it).
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
+    if (std::sscanf(stamp, "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &used) != 6)
+        return 0;
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return 0;
+    std::int64_t ms = 0;
+    const char* rest = stamp + used;
+    if (*rest == '.') {
+        int digits = 0;
+        for (++rest; std::isdigit(static_cast<unsigned char>(*rest)); ++rest)
+            if (digits++ < 3) ms = ms * 10 + (*rest - '0');
+        for (; digits < 3; ++digits) ms *= 10;
+    }
+    if (std::strcmp(rest, "Z") != 0) return 0;
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return static_cast<std::int64_t>(timegm(&t)) * 1000 + ms;
 }
 
 std::string imStanzaErrorCondition(xmpp_stanza_t* stanza) {

@@ -59,6 +59,9 @@ bool imReadPayload(const std::string& text, ImMessage& m);
 // names the message's files on this device).
 bool imIsSafeMessageId(const std::string& id);
 bool imIsDelayed(xmpp_stanza_t* stanza);
+// The server's stamp of a message it kept for later (XEP-0203), in
+// milliseconds since 1970; 0 without one or when it does not read as a time.
+std::int64_t imDelayStampMs(xmpp_stanza_t* stanza);
 // The defined condition of an error answer ("item-not-found", ...).
 std::string imStanzaErrorCondition(xmpp_stanza_t* stanza);
 // An error answer to a request (which may come without a sender).

@@ -375,6 +375,69 @@ TEST_F(ChatScreenTest, OlderMessagesComeTwentyAtATimeUnderTheRightTimeRows) {
     EXPECT_EQ(last->messageModel()->content, "第44条");
 }
 
+// 100 messages three to a millisecond: paging back shows every one, once,
+// in order, wherever a page boundary cuts a millisecond.
+TEST_F(ChatScreenTest, PagingBackShowsEveryMessageOfASharedMillisecond) {
+    signInApp();
+    signInPeer();
+    auto conversation = im::ImClient::shared()->conversationForChatter(peerName, im::ImConversationType::Chat, true);
+    const std::int64_t start = static_cast<std::int64_t>(platform::now() * 1000) - 3'600'000;
+    for (int i = 0; i < 100; ++i) {
+        auto m = peer->makeMessage(me, {im::ImMessageBody::makeText("第" + std::to_string(i) + "条")}, false);
+        m.from = peerName;
+        m.to = me;
+        m.isSender = false;
+        m.isRead = true;
+        m.isReadAcked = true;
+        m.conversationChatter = peerName;
+        m.timestamp = start + i / 3;
+        ASSERT_TRUE(conversation->insertMessage(m));
+    }
+    driver_ = std::make_unique<ui::UiTestDriver>();
+    screen = ChatViewController::initWithChatter(peerName, false);
+    push();
+    ASSERT_TRUE(settleUntil([&] { return !screen->isLoadingPage() && !screen->dataSource().empty(); }));
+    for (int pulls = 0; !screen->reachedOldest(); ++pulls) {
+        ASSERT_LT(pulls, 6) << "paging back does not end";
+        // The user pulls the list down at its top.
+        screen->tableView()->setContentOffset({0, 0});
+        screen->loadMoreMessages();
+        ASSERT_TRUE(settleUntil([&] { return !screen->isLoadingPage(); }));
+    }
+    const auto shown = screen->messages();
+    ASSERT_EQ(shown.size(), 100u);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i]->bodies.at(0).text, "第" + std::to_string(i) + "条");
+}
+
+// Messages from a phone whose clock runs five minutes ahead: each shows when
+// it comes and again when the chat opens later, in the order they came, and
+// the user's answer after them.
+TEST_F(ChatScreenTest, MessagesFromAPhoneAheadOfTimeAllShowWhenTheChatOpensAgain) {
+    openChat();
+    ASSERT_TRUE(screen);
+    for (int i = 0; i < 5; ++i) {
+        auto m = peer->makeMessage(me, {im::ImMessageBody::makeText("快" + std::to_string(i))}, false);
+        m.timestamp = platform::nowMs() + 5 * 60'000;
+        const auto before = appHeard->received.size();
+        peer->asyncSendMessage(m);
+        ASSERT_TRUE(settleUntil([&] { return appHeard->received.size() > before; }));
+        advance(1);
+    }
+    typeAndSend("收到");
+    ASSERT_TRUE(settleUntil([&] { return screen->messages().size() == 6; }));
+    nav->popViewController(false);
+    driver_->settle();
+    screen.reset();
+
+    screen = ChatViewController::initWithChatter(peerName, false);
+    nav->pushViewController(screen, false);
+    ASSERT_TRUE(settleUntil([&] { return !screen->isLoadingPage() && !screen->dataSource().empty(); }));
+    std::vector<std::string> texts;
+    for (const auto& m : screen->messages()) texts.push_back(m->bodies.at(0).text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"快0", "快1", "快2", "快3", "快4", "收到"}));
+}
+
 TEST_F(ChatScreenTest, LinksAndNotifyPagesOpenOnlyWhereTheyMay) {
     openChat();
     ASSERT_TRUE(screen);

@@ -10,6 +10,7 @@
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
+#include "chat/chatview/chat_view_controller.h"
 #include "chat/groups/chat_group_detail_view_controller.h"
 #include "chat/groups/contact_selection_view_controller.h"
 #include "chat/groups/em_remark_image_view.h"
@@ -625,4 +626,58 @@ TEST_F(GroupScreensTest, TheOwnerRemovingTheUserOrEndingTheGroupClosesItsOpenCha
     ASSERT_TRUE(settle(driver, [&] { return nav->viewControllers().size() == 2; }))
         << "the chat of the ended group stayed open";
     EXPECT_EQ(nav->topViewController(), keptChat);
+}
+
+// The group renamed while its chat is open, on the owner's phone or by the
+// user as the owner: the chat's title follows; another group's rename
+// leaves it.
+TEST_F(GroupScreensTest, ARenameRetitlesTheOpenGroupChat) {
+    signInApp();
+    auto bob = friendNamed("Bob");
+    ASSERT_TRUE(bob);
+    const auto group = personOwnsGroup(*bob, "周末骑行", {});
+    const auto other = personOwnsGroup(*bob, "别的群", {});
+    ui::UiTestDriver driver;
+    ZVTools::setMainWindow(driver.window().sharedAs<ui::Window>());
+    auto nav = driver.openInNavigation(std::make_shared<ui::ViewController>());
+    auto chat = std::dynamic_pointer_cast<ChatViewController>(
+        ui::ScreenFactory::create("ChatViewController", {{"chatter", std::any(group.groupId)},
+                                                         {"isGroup", std::any(true)},
+                                                         {"viewTitle", std::any(group.groupSubject)}}));
+    ASSERT_TRUE(chat);
+    nav->pushViewController(chat, false);
+    driver.settle();
+    ASSERT_EQ(chat->labelTitle->text(), "周末骑行");
+    auto rename = [&](ChatPerson& owner, const std::string& groupId, const std::string& subject) {
+        bool done = false;
+        owner.client->asyncChangeGroupSubject(groupId, subject, [&](auto, auto e) {
+            EXPECT_FALSE(e);
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+    };
+    rename(*bob, other.groupId, "不相干");
+    rename(*bob, group.groupId, "周六长距离");
+    EXPECT_TRUE(settle(driver, [&] { return chat->labelTitle->text() == "周六长距离"; }))
+        << "the title stayed " << chat->labelTitle->text();
+    EXPECT_TRUE(ui::UiTestDriver::isVisible(chat->labelTitle.get()));
+
+    // The user's own group, renamed from its subject screen over the chat.
+    const auto own = appOwnsGroup("夜跑", {bob});
+    auto mine = std::dynamic_pointer_cast<ChatViewController>(
+        ui::ScreenFactory::create("ChatViewController", {{"chatter", std::any(own.groupId)},
+                                                         {"isGroup", std::any(true)},
+                                                         {"viewTitle", std::any(own.groupSubject)}}));
+    nav->pushViewController(mine, false);
+    driver.settle();
+    auto subject = GroupSubjectChangingViewController::initWithGroup(fetched(*bob, own.groupId));
+    nav->pushViewController(subject, false);
+    driver.settle();
+    driver.clear(subject->subjectField().get());
+    driver.type(subject->subjectField().get(), "夜跑团");
+    ASSERT_TRUE(driver.tapBarButton(subject->navigationItem().rightBarButtonItem().get()));
+    ASSERT_TRUE(settle(driver, [&] { return nav->topViewController() == mine; }));
+    // A group with a description is named by it, as the conversation list names it.
+    EXPECT_TRUE(settle(driver, [&] { return mine->labelTitle->text() == "夜跑的描述"; }))
+        << "the title stayed " << mine->labelTitle->text();
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -176,6 +177,46 @@ TEST_F(ImClientTest, AnOfflineReceiverGetsWhatWasSentMeanwhileAtSignIn) {
     EXPECT_EQ(b->heard->received[1].bodies[0].text, "second");
     ASSERT_EQ(b->heard->offlineBatches.front().size(), 2u);
     EXPECT_EQ(b->client->conversationForChatter(a->user, ImConversationType::Chat, false)->unreadMessagesCount(), 2);
+}
+
+// A sender's phone cannot place its message in the receiver's history: the
+// time it writes (a clock hours ahead, or one in 1970) is not taken. A message
+// is filed by its arrival, or, kept by the server for later, by the server's
+// stamp.
+TEST_F(ImClientTest, MessagesAreFiledByArrivalOrTheServersStampNotTheSendersClock) {
+    auto a = device();
+    auto b = device();
+    signIn(*a);
+    signIn(*b);
+    for (const std::int64_t claimed : {std::int64_t{platform::nowMs() + 5 * 60'000}, std::int64_t{1000}}) {
+        SCOPED_TRACE(claimed);
+        auto m = a->client->makeMessage(b->user, {ImMessageBody::makeText("clock")}, false);
+        m.timestamp = claimed;
+        const auto sent = a->client->asyncSendMessage(m);
+        const auto before = b->heard->received.size();
+        ASSERT_TRUE(runUntil([&] { return b->heard->received.size() > before; }));
+        const std::int64_t arrival = platform::nowMs();
+        EXPECT_EQ(b->heard->received.back().timestamp, arrival);
+        EXPECT_EQ(b->client->messageWithId(sent.messageId)->timestamp, arrival);
+    }
+
+    // Kept for later: the server's stamp (its wall clock) of when it took the
+    // message; the phone's clock is an hour ahead of it here.
+    const double wall =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    clock_->set(wall + 3600);
+    ASSERT_FALSE(b->client->logoff(false));
+    auto later = a->client->makeMessage(b->user, {ImMessageBody::makeText("later")}, false);
+    later.timestamp = platform::nowMs() + 86'400'000;
+    const auto kept = a->client->asyncSendMessage(later);
+    ASSERT_TRUE(runUntil([&] { return a->heard->sent.size() == 3; })) << "the server took it for later";
+    const auto before = b->heard->received.size();
+    signIn(*b);
+    ASSERT_TRUE(runUntil([&] { return b->heard->received.size() > before; }));
+    const auto& got = b->heard->received.back();
+    EXPECT_EQ(got.messageId, kept.messageId);
+    EXPECT_NEAR(static_cast<double>(got.timestamp) / 1000, wall, 30) << "not the server's stamp";
+    EXPECT_LT(got.timestamp, platform::nowMs());
 }
 
 TEST_F(ImClientTest, AKilledServerLosesNothingAndDuplicatesNothing) {

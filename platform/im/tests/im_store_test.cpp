@@ -47,6 +47,34 @@ TEST_F(ImStoreTest, PagesOldestFirstAndKeepsOneCopyPerId) {
     EXPECT_EQ(store.pendingOutgoing().size(), 15u);
 }
 
+// Messages that share a millisecond, three at a time, paged back 20 at a
+// time from the oldest held: every one comes once, in the order of time and
+// arrival (not of their ids), whatever page boundary cuts a millisecond.
+TEST_F(ImStoreTest, PagingBackFromTheOldestHeldLosesNoneOfASharedMillisecond) {
+    std::vector<ImMessage> all;
+    for (int i = 0; i < 100; ++i) {
+        char id[8];
+        std::snprintf(id, sizeof id, "m%03d", (i * 37) % 100);  // ids not in arrival order
+        all.push_back(storedMessage(id, "7", 5000 + i / 3, false));
+    }
+    ASSERT_EQ(store.insertAll(all), 100);
+    std::vector<ImMessage> shown = store.messages("7", 20, 0);
+    ASSERT_EQ(shown.size(), 20u);
+    while (true) {
+        const auto page = store.messages("7", 20, shown.front().timestamp, shown.front().messageId);
+        if (page.empty()) break;
+        EXPECT_LE(page.size(), 20u);
+        shown.insert(shown.begin(), page.begin(), page.end());
+    }
+    ASSERT_EQ(shown.size(), 100u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto& b = shown[i];
+        EXPECT_EQ(b.messageId, all[i].messageId) << "not in the order of their time and arrival";
+    }
+    EXPECT_EQ(store.latestMessage("7")->messageId, shown.back().messageId);
+    EXPECT_EQ(store.conversationsWithLatest().front().latest->messageId, shown.back().messageId);
+}
+
 TEST_F(ImStoreTest, ConversationsCountUnreadAndGoWithTheirMessages) {
     store.insert(storedMessage("a1", "7", 100, false));
     store.insert(storedMessage("a2", "7", 200, false));
