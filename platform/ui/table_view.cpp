@@ -1,7 +1,9 @@
 #include "platform/ui/table_view.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/ui/screen_factory.h"
@@ -146,6 +148,63 @@ void TableViewHeaderFooterView::layoutSubviews() {
     text_->setFrame(Rect::make(15, 0, std::max(0.0, width() - 30), height()));
 }
 
+// ---- section index ----
+
+TableSectionIndexView::TableSectionIndexView(TableView* table) : table_(table) {
+    setBackgroundColor(Color::clear());
+}
+
+void TableSectionIndexView::setTitles(std::vector<std::string> titles) {
+    if (titles == titles_) return;
+    titles_ = std::move(titles);
+    current_ = -1;
+    setNeedsDisplay();
+}
+
+double TableSectionIndexView::rowHeight() const {
+    if (titles_.empty()) return 0;
+    return std::min(16.0, height() / static_cast<double>(titles_.size()));
+}
+
+Rect TableSectionIndexView::rectForTitle(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= titles_.size()) return {};
+    const double row = rowHeight();
+    const double top = (height() - row * static_cast<double>(titles_.size())) / 2;
+    return Rect::make(0, top + row * index, width(), row);
+}
+
+void TableSectionIndexView::drawRect(gfx::Context& context, const Rect&) {
+    if (table_) context.fillRect(bounds(), table_->sectionIndexBackgroundColor);
+    const Font font = Font::boldSystemFont(std::max(6.0, std::min(11.0, rowHeight() - 3)));
+    const Color colour = table_ ? table_->sectionIndexColor : Color::rgb(0, 122 / 255.0, 1);
+    for (size_t i = 0; i < titles_.size(); ++i) {
+        const Rect r = rectForTitle(static_cast<int>(i));
+        const double line = measureText(titles_[i], font).height;
+        context.drawText(titles_[i], Rect::make(r.x(), r.y() + (r.height() - line) / 2, r.width(), line), font, colour,
+                         gfx::TextAlignment::Center);
+    }
+}
+
+void TableSectionIndexView::jump(const Touches& touches) {
+    if (touches.empty() || titles_.empty() || !table_) return;
+    const double row = rowHeight();
+    const double top = rectForTitle(0).y();
+    const double y = touches[0].locationInView(this).y;
+    const int index = std::clamp(static_cast<int>(std::floor((y - top) / row)), 0,
+                                 static_cast<int>(titles_.size()) - 1);
+    if (index == current_) return;
+    current_ = index;
+    table_->userTapSectionIndex(index);
+}
+
+void TableSectionIndexView::touchesBegan(const Touches& t) {
+    current_ = -1;
+    jump(t);
+}
+void TableSectionIndexView::touchesMoved(const Touches& t) { jump(t); }
+void TableSectionIndexView::touchesEnded(const Touches&) { current_ = -1; }
+void TableSectionIndexView::touchesCancelled(const Touches&) { current_ = -1; }
+
 // ---- table ----
 
 TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
@@ -155,6 +214,26 @@ TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame
 
 TableView::~TableView() {
     for (auto& [ip, c] : visible_) c->setTableView(nullptr);
+}
+
+// The index follows the data source's titles and stays over the visible part
+// of the table, in front of the rows.
+void TableView::updateSectionIndex() {
+    auto ds = dataSource.lock();
+    std::vector<std::string> titles = ds ? ds->sectionIndexTitles(*this) : std::vector<std::string>{};
+    if (titles.empty()) {
+        if (index_) index_->removeFromSuperview();
+        index_.reset();
+        return;
+    }
+    if (!index_) index_ = std::make_shared<TableSectionIndexView>(this);
+    if (index_->superview() != this) addSubview(index_);
+    index_->setTitles(std::move(titles));
+    const Rect b = bounds();
+    const EdgeInsets in = contentInset();
+    const double w = TableSectionIndexView::kWidth;
+    index_->setFrame(Rect::make(b.maxX() - w, b.y() + in.top, w, std::max(0.0, b.height() - in.top - in.bottom)));
+    bringSubviewToFront(index_.get());
 }
 
 void TableView::setDelegate(const std::shared_ptr<TableViewDelegate>& d) {
@@ -442,6 +521,7 @@ void TableView::updateVisibleCells() {
             }
         }
     }
+    updateSectionIndex();
     updatingCells_ = false;
 }
 

@@ -138,6 +138,34 @@ public:
     virtual void accessoryButtonTapped(TableView&, const IndexPath&) {}
 };
 
+class TableView;
+
+// The section index: the data source's index titles in a column at the
+// table's right edge, over whatever part of the table shows. A finger down on
+// a title, or moving along the column, scrolls the table to its section.
+class TableSectionIndexView : public View {
+public:
+    static constexpr double kWidth = 16;
+    explicit TableSectionIndexView(TableView* table);
+    const std::vector<std::string>& titles() const { return titles_; }
+    void setTitles(std::vector<std::string> titles);
+    // Where a title is drawn (in this view's coordinates).
+    Rect rectForTitle(int index) const;
+    bool drawsContent() const override { return true; }
+    void drawRect(gfx::Context& context, const Rect& rect) override;
+    void touchesBegan(const Touches& touches) override;
+    void touchesMoved(const Touches& touches) override;
+    void touchesEnded(const Touches& touches) override;
+    void touchesCancelled(const Touches& touches) override;
+
+private:
+    double rowHeight() const;
+    void jump(const Touches& touches);
+    TableView* table_;
+    std::vector<std::string> titles_;
+    int current_ = -1;
+};
+
 // Rows in sections. Geometry (heights of all rows, headers and footers) is
 // computed at reload; only the cells within the visible bounds are asked for
 // and kept, and cells scrolled away go back to their reuse pools.
@@ -237,6 +265,8 @@ public:
     bool userCommitEditing(const IndexPath& ip);
     // As a tap on a section index title.
     bool userTapSectionIndex(int index);
+    // The section index on screen (null while the data source gives no titles).
+    TableSectionIndexView* sectionIndexView() const { return index_.get(); }
 
     bool isEditing() const { return editing_; }
     void setEditing(bool e, bool animated = false);
@@ -256,6 +286,7 @@ private:
     };
     void rebuildGeometry();
     void updateVisibleCells();
+    void updateSectionIndex();
     void recycle(const std::shared_ptr<TableViewCell>& cell);
     std::shared_ptr<View> makeHeaderFooter(int section, bool header);
     double defaultHeaderHeight(int section, bool header) const;
@@ -274,6 +305,7 @@ private:
     std::map<int, std::shared_ptr<View>> visibleHeaders_, visibleFooters_;
     std::set<IndexPath> selected_;
     std::shared_ptr<View> header_, footer_;
+    std::shared_ptr<TableSectionIndexView> index_;
     bool editing_ = false;
     int updateDepth_ = 0;
     int expectedDelta_ = 0;  // pending row changes inside begin/endUpdates, per table

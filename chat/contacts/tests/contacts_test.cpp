@@ -73,7 +73,7 @@ protected:
 TEST_F(ContactsTest, BuddiesAreListedUnderTheInitialsOfTheirNamesPinyin) {
     signInApp();
     std::vector<std::shared_ptr<ChatPerson>> friends;
-    for (const char* nick : {"张伟", "曾小贤", "阿朵", "Bob", "李雷", "单田芳"}) {
+    for (const char* nick : {"张伟", "曾小贤", "阿朵", "Bob", "李雷", "单田芳", "朴树", "尉迟敬"}) {
         auto p = friendNamed(nick);
         ASSERT_TRUE(p) << nick;
         friends.push_back(p);
@@ -81,15 +81,28 @@ TEST_F(ContactsTest, BuddiesAreListedUnderTheInitialsOfTheirNamesPinyin) {
     ui::UiTestDriver driver;
     auto screen = open(driver);
     ASSERT_TRUE(screen);
-    // The signed-in user (Ann) is listed too; 曾 and 单 read as family names.
-    EXPECT_EQ(sections(*screen),
-              (std::vector<std::string>{"A: 阿朵 Ann", "B: Bob", "L: 李雷", "S: 单田芳", "Z: 曾小贤 张伟"}));
+    // The signed-in user (Ann) is listed too; 曾, 单, 朴 and 尉迟 read as family names.
+    EXPECT_EQ(sections(*screen), (std::vector<std::string>{"A: 阿朵 Ann", "B: Bob", "L: 李雷", "P: 朴树",
+                                                           "S: 单田芳", "Y: 尉迟敬", "Z: 曾小贤 张伟"}));
     auto& table = *screen->tableView();
-    EXPECT_EQ(screen->sectionIndexTitles(table), (std::vector<std::string>{"A", "B", "L", "S", "Z"}));
+    EXPECT_EQ(screen->sectionIndexTitles(table), (std::vector<std::string>{"A", "B", "L", "P", "S", "Y", "Z"}));
     // An index letter goes to its own section, whatever letters are missing.
-    EXPECT_EQ(screen->sectionForSectionIndexTitle(table, "S", 3), 1 + ('S' - 'A'));
+    EXPECT_EQ(screen->sectionForSectionIndexTitle(table, "S", 4), 1 + ('S' - 'A'));
+    // The index shows its letters at the list's right edge; a tap on one
+    // brings its section into sight.
+    auto* index = table.sectionIndexView();
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(ui::UiTestDriver::isVisible(index));
+    EXPECT_EQ(index->titles(), screen->sectionIndexTitles(table));
     const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "chat_contacts.png";
     ASSERT_TRUE(platform::render::renderWindow(driver.window(), 2)->writePng(out));
+    ASSERT_TRUE(driver.tapAt(index->convertPointToView(index->rectForTitle(6).center(), nullptr)));
+    driver.settle();
+    const int zSection = 1 + ('Z' - 'A');
+    bool zShown = false;
+    for (const auto& ip : table.indexPathsForVisibleRows()) zShown = zShown || ip.section == zSection;
+    EXPECT_TRUE(zShown) << "the tap on Z did not bring its section into sight";
+    EXPECT_GE(table.contentOffset().y + table.height(), table.rectForSection(zSection).maxY() - 0.5);
 
     // The search finds a buddy by the name shown.
     ASSERT_TRUE(driver.type(screen->searchBar()->textField(), "曾"));

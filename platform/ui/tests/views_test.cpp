@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/graphics/context.h"
+#include "platform/graphics/image.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/animation.h"
@@ -349,6 +352,95 @@ TEST_F(ViewsTest, DequeueWithoutRegistrationGivesNothing) {
     TableView table(Rect::make(0, 0, 320, 100));
     EXPECT_EQ(table.dequeueReusableCell("nope"), nullptr);
     EXPECT_EQ(table.dequeueReusableCell("nope", {0, 0}), nullptr);
+}
+
+// 26 lettered sections of 10 rows with an index of their letters.
+class Letters : public TableViewDataSource, public TableViewDelegate {
+public:
+    int numberOfSections(TableView&) override { return 26; }
+    int numberOfRows(TableView&, int) override { return 10; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& t, const IndexPath& ip) override {
+        auto cell = t.dequeueReusableCell("row", ip);
+        cell->textLabel()->setText(std::string(1, static_cast<char>('A' + ip.section)) + std::to_string(ip.row));
+        return cell;
+    }
+    std::optional<std::string> titleForHeader(TableView&, int section) override {
+        return std::string(1, static_cast<char>('A' + section));
+    }
+    std::vector<std::string> sectionIndexTitles(TableView&) override {
+        if (!indexed) return {};
+        std::vector<std::string> out;
+        for (char c = 'A'; c <= 'Z'; ++c) out.emplace_back(1, c);
+        return out;
+    }
+    bool indexed = true;
+};
+
+// The index shows its letters at the right edge whatever part of the table
+// shows; a tap on a letter, or a finger moving down the column, brings that
+// letter's section to the top. A table without titles has no index.
+TEST_F(ViewsTest, TheSectionIndexIsDrawnAndATapOrADragOnItJumpsToTheSection) {
+    UiTestDriver ui;
+    auto vc = std::make_shared<ViewController>();
+    ui.open(vc);
+    auto letters = std::make_shared<Letters>();
+    auto table = make<TableView>(vc->view()->bounds());
+    table->registerCellClass<TableViewCell>("row");
+    table->dataSource = letters;
+    table->setDelegate(letters);
+    vc->view()->addSubview(table);
+    ui.settle();
+    auto* index = table->sectionIndexView();
+    ASSERT_TRUE(index);
+    ASSERT_EQ(index->titles().size(), 26u);
+    EXPECT_TRUE(UiTestDriver::isVisible(index));
+    const Rect shown = UiTestDriver::frameInWindow(index);
+    EXPECT_NEAR(shown.maxX(), UiTestDriver::frameInWindow(table.get()).maxX(), 0.5);
+
+    // Its letters are drawn, each in its own place, in the index colour.
+    gfx::Context ctx(index->bounds().size, 2);
+    index->drawRect(ctx, index->bounds());
+    auto picture = ctx.image();
+    for (int i : {0, 12, 25}) {
+        const Rect r = index->rectForTitle(i);
+        int inked = 0;
+        for (int y = static_cast<int>(r.minY() * 2); y < static_cast<int>(r.maxY() * 2); ++y)
+            for (int x = 0; x < picture->pixelWidth(); ++x)
+                if (picture->pixelAt(x, y).a > 100 && picture->pixelAt(x, y).b > 150) ++inked;
+        EXPECT_GT(inked, 4) << "letter " << i << " is not drawn";
+    }
+
+    auto titleInWindow = [&](int i) {
+        return index->convertPointToView(index->rectForTitle(i).center(), nullptr);
+    };
+    auto topSection = [&] { return table->indexPathsForVisibleRows().front().section; };
+    ASSERT_TRUE(ui.tapAt(titleInWindow(12)));
+    ui.settle();
+    EXPECT_EQ(topSection(), 12);
+    EXPECT_EQ(table->contentOffset().y, table->rectForSection(12).y());
+    // Still at the right edge of what shows, after the jump.
+    EXPECT_NEAR(UiTestDriver::frameInWindow(index).y(), shown.y(), 0.5);
+    ASSERT_TRUE(ui.tapAt(titleInWindow(2)));
+    EXPECT_EQ(topSection(), 2);
+
+    // A finger down on C moving to T passes the letters between and stays on T.
+    const Point from = titleInWindow(2), to = titleInWindow(19);
+    ASSERT_TRUE(ui.window().touchBegan(from));
+    std::vector<int> passed;
+    for (int step = 1; step <= 17; ++step) {
+        ui.window().touchMoved({from.x, from.y + (to.y - from.y) * step / 17});
+        passed.push_back(topSection());
+    }
+    ui.window().touchEnded(to);
+    ui.settle();
+    EXPECT_EQ(topSection(), 19);
+    EXPECT_TRUE(std::is_sorted(passed.begin(), passed.end()));
+    EXPECT_EQ(passed.front(), 3);
+
+    letters->indexed = false;
+    table->reloadData();
+    ui.settle();
+    EXPECT_EQ(table->sectionIndexView(), nullptr);
 }
 
 // ---- collections ----
