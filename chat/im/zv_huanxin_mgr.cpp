@@ -29,6 +29,19 @@ std::string huanxinOwnId() { return std::to_string(ZVAppInstance::userId()); }
 
 }  // namespace
 
+// The nickname pushes show, kept on the IM server: a new account's nick is
+// its phone number, which is masked there.
+std::string ZVHuanxinPushNickname(const UserModel& account) {
+    const std::string nick = platform::stringValue(account.nick);
+    const std::string phone = platform::stringValue(account.phone);
+    if (MSLog::isPhoneNumber(nick) || (!phone.empty() && nick == phone)) return MSLog::maskPhone(nick);
+    return nick;
+}
+
+namespace {
+
+}  // namespace
+
 ZVHuanxinMgr::ZVHuanxinMgr() = default;
 
 std::shared_ptr<platform::im::ImClient> ZVHuanxinMgr::client() const { return platform::im::ImClient::shared(); }
@@ -213,8 +226,7 @@ void ZVHuanxinMgr::chainD(LoginOver done, bool passwordJustFetched) {
 void ZVHuanxinMgr::initEaseInfo() {
     auto im = client();
     if (!im->importDataToNewDatabase()) im->loadDataFromDatabase();
-    if (auto account = ZVUserInstance::getAccount())
-        im->setApnsNickname(platform::stringValue(account->nick));
+    if (auto account = ZVUserInstance::getAccount()) im->setApnsNickname(ZVHuanxinPushNickname(*account));
     huanxinSetFlag(true);
 
     auto cache = ZVCacheManager::shareCacheManager();

@@ -84,3 +84,8 @@ private:
     std::deque<std::string> profileQueue_;
     bool profileInFlight_ = false;
 };
+
+class UserModel;
+// The nickname pushes show for the account: its nick, masked where it is
+// still the phone number.
+std::string ZVHuanxinPushNickname(const UserModel& account);

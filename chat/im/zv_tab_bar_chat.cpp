@@ -220,10 +220,20 @@ void ZVTabBarChat::pushMessageInfo(const Json& payload) {
 }
 
 void ZVTabBarChat::didLoginFromOtherDevice() {
+    // Chat is off here now: the screens, and the next appearance of the bar,
+    // must not take it for on.
+    ZVAccountManager::saveHxLoginStatus(false);
     im::ImClient::shared()->asyncLogoff(false, [](std::optional<im::ImError>) {
+        // Not when this is the app's own sign-out (its new password ends the old one).
+        if (!ZVAppInstance::hasLogin()) return;
         auto alert = platform::ui::AlertView::make(MSLocalizedString("prompt"), MSLocalizedString("loginAtOtherDevice"),
                                                    {}, MSLocalizedString("ok"));
         alert->tag = 100;
         alert->show();
     });
+}
+
+void ZVTabBarChat::didRemovedFromServer() {
+    ZVAccountManager::saveHxLoginStatus(false);
+    im::ImClient::shared()->asyncLogoff(false, [](std::optional<im::ImError>) {});
 }

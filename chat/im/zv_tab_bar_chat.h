@@ -15,7 +15,8 @@
 // every 3 s) while the app is active or a local notification otherwise,
 // under ignored groups and the do-not-disturb hours; the display cache
 // filled with each sender's profile and each unknown group; the sign-off
-// when the account signs in elsewhere; the chat opened for an IM remote
+// (and "hx_login_status" NO) when the account signs in elsewhere or is
+// removed from the service; the chat opened for an IM remote
 // notification ("push_message_info"). It hears the IM client whatever screen
 // covers the bar. Main thread.
 class ZVTabBarChat : public platform::im::ImChatDelegate, public std::enable_shared_from_this<ZVTabBarChat> {
@@ -61,6 +62,7 @@ public:
     void didFinishedReceiveOfflineMessages(const std::vector<platform::im::ImMessage>&) override;
     void didReceiveMessage(const platform::im::ImMessage& message) override;
     void didLoginFromOtherDevice() override;
+    void didRemovedFromServer() override;
 
 private:
     std::weak_ptr<platform::im::ImClient> listening_;

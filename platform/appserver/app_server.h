@@ -190,6 +190,9 @@ public:
     bool setImNeedLogin(std::int64_t userId, bool needLogin);
     bool addImGroupMember(std::int64_t userId, const std::string& groupId);
     std::optional<std::string> imPassword(std::int64_t userId);
+    // The IM password a session's own profile brings (as "/sport/get_user_info"
+    // with get_hx gives it): another phone's sign-in, for the tests.
+    std::optional<std::string> imPasswordForSession(std::int64_t userId, const std::string& sessionToken);
 
     // A reply of the support in a device's feedback thread (its 32 hex
     // digits); the reply's id, 0 for a bad thread id or text.

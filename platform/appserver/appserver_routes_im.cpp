@@ -172,4 +172,9 @@ std::optional<std::string> AppServer::imPassword(std::int64_t userId) {
     return imPasswordFor(*core_, userId);
 }
 
+std::optional<std::string> AppServer::imPasswordForSession(std::int64_t userId, const std::string& sessionToken) {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return platform::appserver::imPasswordForSession(*core_, userId, sessionToken);
+}
+
 }  // namespace platform::appserver

@@ -17,12 +17,14 @@ std::once_flag gImAccountLibraryOnce;
 constexpr const char* kImCommandsNs = "http://jabber.org/protocol/commands";
 constexpr const char* kImAddUser = "http://jabber.org/protocol/admin#add-user";
 constexpr const char* kImChangePassword = "http://jabber.org/protocol/admin#change-user-password";
+constexpr const char* kImDeleteUser = "http://jabber.org/protocol/admin#delete-user";
 
 struct ImProvisioning {
     xmpp_ctx_t* ctx = nullptr;
     xmpp_conn_t* conn = nullptr;
     std::string domain, jid, password;
     std::string node;  // the command in progress
+    const char* firstNode = kImAddUser;
     bool done = false;
     std::optional<ImError> error = ImError{ImErrorCode::ServerNotReachable, "the IM server cannot be reached"};
 };
@@ -94,8 +96,12 @@ int imProvisionForm(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* data) {
     xmpp_stanza_set_ns(x, "jabber:x:data");
     xmpp_stanza_set_type(x, "submit");
     xmpp_stanza_add_child_ex(x, imProvisionField(p.ctx, "FORM_TYPE", "http://jabber.org/protocol/admin"), 0);
-    xmpp_stanza_add_child_ex(x, imProvisionField(p.ctx, "accountjid", p.jid), 0);
-    xmpp_stanza_add_child_ex(x, imProvisionField(p.ctx, "password", p.password), 0);
+    if (p.node == kImDeleteUser) {
+        xmpp_stanza_add_child_ex(x, imProvisionField(p.ctx, "accountjids", p.jid), 0);
+    } else {
+        xmpp_stanza_add_child_ex(x, imProvisionField(p.ctx, "accountjid", p.jid), 0);
+        xmpp_stanza_add_child_ex(x, imProvisionField(p.ctx, "password", p.password), 0);
+    }
     if (p.node == kImAddUser) xmpp_stanza_add_child_ex(x, imProvisionField(p.ctx, "password-verify", p.password), 0);
     xmpp_stanza_add_child_ex(c, x, 0);
     xmpp_stanza_add_child_ex(iq, c, 0);
@@ -123,7 +129,7 @@ void imProvisionStart(ImProvisioning& p, const char* node) {
 void imProvisionConnection(xmpp_conn_t*, xmpp_conn_event_t status, int, xmpp_stream_error_t*, void* data) {
     auto& p = *static_cast<ImProvisioning*>(data);
     if (status == XMPP_CONN_CONNECT) {
-        imProvisionStart(p, kImAddUser);
+        imProvisionStart(p, p.firstNode);
         return;
     }
     if (status == XMPP_CONN_DISCONNECT || status == XMPP_CONN_FAIL) {
@@ -135,17 +141,16 @@ void imProvisionConnection(xmpp_conn_t*, xmpp_conn_event_t status, int, xmpp_str
 
 }  // namespace
 
-std::optional<ImError> provisionImAccount(const ImServerAddress& server, const std::string& username,
-                                          const std::string& password, double timeoutSeconds) {
-    if (!imIsValidNode(username) || password.empty())
-        return ImError{ImErrorCode::InvalidArgument, "a user name and a password are needed"};
-    if (server.adminUser.empty() || server.adminPassword.empty())
-        return ImError{ImErrorCode::NotAllowed, "no administrator of the IM server is set"};
+namespace {
+
+std::optional<ImError> imRunAdminCommand(const ImServerAddress& server, const std::string& username,
+                                         const std::string& password, const char* node, double timeoutSeconds) {
     std::call_once(gImAccountLibraryOnce, [] { xmpp_initialize(); });
     // On the caller's thread (a test's, a server's handler): a server that
     // closes first must not end the caller's process.
     ImPipeSignalScope pipeSignal;
     ImProvisioning p;
+    p.firstNode = node;
     p.domain = server.domain;
     p.jid = username + "@" + server.domain;
     p.password = password;
@@ -169,6 +174,25 @@ std::optional<ImError> provisionImAccount(const ImServerAddress& server, const s
     xmpp_conn_release(p.conn);
     xmpp_ctx_free(p.ctx);
     return p.error;
+}
+
+}  // namespace
+
+std::optional<ImError> provisionImAccount(const ImServerAddress& server, const std::string& username,
+                                          const std::string& password, double timeoutSeconds) {
+    if (!imIsValidNode(username) || password.empty())
+        return ImError{ImErrorCode::InvalidArgument, "a user name and a password are needed"};
+    if (server.adminUser.empty() || server.adminPassword.empty())
+        return ImError{ImErrorCode::NotAllowed, "no administrator of the IM server is set"};
+    return imRunAdminCommand(server, username, password, kImAddUser, timeoutSeconds);
+}
+
+std::optional<ImError> deleteImAccount(const ImServerAddress& server, const std::string& username,
+                                       double timeoutSeconds) {
+    if (!imIsValidNode(username)) return ImError{ImErrorCode::InvalidArgument, "a user name is needed"};
+    if (server.adminUser.empty() || server.adminPassword.empty())
+        return ImError{ImErrorCode::NotAllowed, "no administrator of the IM server is set"};
+    return imRunAdminCommand(server, username, "", kImDeleteUser, timeoutSeconds);
 }
 
 }  // namespace platform::im

@@ -23,5 +23,9 @@ struct ImServerAddress {
 // that exists. None on success.
 std::optional<ImError> provisionImAccount(const ImServerAddress& server, const std::string& username,
                                           const std::string& password, double timeoutSeconds = 10);
+// Removes the account from the service (XEP-0133 "delete user"); its
+// connections end. None on success.
+std::optional<ImError> deleteImAccount(const ImServerAddress& server, const std::string& username,
+                                       double timeoutSeconds = 10);
 
 }  // namespace platform::im

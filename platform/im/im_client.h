@@ -303,6 +303,8 @@ public:
     virtual void willAutoReconnect() {}
     virtual void didAutoReconnectFinishedWithError(const std::optional<ImError>&) {}
     virtual void didLoginFromOtherDevice() {}
+    // The account was removed from the service (the client stays off).
+    virtual void didRemovedFromServer() {}
     // Messages.
     virtual void willReceiveOfflineMessages() {}
     virtual void didFinishedReceiveOfflineMessages(const std::vector<ImMessage>&) {}

@@ -15,6 +15,16 @@ namespace platform::im {
 
 namespace {
 
+// A stream error of a condition libstrophe has no name for.
+bool imStreamErrorIs(const xmpp_stream_error_t* error, const char* condition) {
+    if (!error || !error->stanza) return false;
+    for (xmpp_stanza_t* c = xmpp_stanza_get_children(error->stanza); c; c = xmpp_stanza_get_next(c)) {
+        const char* name = xmpp_stanza_get_name(c);
+        if (name && std::string(name) == condition) return true;
+    }
+    return false;
+}
+
 bool imPortAnswers(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -121,15 +131,24 @@ void ImClientCore::onConnection(xmpp_conn_event_t status, int error, xmpp_stream
         return;
     }
     if (userLogoff || !wantOnline) return;
-    if (streamError && streamError->type == XMPP_SE_CONFLICT) {
-        // Signed in elsewhere with this account: this device stays off.
+    // Signed in elsewhere with this account (the stream taken over, or its
+    // password changed by the new sign-in), or the account removed from the
+    // service: this device stays off; reconnecting could only be refused or
+    // push the other device out.
+    const bool replaced = streamError && (streamError->type == XMPP_SE_CONFLICT || imStreamErrorIs(streamError, "reset"));
+    const bool removed = streamError && streamError->type == XMPP_SE_NOT_AUTHORIZED;
+    if (replaced || removed) {
         wantOnline = false;
         loggedIn = false;
         pendingCallEnds.clear();
-        toMain([this] {
+        toMain([this, removed] {
             eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Disconnected); });
-            eachDelegate([](ImChatDelegate& d) { d.didLoginFromOtherDevice(); });
-            calls->endAll(imError(ImErrorCode::NotLoggedIn, "the account signed in on another device"));
+            if (removed)
+                eachDelegate([](ImChatDelegate& d) { d.didRemovedFromServer(); });
+            else
+                eachDelegate([](ImChatDelegate& d) { d.didLoginFromOtherDevice(); });
+            calls->endAll(imError(ImErrorCode::NotLoggedIn, removed ? "the account was removed from the service"
+                                                                    : "the account signed in on another device"));
         });
         return;
     }
@@ -298,47 +317,42 @@ void ImClient::asyncLogin(const std::string& username, const std::string& passwo
     });
 }
 
-std::optional<ImError> ImClient::logoff(bool unbindDeviceToken) {
-    auto core = core_;
-    // The calls end first, so that their ends go out before the connection closes.
-    auto endCalls = [core] { core->calls->endAll(imError(ImErrorCode::NotLoggedIn, "signed off")); };
-    if (RunLoop::main().isMainThread()) endCalls();
-    else RunLoop::main().post(endCalls);
-    auto done = std::make_shared<std::promise<void>>();
-    auto future = done->get_future();
-    core->post([core, done] {
-        core->pendingCallEnds.clear();
-        core->wantOnline = false;
-        core->userLogoff = true;
-        core->loginCompletion = nullptr;
-        if (core->conn && core->authenticated) {
-            xmpp_disconnect(core->conn);
-            for (int i = 0; i < 100 && !core->releaseConn; ++i) xmpp_run_once(core->ctx, 5);
-        }
-        if (core->conn) {
-            xmpp_conn_release(core->conn);
-            core->conn = nullptr;
-            core->releaseConn = false;
-        }
-        core->authenticated = false;
-        core->connected = false;
-        done->set_value();
-    });
-    bool threadAlive;
-    {
-        std::lock_guard lock(core->mutex);
-        threadAlive = core->running;
+namespace {
+
+// The sign-off's part on the IM thread: the connection closed, nothing to
+// reconnect.
+void imDisconnectNow(ImClientCore& core) {
+    core.pendingCallEnds.clear();
+    core.wantOnline = false;
+    core.userLogoff = true;
+    core.loginCompletion = nullptr;
+    if (core.conn && core.authenticated) {
+        xmpp_disconnect(core.conn);
+        for (int i = 0; i < 100 && !core.releaseConn; ++i) xmpp_run_once(core.ctx, 5);
     }
-    if (threadAlive) future.wait_for(std::chrono::seconds(3));
-    const bool was = core->loggedIn.exchange(false);
+    if (core.conn) {
+        xmpp_conn_release(core.conn);
+        core.conn = nullptr;
+        core.releaseConn = false;
+    }
+    core.authenticated = false;
+    core.connected = false;
+}
+
+// What the signed-in account left behind, forgotten (the store closed) once
+// the connection is closed; a sign-in that came meanwhile keeps its own.
+std::optional<ImError> imForgetAccount(const std::shared_ptr<ImClientCore>& core, bool was, bool unbindDeviceToken,
+                                       const std::shared_ptr<ImStore>& store) {
     {
         std::lock_guard lock(core->mutex);
         if (unbindDeviceToken) core->deviceToken.clear();
-        if (core->store) core->store->close();
-        core->store.reset();
-        core->password.clear();
-        core->buddies.clear();
-        core->blocked.clear();
+        if (core->store == store) {
+            if (core->store) core->store->close();
+            core->store.reset();
+            core->password.clear();
+            core->buddies.clear();
+            core->blocked.clear();
+        }
     }
     core->sendCompletions.clear();
     if (!was) return imError(ImErrorCode::NotLoggedIn, "not signed in");
@@ -348,10 +362,57 @@ std::optional<ImError> ImClient::logoff(bool unbindDeviceToken) {
     return std::nullopt;
 }
 
+void imEndCallsForLogoff(const std::shared_ptr<ImClientCore>& core) {
+    // The calls end first, so that their ends go out before the connection closes.
+    auto endCalls = [core] { core->calls->endAll(imError(ImErrorCode::NotLoggedIn, "signed off")); };
+    if (RunLoop::main().isMainThread()) endCalls();
+    else RunLoop::main().post(endCalls);
+}
+
+}  // namespace
+
+std::optional<ImError> ImClient::logoff(bool unbindDeviceToken) {
+    auto core = core_;
+    imEndCallsForLogoff(core);
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    core->post([core, done] {
+        imDisconnectNow(*core);
+        done->set_value();
+    });
+    bool threadAlive;
+    std::shared_ptr<ImStore> store;
+    {
+        std::lock_guard lock(core->mutex);
+        threadAlive = core->running;
+        store = core->store;
+    }
+    if (threadAlive) future.wait_for(std::chrono::seconds(3));
+    const bool was = core->loggedIn.exchange(false);
+    return imForgetAccount(core, was, unbindDeviceToken, store);
+}
+
 void ImClient::asyncLogoff(bool unbindDeviceToken, ImCompletion completion) {
-    auto error = logoff(unbindDeviceToken);
-    core_->toMain([completion, error] {
+    // The caller's thread never waits: the connection closes on the IM
+    // thread, and the rest follows on the main queue.
+    auto core = core_;
+    imEndCallsForLogoff(core);
+    const bool was = core->loggedIn.exchange(false);
+    bool threadAlive;
+    std::shared_ptr<ImStore> store;
+    {
+        std::lock_guard lock(core->mutex);
+        threadAlive = core->running;
+        store = core->store;
+    }
+    auto finish = [core, was, unbindDeviceToken, store, completion] {
+        auto error = imForgetAccount(core, was, unbindDeviceToken, store);
         if (completion) completion(error);
+    };
+    if (!threadAlive) return core->toMain(finish);
+    core->post([core, finish] {
+        imDisconnectNow(*core);
+        core->toMain(finish);
     });
 }
 

@@ -42,17 +42,26 @@ void ImClient::asyncUpdatePushOptions(const ImPushOptions& options,
         });
         return;
     }
+    // Kept here at once; a save the server did not take puts back what was
+    // there (unless a newer change came meanwhile).
+    const ImPushOptions before = pushOptions();
     setPushOptions(options);
-    core->post([core, options, completion] {
-        core->sendIq(imPrivateSetPush(core->ctx, options), [core, options, completion](xmpp_stanza_t* answer) {
+    core->post([core, options, before, completion] {
+        core->sendIq(imPrivateSetPush(core->ctx, options), [core, options, before, completion](xmpp_stanza_t* answer) {
             std::optional<ImError> error;
             if (!answer)
                 error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
             else if (std::string(xmpp_stanza_get_type(answer)) != "result")
                 error = imError(ImErrorCode::Other, "the IM server did not keep the options");
-            core->toMain([core, options, completion, error] {
-                if (completion) completion(options, error);
-                core->eachDelegate([&](ImChatDelegate& d) { d.didUpdatePushOptions(options, error); });
+            core->toMain([core, options, before, completion, error] {
+                ImPushOptions now = options;
+                if (error) {
+                    std::lock_guard lock(core->mutex);
+                    if (core->push == options) core->push = before;
+                    now = core->push;
+                }
+                if (completion) completion(now, error);
+                core->eachDelegate([&](ImChatDelegate& d) { d.didUpdatePushOptions(now, error); });
             });
         });
     });

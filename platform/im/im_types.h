@@ -106,6 +106,7 @@ struct ImPushOptions {
     int noDisturbingEndH = 7;
     std::string nickname;      // shown in pushes
     std::vector<std::string> ignoredGroupIds;
+    bool operator==(const ImPushOptions&) const = default;
 };
 
 enum class ImBuddyFollowState { None = 0, To = 1, From = 2, Both = 3 };

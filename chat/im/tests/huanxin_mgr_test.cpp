@@ -5,7 +5,10 @@
 #include "chat/im/zv_cache_manager.h"
 #include "chat/im/zv_huanxin_mgr.h"
 #include "foundation/models/zv_chat_group.h"
+#include "platform/im/im_account.h"
 #include "platform/im/im_store.h"
+#include "platform/im/testing/im_raw_peer.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/user_defaults.h"
@@ -88,6 +91,51 @@ TEST_F(HuanxinMgrTest, AWrongStoredPasswordIsDroppedAndFetchedOnceMore) {
     EXPECT_TRUE(chain([&](auto done) { mgr()->getHuanxinFlagShouldLogin(true, done); }));
     EXPECT_EQ(ZVUserInstance::getHuanPwd(), appServer().imPassword(me_));
     EXPECT_EQ(requests("/sport/get_user_info"), 1);
+}
+
+TEST_F(HuanxinMgrTest, AStoredPasswordTheServerStillRefusesIsFetchedOnceOnly) {
+    // The IM server refuses what the app's server hands out (its password
+    // was changed behind its back): one more fetch, then no.
+    ZVUserInstance::setHuanPwd("an-old-password");
+    ASSERT_TRUE(appServer().imPassword(me_));
+    auto& im = platform::im::testing::sharedImServer();
+    ASSERT_FALSE(platform::im::provisionImAccount({im.host(), im.port(), im.domain(), im.adminUser(), im.adminPassword()},
+                                                  std::to_string(me_), "changed-behind-its-back"));
+    EXPECT_FALSE(chain([&](auto done) { mgr()->getHuanxinFlagShouldLogin(true, done); }));
+    EXPECT_FALSE(signedIn());
+    EXPECT_EQ(requests("/sport/get_user_info"), 1) << "the refused password was fetched again and again";
+}
+
+TEST_F(HuanxinMgrTest, ThePushNicknameKeptOnTheImServerNeverShowsThePhoneNumber) {
+    // A new account's nick is its phone number.
+    auto password = appServer().imPassword(me_);
+    ASSERT_TRUE(password);
+    ZVUserInstance::setHuanPwd(*password);
+    auto account = UserModel::initWithDic({{"user_id", me_}, {"nick", "13800138000"}, {"phone", "13800138000"}});
+    ZVUserInstance::setAccount(account);
+    struct Uploads : platform::im::ImChatDelegate {
+        int count = 0;
+        void didUpdatePushOptions(const platform::im::ImPushOptions&, const std::optional<platform::im::ImError>&) override {
+            ++count;
+        }
+    };
+    auto uploads = std::make_shared<Uploads>();
+    ImClient::shared()->addDelegate(uploads);
+    ASSERT_TRUE(chain([&](auto done) { mgr()->huanxinLoginLoginOver(done); }));
+    ASSERT_TRUE(runUntil([&] { return uploads->count > 0; }));
+    const std::string nickname = ImClient::shared()->pushOptions().nickname;
+    EXPECT_EQ(nickname.find("13800138"), std::string::npos) << nickname;
+    EXPECT_NE(nickname.find("8000"), std::string::npos) << nickname;
+
+    // What the server keeps, read as another client of the account would.
+    platform::im::testing::ImRawPeer reader;
+    std::string error;
+    ASSERT_TRUE(reader.signIn(std::to_string(me_), *password, error, false, "reader")) << error;
+    const std::string stored = reader.request(
+        "<iq type='get' id='push'><query xmlns='jabber:iq:private'><push xmlns='urn:zelvo:im:push:1'/></query></iq>",
+        "push");
+    EXPECT_NE(stored.find("nickname"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("13800138000"), std::string::npos) << "the phone number is kept on the server: " << stored;
 }
 
 // A server that issues no IM passwords.

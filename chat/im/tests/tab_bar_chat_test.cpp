@@ -5,7 +5,9 @@
 #include "account/session/zv_account_manager.h"
 #include "chat/audio/em_cd_device_manager.h"
 #include "chat/im/zv_cache_manager.h"
+#include "chat/im/zv_huanxin_mgr.h"
 #include "chat/im/zv_tab_bar_chat.h"
+#include "platform/im/im_account.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/ui/alert.h"
@@ -194,7 +196,60 @@ TEST_F(TabBarChatTest, SigningInOnAnotherPhoneSignsThisOneOffWithAPrompt) {
     EXPECT_EQ(alert->message, MSLocalizedString("loginAtOtherDevice"));
     EXPECT_EQ(alert->tag, 100);
     EXPECT_FALSE(im::ImClient::shared()->isLoggedIn());
+    EXPECT_FALSE(ZVAccountManager::judgeHxLoginStatus()) << "chat is off here";
     other->logoff(false);
+}
+
+TEST_F(TabBarChatTest, ASignInToTheAppOnAnotherPhoneTakesChatOverForGood) {
+    launch();
+    ASSERT_TRUE(im::ImClient::shared()->isLoggedIn());
+    // The other phone signs in to the app: its profile brings it a new IM password.
+    const std::string session = appServer().openSession(me_);
+    const auto password = appServer().imPasswordForSession(me_, session);
+    ASSERT_TRUE(password);
+    EXPECT_NE(password, ZVUserInstance::getHuanPwd());
+    auto other = std::make_shared<im::ImClient>();
+    auto options = im::ImClient::shared()->options();
+    options.storeRoot = (deviceRoot_ / "other-phone").string();
+    other->registerSDK(options);
+    bool done = false;
+    std::optional<im::ImError> error;
+    other->asyncLogin(std::to_string(me_), *password, [&](auto, auto e) {
+        error = e;
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_FALSE(error) << error->description;
+    ASSERT_TRUE(runUntil([] { return platform::ui::AlertView::topAlert() != nullptr; }));
+    EXPECT_EQ(platform::ui::AlertView::topAlert()->message, MSLocalizedString("loginAtOtherDevice"));
+    EXPECT_FALSE(im::ImClient::shared()->isLoggedIn());
+    EXPECT_FALSE(ZVAccountManager::judgeHxLoginStatus());
+
+    // This phone's bar comes on screen again: its sign-in ends with no, and
+    // the other phone keeps chat.
+    bool chainOver = false;
+    ZVUserInstance::huanxinMgr()->getHuanxinFlagShouldLogin(true, [&](bool ok) {
+        EXPECT_FALSE(ok);
+        chainOver = true;
+    });
+    ZVTabBarChat::shared()->tabBarWillAppear();
+    ASSERT_TRUE(runUntil([&] { return chainOver; }, 20));
+    EXPECT_FALSE(im::ImClient::shared()->isLoggedIn());
+    EXPECT_FALSE(ZVAccountManager::judgeHxLoginStatus());
+    EXPECT_TRUE(other->isLoggedIn()) << "this phone pushed the other out again";
+    other->logoff(false);
+}
+
+TEST_F(TabBarChatTest, AnAccountRemovedFromTheServiceSignsOffWithoutAPrompt) {
+    launch();
+    ASSERT_TRUE(ZVAccountManager::judgeHxLoginStatus());
+    auto& im = platform::im::testing::sharedImServer();
+    ASSERT_FALSE(platform::im::deleteImAccount(
+        {im.host(), im.port(), im.domain(), im.adminUser(), im.adminPassword()}, std::to_string(me_)));
+    ASSERT_TRUE(runUntil([] { return !ZVAccountManager::judgeHxLoginStatus(); }));
+    EXPECT_FALSE(im::ImClient::shared()->isLoggedIn());
+    runUntilIdle();
+    EXPECT_EQ(platform::ui::AlertView::topAlert(), nullptr);
 }
 
 TEST_F(TabBarChatTest, TheDeviceTokenReachesTheImClientWithoutItsBrackets) {
