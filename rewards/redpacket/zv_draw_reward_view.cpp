@@ -1,5 +1,7 @@
 #include "rewards/redpacket/zv_draw_reward_view.h"
 
+#include "foundation/util/zv_money.h"
+
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "platform/ui/animation.h"
@@ -83,13 +85,21 @@ void ZVDrawRewardView::drawRewardCancel() { fadeOut(false); }
 void ZVDrawRewardView::rewardGetClick() { fadeOut(true); }
 void ZVDrawRewardView::rewardGetCancel() { fadeOut(true); }
 
-void ZVDrawRewardView::showOpened(std::int64_t fen) {
-    rewardLabel->setText(MSFormatv(MSLocalizedString("drawRewardView.rewardLabel.format"), ZVRedPacketLook::yuan(fen)));
+void ZVDrawRewardView::showOpened(const std::optional<std::int64_t>& fen) {
+    rewardLabel->setText(fen ? MSFormatv(MSLocalizedString("drawRewardView.rewardLabel.format"), ZVRedPacketLook::yuan(*fen))
+                             : std::string(ZVMoney::kUnreadable));
     auto weak = weakAs<ZVDrawRewardView>();
-    ui::animate(kFadeSeconds, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->drawRewardBackView->setAlpha(0);
-        self->openRewardBackView->setAlpha(1);
-    });
+    ui::animate(
+        kFadeSeconds,
+        [weak] {
+            if (auto self = weak.lock()) self->drawRewardBackView->setAlpha(0);
+        },
+        [weak](bool) {
+            ui::animate(kOpenSeconds, [weak] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->shadeBackView->setAlpha(kOpenedShade);
+                self->openRewardBackView->setAlpha(1);
+            });
+        });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/label.h"
@@ -33,9 +34,12 @@ public:
     void drawRewardCancel();
     void rewardGetClick();
     void rewardGetCancel();
-    // After a paid draw: the amount (fen, shown in yuan) and the opened red
-    // packet faded in over the closed one.
-    void showOpened(std::int64_t fen);
+    static constexpr double kOpenSeconds = 0.2;
+    static constexpr double kOpenedShade = 0.3;
+    // After a paid draw: the amount (fen, shown in yuan; "--" when it could
+    // not be read), the closed red packet faded out, then the shade and the
+    // opened one faded in.
+    void showOpened(const std::optional<std::int64_t>& fen);
 
     std::shared_ptr<platform::ui::View> shadeBackView, drawRewardBackView, openRewardBackView;
     std::shared_ptr<platform::ui::Button> drawRewardBtn, rewarkGetBtn, drawCloseBtn, openCloseBtn;

@@ -12,6 +12,7 @@
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/util/time_conversion.h"
+#include "foundation/util/zv_money.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/settings.h"
@@ -212,16 +213,33 @@ void ZVWatermarkShareViewController::msBindHttpNotifycation() {
     observeResult("NTF_HTTP_ADD_DYNAMIC_TOPIC", &ZVWatermarkShareViewController::msAddDynamicTopicFinished);
 }
 
+void ZVWatermarkShareViewController::drawRewardViewDrawRewardClick() {
+    startLoadingAnimation();
+    if (auto sport = ZVUserInstance::sportMgr())
+        sport->drawShareRewardOfMid(kDrawMid, ZVDataSolver::drawShareRewardByUserID(Json(ZVSharingUserId()), 2));
+}
+
 void ZVWatermarkShareViewController::msDrawShareRewardFinished(const MSBaseResult& result) {
     endLoadingAnimation();
+    if (result.mid == kDrawMid) {
+        // The draw view's red packet: paid, the day is settled and the view
+        // opens on the amount; a failure shows nothing.
+        if (!result.success) return;
+        platform::UserDefaults::standard().setString(
+            rewardDayKey(), std::to_string(TimeConversion::numberFromDate(platform::now())));
+        if (drawRewardView)
+            drawRewardView->showOpened(ZVMoney::field(result.data, "reward", ZVMoney::Form::Fen, "share draw"));
+        return;
+    }
     if (result.mid != kCheckMid) return;
     if (result.success) {
         shareReward = 1;
     } else {
         shareReward = 0;
         // Only the server's refusal settles the day; a check that never
-        // reached it decides nothing.
-        const bool refused = !result.error || !result.error->isTransportFailure();
+        // reached it, or whose session had expired, decides nothing.
+        const bool refused = !result.error || !(result.error->isTransportFailure() ||
+                                                result.error->httpError == MSHttpCodeTokenTimeout);
         if (refused && runnerModel && endedToday(*runnerModel)) {
             shareBtn->setTitle(MSLocalizedString("common.share.title"));
             platform::UserDefaults::standard().setString(

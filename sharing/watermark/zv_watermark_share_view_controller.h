@@ -13,6 +13,7 @@
 #include "platform/cloudupload/simple_uploader.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
+#include "rewards/redpacket/zv_draw_reward_view.h"
 #include "shell/base/zv_base_view_controller.h"
 #include "sharing/share/zv_share_targets.h"
 
@@ -22,7 +23,9 @@ namespace platform::gfx {
 class Image;
 }
 
-class ZVWatermarkShareViewController : public ZVBaseViewController, public platform::cloudupload::UploaderDelegate {
+class ZVWatermarkShareViewController : public ZVBaseViewController,
+                                       public platform::cloudupload::UploaderDelegate,
+                                       public ZVDrawRewardViewDelegate {
 public:
     static constexpr const char* kClassName = "ZVWatermarkShareViewController";
     // Request numbers.
@@ -53,6 +56,10 @@ public:
     std::string shareUrl;  // a circle topic's link, when one was made
     std::shared_ptr<QiniuSimpleUploaderWrapper> uploader;
     std::string photoId;
+    // A red-packet draw view a host put on the screen with this screen as its
+    // delegate: its draw button draws the share red packet (the screen makes
+    // none itself).
+    std::shared_ptr<ZVDrawRewardView> drawRewardView;
 
     // ---- life cycle
     void viewDidLoad() override;
@@ -70,6 +77,7 @@ public:
     void shareOK();
     void drawShareRewardShow();
     void uploadDynamicTopicWithPicId(const std::string& picId);
+    void drawRewardViewDrawRewardClick() override;
     void uploadSucceeded(const std::string& filePath, const Json& ret) override;
     void uploadFailed(const std::string& filePath, const platform::cloudupload::UploadError& error) override;
 

@@ -994,7 +994,18 @@ TEST_F(RecordScreenTest, OnlyTheServersRefusalMeansNoRewardToday) {
     EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(key));
     EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.title"));
 
+    // Nor is a check whose session had expired.
     setNetworkUp();
+    server().answer("/sport/draw_share_reward", Answer::json({{"code", 4004}, {"msg", "expired"}}));
+    s->drawShareReward();
+    ASSERT_TRUE(runUntil([&] {
+        auto last = rec.named("NTF_HTTP_DRAW_SHARE_REWARD").back().objectAs<MSBaseResult>();
+        return last && last->httpError() == 4004;
+    }));
+    runUntilIdle();
+    EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(key));
+    EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.title"));
+
     server().answer("/sport/draw_share_reward", Answer::json({{"code", 0}}));
     s->drawShareReward();
     ASSERT_TRUE(runUntil([&] { return s->isShareReward; }));

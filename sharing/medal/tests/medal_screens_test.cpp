@@ -19,6 +19,10 @@
 #include "sharing/medal/zv_medal_view_controller.h"
 #include "sharing/medalcard/zv_medal_share_mgr.h"
 
+#include "platform/runtime/secure_store.h"
+#include "platform/runtime/settings.h"
+#include "platform/testserver/api_server.h"
+
 namespace {
 
 namespace ui = platform::ui;
@@ -311,6 +315,65 @@ TEST_F(MedalScreensTest, AnInProgressMedalWithoutATotalShowsNoProgress) {
     EXPECT_FALSE(ui::UiTestDriver::isVisible(detail->shareBtn.get()));
     EXPECT_NEAR(detail->progressView->progress(), 3.0 / 7, 1e-6);
     EXPECT_EQ(detail->progressTotalCnt->text(), "7");
+}
+
+// Only the server's word that none is waiting settles the day: a check whose
+// session had expired, or that never reached the server, leaves the share
+// red packet open, and the next share asks again.
+TEST_F(MedalScreensTest, ACheckWithoutTheServersAnswerSettlesNothing) {
+    auto medal = ZVHonorModel::initWithDic({{"key", "day_run_5000"}, {"status", 1}});
+    auto list = std::make_shared<ZVHonorList>(ZVHonorList{medal});
+    platform::testing::ApiServer gone;
+    ASSERT_TRUE(gone.start());
+    const std::string goneUrl = gone.baseUrl();
+    gone.stop();
+    const std::string realHost = platform::Settings::shared().text("api.host");
+    const std::string tokenName = std::to_string(uid_) + "_xyy";
+    const std::string session = platform::SecureStore::shared().get(tokenName).value_or("");
+    ASSERT_FALSE(session.empty());
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"the session expired",
+         [&] { platform::SecureStore::shared().set(tokenName, "0123456789abcdef0123456789abcdef"); }},
+        {"no answer", [&] { platform::Settings::shared().set("api.host", goneUrl); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver = std::make_unique<ui::UiTestDriver>();
+        auto detail = std::dynamic_pointer_cast<ZVMedalViewController>(
+            ui::ScreenFactory::create(ZVMedalViewController::kClassName,
+                                      {{"honorModel", std::any(medal)}, {"honorArray", std::any(list)}, {"showIndex", 0}}));
+        ASSERT_TRUE(detail);
+        driver->openInNavigation(detail);
+        driver->settle();
+        c.arrange();
+        ASSERT_TRUE(driver->tap(detail->shareBtn));
+        ASSERT_TRUE(runUntilTrue([] { return ui::ActionSheet::topSheet() != nullptr; }));
+        ASSERT_TRUE(ui::ActionSheet::topSheet()->tapButton(sh::SocialShareKit::displayName(sh::kSina)));
+        ASSERT_TRUE(runUntilTrue([&] { return detail->shortMsgLabel() && !detail->shortMsgLabel()->text().empty(); }));
+        runUntilIdle();
+        EXPECT_EQ(detail->shareReward, 0);
+        EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()));
+        platform::SecureStore::shared().set(tokenName, session);
+        platform::Settings::shared().set("api.host", realHost);
+        driver.reset();
+        runUntilIdle();
+    }
+    // The day is still open: a share that reaches the server finds the red packet.
+    const auto asked = served("/sport/draw_share_reward");
+    driver = std::make_unique<ui::UiTestDriver>();
+    auto detail = std::dynamic_pointer_cast<ZVMedalViewController>(ui::ScreenFactory::create(
+        ZVMedalViewController::kClassName, {{"honorModel", std::any(medal)}, {"honorArray", std::any(list)}, {"showIndex", 0}}));
+    ASSERT_TRUE(detail);
+    driver->openInNavigation(detail);
+    driver->settle();
+    ASSERT_TRUE(driver->tap(detail->shareBtn));
+    ASSERT_TRUE(runUntilTrue([] { return ui::ActionSheet::topSheet() != nullptr; }));
+    ASSERT_TRUE(ui::ActionSheet::topSheet()->tapButton(sh::SocialShareKit::displayName(sh::kSina)));
+    ASSERT_TRUE(shownPopup());
+    EXPECT_EQ(served("/sport/draw_share_reward"), asked + 1);
 }
 
 }  // namespace

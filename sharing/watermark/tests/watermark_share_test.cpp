@@ -6,10 +6,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/lang/ms_localizable.h"
+#include "foundation/log/ms_log.h"
 #include "foundation/util/time_conversion.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/secure_store.h"
+#include "platform/runtime/notification_center.h"
 #include "platform/runtime/settings.h"
+#include "platform/testserver/api_server.h"
+#include "rewards/redpacket/zv_draw_reward_view.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/socialshare/social_share_kit.h"
 #include "platform/ui/navigation.h"
@@ -138,6 +144,107 @@ TEST_F(WatermarkShareTest, AWalkUnderAThousandStepsGetsNoPopup) {
     EXPECT_EQ(share(sh::kWechatSession), "分享成功");
     EXPECT_EQ(screen_->shareReward, 1);
     EXPECT_EQ(driver_->topScreen(), screen_.get());
+}
+
+// Only the server's word that none is waiting settles today's share red
+// packet: a check whose session had expired, or that never reached the
+// server, leaves it open for the other share screens.
+TEST_F(WatermarkShareTest, OnlyARefusalOfTheCheckSettlesTheDay) {
+    const std::string key = "last_share_reward_time_" + std::to_string(uid_);
+    const std::string today = std::to_string(TimeConversion::numberFromDate(platform::now()));
+    platform::testing::ApiServer gone;
+    ASSERT_TRUE(gone.start());
+    const std::string goneUrl = gone.baseUrl();
+    gone.stop();
+    const std::string realHost = platform::Settings::shared().text("api.host");
+    const std::string session = platform::SecureStore::shared().get(std::to_string(uid_) + "_xyy").value_or("");
+    ASSERT_FALSE(session.empty());
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool settled;
+        std::int64_t code;  // the check's outcome
+    } cases[] = {
+        {"the session expired",
+         [&] { platform::SecureStore::shared().set(std::to_string(uid_) + "_xyy", "0123456789abcdef0123456789abcdef"); },
+         false, 4004},
+        {"no answer", [&] { platform::Settings::shared().set("api.host", goneUrl); }, false, 9898},
+        {"none waiting today",
+         [&] {
+             auto drawn = await("NTF_HTTP_DRAW_SHARE_REWARD", [&] {
+                 ZVUserInstance::sportMgr()->drawShareRewardOfMid(2, ZVDataSolver::drawShareRewardByUserID(Json(uid_), 2));
+             });
+             ASSERT_TRUE(drawn && drawn->success);
+         },
+         true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::UserDefaults::standard().remove(key);
+        platform::SecureStore::shared().set(std::to_string(uid_) + "_xyy", session);
+        platform::Settings::shared().set("api.host", realHost);
+        c.arrange();
+        open(0, 5200, 60);
+        const std::size_t asked = served("/sport/draw_share_reward");
+        platform::NotificationRecorder checks({"NTF_HTTP_DRAW_SHARE_REWARD"});
+        EXPECT_EQ(share(sh::kWechatSession), "分享成功");
+        ASSERT_FALSE(checks.named("NTF_HTTP_DRAW_SHARE_REWARD").empty());
+        auto answered = checks.named("NTF_HTTP_DRAW_SHARE_REWARD").back().objectAs<MSBaseResult>();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(answered->httpError(), c.code);
+        EXPECT_EQ(screen_->shareReward, 0);
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(key).has_value(), c.settled);
+        if (c.settled) {
+            EXPECT_EQ(platform::UserDefaults::standard().stringForKey(key).value_or(""), today);
+            EXPECT_EQ(ui::UiTestDriver::textOf(screen_->shareBtn.get()), MSLocalizedString("common.share.title"));
+        }
+        EXPECT_GE(served("/sport/draw_share_reward"), asked);
+        driver_.reset();
+        screen_.reset();
+        runUntilIdle();
+    }
+}
+
+// A red-packet draw view put on the screen draws the share red packet
+// through the screen and opens on the amount the server paid.
+TEST_F(WatermarkShareTest, ADrawViewOnTheScreenDrawsTheShareRedPacket) {
+    ASSERT_TRUE(appServer().setPrizes("share", Json::array({{{"title", "share"}, {"amount", 66}, {"weight", 1}}})));
+    open(0, 5200, 60);
+    auto view = ZVDrawRewardView::loadFromLayout(screen_->view()->bounds());
+    view->delegate = screen_->weakAs<ZVDrawRewardViewDelegate>();
+    screen_->view()->addSubview(view);
+    screen_->drawRewardView = view;
+    const std::string key = "last_share_reward_time_" + std::to_string(uid_);
+    ASSERT_TRUE(driver_->tap(view->drawRewardBtn));
+    ASSERT_TRUE(runUntilTrue([&] { return view->rewardLabel->text().find("0.66") != std::string::npos; }));
+    advance(0.3);
+    EXPECT_EQ(view->drawRewardBackView->alpha(), 0);
+    advance(0.3);
+    EXPECT_NEAR(view->shadeBackView->alpha(), 0.3, 1e-9);
+    EXPECT_EQ(view->openRewardBackView->alpha(), 1);
+    EXPECT_EQ(view->rewardLabel->text(), MSFormatv(MSLocalizedString("drawRewardView.rewardLabel.format"), "0.66"));
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(key).value_or(""),
+              std::to_string(TimeConversion::numberFromDate(platform::now())));
+    const Json sent = appServer().receivedFields("/sport/draw_share_reward");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["operation"], "2");
+
+    // Drawn already: a second draw is refused and the view stays as it is.
+    view->removeFromSuperview();
+    platform::UserDefaults::standard().remove(key);
+    auto again = ZVDrawRewardView::loadFromLayout(screen_->view()->bounds());
+    again->delegate = screen_->weakAs<ZVDrawRewardViewDelegate>();
+    screen_->view()->addSubview(again);
+    screen_->drawRewardView = again;
+    const std::string closed = again->rewardLabel->text();
+    ASSERT_TRUE(driver_->tap(again->drawRewardBtn));
+    ASSERT_TRUE(runUntilTrue([&] { return appServer().receivedFields("/sport/draw_share_reward").size() == 2; }));
+    runUntilIdle();
+    advance(1);
+    EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(key));
+    EXPECT_EQ(again->rewardLabel->text(), closed);
+    EXPECT_EQ(again->drawRewardBackView->alpha(), 1);
+    EXPECT_FALSE(driver_->topAlert());
 }
 
 }  // namespace
