@@ -33,7 +33,7 @@ bool demoShareOutside(DemoContext& ctx, platform::ui::UiTestDriver& driver, ZVRi
     namespace ui = platform::ui;
     namespace sh = platform::share;
     auto& loop = platform::RunLoop::main();
-    const std::string way = ui::UiTestDriver::textOf(screen.share->shareSportPathView.get());
+    const std::string way = ui::UiTestDriver::textOf(screen.share->sportLineTitleLabel.get());
     if (!driver.tap(screen.share->shareSportPathView) ||
         !demoWaitForScreen(driver, ZVOutsideShareViewController::kClassName)) {
         ctx.out << "  " << way << " opened no share screen\n";
@@ -240,8 +240,8 @@ bool demoShareCollage(DemoContext& ctx, platform::ui::UiTestDriver& driver, ZVRi
     }
     const std::size_t pictures = share.groupImageArray.size();
     if (ctx.frame) ctx.frame->writeScreen("collage-slots", *window);
-    const std::string make = ui::UiTestDriver::textOf(share.makeGroupImageBtn.get());
-    if (!driver.tap(share.makeGroupImageBtn) || !demoWaitForScreen(driver, ZVGroupImageController::kClassName)) {
+    const std::string make = ui::UiTestDriver::textOf(share.startMakeGrouoImageBtn.get());
+    if (!driver.tap(share.startMakeGrouoImageBtn) || !demoWaitForScreen(driver, ZVGroupImageController::kClassName)) {
         ctx.out << "  " << make << " opened no collage editor (" << pictures << " pictures)\n";
         return false;
     }
@@ -361,9 +361,9 @@ bool demoShare(DemoContext& ctx) {
     loop.advance(1);
     driver.settle();
     ctx.out << "  tap " << ui::UiTestDriver::textOf(screen->shareBtn.get()) << ": the share panel offers "
-            << ui::UiTestDriver::textOf(screen->share->shareSportPathView.get()) << ", "
-            << ui::UiTestDriver::textOf(screen->share->shareWatermarkView.get()) << ", "
-            << ui::UiTestDriver::textOf(screen->share->shareGroupImageView.get());
+            << ui::UiTestDriver::textOf(screen->share->sportLineTitleLabel.get()) << ", "
+            << ui::UiTestDriver::textOf(screen->share->shuiyinTitleLabel.get()) << ", "
+            << ui::UiTestDriver::textOf(screen->share->puzzleTitleLabel.get());
     if (!screen->share->locationName.empty()) ctx.out << " (start: " << screen->share->locationName << ")";
     ctx.out << "\n";
     if (ctx.frame) ctx.frame->writeScreen("record-share-panel", *window);

@@ -10,6 +10,7 @@
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "foundation/util/time_conversion.h"
+#include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/clock.h"
@@ -51,6 +52,49 @@ std::string recordScreenFormat(const char* format, double value) {
     char buf[64];
     std::snprintf(buf, sizeof buf, format, value);
     return buf;
+}
+
+// The kind logo: the bundle's picture when it ships one, else drawn here: a
+// green flag with a bicycle (rides) or a runner (the other kinds) and speed
+// strokes, 92 x 20 points.
+std::shared_ptr<platform::gfx::Image> recordScreenKindLogo(const std::string& name) {
+    if (auto shipped = ui::imageNamed(name)) return shipped;
+    namespace gfx = platform::gfx;
+    gfx::Context g({92, 20}, 2);
+    g.setFillColor(Color::rgb255(28, 192, 25));
+    g.fillEllipse(Rect::make(0, 0, 20, 20));
+    g.fillEllipse(Rect::make(72, 0, 20, 20));
+    g.fillRect(Rect::make(10, 0, 72, 20));
+    g.setStrokeColor(Color::white());
+    g.setFillColor(Color::white());
+    g.setLineWidth(1.6);
+    g.setLineCap(gfx::LineCap::Round);
+    auto line = [&](double x1, double y1, double x2, double y2) {
+        g.beginPath();
+        g.moveTo({x1, y1});
+        g.lineTo({x2, y2});
+        g.strokePath();
+    };
+    if (name == "flag_record_review_riding") {
+        g.strokeEllipse(Rect::make(9, 8, 9, 9));
+        g.strokeEllipse(Rect::make(27, 8, 9, 9));
+        line(13.5, 12.5, 20, 6);
+        line(20, 6, 29, 6);
+        line(29, 6, 31.5, 12.5);
+        line(20, 6, 24, 12.5);
+        line(24, 12.5, 13.5, 12.5);
+        line(18, 4, 22, 4);
+    } else {
+        g.fillEllipse(Rect::make(22, 1.5, 4.5, 4.5));
+        line(23, 7, 20, 12);
+        line(22, 8, 27, 10);
+        line(22, 8, 17, 9);
+        line(20, 12, 24, 15);
+        line(24, 15, 22, 19);
+        line(20, 12, 16, 17);
+    }
+    for (int i = 0; i < 3; ++i) line(46 + 6 * i, 6 + 4 * i, 84 - 4 * i, 6 + 4 * i);
+    return g.image();
 }
 
 }  // namespace
@@ -221,11 +265,19 @@ void ZVRideRunRecordViewController::buildInterface() {
     // and the collage) over the whole screen, hidden until opened.
     share = std::make_shared<ZVRecordShare>();
     share->screenWidth = W;
-    share->basicRunInfoBackView = header;
+    // The summary band of the shared pictures is the share side's own
+    // (figures and the app's mark), made once the record's figures are
+    // known (initRunnerInfoView); the header with its buttons stays on screen.
     share->complexInfoBackView = review->complexInfoBackView;
     share->replayViews = {review->slideView, review->slideShadeView};
     share->loadShareOverlay(H);
     shareBackView = share->shareBackView;
+    shareShadeView = share->shareShadeView;
+    sportLineTitleLabel = share->sportLineTitleLabel;
+    shuiyinTitleLabel = share->shuiyinTitleLabel;
+    puzzleTitleLabel = share->puzzleTitleLabel;
+    addPicTipLabel = share->addPicTipLabel;
+    startMakeGrouoImageBtn = share->startMakeGrouoImageBtn;
     root->addSubview(shareBackView);
 
     // Group-run panel.
@@ -325,7 +377,7 @@ void ZVRideRunRecordViewController::viewDidLoad() {
     runnerModel = ZVRunModel::shareRunModel();
     const bool ride = runnerModel && static_cast<int>(runnerModel->kindID.value_or(0)) == 3;
     kindLogoName = ride ? "flag_record_review_riding" : "logo_outside_run2_92_20";
-    kindLogo->image = ui::imageNamed(kindLogoName);
+    kindLogo->image = recordScreenKindLogo(kindLogoName);
     currentDayNum = TimeConversion::getDayNumWithSecond(platform::now());
     userModel = UserModel::shareUserModel();
     if (runnerModel) {
@@ -472,6 +524,11 @@ void ZVRideRunRecordViewController::msLangInit() {
     button(sendToFriendBtn, "sendToFriendBtn");
     button(showPaceListBtn, "showPaceListBtn");
     button(moreCancelBtn, "moreCancelBtn");
+    label(sportLineTitleLabel, "sportLineTitleLabel");
+    label(shuiyinTitleLabel, "shuiyinTitleLabel");
+    label(puzzleTitleLabel, "puzzleTitleLabel");
+    label(addPicTipLabel, "addPicTipLabel");
+    button(startMakeGrouoImageBtn, "startMakeGrouoImageBtn");
     // The delete confirmation's own texts.
     label(deleteAlertTipLabel, "deleteAlertTipLabel");
     button(deleteEnsureBtn, "deleteEnsureBtn");
@@ -573,6 +630,11 @@ void ZVRideRunRecordViewController::initRunnerInfoView() {
     costTimeLabelS->setText(duration);
     if (!r.caloric || *r.caloric == 0) r.caloric = calorieOfKind(r);
     calorieLabel->setText(std::to_string(static_cast<long>(*r.caloric)));
+    // The band the shared pictures carry, with these figures.
+    if (share) {
+        share->runnerModel = runnerModel;
+        share->loadSummaryPanel();
+    }
 }
 
 // ---- more options

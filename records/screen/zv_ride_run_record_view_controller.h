@@ -107,7 +107,7 @@ public:
     ViewPtr paceDataBackView, costTimeBackView, altitudeRegionBackView, calorieBackView;
     ViewPtr currentPaceView, milePaceView, currentTimeView, currentAltitudeView;
     ViewPtr mapBackView;
-    ViewPtr moreOptionView, moreOptionShadeView, shareBackView;
+    ViewPtr moreOptionView, moreOptionShadeView, shareShadeView, shareBackView;
     ViewPtr recordAlertBackView;
     std::shared_ptr<platform::ui::ImageView> alertIV;
     ViewPtr groupRunBackView, groupRunView;
@@ -121,6 +121,9 @@ public:
         avgPaceTitleLabel, durationTitleLabel, altitudeChangeTitleLabel, calorieTitleLabel, currentPaceTitleLabel,
         currentTimeTitleLabel, currentAltitudeTitleLabel, congratulationCmpltChallengeTipLabel, deleteAlertTipLabel;
     ButtonPtr getRewardNowBtn, deleteRecordBtn, sendToFriendBtn, showPaceListBtn, moreCancelBtn;
+    // The share panel's (made by the share side, texts set here).
+    LabelPtr sportLineTitleLabel, shuiyinTitleLabel, puzzleTitleLabel, addPicTipLabel;
+    ButtonPtr startMakeGrouoImageBtn;
 
     // ---- life cycle
     void loadView() override;

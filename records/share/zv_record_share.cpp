@@ -68,18 +68,20 @@ ZVRecordShare::ViewPtr ZVRecordShare::hostView() const {
 
 void ZVRecordShare::loadShareOverlay(double height) {
     const double w = screenWidth;
+    const double rowY = height - 120, third = w / 3;
     shareBackView = std::make_shared<ui::View>(Rect::make(0, 0, w, height));
     shareBackView->setBackgroundColor(platform::Color::white(0, 0.6));
     shareBackView->setAlpha(0);
+    shareShadeView = std::make_shared<ui::View>(Rect::make(0, 0, w, rowY));
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
     std::weak_ptr<ZVRecordShare> weak = weak_from_this();
     tap->addTarget([weak](ui::GestureRecognizer& g) {
         if (g.state() != ui::GestureState::Ended) return;
         if (auto self = weak.lock()) self->shareBackViewTapOn();
     });
-    shareBackView->addGestureRecognizer(tap);
+    shareShadeView->addGestureRecognizer(tap);
+    shareBackView->addSubview(shareShadeView);
 
-    const double rowY = height - 120, third = w / 3;
     auto row = [&](ViewPtr& v) {
         v = std::make_shared<ui::View>(Rect::make(0, rowY, w, 120));
         v->setBackgroundColor(platform::Color::rgb255(21, 28, 47));
@@ -88,32 +90,34 @@ void ZVRecordShare::loadShareOverlay(double height) {
     row(shareOptionBackView);
     row(shareThirdBackView);
     row(groupImageBackView);
-    shareSportPathView =
-        ui::makeButton(Rect::make(10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
-    shareSportPathView->setTitle("运动轨迹");
-    shareWatermarkView =
-        ui::makeButton(Rect::make(third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
-    shareWatermarkView->setTitle("照片水印");
-    shareGroupImageView =
-        ui::makeButton(Rect::make(2 * third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
-    shareGroupImageView->setTitle("拼图");
+    // A way: a tile with its caption, the caption's text the screen's.
+    auto way = [&](ButtonPtr& tile, std::shared_ptr<ui::Label>& caption, int n) {
+        tile = ui::makeButton(Rect::make(third * n + 10, 30, third - 20, 60), platform::Color::white(),
+                              kRecordShareGreen);
+        caption = ui::makeLabel(Rect::make(0, 0, third - 20, 60), 15, platform::Color::white(),
+                                ui::TextAlignment::Center);
+        caption->userInteractionEnabled = false;
+        tile->addSubview(caption);
+        shareOptionBackView->addSubview(tile);
+    };
+    way(shareSportPathView, sportLineTitleLabel, 0);
+    way(shareWatermarkView, shuiyinTitleLabel, 1);
+    way(shareGroupImageView, puzzleTitleLabel, 2);
     ui::addTarget(*shareSportPathView, weak, &ZVRecordShare::openShareVC);
     ui::addTarget(*shareWatermarkView, weak, &ZVRecordShare::cameraClick);
     ui::addTarget(*shareGroupImageView, weak, &ZVRecordShare::shareGroupImage);
-    for (auto& b : {shareSportPathView, shareWatermarkView, shareGroupImageView}) shareOptionBackView->addSubview(b);
 
-    shareToWechatView = ui::makeButton(Rect::make(10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
-    shareToWechatView->setTitle("朋友圈");
-    shareToWechatFriendView =
-        ui::makeButton(Rect::make(third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
-    shareToWechatFriendView->setTitle("微信好友");
-    shareToSinaView =
-        ui::makeButton(Rect::make(2 * third + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
-    shareToSinaView->setTitle("微博");
+    auto target = [&](ButtonPtr& b, const char* key, int n) {
+        b = ui::makeButton(Rect::make(third * n + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+        b->setTitle(MSLocalizedString(key));
+        shareThirdBackView->addSubview(b);
+    };
+    target(shareToWechatView, "ZVMaRunRecordViewController.shareToWechatView.title", 0);
+    target(shareToWechatFriendView, "ZVMaRunRecordViewController.shareToWechatFriendView.title", 1);
+    target(shareToSinaView, "ZVMaRunRecordViewController.shareToSinaView.title", 2);
     ui::addTarget(*shareToWechatView, weak, &ZVRecordShare::shareToWechatLine);
     ui::addTarget(*shareToWechatFriendView, weak, &ZVRecordShare::shareToWechatFriend);
     ui::addTarget(*shareToSinaView, weak, &ZVRecordShare::shareToSina);
-    for (auto& b : {shareToWechatView, shareToWechatFriendView, shareToSinaView}) shareThirdBackView->addSubview(b);
 
     auto slot = [&](ViewPtr& back, std::shared_ptr<ui::ImageView>& image, int n) {
         back = std::make_shared<ui::View>(Rect::make(0, 10, 70, 70));
@@ -144,11 +148,24 @@ void ZVRecordShare::loadShareOverlay(double height) {
     ui::addTarget(*secondDeleteBtn, weak, &ZVRecordShare::secondImageDelete);
     ui::addTarget(*thirdImageBtn, weak, &ZVRecordShare::thirdImageAdd);
     ui::addTarget(*thirdDeleteBtn, weak, &ZVRecordShare::thirdImageDelete);
-    makeGroupImageBtn = ui::makeButton(Rect::make(w - 90, 90, 80, 26), platform::Color::white(), kRecordShareGreen);
-    makeGroupImageBtn->setTitle("开始拼图");
-    ui::addTarget(*makeGroupImageBtn, weak, &ZVRecordShare::startMakeGroupImage);
-    groupImageBackView->addSubview(makeGroupImageBtn);
+    addPicTipLabel = ui::makeLabel(Rect::make(10, 90, w - 110, 26), 12, platform::Color::white(0.8));
+    groupImageBackView->addSubview(addPicTipLabel);
+    startMakeGrouoImageBtn =
+        ui::makeButton(Rect::make(w - 90, 90, 80, 26), platform::Color::white(), kRecordShareGreen);
+    ui::addTarget(*startMakeGrouoImageBtn, weak, &ZVRecordShare::startMakeGroupImage);
+    groupImageBackView->addSubview(startMakeGrouoImageBtn);
+    msLangInit();
     resetShareStatus();
+}
+
+void ZVRecordShare::msLangInit() {
+    const std::string p = "ZVMaRunRecordViewController.";
+    for (const auto& [label, name] : {std::pair{sportLineTitleLabel, "sportLineTitleLabel"},
+                                      std::pair{shuiyinTitleLabel, "shuiyinTitleLabel"},
+                                      std::pair{puzzleTitleLabel, "puzzleTitleLabel"},
+                                      std::pair{addPicTipLabel, "addPicTipLabel"}})
+        if (label) label->setText(MSLocalizedString(p + name + ".text"));
+    if (startMakeGrouoImageBtn) startMakeGrouoImageBtn->setTitle(MSLocalizedString(p + "startMakeGrouoImageBtn.title"));
 }
 
 void ZVRecordShare::loadSummaryPanel(double height) {
@@ -171,7 +188,11 @@ void ZVRecordShare::loadSummaryPanel(double height) {
         std::snprintf(pace, sizeof pace, ">60'");
     else
         std::snprintf(pace, sizeof pace, "%d'%02d\"", p / 60, p % 60);
-    const std::pair<std::string, std::string> figures[] = {{km, "公里"}, {time, "时长"}, {pace, "配速"}, {kcal, "千卡"}};
+    const std::pair<std::string, std::string> figures[] = {
+        {km, MSLocalizedString("ZVRecordShare.bandDistanceLabel.text")},
+        {time, MSLocalizedString("ZVRecordShare.bandDurationLabel.text")},
+        {pace, MSLocalizedString("ZVRecordShare.bandPaceLabel.text")},
+        {kcal, MSLocalizedString("ZVRecordShare.bandCalorieLabel.text")}};
     const double column = (w - 70) / 4;
     for (size_t i = 0; i < 4; ++i) {
         auto value = std::make_shared<ui::Label>(Rect::make(8 + column * double(i), 8, column - 4, 28));

@@ -35,6 +35,7 @@ class Image;
 namespace platform::ui {
 class Button;
 class ImageView;
+class Label;
 class View;
 class ViewController;
 }  // namespace platform::ui
@@ -71,13 +72,22 @@ public:
     ButtonPtr shareSportPathView, shareWatermarkView, shareGroupImageView;
     ButtonPtr shareToWechatView, shareToWechatFriendView, shareToSinaView;
     std::shared_ptr<platform::ui::ImageView> firstImageView, secondImageView, thirdImageView;
-    ButtonPtr firstDeleteBtn, secondImageBtn, secondDeleteBtn, thirdImageBtn, thirdDeleteBtn, makeGroupImageBtn;
+    ButtonPtr firstDeleteBtn, secondImageBtn, secondDeleteBtn, thirdImageBtn, thirdDeleteBtn, startMakeGrouoImageBtn;
     ViewPtr firstImageBackView, secondImageBackView, thirdImageBackView;
+    // The backdrop above the rows: a tap on it closes the overlay.
+    ViewPtr shareShadeView;
+    // The three ways' captions and the collage row's tip; their texts are
+    // the record screen's (msLangInit).
+    std::shared_ptr<platform::ui::Label> sportLineTitleLabel, shuiyinTitleLabel, puzzleTitleLabel, addPicTipLabel;
     void loadShareOverlay(double height = 667);
-    // A default summary panel (basicRunInfoBackView) for screens without
-    // their own: distance, time, pace and calories of the record over a dark
-    // band, with the app's mark at its right end.
-    void loadSummaryPanel(double height = 64);
+    // The texts of the overlay's captions, tip and collage button, from the
+    // record screen's language keys (the screen sets the same ones).
+    void msLangInit();
+    // The summary band (basicRunInfoBackView) the shared pictures carry over
+    // the map's bottom: distance, time, pace and calories of the record over
+    // a dark band, with the app's mark at its right end.
+    void loadSummaryPanel(double height = kSummaryBandHeight);
+    static constexpr double kSummaryBandHeight = 64;
 
     void shareOpen();
     void shareClose();

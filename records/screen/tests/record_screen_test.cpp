@@ -25,11 +25,13 @@
 #include "platform/location/location.h"
 #include "platform/net/http_client.h"
 #include "platform/render/render.h"
+#include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/socialshare/social_share_kit.h"
 #include "platform/testserver/api_server_test.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
@@ -1067,6 +1069,134 @@ TEST_F(RecordScreenTest, ARecordTheHeartbeatIsSendingIsNotSentTwice) {
     EXPECT_TRUE(s->runnerModel->isUp);
     EXPECT_EQ(rowOf(*record->localRunnerID)->runnerID, 7007.0);
     ZVHeartbeatTool::resetSharedForTesting();
+}
+
+// What goes out of a direct share is the map with the share side's summary
+// band over its bottom (the figures and the app's mark), then the curve
+// panel: never the screen's header with its buttons.
+TEST_F(RecordScreenTest, TheSharedPictureCarriesTheSummaryBandOverTheMap) {
+    const double start = platform::now() - 1800;
+    Json list;
+    auto record = storeRecordWithDetail(start, list);
+    auto s = open(record);
+    ASSERT_TRUE(waitUpload(s));
+    ASSERT_TRUE(s->share && s->share->basicRunInfoBackView);
+    ASSERT_TRUE(driver->tap(s->shareBtn));
+    advance(1);
+    s->share->shareClick();
+    advance(1);
+    platform::Application::shared().installApp("weixin");
+    auto& kit = platform::share::SocialShareKit::shared();
+    const std::size_t before = kit.sent().size();
+    ASSERT_TRUE(driver->tap(s->share->shareToWechatView));
+    ASSERT_TRUE(runUntil([&] { return kit.sent().size() > before; }));
+    auto sent = platform::gfx::Image::fromFile(kit.sent().back().picture);
+    ASSERT_TRUE(sent);
+    sent->writePng(picture("record_share_direct.png"));
+
+    auto map = s->share->mapSnapshot();
+    auto band = ZVTools::screenShot(s->share->basicRunInfoBackView->bounds(), *s->share->basicRunInfoBackView);
+    ASSERT_TRUE(map && band);
+    // The shared picture has one pixel per point; the snapshots the screen's scale.
+    const int mapH = static_cast<int>(map->size().height), bandH = static_cast<int>(band->size().height);
+    const int width = static_cast<int>(map->size().width);
+    const double ms = map->pixelWidth() / map->size().width, bs = band->pixelWidth() / band->size().width;
+    EXPECT_EQ(bandH, static_cast<int>(ZVRecordShare::kSummaryBandHeight));
+    ASSERT_EQ(sent->pixelWidth(), width);
+    ASSERT_GT(sent->pixelHeight(), mapH);
+    auto same = [](platform::gfx::Pixel a, platform::gfx::Pixel b) {
+        return std::abs(a.r - b.r) <= 24 && std::abs(a.g - b.g) <= 24 && std::abs(a.b - b.b) <= 24;
+    };
+    auto at = [](const platform::gfx::Image& i, int x, int y, double scale) {
+        return i.pixelAt(static_cast<int>(x * scale + scale / 2), static_cast<int>(y * scale + scale / 2));
+    };
+    // Above the band the map shows as it is; the band's rows are the band.
+    int mapRows = 0, bandRows = 0;
+    for (int y : {2, mapH / 2, mapH - bandH - 3}) {
+        int matching = 0, tried = 0;
+        for (int x = 1; x < width; x += 7, ++tried) matching += same(sent->pixelAt(x, y), at(*map, x, y, ms));
+        mapRows += matching * 10 >= tried * 9;
+    }
+    for (int y : {2, 5, bandH - 3}) {  // rows clear of the texts
+        int matching = 0, tried = 0;
+        for (int x = 1; x < width; x += 7, ++tried)
+            matching += same(sent->pixelAt(x, mapH - bandH + y), at(*band, x, y, bs));
+        bandRows += matching * 10 >= tried * 9;
+    }
+    EXPECT_EQ(mapRows, 3) << "the map is covered only by the band";
+    EXPECT_EQ(bandRows, 3) << "the band is the share side's";
+    // The band's figures, in the language's words, and the app's mark.
+    std::vector<std::string> texts;
+    for (const auto& v : s->share->basicRunInfoBackView->subviews())
+        texts.push_back(ui::UiTestDriver::textOf(v.get()));
+    const std::vector<std::string> expected = {
+        "0.90", MSLocalizedString("ZVRecordShare.bandDistanceLabel.text"), "05:00",
+        MSLocalizedString("ZVRecordShare.bandDurationLabel.text"), "5'33\"",
+        MSLocalizedString("ZVRecordShare.bandPaceLabel.text")};
+    ASSERT_GE(texts.size(), expected.size() + 3);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(texts[i], expected[i]);
+    EXPECT_EQ(texts.back(), MSLocalizedString("common.appName1"));
+    for (const auto& t : texts) EXPECT_NE(t, MSLocalizedString("ZVMaRunRecordViewController.shareBtn.title"));
+}
+
+// In the English edition every text of the share panel and of the band
+// comes from the language tables: no Chinese is left.
+TEST_F(RecordScreenTest, TheSharePanelSpeaksTheInterfaceLanguage) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"en", {"Route", "Watermark", "Collage", "Moments", "WeChat friend", "Weibo", "Add pictures to your route",
+                "Make a collage", "km", "Duration", "Pace", "kCal"}},
+        {"zh-Hans", {"运动轨迹", "水印", "拼图", "朋友圈", "微信好友", "微博", "为你的轨迹添加照片", "开始拼图", "公里", "时长",
+                     "配速", "千卡"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        MSLocalizable::shared().setLanguage(c.language);
+        const double start = platform::now() - 1800;
+        Json list;
+        auto record = storeRecordWithDetail(start, list);
+        auto s = open(record);
+        ASSERT_TRUE(waitUpload(s));
+        auto& sh = *s->share;
+        // The screen's controls are the panel's, set by its language texts.
+        EXPECT_EQ(s->sportLineTitleLabel, sh.sportLineTitleLabel);
+        EXPECT_EQ(s->startMakeGrouoImageBtn, sh.startMakeGrouoImageBtn);
+        EXPECT_EQ(s->shareShadeView, sh.shareShadeView);
+        std::vector<std::string> shown = {ui::UiTestDriver::textOf(sh.sportLineTitleLabel.get()),
+                                          ui::UiTestDriver::textOf(sh.shuiyinTitleLabel.get()),
+                                          ui::UiTestDriver::textOf(sh.puzzleTitleLabel.get()),
+                                          ui::UiTestDriver::textOf(sh.shareToWechatView.get()),
+                                          ui::UiTestDriver::textOf(sh.shareToWechatFriendView.get()),
+                                          ui::UiTestDriver::textOf(sh.shareToSinaView.get()),
+                                          ui::UiTestDriver::textOf(sh.addPicTipLabel.get()),
+                                          ui::UiTestDriver::textOf(sh.startMakeGrouoImageBtn.get())};
+        const auto& band = sh.basicRunInfoBackView->subviews();
+        ASSERT_GE(band.size(), 8u);
+        for (std::size_t i = 1; i < 8; i += 2) shown.push_back(ui::UiTestDriver::textOf(band[i].get()));
+        EXPECT_EQ(shown, c.shown);
+        // The kind logo is drawn: a run's flag.
+        ASSERT_TRUE(s->kindLogo->image);
+        EXPECT_EQ(s->kindLogo->image->size().width, 92);
+        // A tap on the shade above the rows closes the panel.
+        ASSERT_TRUE(driver->tap(s->shareBtn));
+        advance(1);
+        EXPECT_EQ(s->shareBackView->alpha(), 1);
+        ASSERT_TRUE(driver->tap(s->shareShadeView));
+        advance(1);
+        EXPECT_EQ(s->shareBackView->alpha(), 0);
+        if (std::string(c.language) == "en") {
+            ASSERT_TRUE(driver->tap(s->shareBtn));
+            advance(1);
+            auto shot = platform::render::renderWindow(driver->window());
+            ASSERT_TRUE(shot);
+            shot->writePng(picture("record_share_panel_en.png"));
+        }
+        driver.reset();
+        nav.reset();
+        runUntilIdle();
+    }
 }
 
 }  // namespace
