@@ -1,5 +1,7 @@
 #include "sharing/collage/zv_group_image_controller.h"
 
+#include "sharing/collage/gl_meitu_layout.h"
+
 #include "api/kit/ms_base_result.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -219,6 +221,10 @@ void ZVGroupImageController::prepare() {
         const Rect box = locationBackView->bounds();
         locationNameLabel->setFrame(Rect::make(4, box.height() * 0.18, box.width() - 8, box.height() * 0.34));
         timeLabel->setFrame(Rect::make(4, box.height() * 0.54, box.width() - 8, box.height() * 0.28));
+    } else if (count >= GLMeituLayout::kMinPictures && count <= GLMeituLayout::kMaxPictures) {
+        // Four to nine pictures: their layouts' square canvases, as for two,
+        // with neither the feelings line nor the place box.
+        collage = {W - 20, W - 20};
     }
     meituContentView = std::make_shared<GLMeituContentView>(Rect::make(10, 10, collage.width, collage.height));
     meituContentView->View::setBackgroundColor(Color::clear());
@@ -350,7 +356,12 @@ ZVGroupImageController::ImagePtr ZVGroupImageController::getImageFromView(ui::Vi
 
 void ZVGroupImageController::completeClick() {
     view()->endEditing(true);
+    // An empty feelings line is not part of the picture: its placeholder is
+    // a prompt to the user, not a text of theirs.
+    const bool feelingShown = !feelingBackView->isHidden();
+    if (feelingShown && feelingTF->text().empty()) feelingBackView->setHidden(true);
     auto picture = getImageFromView(*resultBackView);
+    feelingBackView->setHidden(!feelingShown);
     auto next = ui::ScreenFactory::create(ZVWatermarkShareViewController::kClassName,
                                           {{"shareImage", picture}, {"runnerModel", runnerModel}});
     if (auto* nav = navigationController(); nav && next) nav->pushViewController(next, true);

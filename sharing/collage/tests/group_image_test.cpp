@@ -22,6 +22,8 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/ui_test_driver.h"
 #include "records/ridestats/tests/records_server_fixture.h"
+#include "foundation/lang/ms_localizable.h"
+#include "sharing/collage/gl_meitu_layout.h"
 #include "sharing/collage/zv_group_image_controller.h"
 #include "sharing/watermark/zv_watermark_share_view_controller.h"
 
@@ -323,6 +325,72 @@ TEST_F(GroupImageTest, PosterTemplatesColourTheCollageAndABadColourChangesNothin
     EXPECT_TRUE(editor_->spliceView->boardImageView->pattern);
     editor_->didSelectedWithBorder(Json::object(), true);
     EXPECT_FALSE(editor_->spliceView->boardImageView->pattern);
+}
+
+// Four to nine pictures: each count's layouts make a square collage with
+// every picture in its cell, and the picture shared is the collage, not a
+// blank page.
+TEST_F(GroupImageTest, FourToNinePicturesFillTheirLayoutsCells) {
+    const std::vector<std::shared_ptr<gfx::Image>> photos = {
+        platform::testing::samplePhoto("coffee.png"), platform::testing::samplePhoto("rocket.jpg"),
+        platform::testing::samplePhoto("chelsea.png")};
+    for (int count = 4; count <= 9; ++count) {
+        SCOPED_TRACE(count);
+        std::vector<std::shared_ptr<gfx::Image>> pictures = {mapSnapshot()};
+        for (int i = 1; i < count; ++i) pictures.push_back(photos[static_cast<std::size_t>(i) % photos.size()]);
+        open(recordOfKind(0, 10230, 3007), pictures);
+        const double W = editor_->resultBackView->width();
+        auto& collage = *editor_->meituContentView;
+        EXPECT_EQ(collage.frame(), Rect::make(10, 10, W - 20, W - 20));
+        ASSERT_TRUE(collage.styleDict) << collage.styleError;
+        EXPECT_EQ(collage.styleFileName.value_or(""), GLMeituLayout::fileName(count, 0));
+        EXPECT_FALSE(driver_->isVisible(editor_->feelingBackView.get()));
+        EXPECT_FALSE(driver_->isVisible(editor_->locationBackView.get()));
+        // The first `count` cells hold the pictures; the rest stay empty.
+        for (std::size_t i = 0; i < collage.contentViewArray.size(); ++i) {
+            const auto& cell = collage.contentViewArray[i];
+            if (i < static_cast<std::size_t>(count)) {
+                EXPECT_GT(cell->frame().width(), 10) << i;
+                EXPECT_GT(cell->frame().height(), 10) << i;
+                EXPECT_TRUE(cell->imageview && cell->imageview->image) << i;
+            } else {
+                EXPECT_EQ(cell->frame().width(), 0) << i;
+            }
+        }
+        auto picture = confirmAndShare();
+        ASSERT_TRUE(picture);
+        if (count == 4 || count == 9) ASSERT_TRUE(write(picture, "collage-" + std::to_string(count) + "-shared.png"));
+        // The collage's square is pictures, not the page's white.
+        int white = 0, tried = 0;
+        for (int y = 30; y < static_cast<int>((W - 10) * 2); y += 13)
+            for (int x = 30; x < static_cast<int>((W - 10) * 2); x += 13, ++tried) {
+                const auto px = picture->pixelAt(x, y);
+                if (px.r > 245 && px.g > 245 && px.b > 245) ++white;
+            }
+        EXPECT_LT(white * 4, tried) << white << " of " << tried << " white";
+        driver_.reset();
+        editor_.reset();
+        nav_.reset();
+        runUntilIdle();
+    }
+}
+
+// A feelings line left empty is no part of the picture: its placeholder
+// stays on the screen only.
+TEST_F(GroupImageTest, AnEmptyFeelingsLineLeavesNoPlaceholderInThePicture) {
+    open(recordOfKind(0, 10230, 3007), {mapSnapshot(), platform::testing::samplePhoto("coffee.png")});
+    EXPECT_EQ(editor_->feelingTF->placeholder, MSLocalizedString("ZVGroupImageController.feelingTF.placeholder"));
+    const int row = static_cast<int>(editor_->feelingBackView->frame().midY() * 2);
+    auto picture = confirmAndShare();
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(write(picture, "collage-two-no-feelings.png"));
+    int marked = 0;
+    for (int x = 40; x < picture->pixelWidth() - 40; ++x) {
+        const auto px = picture->pixelAt(x, row);
+        if (px.r < 230) ++marked;
+    }
+    EXPECT_EQ(marked, 0);
+    EXPECT_FALSE(editor_->feelingBackView->isHidden()) << "the line is still offered";
 }
 
 }  // namespace
