@@ -534,7 +534,8 @@ void ZVRecordShare::getPositionName() {
     if (!first.gLatitude || !first.gLongitude) return;
     platform::location::Coordinate at{static_cast<float>(*first.gLatitude), static_cast<float>(*first.gLongitude)};
     // The geocoder works in GCJ-02; the track is in its map provider's datum.
-    const double sdk = runnerModel && runnerModel->locationSdk ? *runnerModel->locationSdk : 1;
+    // A record without a provider is shown on Baidu, so its points are BD-09.
+    const double sdk = runnerModel && runnerModel->locationSdk ? *runnerModel->locationSdk : 0;
     if (sdk == 0)
         at = platform::location::bd09ToGcj02(at);
     else if (sdk < 0)

@@ -63,8 +63,9 @@ void ZVPurseCell::refreshUIWithArray(const ZVPurseDay& day, double height) {
         contentView()->addSubview(row);
         if (i == 0) dateLabel->setText(TimeConversion::getMonthDayWithSecond(day[i]->time.value_or(0)));
     }
-    // The date sits over the first deal's text, at the cell's top edge.
-    dateLabel->setFrame(Rect::make(15, height - 17, W - 30, 14));
+    // The day's date heads its deals: at the cell's top right edge, over the
+    // first deal's amount.
+    dateLabel->setFrame(Rect::make(W - 115, 0, 100, 14));
     dateLabel->textAlignment = ui::TextAlignment::Right;
 }
 

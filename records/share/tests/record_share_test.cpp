@@ -488,10 +488,10 @@ TEST_F(RecordShareTest, PlaceNameAsksInTheGeocodersDatumAndKeepsTheAddressOutOfT
         return a;
     });
     const platform::location::Coordinate wgs{31.2304, 121.4737};
-    struct Case { double sdk; platform::location::Coordinate stored; };
-    const Case cases[] = {{-1, wgs},
-                          {1, platform::location::wgs84ToGcj02(wgs)},
-                          {0, platform::location::gcj02ToBd09(platform::location::wgs84ToGcj02(wgs))}};
+    struct Case { std::optional<double> sdk; platform::location::Coordinate stored; };
+    const auto baidu = platform::location::gcj02ToBd09(platform::location::wgs84ToGcj02(wgs));
+    // A record without a provider is shown on Baidu: its points are BD-09.
+    const Case cases[] = {{-1, wgs}, {1, platform::location::wgs84ToGcj02(wgs)}, {0, baidu}, {std::nullopt, baidu}};
     for (const auto& c : cases) {
         record->locationSdk = c.sdk;
         auto point = std::make_shared<ZVPathPointModel>();
@@ -503,9 +503,9 @@ TEST_F(RecordShareTest, PlaceNameAsksInTheGeocodersDatumAndKeepsTheAddressOutOfT
         runUntil([&] { return !share->locationName.empty(); }, 2);
         ASSERT_FALSE(service.requests().empty());
         const auto asked = service.requests().back().coordinate;
-        EXPECT_NEAR(asked.latitude, wgs.latitude, 2e-5) << c.sdk;
-        EXPECT_NEAR(asked.longitude, wgs.longitude, 2e-5) << c.sdk;
-        EXPECT_EQ(share->locationName, "上海·黄浦") << c.sdk;
+        EXPECT_NEAR(asked.latitude, wgs.latitude, 2e-5) << c.sdk.value_or(99);
+        EXPECT_NEAR(asked.longitude, wgs.longitude, 2e-5) << c.sdk.value_or(99);
+        EXPECT_EQ(share->locationName, "上海·黄浦") << c.sdk.value_or(99);
     }
     MSLog::setLineObserver(nullptr);
     for (const auto& line : lines) {

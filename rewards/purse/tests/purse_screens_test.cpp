@@ -74,6 +74,9 @@ TEST_F(PurseScreensTest, TheMeTabOpensThePurseWithTotalsAndTheBillPagedByDay) {
     ASSERT_EQ(twoDeals->detailViews().size(), 2u);
     EXPECT_EQ(twoDeals->detailViews()[1]->frame().y(), 35);
     EXPECT_EQ(twoDeals->detailViews()[0]->reward->text(), "1.12元");
+    // Each day's date heads its first deal, not its last.
+    EXPECT_LT(twoDeals->dateLabel->frame().maxY(), twoDeals->detailViews()[0]->frame().midY());
+    EXPECT_LT(twoDeals->dateLabel->frame().maxY(), twoDeals->detailViews()[1]->frame().y());
     EXPECT_EQ(twoDeals->detailViews()[0]->reward->textColor, platform::Color::rgb255(255, 121, 0));
     snapshot("purse");
 
