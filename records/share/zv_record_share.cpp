@@ -177,7 +177,8 @@ void ZVRecordShare::loadSummaryPanel(double height) {
     const double calories = runnerModel ? runnerModel->caloric.value_or(0) : 0;
     char km[32], kcal[32], time[32], pace[32];
     std::snprintf(km, sizeof km, "%.2f", distance / 1000);
-    std::snprintf(kcal, sizeof kcal, "%.0f", calories);
+    // The screen's own reading: whole kilocalories, a fraction cut.
+    std::snprintf(kcal, sizeof kcal, "%ld", static_cast<long>(calories));
     const int t = static_cast<int>(cost);
     if (t < 3600)
         std::snprintf(time, sizeof time, "%02d:%02d", t / 60, t % 60);

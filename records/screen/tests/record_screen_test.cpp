@@ -1139,6 +1139,25 @@ TEST_F(RecordScreenTest, TheSharedPictureCarriesTheSummaryBandOverTheMap) {
     for (const auto& t : texts) EXPECT_NE(t, MSLocalizedString("ZVMaRunRecordViewController.shareBtn.title"));
 }
 
+// The band's calories read as the screen's own figure: a fraction is cut,
+// not rounded, so the picture never says more than the screen.
+TEST_F(RecordScreenTest, TheBandsCaloriesAreTheScreensFigure) {
+    const double start = platform::now() - 1800;
+    Json list;
+    auto record = storeRecordWithDetail(start, list);
+    record->caloric = 453.9;
+    auto s = open(record);
+    ASSERT_TRUE(waitUpload(s));
+    ASSERT_TRUE(s->share && s->share->basicRunInfoBackView);
+    EXPECT_EQ(s->calorieLabel->text(), "453");
+    std::vector<std::string> texts;
+    for (const auto& v : s->share->basicRunInfoBackView->subviews())
+        texts.push_back(ui::UiTestDriver::textOf(v.get()));
+    ASSERT_GE(texts.size(), 8u);
+    EXPECT_EQ(texts[6], "453");
+    EXPECT_EQ(texts[7], MSLocalizedString("ZVRecordShare.bandCalorieLabel.text"));
+}
+
 // In the English edition every text of the share panel and of the band
 // comes from the language tables: no Chinese is left.
 TEST_F(RecordScreenTest, TheSharePanelSpeaksTheInterfaceLanguage) {
