@@ -190,7 +190,6 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
 
     platform::signin::Twitter::sharedInstance().startWithConsumerKey(settings.text("twitter.consumer_key"),
                                                                      settings.text("twitter.consumer_secret"));
-    d.setString(kAutoPedometerKey, "no");
     if (ZVAppInstance::hasUserId()) pushHandler(options);
 
     window_ = std::make_shared<platform::ui::Window>(platform::Device::current().screenBounds);
@@ -273,8 +272,8 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
     connectionState_ = 0;
     services_.startMessaging(options);
     step("messaging");
-    // The background-location model needs "autopedometeropen" "yes"; the
-    // launch has just written "no", so it is never made here.
+    // The user's "autopedometeropen" choice is kept as stored; the
+    // background-location model it asks for is not prepared at launch.
     return true;
 }
 

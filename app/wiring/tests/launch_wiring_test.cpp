@@ -6,6 +6,10 @@
 #include "foundation/db/zv_db_table.h"
 #include "foundation/sport/zv_run_model.h"
 #include "platform/analytics/analytics.h"
+#include "platform/ui/ui_test_driver.h"
+#include "profile/settings/zv_me_setting_cell.h"
+#include "profile/settings/zv_set_view_controller.h"
+#include "profile/settings/zv_setting_fore_view_controller.h"
 #include "recording/heartbeat/zv_heartbeat_tool.h"
 
 namespace {
@@ -33,6 +37,22 @@ protected:
         record.locationSdk = 1;
         ZVDB::sharedDb()->inSyncMainDatabase(
             [&](MSDatabase* db) { ASSERT_TRUE(ZVDBTable::insertDistanceRecordToDataBase(db, record)); });
+    }
+    // The app ends and starts again: the process's state goes, what the
+    // device keeps (the user defaults' file) is read anew.
+    void restart() {
+        auto& app = platform::Application::shared();
+        app.terminate();
+        app.setDelegate(nullptr);
+        delegate_.reset();
+        LoadingViewManager::releaseInstance();
+        ZVTools::setMainWindow(nullptr);
+        platform::render::setCurrentScreenProvider(nullptr);
+        ZVUserInstance::resetForTesting();
+        ZVAppInstance::resetForTesting();
+        platform::UserDefaults::resetShared();
+        app.reset();
+        launch();
     }
     static bool uploaded(double localId) {
         std::shared_ptr<ZVRunModel> stored;
@@ -69,6 +89,68 @@ TEST_F(LaunchWiringTest, TheBaseScreensEventsReachTheAnalyticsKit) {
             if (e.name == "login") return true;
         return false;
     }));
+}
+
+// The automatic step counting reads what the user last chose, in either
+// edition's settings, after the app has started again.
+TEST_F(LaunchWiringTest, TheAutomaticStepCountingChoiceOutlivesARestart) {
+    guideSeen();
+    launch();
+    namespace ui = platform::ui;
+    auto chinese = [&](ui::UiTestDriver& driver) {
+        auto set = std::dynamic_pointer_cast<ZVSetViewController>(ui::ScreenFactory::create("ZVSetViewController"));
+        EXPECT_TRUE(set);
+        if (set) driver.openInNavigation(set);
+        driver.settle();
+        return set;
+    };
+    {
+        ui::UiTestDriver driver;
+        auto set = chinese(driver);
+        ASSERT_TRUE(set);
+        EXPECT_FALSE(set->autoSwitch->isOn());
+        ASSERT_TRUE(driver.tap(set->autoSwitch));
+        EXPECT_TRUE(set->autoSwitch->isOn());
+    }
+    restart();
+    {
+        ui::UiTestDriver driver;
+        auto set = chinese(driver);
+        ASSERT_TRUE(set);
+        EXPECT_TRUE(set->autoSwitch->isOn());
+    }
+
+    // The international edition: its row shows the same choice, and turned
+    // off there it stays off after the next start.
+    auto international = [&](ui::UiTestDriver& driver) {
+        MSLocalizable::shared().setLanguage("en", false);
+        auto fore = std::dynamic_pointer_cast<ZVSettingForeViewController>(
+            ui::ScreenFactory::create("ZVSettingForeViewController"));
+        EXPECT_TRUE(fore);
+        if (fore) driver.openInNavigation(fore);
+        driver.settle();
+        return fore;
+    };
+    auto autoCounting = [](ZVSettingForeViewController& fore) {
+        auto cell = std::dynamic_pointer_cast<ZVMeSettingCell>(fore.tableView->cellForRow({0, 1}));
+        EXPECT_TRUE(cell && cell->switchView);
+        return cell && cell->switchView && cell->switchView->isOn();
+    };
+    {
+        ui::UiTestDriver driver;
+        auto fore = international(driver);
+        ASSERT_TRUE(fore);
+        EXPECT_TRUE(autoCounting(*fore));
+        ASSERT_TRUE(driver.pickRow(fore->tableView.get(), {0, 1}));
+        EXPECT_FALSE(autoCounting(*fore));
+    }
+    restart();
+    {
+        ui::UiTestDriver driver;
+        auto fore = international(driver);
+        ASSERT_TRUE(fore);
+        EXPECT_FALSE(autoCounting(*fore));
+    }
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ TEST_F(SettingsScreensTest, InternationalRowsStoreWhatTheyShowAndTheVoiceIsSpoke
     MSLocalizable::shared().setLanguage("en");
     signedInUser("13800005602");
     auto& d = UserDefaults::standard();
-    // The launch stores "no" for the step counting; nothing else is stored.
+    // Step counting turned off earlier; nothing else is stored.
     d.setString(ZVSettingForeViewController::kAutoPedometerKey, "no");
     auto fore = pushOnMeTab<ZVSettingForeViewController>("ZVSettingForeViewController");
     ASSERT_TRUE(fore);

@@ -116,7 +116,8 @@ TEST_F(AppLaunchTest, StepsRunInTheirOrderAndTheFirstLaunchShowsTheGuide) {
     EXPECT_EQ(d.integerForKey(ZVAppDelegate::kOpenNumKey), 1);
     EXPECT_TRUE(d.contains(ZVAppDelegate::kInstallDateKey));
     EXPECT_TRUE(d.boolForKey(ZVAppDelegate::kVoiceBroadcastKey));
-    EXPECT_EQ(d.stringForKey(ZVAppDelegate::kAutoPedometerKey), "no");
+    // Step counting is the user's choice: nothing stored until it is made.
+    EXPECT_FALSE(d.contains(ZVAppDelegate::kAutoPedometerKey));
     // The guide comes first: no location fix yet.
     EXPECT_FALSE(delegate_->locationManager()->isUpdatingLocation());
     EXPECT_EQ(delegate_->locationManager()->desiredAccuracy, platform::location::kAccuracyHundredMeters);
