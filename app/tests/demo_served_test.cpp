@@ -110,4 +110,48 @@ TEST(DemoServedTest, TheDemoWalksEveryStepTwiceAgainstAServerOfAnotherProcess) {
     EXPECT_TRUE(second.has("demo done")) << second.out;
 }
 
+// "signed in: user N" of a `zelvo chat` run; 0 without it.
+long long signedInUser(const ZelvoRun& run) {
+    const std::string mark = "signed in: user ";
+    const auto at = run.out.find(mark);
+    return at == std::string::npos ? 0 : std::stoll(run.out.substr(at + mark.size()));
+}
+
+// Two devices of two accounts against one served server: each signs in on
+// its own, a question waits at the IM server while its reader is off, the
+// answer comes back, and each side shows the two in the order they were
+// written.
+TEST(DemoServedTest, TwoDevicesOfTwoAccountsChatThroughTheServedIMServer) {
+    platform::testing::TempDir tmp;
+    ServedStandIn served(tmp.path().string() + "/server");
+    ASSERT_FALSE(served.settings().empty()) << served.printed();
+    const std::string a = "--device '" + tmp.path().string() + "/a'" + served.settings();
+    const std::string b = "--device '" + tmp.path().string() + "/b'" + served.settings() +
+                          " --setting demo.account_phone=13900000200";
+
+    ZelvoRun aJoins = runZelvo(a + " chat");
+    ASSERT_EQ(aJoins.code, 0) << aJoins.out;
+    const std::string userA = std::to_string(signedInUser(aJoins));
+    ZelvoRun bAsks = runZelvo(b + " chat --to " + userA + " --say '明早江边跑吗？' --expect 1");
+    ASSERT_EQ(bAsks.code, 0) << bAsks.out;
+    const std::string userB = std::to_string(signedInUser(bAsks));
+    ASSERT_NE(userA, userB);
+    ASSERT_NE(userA, "0");
+
+    ZelvoRun aAnswers = runZelvo(a + " chat --to " + userB + " --say '好，六点见' --expect 2");
+    ASSERT_EQ(aAnswers.code, 0) << aAnswers.out;
+    const auto question = aAnswers.out.find("    " + userB + ": 明早江边跑吗？");
+    const auto answer = aAnswers.out.find("    me: 好，六点见");
+    ASSERT_NE(question, std::string::npos) << aAnswers.out;
+    EXPECT_LT(question, answer) << aAnswers.out;
+
+    ZelvoRun bReads = runZelvo(b + " chat --to " + userA + " --expect 2");
+    ASSERT_EQ(bReads.code, 0) << bReads.out;
+    const auto asked = bReads.out.find("    me: 明早江边跑吗？");
+    const auto answered = bReads.out.find("    " + userA + ": 好，六点见");
+    ASSERT_NE(answered, std::string::npos) << bReads.out;
+    EXPECT_LT(asked, answered) << bReads.out;
+    EXPECT_TRUE(bReads.has("shows 2 messages")) << bReads.out;
+}
+
 }  // namespace

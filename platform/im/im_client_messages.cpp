@@ -189,6 +189,13 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
     const std::int64_t arrival = platform::nowMs();
     const std::int64_t stamped = imDelayStampMs(stanza);
     message.timestamp = stamped > 0 ? std::min(stamped, arrival) : arrival;
+    // The server kept a message for us only while we were off, so it came
+    // after everything of the conversation we hold: its stamp, of the
+    // server's clock, must not place it before what this phone wrote by its
+    // own (which may run ahead).
+    if (stamped > 0 && !message.isGroup)
+        if (const auto latest = s->latestMessage(message.conversationChatter))
+            message.timestamp = std::max(message.timestamp, latest->timestamp + 1);
     if (message.isGroup && message.groupSenderName == me) return 1;  // our own, echoed by the room
     if (message.isGroup && isBlockedGroup(message.conversationChatter)) return 1;  // the user blocked the group
     if (!message.isGroup && imBare(from) != jidOf(senderNode)) return 1;  // not from a user of our host

@@ -255,14 +255,16 @@ std::int64_t imDelayStampMs(xmpp_stanza_t* stanza) {
         return 0;
     if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return 0;
+    // A stamp names a span (a whole second when it has no fraction): the
+    // message was kept at some moment of it, so it stands at the span's last
+    // millisecond, never before what this phone sent earlier in that second.
     std::int64_t ms = 0;
+    int digits = 0;
     const char* rest = stamp + used;
-    if (*rest == '.') {
-        int digits = 0;
+    if (*rest == '.')
         for (++rest; std::isdigit(static_cast<unsigned char>(*rest)); ++rest)
             if (digits++ < 3) ms = ms * 10 + (*rest - '0');
-        for (; digits < 3; ++digits) ms *= 10;
-    }
+    for (; digits < 3; ++digits) ms = ms * 10 + 9;
     if (std::strcmp(rest, "Z") != 0) return 0;
     std::tm t{};
     t.tm_year = year - 1900;

@@ -60,7 +60,8 @@ bool imReadPayload(const std::string& text, ImMessage& m);
 bool imIsSafeMessageId(const std::string& id);
 bool imIsDelayed(xmpp_stanza_t* stanza);
 // The server's stamp of a message it kept for later (XEP-0203), in
-// milliseconds since 1970; 0 without one or when it does not read as a time.
+// milliseconds since 1970, at the last millisecond the stamp covers (999 of a
+// whole-second stamp); 0 without one or when it does not read as a time.
 std::int64_t imDelayStampMs(xmpp_stanza_t* stanza);
 // The defined condition of an error answer ("item-not-found", ...).
 std::string imStanzaErrorCondition(xmpp_stanza_t* stanza);
