@@ -59,7 +59,9 @@ TEST_F(RequestKeysTest, EachRequestThatPaysOrPostsIsServedOncePerKey) {
         Json other = fields;
         other["request_key"] = fields["request_key"].get<std::string>() + "-2";
         Json second = replay(c.path, other, me["xyy"]);
-        if (second["code"] == 0) EXPECT_EQ(appServer().rows(c.table).size(), before + 2);
+        if (second["code"] == 0) {
+            EXPECT_EQ(appServer().rows(c.table).size(), before + 2);
+        }
     }
     // The cash: 700 - 150 - 150 (the second key), never more.
     Json totals = post("/sport/get_user_reward", as(me, Json::object()), me["xyy"]);
