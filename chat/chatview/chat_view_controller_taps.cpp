@@ -20,7 +20,6 @@
 #include "platform/audio/audio_session.h"
 #include "platform/net/url.h"
 #include "platform/runtime/application.h"
-#include "platform/runtime/crypto.h"
 #include "platform/runtime/json.h"
 #include "platform/runtime/json_depth.h"
 #include "platform/runtime/settings.h"
@@ -252,11 +251,7 @@ void ChatViewController::chatTextCellBubblePressed(const std::shared_ptr<Message
     std::string url = custom["url"].get<std::string>();
     if (url.empty() || !chatTapsIsWebAddress(url) || !ZVWebViewHelper::sharedInstance()->isSafaDomainNameForUrl(url))
         return;
-    const auto fragment = url.find('#');
-    const std::string tail = fragment == std::string::npos ? "" : url.substr(fragment);
-    if (fragment != std::string::npos) url.resize(fragment);
-    url += url.find('?') == std::string::npos ? "?" : "&";
-    url += "user_id=" + platform::crypto::percentEncode(std::to_string(chatTapsUserId()), "") + tail;
+    url = platform::net::withQueryFields(url, {platform::net::QueryField::set("user_id", std::to_string(chatTapsUserId()))});
     auto page = ui::ScreenFactory::create("ZVWebViewController", {{"url", std::any(url)}});
     if (page && navigationController()) navigationController()->pushViewController(page, true);
 }

@@ -11,6 +11,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/net/image_downloader.h"
+#include "platform/net/url.h"
 #include "platform/push/cloud_push.h"
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
@@ -91,7 +92,9 @@ std::optional<std::string> signedInUserId() {
 std::string headImageUrl(int userId, int size) {
     std::string base = platform::Settings::shared().text(ZVTools::kApiHostSetting);
     if (base.empty() || base.back() != '/') base += '/';
-    return base + "sport/get_head?user_id=" + std::to_string(userId) + "&size=" + std::to_string(size);
+    return platform::net::withQueryFields(base + "sport/get_head",
+                                          {platform::net::QueryField::set("user_id", std::to_string(userId)),
+                                           platform::net::QueryField::set("size", std::to_string(size))});
 }
 
 std::string decodedOrRaw(std::string_view text) {

@@ -65,7 +65,87 @@ std::string formDecode(std::string_view s) {
     return out;
 }
 
+// A link as address, query and fragment ("#..." included), split where a
+// browser splits it: the fragment at the first "#", the query at the first "?"
+// before it.
+struct LinkText {
+    std::string_view address, query, fragment;
+    bool hasQuery = false;
+};
+
+LinkText splitLink(std::string_view link) {
+    LinkText t;
+    const size_t hash = link.find('#');
+    if (hash != std::string_view::npos) t.fragment = link.substr(hash);
+    std::string_view head = link.substr(0, hash);
+    const size_t q = head.find('?');
+    t.address = head.substr(0, q);
+    if (q != std::string_view::npos) {
+        t.hasQuery = true;
+        t.query = head.substr(q + 1);
+    }
+    return t;
+}
+
+// The query's fields as written, empty pieces ("a=1&&b=2") left out.
+std::vector<std::string> queryPieces(std::string_view query) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t amp = query.find('&', start);
+        if (amp == std::string_view::npos) amp = query.size();
+        if (amp > start) pieces.emplace_back(query.substr(start, amp - start));
+        start = amp + 1;
+    }
+    return pieces;
+}
+
+std::string pieceKey(std::string_view piece) { return formDecode(piece.substr(0, piece.find('='))); }
+
+std::string_view pieceValue(std::string_view piece) {
+    const size_t eq = piece.find('=');
+    return eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
+}
+
 }  // namespace
+
+std::string withQueryFields(std::string_view link, const std::vector<QueryField>& fields) {
+    const LinkText t = splitLink(link);
+    std::vector<std::string> pieces = queryPieces(t.query);
+    for (const QueryField& field : fields) {
+        const std::string written = crypto::percentEncode(field.key) + "=" + crypto::percentEncode(field.value);
+        bool seen = false;
+        for (auto it = pieces.begin(); it != pieces.end();) {
+            if (pieceKey(*it) != field.key) {
+                ++it;
+                continue;
+            }
+            const bool first = !seen;
+            seen = true;
+            if (field.edit == QueryField::Edit::Remove || (!first && field.edit == QueryField::Edit::Set)) {
+                it = pieces.erase(it);
+                continue;
+            }
+            if (field.edit == QueryField::Edit::Set || pieceValue(*it).empty()) *it = written;
+            ++it;
+        }
+        if (!seen && field.edit != QueryField::Edit::Remove) pieces.push_back(written);
+    }
+    std::string out(t.address);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        out += i == 0 ? '?' : '&';
+        out += pieces[i];
+    }
+    out += t.fragment;
+    return out;
+}
+
+std::optional<std::string> queryFieldValue(std::string_view link, std::string_view key) {
+    for (const std::string& piece : queryPieces(splitLink(link).query)) {
+        if (pieceKey(piece) == key) return formDecode(pieceValue(piece));
+    }
+    return std::nullopt;
+}
 
 std::optional<UrlParts> parseUrl(const std::string& url) {
     UrlHandle h;
@@ -170,15 +250,12 @@ FormPairs decodePairs(std::string_view text) {
 
 std::string appendQuery(const std::string& url, const std::string& encodedQuery) {
     if (encodedQuery.empty()) return url;
-    std::string base = url;
-    std::string fragment;
-    if (auto hash = base.find('#'); hash != std::string::npos) {
-        fragment = base.substr(hash);
-        base.resize(hash);
-    }
-    char sep = base.find('?') == std::string::npos ? '?' : (base.back() == '?' || base.back() == '&' ? '\0' : '&');
-    if (sep) base += sep;
-    return base + encodedQuery + fragment;
+    const LinkText t = splitLink(url);
+    std::string out(t.address);
+    out += '?';
+    out += t.query;
+    if (!t.query.empty() && t.query.back() != '&') out += '&';
+    return out + encodedQuery + std::string(t.fragment);
 }
 
 std::string canonicalUrl(const std::string& url) {

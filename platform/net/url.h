@@ -47,6 +47,32 @@ FormPairs decodePairs(std::string_view text);
 // Adds the encoded parameters to the URL's query ("?" or "&").
 std::string appendQuery(const std::string& url, const std::string& encodedQuery);
 
+// One change to a link's query: keys and values are plain text, encoded once
+// by `withQueryFields`.
+struct QueryField {
+    enum class Edit {
+        Set,     // replace the field's value, else add the field
+        Fill,    // set it only where it is missing or empty
+        Remove,  // take the field out
+    };
+    std::string key;
+    std::string value;
+    Edit edit = Edit::Set;
+
+    static QueryField set(std::string key, std::string value) { return {std::move(key), std::move(value), Edit::Set}; }
+    static QueryField fill(std::string key, std::string value) { return {std::move(key), std::move(value), Edit::Fill}; }
+    static QueryField remove(std::string key) { return {std::move(key), {}, Edit::Remove}; }
+};
+// The link with its query changed field by field, in order. The query is the
+// text between the first "?" and the first "#"; a replaced field keeps its
+// place (its repeats go), a new one goes to the end of the query, and the
+// fragment stays last, untouched. The link's other fields stay as written
+// (nothing is encoded twice); fields compare by their decoded keys.
+std::string withQueryFields(std::string_view link, const std::vector<QueryField>& fields);
+// The decoded value of a field of the link's query (before any fragment);
+// nullopt when the field is missing, "" for "key" or "key=".
+std::optional<std::string> queryFieldValue(std::string_view link, std::string_view key);
+
 // The URL with its query pairs sorted (by key, then value) and no fragment:
 // equal parameter sets in any order give the same text.
 std::string canonicalUrl(const std::string& url);

@@ -16,6 +16,7 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "platform/net/url.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/controls.h"
@@ -598,7 +599,8 @@ std::shared_ptr<ui::TableViewCell> ZVUserInfoViewController::cellForRow(ui::Tabl
 void ZVUserInfoViewController::didSelectRow(ui::TableView&, const ui::IndexPath& ip) {
     if (ip.row < 0 || ip.row >= static_cast<int>(circles.size())) return;
     auto web = std::make_shared<ZVWebViewController>();
-    web->setUrl(userInfoText(circles[static_cast<std::size_t>(ip.row)].circleUrl) +
-                "&user_id=" + std::to_string(ZVAppInstance::userId()));
+    web->setUrl(platform::net::withQueryFields(
+        userInfoText(circles[static_cast<std::size_t>(ip.row)].circleUrl),
+        {platform::net::QueryField::set("user_id", std::to_string(ZVAppInstance::userId()))}));
     push(web);
 }

@@ -333,7 +333,8 @@ void ZVHealthWeekPagerController::msAddDynamicTopicFinished(const std::shared_pt
             const Json& answer = result->data;
             if (answer.is_object() && answer.contains("share_url") && answer["share_url"].is_string() &&
                 !answer["share_url"].get<std::string>().empty()) {
-                shareUrl = platform::net::appendQuery(answer["share_url"].get<std::string>(), "is_share=true");
+                shareUrl = platform::net::withQueryFields(answer["share_url"].get<std::string>(),
+                                                          {platform::net::QueryField::set("is_share", "true")});
                 shareUrlDic[std::to_string(shareIndex)] = *shareUrl;
             } else {
                 MSLOG_WARNING("weekly report: the circle post came back without a link");

@@ -8,7 +8,7 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/user/user_model.h"
-#include "platform/runtime/crypto.h"
+#include "platform/net/url.h"
 #include "platform/runtime/json.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
@@ -49,10 +49,12 @@ std::string pursePartnerPage() {
     std::string host = platform::Settings::shared().text("purse.partner_host", "");
     while (!host.empty() && host.back() == '/') host.pop_back();
     if (host.empty()) return "";
-    const std::string back = host + "/my/investment/?use_jumpkey=true";
-    return host + "/us/register?redirect_uri=" + platform::crypto::percentEncode(back, "") +
-           "&use_jumpkey=true&from=wechat&refid=" +
-           platform::crypto::percentEncode(platform::Settings::shared().text("purse.partner_refid", ""), "");
+    using Field = platform::net::QueryField;
+    const std::string back = platform::net::withQueryFields(host + "/my/investment/", {Field::set("use_jumpkey", "true")});
+    return platform::net::withQueryFields(
+        host + "/us/register", {Field::set("redirect_uri", back), Field::set("use_jumpkey", "true"),
+                                Field::set("from", "wechat"),
+                                Field::set("refid", platform::Settings::shared().text("purse.partner_refid", ""))});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "foundation/user/user_model.h"
 #include "foundation/util/ms_app_kit.h"
 #include "foundation/util/time_conversion.h"
+#include "platform/net/url.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/notification_center.h"
@@ -353,8 +354,11 @@ void ZVRewardViewController::msDrawNewRewardFinished(const std::shared_ptr<MSBas
             reAfterPraiseLabel->setHidden(false);
             rewardOpenAfterBtn->setTitle(praiseString);
             const std::string sender = platform::Settings::shared().text("rewards.rating_sender", "reward_popup");
-            guideInfo = {{"param", "zelvo://openparam?app_key_open_from=" + sender +
-                                       "&app_key_open_to_tab=0&app_key_open_to_tab_param=appstore"}};
+            using Field = platform::net::QueryField;
+            guideInfo = {{"param", platform::net::withQueryFields(
+                                       "zelvo://openparam", {Field::set("app_key_open_from", sender),
+                                                             Field::set("app_key_open_to_tab", "0"),
+                                                             Field::set("app_key_open_to_tab_param", "appstore")})}};
         }
         openAfter(drawRewardBackView, 0);
         defaults.setBool(userKey("is_get_first_reward_%@", userModel_ ? userModel_->userID : Json()), true);

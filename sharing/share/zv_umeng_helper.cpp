@@ -6,6 +6,7 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/graphics/image.h"
+#include "platform/net/url.h"
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/notification_center.h"
@@ -55,16 +56,7 @@ void ZVUmengHelper::registerWechat(const std::string& url) {
 }
 
 std::string ZVUmengHelper::linkWithShareFlag(const std::string& url) {
-    std::string base = url, fragment;
-    if (auto hash = url.find('#'); hash != std::string::npos) {
-        base = url.substr(0, hash);
-        fragment = url.substr(hash);
-    }
-    char joiner = '?';
-    if (auto q = base.find('?'); q != std::string::npos) joiner = q + 1 == base.size() || base.back() == '&' ? '\0' : '&';
-    std::string out = base;
-    if (joiner) out += joiner;
-    return out + "is_share=true" + fragment;
+    return platform::net::withQueryFields(url, {platform::net::QueryField::set("is_share", "true")});
 }
 
 // 1. Screen picture with a text and an optional link.

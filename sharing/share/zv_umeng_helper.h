@@ -57,8 +57,7 @@ public:
     // The screen of the latest panel (weak).
     std::weak_ptr<platform::ui::ViewController> presentSnsIconSheetView;
 
-    // A link with "is_share=true" added: after "?" when the link has no query
-    // yet, after "&" when it has one (before any "#fragment").
+    // The link with is_share=true in its query (once, before any fragment).
     static std::string linkWithShareFlag(const std::string& url);
 
 private:

@@ -398,20 +398,15 @@ void ZVWebViewController::viewWillDisappear(bool animated) {
 void ZVWebViewController::loadWebInfo() {
     std::string address = myWebView->hasRequest() ? myWebView->request().url : "";
     if (address.empty()) address = originalUrl;
-    const std::string uid = std::to_string(ZVWebViewHelper::pageUserId());
-    auto query = ZVUrlQueryOf(address);
-    auto given = query.find("user_id");
-    if (given != query.end()) {
-        // The caller's own address keeps the id it names; any other id (or an
-        // empty one) becomes the signed-in user's.
-        const bool keep = address == url && address.find("user_id") != std::string::npos && !given->second.empty();
-        if (!keep) address = webReplaceQueryValue(address, "user_id", uid);
-    } else {
-        address += (address.find('?') != std::string::npos ? "&user_id=" : "?user_id=") + uid;
-    }
-    query = ZVUrlQueryOf(address);
-    if (!query.count("v")) address += "&v=" + ZVWebViewHelper::buildNumber();
-    if (!query.count("f")) address += std::string("&f=") + kPageSource;
+    // The caller's own address keeps the id it names; any other id (or an
+    // empty one, or none) becomes the signed-in user's.
+    const auto given = net::queryFieldValue(address, "user_id");
+    const bool keep = given && !given->empty() && address == url;
+    std::vector<net::QueryField> fields;
+    if (!keep) fields.push_back(net::QueryField::set("user_id", std::to_string(ZVWebViewHelper::pageUserId())));
+    fields.push_back(net::QueryField::fill("v", ZVWebViewHelper::buildNumber()));
+    fields.push_back(net::QueryField::fill("f", kPageSource));
+    address = net::withQueryFields(address, fields);
     net::Request r;
     r.url = address;
     r.timeout = kLoadTimeoutSeconds;
@@ -788,9 +783,10 @@ const ZVWebViewController::CommandTable& ZVWebViewController::commands() {
          [](C c) {
              auto page = c.decoded("arg0");
              if (!page) return;
-             std::string address = *page + (page->find('?') != std::string::npos ? "&user_id=" : "?user_id=") +
-                                   std::to_string(static_cast<std::int32_t>(ZVWebViewHelper::pageUserId())) +
-                                   "&v=" + ZVWebViewHelper::buildNumber();
+             const std::string address = net::withQueryFields(
+                 *page, {net::QueryField::set("user_id", std::to_string(static_cast<std::int32_t>(
+                                                             ZVWebViewHelper::pageUserId()))),
+                         net::QueryField::set("v", ZVWebViewHelper::buildNumber())});
              c.screen.isInternalOpenUrl = true;
              ZVWebViewHelper::loadRequestWith(c.request, address, *c.screen.myWebView);
          }},

@@ -15,6 +15,7 @@
 #include "foundation/tools/zv_tools.h"
 #include "foundation/util/ms_app_kit.h"
 #include "foundation/util/time_conversion.h"
+#include "platform/net/url.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/json_depth.h"
@@ -196,15 +197,20 @@ void ZVWebViewController::drawShareRewardFinished(const MSBaseResult& result) {
     if (drawShareRewardUUID.empty() || result.uuid != drawShareRewardUUID) return;
     endLoadingAnimation();
     if (!result.success) return;
-    loadPlain(ZVURL::groupRunHost() + "/shareclaimed?user_id=" + std::to_string(ZVWebViewHelper::pageUserId()) +
-              "&shareReward=true");
+    loadPlain(platform::net::withQueryFields(
+        ZVURL::groupRunHost() + "/shareclaimed",
+        {platform::net::QueryField::set("user_id", std::to_string(ZVWebViewHelper::pageUserId())),
+         platform::net::QueryField::set("shareReward", "true")}));
 }
 
 std::string ZVWebViewController::getClaimUrl(const std::string& pageName) const {
     const auto run = static_cast<std::int32_t>(std::strtoll(groupRunID.c_str(), nullptr, 10));
     const auto user = static_cast<std::int32_t>(ZVWebViewHelper::pageUserId());
-    return ZVURL::groupRunHost() + "/" + pageName + "?group_run_id=" + std::to_string(run) +
-           "&member_id=" + std::to_string(user) + "&user_id=" + std::to_string(user);
+    using Field = platform::net::QueryField;
+    return platform::net::withQueryFields(ZVURL::groupRunHost() + "/" + pageName,
+                                          {Field::set("group_run_id", std::to_string(run)),
+                                           Field::set("member_id", std::to_string(user)),
+                                           Field::set("user_id", std::to_string(user))});
 }
 
 // ---------------------------------------------------------------- panel and prompts

@@ -12,7 +12,6 @@
 #include "foundation/tools/zv_tools.h"
 #include "platform/graphics/image.h"
 #include "platform/net/url.h"
-#include "platform/runtime/crypto.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "shell/web/zv_web_view_controller.h"
@@ -145,14 +144,7 @@ void ZVWebViewController::filterViewCompleteWithPhotoID(const std::string& store
         MSLOG_WARNING("the watermark's success address is not a safe page: %@", MSLog::maskQuery(callback));
         return;
     }
-    const std::size_t hash = callback.find('#');
-    const std::string base = callback.substr(0, hash),
-                      fragment = hash == std::string::npos ? "" : callback.substr(hash);
-    const char join =
-        base.find('?') == std::string::npos ? '?' : (base.back() == '?' || base.back() == '&' ? '\0' : '&');
-    std::string address = base;
-    if (join) address += join;
-    loadPlain(address + "watermark_pic_id=" + platform::crypto::percentEncode(storedPhotoId) + fragment);
+    loadPlain(platform::net::withQueryFields(callback, {platform::net::QueryField::set("watermark_pic_id", storedPhotoId)}));
 }
 
 void ZVWebViewController::callPage(const std::string& script) {

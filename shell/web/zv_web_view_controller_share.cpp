@@ -154,18 +154,13 @@ std::string ZVWebViewController::shareLinkForPage(const std::string& address) {
         page = webShareReplaceAll(page, "superise", "claimed");
     }
     const bool claimPage = platform::net::asciiLower(page).find("claimed") != std::string::npos;
-    ZVUrlQuery query = ZVUrlQueryOf(page);
-    if (ZVAppInstance::hasLogin()) query["member_id"] = std::to_string(ZVWebViewHelper::pageUserId());
-    else query.erase("member_id");
-    query["is_share"] = "true";
-    if (!claimPage) query.erase("user_id");
-    std::string link = ZVUrlWithoutQuery(page);
-    bool first = true;
-    for (const auto& [key, value] : query) {
-        link += (first ? "?" : "&") + key + "=" + value;
-        first = false;
-    }
-    return link;
+    using Field = platform::net::QueryField;
+    std::vector<Field> fields = {
+        ZVAppInstance::hasLogin() ? Field::set("member_id", std::to_string(ZVWebViewHelper::pageUserId()))
+                                  : Field::remove("member_id"),
+        Field::set("is_share", "true")};
+    if (!claimPage) fields.push_back(Field::remove("user_id"));
+    return platform::net::withQueryFields(page, fields);
 }
 
 std::shared_ptr<platform::gfx::Image> ZVWebViewController::getImageFromView(platform::ui::View& source) {

@@ -127,19 +127,6 @@ bool helperValidUtf8(const std::string& s) {
 
 }  // namespace
 
-namespace {
-
-// `url` with `parameters` added to its query: before a fragment, where the
-// query ends (after it they would never be read back, and the page would be
-// completed and reloaded for ever).
-std::string helperBeforeFragment(const std::string& url, const std::string& parameters) {
-    const std::size_t hash = url.find('#');
-    if (hash == std::string::npos) return url + parameters;
-    return url.substr(0, hash) + parameters + url.substr(hash);
-}
-
-}  // namespace
-
 ZVUrlQuery ZVUrlQueryOf(const std::string& url) {
     ZVUrlQuery query;
     size_t q = url.find('?');
@@ -271,29 +258,12 @@ std::int64_t ZVWebViewHelper::pageUserId() { return ZVInHttpKit::signedInUserId(
 std::string ZVWebViewHelper::buildNumber() { return platform::Bundle::main().buildNumber(); }
 
 std::string ZVWebViewHelper::formatUrlParams(const ZVUrlQuery& query, const platform::net::Request& request) const {
-    std::string url = request.url;
-    const std::string uid = std::to_string(pageUserId());
     auto it = query.find("user_id");
-    if (it != query.end() && it->second.empty()) {
-        // An empty user_id is filled in place (appending the id to the end of
-        // the address would give it to whichever value ends the query).
-        size_t q = url.find('?');
-        size_t pos = q;
-        while (pos != std::string::npos) {
-            size_t key = pos + 1;
-            if (url.compare(key, 8, "user_id=") == 0) {
-                size_t end = key + 8;
-                if (end == url.size() || url[end] == '&' || url[end] == '#') {
-                    url.insert(end, uid);
-                    break;
-                }
-            }
-            pos = url.find('&', key);
-        }
-        return url;
-    }
-    if (it != query.end()) return url;
-    return helperBeforeFragment(url, (query.empty() ? "?user_id=" : "&user_id=") + uid);
+    if (it != query.end() && !it->second.empty()) return request.url;
+    // An empty user_id is filled in place (appended, the id would go to
+    // whichever value ends the query).
+    return platform::net::withQueryFields(request.url,
+                                          {platform::net::QueryField::set("user_id", std::to_string(pageUserId()))});
 }
 
 bool ZVWebViewHelper::isLoadWebRequestWithDictionary(const ZVUrlQuery& query, const platform::net::Request& request,
@@ -302,7 +272,8 @@ bool ZVWebViewHelper::isLoadWebRequestWithDictionary(const ZVUrlQuery& query, co
     auto v = query.find("v");
     if (v != query.end() && !v->second.empty()) return true;
     if (url.empty()) return true;
-    loadRequestWith(request, helperBeforeFragment(url, "&v=" + buildNumber()), webView);
+    loadRequestWith(request, platform::net::withQueryFields(url, {platform::net::QueryField::set("v", buildNumber())}),
+                    webView);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "api/url/zv_url.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/hubs/zv_online_config.h"
+#include "platform/net/url.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/makers.h"
@@ -48,14 +49,16 @@ void ZVDiscoverViewController::registerScreen() {
 }
 
 std::string ZVDiscoverViewController::discoverUrl() {
-    return ZVCircleHost() + "discoverMain?user_id=" + ZVCircleUserIdText();
+    return platform::net::withQueryFields(ZVCircleHost() + "discoverMain",
+                                          {platform::net::QueryField::set("user_id", ZVCircleUserIdText())});
 }
 
 std::string ZVDiscoverViewController::nearbyUrl() {
     const std::string base = discoverOnlineText(kNearbyUrlKey).value_or(ZVCircleHost() + "findNearbyUserForZelvo7");
     auto latitude = discoverCoordinate(kLatitudeKey), longitude = discoverCoordinate(kLongitudeKey);
     if (!latitude || !longitude) return base;
-    return base + "?longitude=" + *longitude + "&latitude=" + *latitude;
+    return platform::net::withQueryFields(base, {platform::net::QueryField::set("longitude", *longitude),
+                                                 platform::net::QueryField::set("latitude", *latitude)});
 }
 
 std::string ZVDiscoverViewController::activityUrl() {

@@ -248,7 +248,7 @@ void ZVTrendsViewController::customTabUrlArray() {
     const std::string uid = ZVCircleUserIdText();
     for (size_t i = 0; i < infoTitleArray.size(); ++i) {
         const Json& tab = infoTitleArray[i];
-        tabUrlArray.push_back(trendsText(tab, "url") + "&user_id=" + uid);
+        tabUrlArray.push_back(net::withQueryFields(trendsText(tab, "url"), {net::QueryField::set("user_id", uid)}));
         if (isFirstAppear && trendsStatusOne(tab)) firstOpenIndex = static_cast<int>(i);
     }
 }
@@ -433,7 +433,8 @@ void ZVTrendsViewController::runStyleClick() {
 
 void ZVTrendsViewController::onClickNotifycation() {
     auto page = std::make_shared<ZVWebViewController>();
-    page->setUrl(ZVCircleHost() + "notice?user_id=" + std::to_string(userIdNumber()));
+    page->setUrl(net::withQueryFields(ZVCircleHost() + "notice",
+                                      {net::QueryField::set("user_id", std::to_string(userIdNumber()))}));
     pushOnStack(page);
 }
 
@@ -452,7 +453,7 @@ std::string ZVTrendsViewController::shareTextForPage(const std::string& address)
 }
 
 std::string ZVTrendsViewController::shareLinkForPage(const std::string& address) {
-    return address + (address.find('?') != std::string::npos ? "&is_share=true" : "?is_share=true");
+    return net::withQueryFields(address, {net::QueryField::set("is_share", "true")});
 }
 
 void ZVTrendsViewController::shareClick() {

@@ -6,6 +6,7 @@
 #include "api/url/zv_url.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
+#include "platform/net/url.h"
 #include "platform/ui/makers.h"
 #include "profile/metable/zv_me_cells.h"
 
@@ -53,7 +54,9 @@ std::string ZVFollowModel::nickText() const { return ZVSocialText(nick); }
 std::string ZVFollowModel::signText() const { return ZVSocialText(sign); }
 
 std::string ZVSocialHeadUrl(std::int64_t userId, int size) {
-    return ZVURL::HOST() + "/sport/get_head?user_id=" + std::to_string(userId) + "&size=" + std::to_string(size);
+    return platform::net::withQueryFields(ZVURL::HOST() + "/sport/get_head",
+                                          {platform::net::QueryField::set("user_id", std::to_string(userId)),
+                                           platform::net::QueryField::set("size", std::to_string(size))});
 }
 
 namespace {

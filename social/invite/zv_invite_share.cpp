@@ -4,6 +4,7 @@
 #include "foundation/log/ms_log.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
+#include "platform/net/url.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/settings.h"
@@ -59,7 +60,7 @@ std::string ZVInviteLink(const std::string& onlineKey, const std::string& builtI
 
 std::string ZVInviteTargetLink(const std::string& link, const std::string& target) {
     const bool wechat = target == share::kWechatSession || target == share::kWechatTimeline;
-    return link + (wechat ? "&type=2" : "&type=1");
+    return platform::net::withQueryFields(link, {platform::net::QueryField::set("type", wechat ? "2" : "1")});
 }
 
 void ZVPostInvitation(const std::string& target, const std::string& title, const std::string& text,

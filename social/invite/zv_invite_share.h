@@ -27,7 +27,7 @@ std::optional<std::string> ZVFillLinkTemplate(const std::string& tmpl,
 // the built-in one (a path on the circle web host).
 std::string ZVInviteLink(const std::string& onlineKey, const std::string& builtInPath,
                          const std::vector<std::pair<std::string, std::string>>& values);
-// The link a target carries: "&type=2" for the WeChat targets, "&type=1" for QQ.
+// The link a target carries: its query's type 2 for the WeChat targets, 1 for QQ.
 std::string ZVInviteTargetLink(const std::string& link, const std::string& target);
 
 // One invitation to one target: title, text, link and picture are this

@@ -126,9 +126,9 @@ TEST_F(WebFeaturesTest, APageSharesItsPictureTextAndLinkAndHearsOfTheShare) {
     call(*web, "local_action=share");
     auto& kit = sh::SocialShareKit::shared();
     ASSERT_TRUE(kit.panel());
-    // The page's own query (completed with f and v) with the sharer marked, without user_id.
-    const std::string wanted = url("/h5/weekChallengeIndex") + "?f=dar_edov&group_run_id=4&is_share=true&member_id=" +
-                               std::to_string(uid_) + "&v=" + build();
+    // The page's own query (completed with v and f) with the sharer marked, without user_id.
+    const std::string wanted = url("/h5/weekChallengeIndex") + "?group_run_id=4&v=" + build() +
+                               "&f=dar_edov&member_id=" + std::to_string(uid_) + "&is_share=true";
     EXPECT_EQ(kit.data(sh::kWechatSession).url, wanted);
     EXPECT_EQ(kit.data(sh::kWechatSession).text, "Week 12 done, Week 12 again");
     EXPECT_TRUE(kit.panel()->tapButton(sh::SocialShareKit::displayName(sh::kWechatSession)));
@@ -144,6 +144,18 @@ TEST_F(WebFeaturesTest, APageSharesItsPictureTextAndLinkAndHearsOfTheShare) {
     ui::ActionSheet::topSheet()->tapButton(ui::ActionSheet::topSheet()->cancelButtonIndex());
     runUntilIdle();
     EXPECT_EQ(callsOf(*web, "onZvShare").size(), 1u);
+}
+
+TEST_F(WebFeaturesTest, AShareLinkKeepsThePagesFragmentLast) {
+    ui::UiTestDriver driver;
+    auto web = openPushed(driver, url("/h5/game?level=2#board"));
+    call(*web, "local_action=share");
+    auto& kit = sh::SocialShareKit::shared();
+    ASSERT_TRUE(kit.panel());
+    EXPECT_EQ(kit.data(sh::kWechatSession).url, url("/h5/game?level=2&v=" + build() + "&f=dar_edov&member_id=" +
+                                                    std::to_string(uid_) + "&is_share=true#board"));
+    kit.panel()->tapButton(kit.panel()->cancelButtonIndex());
+    runUntilIdle();
 }
 
 TEST_F(WebFeaturesTest, OutsideSimplifiedChineseTheInternationalSheetShares) {

@@ -161,7 +161,7 @@ TEST_F(WebPolicyTest, PagesWithoutVersionReloadAsPostWithParameters) {
     EXPECT_EQ(sent->method, "POST");
     EXPECT_EQ(sent->body, "name=%E4%BD%A0");
     EXPECT_EQ(sent->header("X-Page"), "rank");
-    EXPECT_EQ(web.request().url, url("/h5/form?a=1&v=&user_id=731&v=" + build()));
+    EXPECT_EQ(web.request().url, url("/h5/form?a=1&v=" + build() + "&user_id=731"));
     EXPECT_EQ(web.request().timeout, 10);
 }
 

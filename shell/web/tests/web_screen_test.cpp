@@ -68,6 +68,28 @@ TEST_F(WebScreenTest, AddressParametersAreReplacedOrKept) {
     EXPECT_EQ(server().lastRequestTo("/h5/p")->queryParam("a"), "b=c");
 }
 
+TEST_F(WebScreenTest, AnAddressWithAFragmentGetsItsParametersBeforeIt) {
+    signIn();
+    page("/h5/p", "P");
+    const std::pair<std::string, std::string> cases[] = {
+        {"/h5/p#top", "/h5/p?" + params() + "#top"},
+        {"/h5/p?a=1#/tab?x=2", "/h5/p?a=1&" + params() + "#/tab?x=2"},
+    };
+    for (const auto& [given, loaded] : cases) {
+        const size_t before = server().requestCount("/h5/p");
+        ui::UiTestDriver driver;
+        auto web = openPushed(driver, url(given));
+        EXPECT_EQ(web->myWebView->request().url, url(loaded)) << given;
+        // The page got its parameters in one plain load, no completing reload.
+        EXPECT_EQ(server().requestCount("/h5/p"), before + 1) << given;
+        auto sent = server().lastRequestTo("/h5/p");
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->method, "GET") << given;
+        EXPECT_EQ(sent->queryParam("user_id"), "731") << given;
+        EXPECT_EQ(sent->queryParam("f"), "dar_edov") << given;
+    }
+}
+
 TEST_F(WebScreenTest, AnotherUsersIdIsReplacedAfterSignInOnReturn) {
     page("/h5/p", "P");
     ui::UiTestDriver driver;

@@ -262,6 +262,33 @@ TEST_F(FeedTest, ASharePicksTheRulesTextAndLinksBackOncePerFiveSeconds) {
     EXPECT_EQ(ZVTrendsViewController::shareLinkForPage("https://h5.zelvo.cn/feed"), "https://h5.zelvo.cn/feed?is_share=true");
 }
 
+TEST_F(FeedTest, ATabWithAFragmentKeepsItLastInItsAddressAndItsShareLink) {
+    const std::int64_t uid = signUpAndIn("13800005925");
+    setTabs({{"最新", pagesUrl("feed?type=hot#top"), 1}, {"通知", pagesUrl("notice#list"), 0}});
+    auto feed = openFeed();
+    ASSERT_TRUE(feed);
+    const std::string user = "user_id=" + std::to_string(uid);
+    EXPECT_EQ(shownPage(*feed), pagesUrl("feed?type=hot&" + user + "#top"));
+
+    auto& kit = sh::SocialShareKit::shared();
+    ASSERT_TRUE(driver_->tap(feed->shareBtn));
+    settle();
+    ASSERT_TRUE(kit.panel());
+    EXPECT_EQ(kit.data(sh::kWechatSession).url, pagesUrl("feed?type=hot&" + user + "&is_share=true#top"));
+    kit.panel()->tapButton(kit.panel()->cancelButtonIndex());
+    kit.reset();
+    advance(ZVTrendsViewController::kShareRepeatSeconds + 1);
+
+    ASSERT_TRUE(driver_->tap(feed->tabLabel(1)));
+    ASSERT_TRUE(settleWeb(*feed->trendsWebView));
+    EXPECT_EQ(shownPage(*feed), pagesUrl("notice?" + user + "#list"));
+    ASSERT_TRUE(driver_->tap(feed->shareBtn));
+    settle();
+    ASSERT_TRUE(kit.panel());
+    EXPECT_EQ(kit.data(sh::kWechatSession).url, pagesUrl("notice?" + user + "&is_share=true#list"));
+    kit.panel()->tapButton(kit.panel()->cancelButtonIndex());
+}
+
 // A real picture with some content.
 std::shared_ptr<platform::gfx::Image> feedPicture(double width, double height) {
     return platform::gfx::Image::filled({width, height}, platform::Color::rgb255(40, 160, 90));
