@@ -18,6 +18,8 @@ constexpr int kVoiceSamplesPerFrame = 160;  // 20 ms at 8000 Hz
 constexpr int kVoiceFrameBytes = kVoiceSamplesPerFrame * 2;
 constexpr char kAmrMark[] = "#!AMR\n";
 constexpr std::size_t kAmrMarkLength = 6;
+// Frame types 0-7 are speech modes, 8 the silence descriptor (SID).
+constexpr int kAmrSilenceFrameType = 8;
 
 struct VoiceFileCloser {
     void operator()(std::FILE* f) const {
@@ -184,12 +186,17 @@ int convertAmrFileToWav(const std::string& amrPath, const std::string& wavPath) 
     short speech[kVoiceSamplesPerFrame];
     unsigned char out[kVoiceFrameBytes];
     int header;
+    // Frames that carry sound: speech, or the silence descriptor that lets
+    // the decoder make comfort noise. A file of "no data" frames alone (the
+    // mark and any run of 0xFF or 0x7C bytes) holds no voice at all.
+    int heard = 0;
     // Every frame is read by its own header byte; a frame cut short ends the file.
     while (written && (header = std::fgetc(amr.get())) != EOF) {
         std::memset(frame, 0, sizeof frame);
         frame[0] = static_cast<unsigned char>(header);
         const auto payload = static_cast<std::size_t>(amrPayloadBytes(frame[0]));
         if (payload > 0 && std::fread(frame + 1, 1, payload, amr.get()) != payload) break;
+        if (((frame[0] >> 3) & 15) <= kAmrSilenceFrameType) ++heard;
         Decoder_Interface_Decode(decoder, frame, speech, 0);
         for (int i = 0; i < kVoiceSamplesPerFrame; ++i) {
             const auto s = static_cast<std::uint16_t>(speech[i]);
@@ -200,6 +207,7 @@ int convertAmrFileToWav(const std::string& amrPath, const std::string& wavPath) 
         ++frames;
     }
     Decoder_Interface_exit(decoder);
+    if (heard == 0) frames = 0;
     if (written && frames > 0) {
         written = std::fseek(wav.get(), 0, SEEK_SET) == 0;
         if (written) writeWavHeader(wav.get(), frames);

@@ -18,7 +18,8 @@
 // no whole frame, or a file cannot be opened or made).
 int convertWavFileToAmr(const std::string& wavPath, const std::string& amrPath);
 // Frames decoded (0 when the file lacks the AMR mark, holds no whole frame,
-// or a file cannot be opened or made).
+// no frame of speech or silence (only "no data" frames), or a file cannot be
+// opened or made).
 int convertAmrFileToWav(const std::string& amrPath, const std::string& wavPath);
 // The 48-byte header of a WAV file of `frames` 20 ms frames (320 bytes each),
 // written at the file's current position.

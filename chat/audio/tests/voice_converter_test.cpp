@@ -1,6 +1,7 @@
 #include "chat/audio/em_voice_converter.h"
 
 #include <gtest/gtest.h>
+#include <opencore-amrnb/interf_enc.h>
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,40 @@
 #include "platform/testing/device_test.h"
 
 namespace files = platform::files;
+
+namespace {
+
+// An AMR file as a phone with discontinuous transmission writes it: speech
+// frames while the tone lasts, then silence descriptors (frame type 8) and
+// "no data" frames (type 15) for the quiet.
+std::string dtxAmr(const std::string& samples) {
+    std::string out = "#!AMR\n";
+    void* encoder = Encoder_Interface_init(1);
+    short speech[160];
+    unsigned char frame[64];
+    for (std::size_t at = 0; at + 320 <= samples.size(); at += 320) {
+        for (int i = 0; i < 160; ++i)
+            speech[i] = static_cast<short>(static_cast<unsigned char>(samples[at + 2 * i]) |
+                                           static_cast<unsigned char>(samples[at + 2 * i + 1]) << 8);
+        const int n = Encoder_Interface_Encode(encoder, MR122, speech, frame, 0);
+        out.append(reinterpret_cast<const char*>(frame), static_cast<std::size_t>(n));
+    }
+    Encoder_Interface_exit(encoder);
+    return out;
+}
+
+// The first frame of a type in an AMR file, header byte included.
+std::string firstFrameOfType(const std::string& amr, int type) {
+    for (std::size_t at = 6; at < amr.size();) {
+        const auto header = static_cast<unsigned char>(amr[at]);
+        const auto length = 1 + static_cast<std::size_t>(amrPayloadBytes(header));
+        if (((header >> 3) & 15) == type) return amr.substr(at, length);
+        at += length;
+    }
+    return "";
+}
+
+}  // namespace
 using voicetest::le32At;
 using voicetest::run;
 using voicetest::wavBytes;
@@ -140,6 +175,34 @@ TEST_F(VoiceConverterTest, EveryAmrFrameIsReadByItsOwnHeader) {
         EXPECT_EQ(EMVoiceConverter::amrToWav(mixed, wav), c.frames > 0 ? 0 : 1);
         if (c.frames > 0) EXPECT_EQ(files::stat(wav)->size, 48u + 320u * c.frames);
         else EXPECT_FALSE(files::exists(wav));
+        EXPECT_EQ(partFiles(), 0);
+    }
+}
+
+TEST_F(VoiceConverterTest, SilenceFramesCountAsVoiceAndAFileOfNoDataFramesIsNone) {
+    // A second of tone, then a second of quiet.
+    const std::string talk = dtxAmr(voicetest::tone(8000, 440, 0.5) + std::string(16000, '\0'));
+    const std::string sid = firstFrameOfType(talk, 8);
+    ASSERT_EQ(sid.size(), 6u) << "the encoder wrote no silence descriptor";
+    ASSERT_FALSE(firstFrameOfType(talk, 15).empty()) << "the encoder wrote no no-data frame";
+    const std::string wav = path("dtx.wav"), amr = path("dtx.amr");
+    struct Case {
+        const char* name;
+        std::string file;
+        int frames;
+    } cases[] = {
+        {"speech, silence descriptors and no-data frames", talk, 100},
+        {"a silence descriptor among no-data frames", "#!AMR\n" + sid + std::string(49, '\x7C'), 50},
+        {"the mark and 0xFF bytes", "#!AMR\n" + std::string(500, '\xFF'), 0},
+        {"the mark and no-data frames", "#!AMR\n" + std::string(500, '\x7C'), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files::remove(wav);
+        ASSERT_TRUE(files::write(amr, c.file));
+        EXPECT_EQ(convertAmrFileToWav(amr, wav), c.frames);
+        if (c.frames > 0) EXPECT_EQ(files::stat(wav)->size, 48u + 320u * c.frames);
+        else EXPECT_FALSE(files::exists(wav)) << "a file without a voice became one";
         EXPECT_EQ(partFiles(), 0);
     }
 }

@@ -8,6 +8,8 @@
 #include "chat/chatview/tests/chat_screen_test_support.h"
 #include "chat/toolbar/dx_chat_bar_more_view.h"
 #include "platform/graphics/context.h"
+#include "platform/im/testing/im_raw_peer.h"
+#include "platform/im/testing/im_test_server.h"
 #include "platform/photos/image_picker.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/notification_center.h"
@@ -254,6 +256,38 @@ TEST_F(ChatScreenTest, AVoiceIsRecordedOnlyWhenAllowedAndThePeersPlaysUntilTappe
     ASSERT_TRUE(driver_->tap(screen->btnBack));
     settleUntil([&] { return nav->viewControllers().size() == 1; });
     EXPECT_FALSE(audio.isPlaying());
+}
+
+TEST_F(ChatScreenTest, AVoiceOfNoDataFramesFromAHostilePeerIsNeverPlayed) {
+    // A peer of the tests' own puts an AMR mark and 0xFF bytes (500 "no data"
+    // frames, 10 s of nothing) on the file share and sends it as a voice.
+    platform::im::testing::ImRawPeer hostile;
+    std::string error;
+    ASSERT_TRUE(hostile.signIn(platform::im::testing::newImAccount(), "im-pass", error)) << error;
+    openChat(hostile.user());
+    ASSERT_TRUE(screen);
+    const std::string url = hostile.upload("v.amr", "#!AMR\n" + std::string(500, '\xFF'), "audio/amr");
+    ASSERT_FALSE(url.empty());
+    const Json payload = {{"bodies", Json::array({{{"type", 5}, {"name", "v.amr"}, {"url", url}, {"length", 506},
+                                                   {"duration", 10}}})}};
+    hostile.send("<message type='chat' to='" + me + "@" + platform::im::testing::sharedImServer().domain() +
+                 "' id='" + hostile.newId() + "'><body>voice</body><payload xmlns='urn:zelvo:im:message:1'>" +
+                 platform::im::testing::imXmlEscape(payload.dump()) + "</payload></message>");
+    ASSERT_TRUE(settleUntil([&] {
+        auto now = lastRecord();
+        return now && now->messageBody && now->messageBody->kind == im::ImBodyKind::Voice &&
+               now->messageBody->attachmentDownloadState == im::ImDownloadState::Successed;
+    })) << "the voice file was not fetched";
+    auto voice = lastRecord();
+    const fs::path file = voice->messageBody->localPath;
+    ASSERT_TRUE(fs::exists(file));
+
+    auto* cell = cellOf(voice);
+    ASSERT_TRUE(cell && cell->bubbleView);
+    ASSERT_TRUE(driver_->tap(cell->bubbleView));
+    ASSERT_TRUE(settleUntil([&] { return !screen->isPlayingAudio; })) << "the chat still plays";
+    EXPECT_FALSE(EMCDDeviceManager::sharedInstance().isPlaying());
+    EXPECT_FALSE(fs::exists(fs::path(file).replace_extension(".wav"))) << "a file of no voice was made playable";
 }
 
 TEST_F(ChatScreenTest, TheMenuCopiesDeletesAndReportsAndAFailedSendIsResent) {

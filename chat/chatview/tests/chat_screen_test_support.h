@@ -54,17 +54,17 @@ protected:
         ChatMessagesTest::TearDown();
     }
 
-    // Both sign in; the chat with the other phone opens as the conversation
-    // list opens it.
-    void openChat() {
+    // Both sign in; the chat with the other phone (or with `chatter`) opens
+    // as the conversation list opens it.
+    void openChat(const std::string& chatter = "") {
         signInApp();
         signInPeer();
         peer->addDelegate(receipts);
         driver_ = std::make_unique<ui::UiTestDriver>();
-        auto made =
-            ui::ScreenFactory::create(ChatViewController::kClassName, {{"chatter", std::any(peerName)},
-                                                                       {"isGroup", std::any(false)},
-                                                                       {"viewTitle", std::any(std::string("Bo"))}});
+        auto made = ui::ScreenFactory::create(ChatViewController::kClassName,
+                                              {{"chatter", std::any(chatter.empty() ? peerName : chatter)},
+                                               {"isGroup", std::any(false)},
+                                               {"viewTitle", std::any(std::string("Bo"))}});
         screen = std::dynamic_pointer_cast<ChatViewController>(made);
         ASSERT_TRUE(screen) << "no chat screen is registered";
         push();
