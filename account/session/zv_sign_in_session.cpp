@@ -5,6 +5,7 @@
 
 #include "account/manager/zv_account_mgr.h"
 #include "account/session/zv_sign_out.h"
+#include "account/session/zv_user_owned.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "api/solver/zv_data_solver.h"
@@ -190,6 +191,9 @@ void writeSignIn(ZVSignInSession::Method method, const Json& answer, const ZVSig
     model->userID = userId;
     ZVInHttpKit::setSessionTokenOfUser(userId, token);
 
+    // The body values are this user's own: the ones kept aside at an earlier
+    // sign-out of this user, never the last user's.
+    ZVUserOwned::takeBack(userId, ZVAppInstance::userId() == userId);
     d.setString("islogin", "yes");
     ZVAppInstance::setLoginState(Json(userId));
     ZVSportTool::shareSportTool()->initSportInfoDownloadStatus();

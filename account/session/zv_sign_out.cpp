@@ -9,6 +9,7 @@
 #include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
 #include "account/session/zv_sign_in_session.h"
+#include "account/session/zv_user_owned.h"
 #include "account/social/zv_shared_memory_store.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_in_http_kit.h"
@@ -99,6 +100,9 @@ void forgetWebCookies() {
 void ZVSignOut::forgetUser(std::int64_t userId) {
     auto& defaults = platform::UserDefaults::standard();
     ZVAppInstance::removeLogin();
+    // The body values go aside for this user's return; the marks of the
+    // user's moment go.
+    ZVUserOwned::putAside(userId);
     defaults.remove("mydeviceuserid");
     defaults.setBool("hx_login_status", false);
     UserModel::shareUserModel()->clear();
