@@ -80,6 +80,7 @@ void ImClientCore::threadMain() {
             releaseConn = false;
         }
         flushPings();
+        keepHeld();
         checkDeadlines();
         if (wantOnline && !conn && everConnected && SteadyClock::now() >= reconnectAt) connectNow();
     }

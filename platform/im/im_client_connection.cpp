@@ -323,6 +323,8 @@ namespace {
 // reconnect.
 void imDisconnectNow(ImClientCore& core) {
     core.pendingCallEnds.clear();
+    core.heldIncoming.clear();
+    core.heldStates.clear();
     core.wantOnline = false;
     core.userLogoff = true;
     core.loginCompletion = nullptr;

@@ -29,6 +29,11 @@ namespace platform::im {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// Received messages held while the store cannot keep them, at most, and how
+// often the store is tried again.
+inline constexpr std::size_t kImMaxHeldMessages = 1000;
+inline constexpr std::chrono::milliseconds kImHeldRetry{250};
+
 inline ImError imError(ImErrorCode code, std::string text) { return ImError{code, std::move(text)}; }
 
 // Everything the client shares between the caller's thread, the IM thread
@@ -107,6 +112,20 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     std::map<std::string, ImGroup> groups;  // under mutex: the joined groups as last fetched
     std::map<std::string, std::function<void(std::optional<ImError>)>> roomJoins;  // (IM)
     std::set<std::string> leaving;  // (IM) groups this account is leaving now
+    // (IM) Received messages the store could not keep yet (a full disk), in
+    // the order they came: written again now and then, and acknowledged to
+    // their sender and announced only once kept. A sign-off drops them.
+    struct HeldMessage {
+        std::shared_ptr<ImStore> store;  // the account's store they belong in
+        ImMessage message;
+        std::string receiptTo;  // who asked for a receipt ("" none)
+        bool delayed = false;   // kept by the server while we were off
+        bool command = false;
+    };
+    std::deque<HeldMessage> heldIncoming;
+    // (IM) Delivery states the store could not write yet, by message id.
+    std::map<std::string, ImDeliveryState> heldStates;
+    SteadyClock::time_point heldRetryAt{};
     // (IM) Ends of calls that could not go out: sent once connected again.
     std::vector<std::pair<std::string, ImCallSignal>> pendingCallEnds;
 
@@ -139,6 +158,9 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     void markSent(const std::vector<std::string>& ids);
     void markFailed(const std::string& id, ImError error);
     int onMessage(xmpp_stanza_t* stanza);
+    // Writes a received message; false when the store cannot keep it yet.
+    bool keepIncoming(const HeldMessage& held);
+    void keepHeld();
     int onPresence(xmpp_stanza_t* stanza);
     int onIq(xmpp_stanza_t* stanza);
     void sendCallSignal(const std::string& peer, const ImCallSignal& signal);

@@ -37,7 +37,9 @@ void ImClientCore::markSent(const std::vector<std::string>& ids) {
         auto m = s->message(id);
         if (!m || m->deliveryState == ImDeliveryState::Delivered) continue;
         m->deliveryState = ImDeliveryState::Delivered;
-        s->update(*m);
+        // The server has it whatever the store can write: a state not
+        // written now is written once there is room, not sent again.
+        if (!s->update(*m)) heldStates[id] = ImDeliveryState::Delivered;
         sent.push_back(*m);
     }
     if (sent.empty()) return;
@@ -65,7 +67,7 @@ void ImClientCore::markFailed(const std::string& id, ImError error) {
     auto m = s->message(id);
     if (!m || !m->isSender) return;
     m->deliveryState = ImDeliveryState::Failed;
-    s->update(*m);
+    if (!s->update(*m)) heldStates[id] = ImDeliveryState::Failed;
     ImMessage failed = *m;
     toMain([this, failed, error] {
         eachLive(failed.messageId, [](ImMessage& live) { live.deliveryState = ImDeliveryState::Failed; });
@@ -102,7 +104,8 @@ void ImClientCore::sendPending() {
         s = store;
     }
     if (!s) return;
-    for (const auto& m : s->pendingOutgoing()) sendMessageNow(m);
+    for (const auto& m : s->pendingOutgoing())
+        if (!heldStates.count(m.messageId)) sendMessageNow(m);  // sent already, its state not yet written
 }
 
 void ImClientCore::sendReceipt(const std::string& to, const std::string& type, const char* element, const char* ns,
@@ -199,17 +202,39 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
     if (message.isGroup && message.groupSenderName == me) return 1;  // our own, echoed by the room
     if (message.isGroup && isBlockedGroup(message.conversationChatter)) return 1;  // the user blocked the group
     if (!message.isGroup && imBare(from) != jidOf(senderNode)) return 1;  // not from a user of our host
-    if (!message.isGroup && xmpp_stanza_get_child_by_name_and_ns(stanza, "request", "urn:xmpp:receipts"))
-        sendReceipt(imBare(from), "chat", "received", "urn:xmpp:receipts", message.messageId);
-    const bool command = !message.bodies.empty() && message.bodies.front().kind == ImBodyKind::Command;
-    if (command) message.isRead = true;  // notices count as nothing unread
-    if (!s->insert(message)) return 1;  // a copy we hold already
-    if (offlineWindow && imIsDelayed(stanza)) {
+    HeldMessage held;
+    held.store = s;
+    held.receiptTo = !message.isGroup && xmpp_stanza_get_child_by_name_and_ns(stanza, "request", "urn:xmpp:receipts")
+                         ? imBare(from)
+                         : std::string();
+    held.delayed = imIsDelayed(stanza);
+    held.command = !message.bodies.empty() && message.bodies.front().kind == ImBodyKind::Command;
+    if (held.command) message.isRead = true;  // notices count as nothing unread
+    held.message = std::move(message);
+    // Behind messages still held, in the order they came.
+    if (heldIncoming.empty() && keepIncoming(held)) return 1;
+    if (heldIncoming.size() >= kImMaxHeldMessages) return 1;  // unacknowledged: the sender sees it was not received
+    heldIncoming.push_back(std::move(held));
+    return 1;
+}
+
+bool ImClientCore::keepIncoming(const HeldMessage& held) {
+    {
+        std::lock_guard lock(mutex);
+        if (store != held.store) return true;  // signed off meanwhile: not this account's any more
+    }
+    const ImMessage& message = held.message;
+    const ImStoreWrite written = held.store->add(message);
+    if (written == ImStoreWrite::Full || written == ImStoreWrite::Failed) return false;
+    // The sender hears it was received only once it is kept here.
+    if (!held.receiptTo.empty()) sendReceipt(held.receiptTo, "chat", "received", "urn:xmpp:receipts", message.messageId);
+    if (written == ImStoreWrite::Duplicate) return true;  // a copy we hold already
+    if (offlineWindow && held.delayed) {
         if (offlineBatch.empty())
             toMain([this] { eachDelegate([](ImChatDelegate& d) { d.willReceiveOfflineMessages(); }); });
         offlineBatch.push_back(message);
     }
-    toMain([this, message, command] {
+    toMain([this, message, command = held.command] {
         if (command) {
             eachDelegate([&](ImChatDelegate& d) { d.didReceiveCmdMessage(message); });
             return;
@@ -217,7 +242,26 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
         eachDelegate([&](ImChatDelegate& d) { d.didReceiveMessage(message); });
         eachDelegate([](ImChatDelegate& d) { d.didUnreadMessagesCountChanged(); });
     });
-    return 1;
+    return true;
+}
+
+void ImClientCore::keepHeld() {
+    if (heldIncoming.empty() && heldStates.empty()) return;
+    const auto now = SteadyClock::now();
+    if (now < heldRetryAt) return;
+    heldRetryAt = now + kImHeldRetry;
+    while (!heldIncoming.empty() && keepIncoming(heldIncoming.front())) heldIncoming.pop_front();
+    std::shared_ptr<ImStore> s;
+    {
+        std::lock_guard lock(mutex);
+        s = store;
+    }
+    for (auto it = heldStates.begin(); s && it != heldStates.end();) {
+        auto m = s->message(it->first);
+        if (m) m->deliveryState = it->second;
+        if (m && !s->update(*m)) break;
+        it = heldStates.erase(it);
+    }
 }
 
 ImMessage ImClient::makeMessage(const std::string& receiver, std::vector<ImMessageBody> bodies, bool isGroup) const {
@@ -265,12 +309,20 @@ ImMessage ImClient::asyncSendMessage(ImMessage message,
     if (!imIsValidNode(message.to) || message.bodies.empty())
         return fail(imError(ImErrorCode::InvalidArgument, "a receiver and a body are needed"));
     message.deliveryState = ImDeliveryState::Delivering;
-    if (!s->insert(message)) {
+    // A message goes only once it is kept: one the store cannot write is
+    // failed, never sent without its place in the user's own history.
+    auto unkept = [&] {
+        return s->lastWriteFull() ? imError(ImErrorCode::DiskFull, "no room on the device to keep the message")
+                                  : imError(ImErrorCode::Other, "the message could not be kept");
+    };
+    const ImStoreWrite written = s->add(message);
+    if (written == ImStoreWrite::Full || written == ImStoreWrite::Failed) return fail(unkept());
+    if (written == ImStoreWrite::Duplicate) {
         // Sent before: send what the store holds again.
         auto stored = s->message(message.messageId);
         if (!stored || !stored->isSender) return fail(imError(ImErrorCode::Conflict, "a message with this id exists"));
         stored->deliveryState = ImDeliveryState::Delivering;
-        s->update(*stored);
+        if (!s->update(*stored)) return fail(unkept());
         message = *stored;
     }
     if (completion) core->sendCompletions[message.messageId] = completion;
@@ -285,6 +337,13 @@ void ImClient::asyncResendMessage(const std::string& messageId,
                                   std::function<void(ImMessage, std::optional<ImError>)> completion) {
     auto s = store();
     auto m = s ? s->message(messageId) : std::nullopt;
+    if (!m && s) {
+        // One the store could not keep is only on the screen: sent from there.
+        std::lock_guard lock(core_->liveMutex);
+        if (auto it = core_->liveMessages.find(messageId); it != core_->liveMessages.end())
+            for (auto& w : it->second)
+                if (auto live = w.lock()) m = *live;
+    }
     if (!m || !m->isSender) {
         ImMessage none;
         none.messageId = messageId;

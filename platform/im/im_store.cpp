@@ -168,24 +168,50 @@ void ImStore::recount(const std::string& chatter) {
     s.text(1, chatter).run();
 }
 
-bool ImStore::insert(const ImMessage& m) {
+ImStoreWrite ImStore::add(const ImMessage& m) {
     std::lock_guard lock(mutex_);
-    if (!db_) return false;
-    exec("BEGIN");
-    bool added = insertLocked(m);
-    exec("COMMIT");
-    return added;
+    lastFull_ = false;
+    if (!db_) return ImStoreWrite::Failed;
+    if (!exec("BEGIN")) return failure();
+    const bool added = insertLocked(m);
+    if (!added && failedLocked_) return rollback();
+    if (!commit()) return failure();
+    return added ? ImStoreWrite::Added : ImStoreWrite::Duplicate;
 }
+
+bool ImStore::insert(const ImMessage& m) { return add(m) == ImStoreWrite::Added; }
 
 int ImStore::insertAll(const std::vector<ImMessage>& list) {
     std::lock_guard lock(mutex_);
-    if (!db_) return 0;
-    exec("BEGIN");
+    lastFull_ = false;
+    if (!db_ || !exec("BEGIN")) return 0;
     int added = 0;
-    for (const auto& m : list) added += insertLocked(m);
-    exec("COMMIT");
-    return added;
+    for (const auto& m : list) {
+        added += insertLocked(m);
+        if (failedLocked_) {
+            rollback();
+            return 0;
+        }
+    }
+    return commit() ? added : 0;
 }
+
+bool ImStore::commit() {
+    // SQLite writes the pages at COMMIT: a full disk fails here and rolls
+    // the whole transaction back, whatever the statements before counted.
+    if (exec("COMMIT")) return true;
+    lastFull_ = sqlite3_errcode(db_) == SQLITE_FULL;
+    if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+    return false;
+}
+
+ImStoreWrite ImStore::rollback() {
+    exec("ROLLBACK");
+    failedLocked_ = false;
+    return failure();
+}
+
+ImStoreWrite ImStore::failure() { return lastFull_ ? ImStoreWrite::Full : ImStoreWrite::Failed; }
 
 bool ImStore::insertLocked(const ImMessage& m) {
     if (m.messageId.empty() || m.conversationChatter.empty()) return false;
@@ -198,29 +224,56 @@ bool ImStore::insertLocked(const ImMessage& m) {
     s.integer(9, m.isSender).integer(10, m.isRead).integer(11, m.isReadAcked).integer(12, m.isDeliveredAcked);
     s.integer(13, m.requireEncryption).text(14, imBodiesToJson(m.bodies, false).dump());
     s.text(15, (m.ext.is_object() ? m.ext : Json::object()).dump());
-    bool added = s.run() && sqlite3_changes(db_) == 1;
+    lastFull_ = false;
+    failedLocked_ = false;
+    const int rc = s ? sqlite3_step(s.get()) : SQLITE_ERROR;
+    if (rc != SQLITE_DONE) {
+        noteFailure(rc);
+        return false;
+    }
+    bool added = sqlite3_changes(db_) == 1;
     if (added) {
         ImStmt c(db_,
                  "INSERT INTO conversations(chatter, type, unread, latest) VALUES (?1, ?2, ?3, ?4)"
                  " ON CONFLICT(chatter) DO UPDATE SET unread = unread + ?3, latest = MAX(latest, ?4)");
         c.text(1, m.conversationChatter).integer(2, m.isGroup ? 1 : 0);
-        c.integer(3, (!m.isSender && !m.isRead) ? 1 : 0).integer(4, m.timestamp).run();
+        c.integer(3, (!m.isSender && !m.isRead) ? 1 : 0).integer(4, m.timestamp);
+        if (const int crc = sqlite3_step(c.get()); crc != SQLITE_DONE) {
+            noteFailure(crc);
+            return false;
+        }
     }
     return added;
 }
 
 bool ImStore::update(const ImMessage& m) {
     std::lock_guard lock(mutex_);
-    if (!db_) return false;
+    lastFull_ = false;
+    if (!db_ || !exec("BEGIN")) return false;
     ImStmt s(db_,
              "UPDATE messages SET state = ?2, is_read = ?3, read_acked = ?4, delivered_acked = ?5, bodies = ?6,"
              " ext = ?7 WHERE id = ?1");
     s.text(1, m.messageId).integer(2, static_cast<int>(m.deliveryState)).integer(3, m.isRead);
     s.integer(4, m.isReadAcked).integer(5, m.isDeliveredAcked).text(6, imBodiesToJson(m.bodies, false).dump());
     s.text(7, (m.ext.is_object() ? m.ext : Json::object()).dump());
-    bool ok = s.run() && sqlite3_changes(db_) == 1;
-    if (ok) recount(m.conversationChatter);
-    return ok;
+    if (!s.run()) {
+        noteFailure(sqlite3_errcode(db_));
+        rollback();
+        return false;
+    }
+    const bool found = sqlite3_changes(db_) == 1;
+    if (found) recount(m.conversationChatter);
+    return commit() && found;
+}
+
+bool ImStore::lastWriteFull() const {
+    std::lock_guard lock(mutex_);
+    return lastFull_;
+}
+
+void ImStore::noteFailure(int code) {
+    failedLocked_ = true;
+    lastFull_ = lastFull_ || code == SQLITE_FULL;
 }
 
 std::optional<ImMessage> ImStore::message(const std::string& id) const {
@@ -329,8 +382,7 @@ bool ImStore::removeConversation(const std::string& chatter, bool deleteMessages
     }
     ImStmt s(db_, "DELETE FROM conversations WHERE chatter = ?1");
     bool ok = s.text(1, chatter).run() && sqlite3_changes(db_) == 1;
-    exec("COMMIT");
-    return ok;
+    return commit() && ok;
 }
 
 void ImStore::setConversationExt(const std::string& chatter, const Json& ext) {

@@ -15,6 +15,11 @@ struct sqlite3;
 // conversations with their unread counts. Safe to use from any thread.
 namespace platform::im {
 
+// What became of a message written to the store: kept, held already (one
+// copy per id), or not written (nothing changed), for want of room or
+// another fault.
+enum class ImStoreWrite { Added, Duplicate, Full, Failed };
+
 struct ImConversationRow {
     std::string chatter;
     ImConversationType type = ImConversationType::Chat;
@@ -37,13 +42,19 @@ public:
     bool isOpen() const;
     const std::string& path() const { return path_; }
 
-    // Adds a message; false (and nothing changed) when one with its id is
-    // already stored. An incoming unread message raises the unread count.
+    // Adds a message; an incoming unread message raises the unread count.
+    // Added only once the write is on the disk.
+    ImStoreWrite add(const ImMessage& message);
+    // The same, true only when it was added.
     bool insert(const ImMessage& message);
-    // Many at once in one transaction; how many were new.
+    // Many at once in one transaction; how many were new (0 when the
+    // transaction could not be written).
     int insertAll(const std::vector<ImMessage>& messages);
-    // Rewrites a stored message's state, flags, bodies and extension.
+    // Rewrites a stored message's state, flags, bodies and extension; false
+    // when there is no such message or the change could not be written.
     bool update(const ImMessage& message);
+    // Whether the last failed write failed for want of room on the disk.
+    bool lastWriteFull() const;
     std::optional<ImMessage> message(const std::string& messageId) const;
     bool removeMessage(const std::string& chatter, const std::string& messageId);
     bool removeAllMessages(const std::string& chatter);
@@ -81,6 +92,10 @@ private:
     bool openFile(const std::string& path, std::string& error);
     bool insertLocked(const ImMessage& message);
     bool exec(const char* sql) const;
+    bool commit();
+    ImStoreWrite rollback();
+    ImStoreWrite failure();
+    void noteFailure(int code);
     ImMessage rowToMessage(void* stmt) const;
     void recount(const std::string& chatter);
     mutable std::recursive_mutex mutex_;
@@ -88,6 +103,8 @@ private:
     std::string path_;
     bool damaged_ = false;
     std::string movedAside_;
+    bool lastFull_ = false;      // the last failed write found the disk full
+    bool failedLocked_ = false;  // a statement of the open transaction failed
 };
 
 // Bodies to and from the JSON the store and the wire use.

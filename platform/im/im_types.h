@@ -23,6 +23,7 @@ enum class ImErrorCode {
     Conflict,                // the account or group exists already
     AttachmentFailure,       // an upload or download of an attachment failed
     TooLarge,                // an attachment over the server's limit
+    DiskFull,                // no room on the device to keep a message or its file
     Cancelled,
     Other,
 };
