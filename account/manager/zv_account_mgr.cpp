@@ -454,7 +454,7 @@ void ZVAccountMgr::clearAccountInfo() {
     defaults.setString("tencent_account_open_id", "");
     defaults.remove("myusermodel");
     defaults.synchronize();
-    if (imLogoff() && imLogoff()()) MSLOG_INFO("the messaging client logged off");
+    if (imLogoff() && imLogoff()()) MSLOG_INFO("退出成功");
 }
 
 void ZVAccountMgr::resetForTesting() {

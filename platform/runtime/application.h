@@ -35,6 +35,7 @@ inline constexpr const char* kLaunchOptionsSourceApplicationKey = "sourceApplica
 enum class ApplicationState { Active, Inactive, Background };
 enum class BackgroundRefreshStatus { Restricted = 0, Denied = 1, Available = 2 };
 enum class NetworkStatus { NotReachable, ViaWiFi, ViaWWAN };
+enum class StatusBarStyle { Default = 0, LightContent = 1 };
 
 // A home-screen quick action.
 struct ShortcutItem {
@@ -114,6 +115,8 @@ public:
     void receiveMemoryWarning();
 
     int iconBadgeNumber = 0;
+    // The status bar's style for the whole app.
+    StatusBarStyle statusBarStyle = StatusBarStyle::Default;
     bool idleTimerDisabled = false;
     std::string pasteboardString;
     BackgroundRefreshStatus backgroundRefreshStatus() const { return refreshStatus_; }

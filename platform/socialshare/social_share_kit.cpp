@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/graphics/image.h"
 #include "platform/runtime/application.h"
@@ -45,6 +47,24 @@ void SocialShareKit::setQQWithAppId(const std::string& appId, const std::string&
     qqAppId_ = appId;
     qqKey_ = appKey;
     qqUrl_ = url;
+}
+
+bool SocialShareKit::handleOpenURL(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    const std::string scheme = url.substr(0, colon);
+    std::vector<std::string> schemes;
+    if (!wxAppId_.empty()) schemes.push_back(wxAppId_);
+    if (!qqAppId_.empty()) {
+        schemes.push_back("tencent" + qqAppId_);
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "QQ%08llX", std::strtoull(qqAppId_.c_str(), nullptr, 10));
+        schemes.emplace_back(hex);
+    }
+    if (!sinaKey_.empty()) schemes.push_back("wb" + sinaKey_);
+    if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) return false;
+    returns_.push_back(url);
+    return true;
 }
 
 void SocialShareKit::openInstagramWithScale(bool, bool) { instagram_ = true; }

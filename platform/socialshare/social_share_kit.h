@@ -118,6 +118,17 @@ public:
     // instead of going out (kResponseCancel: the user backs out there).
     void answerNextSendWith(int code) { nextAnswer_ = code; }
 
+    // ---- the target apps coming back
+    // A URL a target's app opens into ours: true when its scheme is one a
+    // registered target returns with (the WeChat app id; "tencent" + the QQ
+    // app id or "QQ" + its eight hex digits; "wb" + the Weibo key). Those
+    // are kept in returns().
+    bool handleOpenURL(const std::string& url);
+    const std::vector<std::string>& returns() const { return returns_; }
+    // The app is active again (shares answer when sent, so nothing waits).
+    void applicationDidBecomeActive() { ++activations_; }
+    int activations() const { return activations_; }
+
     // ---- what went out
     const std::vector<SentShare>& sent() const { return sent_; }
     std::filesystem::path outboxPath() const;
@@ -140,6 +151,8 @@ private:
     std::vector<SentShare> sent_;
     std::filesystem::path outbox_;
     int nextAnswer_ = 0;
+    std::vector<std::string> returns_;
+    int activations_ = 0;
 };
 
 // The outbox writer both kits use: the picture as PNG and a JSON note.

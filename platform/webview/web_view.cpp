@@ -259,7 +259,8 @@ void WebView::show(const std::shared_ptr<Load>& load, const std::string& html, c
 }
 
 std::string WebView::evaluateJavaScript(const std::string& script) {
-    if (!page_) return "";
+    // A view without a page still has its script context's navigator.
+    if (!page_) return script == "navigator.userAgent" ? userAgent() : "";
     auto page = page_;  // a script may navigate away
     std::string answer = page->evaluate(script);
     refreshContent();

@@ -57,7 +57,8 @@ public:
     // The request of the page shown, or of the load in progress when one runs.
     const net::Request& request() const;
     bool hasRequest() const { return loading_ || page_; }
-    // The script's answer as text ("" for undefined or with no page).
+    // The script's answer as text ("" for undefined or with no page, but
+    // "navigator.userAgent", which a view without a page answers too).
     std::string evaluateJavaScript(const std::string& script);
     std::shared_ptr<ScriptedPage> page() const { return page_; }
 

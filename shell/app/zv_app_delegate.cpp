@@ -22,7 +22,10 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "api/kit/ms_base_result.h"
 #include "platform/analytics/analytics.h"
+#include "platform/graphics/font.h"
+#include "platform/net/form_request.h"
 #include "platform/location/geocoder.h"
 #include "platform/payment/payment_kits.h"
 #include "platform/push/cloud_push.h"
@@ -31,20 +34,25 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/runtime/widget_center.h"
+#include "platform/signin/facebook_app_delegate.h"
 #include "platform/signin/qq_kit.h"
 #include "platform/signin/twitter_kit.h"
 #include "platform/signin/wechat_kit.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/webview/web_view.h"
 #include "shell/app/zv_push_service_handler.h"
 #include "shell/hud/loading_view_manager.h"
 #include "shell/inbox/zv_message_item.h"
@@ -116,6 +124,41 @@ bool appDelegateStartsWith(const std::string& s, const std::string& prefix) {
 }
 
 bool appDelegateRecording() { return ZVSportTool::shareSportTool()->isSportRecording(); }
+
+// Sets "Mytag" once a bind succeeded (the service answers on its threads).
+void appDelegateSetPushTag() {
+    platform::push::CloudPush::shared().setTag("Mytag", [](const Json&, const std::string& e) {
+        if (e.empty()) platform::RunLoop::main().post([] { MSLOG_INFO("设置tag成功"); });
+    });
+}
+
+// The launch report's answers go to the delegate while it lives.
+class ZVLaunchReportListener : public platform::net::FormRequestDelegate {
+public:
+    explicit ZVLaunchReportListener(std::weak_ptr<ZVAppDelegate> owner) : owner_(std::move(owner)) {}
+    void requestFinished(platform::net::FormRequest& request) override {
+        if (auto owner = owner_.lock()) owner->requestFinished(request);
+    }
+    void requestFailed(platform::net::FormRequest& request) override {
+        if (auto owner = owner_.lock()) owner->requestFailed(request);
+    }
+
+private:
+    std::weak_ptr<ZVAppDelegate> owner_;
+};
+
+// Every bar made from now on: black with a green tint and the white
+// condensed title.
+void appDelegateStyleNavigationBar() {
+    auto& look = platform::ui::NavigationBar::appearance();
+    look.barTintColor = platform::Color::black();
+    look.tintColor = platform::Color::rgb(0, 1, 0);
+    const double grey = 245 / 255.0;
+    look.titleTextAttributes.color = platform::Color::rgb(grey, grey, grey, 1);
+    look.titleTextAttributes.shadowColor = platform::Color::white(0, 0.8);
+    look.titleTextAttributes.shadowOffset = platform::Size{0, 1};
+    look.titleTextAttributes.font = platform::Font::named("HelveticaNeue-CondensedBlack", 21);
+}
 
 }  // namespace
 
@@ -204,6 +247,7 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
 
     if (!d.contains(kInstallDateKey)) d.setDate(kInstallDateKey, platform::now());
     d.setInteger(kOpenNumKey, d.integerForKey(kOpenNumKey) + 1);
+    MSJsonKit::setShouldLog(false);
 
     MSURLCache::initURLCache();
     MSAFHttpKit::startMonitoringNetwork();
@@ -235,8 +279,10 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
     locationManager_->distanceFilter = 1000;
     step("location-manager");
 
+    app.statusBarStyle = platform::StatusBarStyle::LightContent;
     platform::analytics::Feedback::shared().start(settings.text("analytics.app_key"));
     platform::analytics::SecondAnalytics::shared().start(settings.text("analytics.second_app_key"));
+    appDelegateStyleNavigationBar();
     platform::signin::WechatKit::shared().registerApp(settings.text("wechat.app_id"));
     step("vendor-kits");
 
@@ -260,6 +306,7 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
         ZVTools::uploadBaiduChannelId();
         ZVTools::uploadDeviceToken();
     }
+    showTodayExtension();
 
     reportTimer_ = platform::Timer::scheduled(kLaunchReportDelay, false, [weak](platform::Timer&) {
         if (auto self = weak.lock()) self->reportLaunch();
@@ -272,6 +319,8 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
     connectionState_ = 0;
     services_.startMessaging(options);
     step("messaging");
+    platform::signin::FBApplicationDelegate::sharedInstance().didFinishLaunching(options);
+    step("facebook");
     // The user's "autopedometeropen" choice is kept as stored; the
     // background-location model it asks for is not prepared at launch.
     return true;
@@ -310,6 +359,11 @@ void ZVAppDelegate::subscribe() {
         popSingleBtnMsg(loc.localizedStringForKey("TOKEN_TIMEOUT_TIP"), loc.localizedStringForKey("TOKEN_TIMEOUT"),
                         loc.localizedStringForKey("CONFIRM"));
     });
+    nc.addObserver(this, "NTF_HTTP_REPORT_RUNNER_INFO_BRACELET", [this](const platform::Notification& n) {
+        if (n.object.has_value() && n.object.type() == typeid(std::shared_ptr<MSBaseResult>))
+            if (auto result = std::any_cast<std::shared_ptr<MSBaseResult>>(n.object))
+                msReportRunnerInfoBraceletFinished(*result);
+    });
     nc.addObserver(this, platform::analytics::kOnlineConfigDidFinishedNotification,
                    [this](const platform::Notification& n) { onlineConfigCallBack(n.userInfo); });
 }
@@ -346,20 +400,50 @@ void ZVAppDelegate::onlineConfigCallBack(const Json& params) {
 
 void ZVAppDelegate::reportLaunch() {
     if (!appDelegateHasUserId()) return;
+    std::weak_ptr<ZVAppDelegate> weak = weak_from_this();
+    auto send = [weak] {
+        auto self = weak.lock();
+        const std::string channel = platform::push::CloudPush::shared().channelId();
+        if (!self || channel.empty() || !appDelegateHasUserId()) return;
+        if (!self->reportListener_) self->reportListener_ = std::make_shared<ZVLaunchReportListener>(weak);
+        self->reportLaunchRequest_ = ZVNetworkService::reportLaunchWithUserId(UserModel::shareUserModel()->userID, 3,
+                                                                              "baidu", channel, self->reportListener_);
+    };
     auto& push = platform::push::CloudPush::shared();
     if (!push.channelId().empty()) {
-        ZVTools::uploadBaiduChannelId();
+        send();
         return;
     }
-    push.bindChannel([](const Json&, const std::string& error) {
+    push.bindChannel([send](const Json&, const std::string& error) {
         if (!error.empty()) return;
-        platform::RunLoop::main().post([] {
-            platform::push::CloudPush::shared().setTag("Mytag", [](const Json&, const std::string& e) {
-                if (e.empty()) platform::RunLoop::main().post([] { MSLog::logI("set tag Mytag ok"); });
-            });
-            if (!platform::push::CloudPush::shared().channelId().empty()) ZVTools::uploadBaiduChannelId();
+        platform::RunLoop::main().post([send] {
+            appDelegateSetPushTag();
+            send();
         });
     });
+}
+
+void ZVAppDelegate::requestFinished(platform::net::FormRequest& request) {
+    const Json answer = platform::parseJson(request.responseString());
+    if (&request != reportLaunchRequest_.get() || !answer.is_object()) return;
+    if (appDelegateText(answer.value("code", Json())) == "0") MSLog::logI("report_launch_ok");
+}
+
+void ZVAppDelegate::requestFailed(platform::net::FormRequest& request) {
+    MSLog::logI("request fail:%@", request.error().description);
+}
+
+void ZVAppDelegate::msReportRunnerInfoBraceletFinished(const MSBaseResult& result) {
+    if (result.mid != 1 || !result.success) return;
+    UserDefaults::standard().setDate(kLastReportStepDateKey, platform::now());
+}
+
+void ZVAppDelegate::showTodayExtension() {
+    platform::WidgetCenter::shared().setHasContent(true, platform::Settings::shared().text(kTodayExtensionSetting));
+}
+
+void ZVAppDelegate::hiddeTodayExtension() {
+    platform::WidgetCenter::shared().setHasContent(false, platform::Settings::shared().text(kTodayExtensionSetting));
 }
 
 void ZVAppDelegate::copyLocalPositionDb() {
@@ -374,8 +458,9 @@ void ZVAppDelegate::copyLocalPositionDb() {
 void ZVAppDelegate::changeUserAgent() {
     auto& d = UserDefaults::standard();
     if (d.stringForKey(kUserAgentChangedKey).value_or("") == "YES") return;
-    d.setString(kUserAgentKey, platform::Bundle::main().identifier() + "/" + platform::Bundle::main().shortVersion() +
-                                   " zelvo");
+    // The agent a fresh web view sends, with the app's token after it.
+    auto fresh = std::make_shared<platform::webview::WebView>();
+    d.setString(kUserAgentKey, fresh->evaluateJavaScript("navigator.userAgent") + " zelvo");
     d.setString(kUserAgentChangedKey, "YES");
 }
 
@@ -636,11 +721,7 @@ void ZVAppDelegate::didRegisterForRemoteNotifications(const std::string& tokenBy
     // The service answers on its own threads; the tag is set from main.
     push.bindChannel([](const Json&, const std::string& error) {
         if (!error.empty()) return;
-        platform::RunLoop::main().post([] {
-            platform::push::CloudPush::shared().setTag("Mytag", [](const Json&, const std::string& e) {
-                if (e.empty()) platform::RunLoop::main().post([] { MSLog::logI("set tag Mytag ok"); });
-            });
-        });
+        platform::RunLoop::main().post(&appDelegateSetPushTag);
     });
 }
 

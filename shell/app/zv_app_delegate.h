@@ -13,9 +13,14 @@
 #include "platform/runtime/application.h"
 #include "platform/runtime/json.h"
 
+class MSBaseResult;
 namespace platform {
 class Timer;
 }
+namespace platform::net {
+class FormRequest;
+class FormRequestDelegate;
+}  // namespace platform::net
 namespace platform::location {
 class Geocoder;
 }
@@ -65,6 +70,10 @@ public:
     static constexpr const char* kUpdateFirstOpenedKey = "IS_UPDATE_FIRST_OPENED";
     static constexpr const char* kOldUserIdKey = "ACCOUNT_OLD_USERID";
     static constexpr const char* kCityDbName = "my_city.db";
+    // When the bracelet step report last went up.
+    static constexpr const char* kLastReportStepDateKey = "app_delegate_last_report_step_date";
+    // Setting: the bundle identifier of the Today widget.
+    static constexpr const char* kTodayExtensionSetting = "today.extension_bundle_id";
     // Application-group default the widget and the watch read.
     static constexpr const char* kRunStateKey = "run_state";
     // Delays of the launch's one-shots, seconds.
@@ -131,6 +140,16 @@ public:
     void onlineConfigCallBack(const Json& params);
     // The 20 s one-shot.
     void reportLaunch();
+    // The launch report in flight (or last sent), none before the first.
+    const std::shared_ptr<platform::net::FormRequest>& reportLaunchRequest() const { return reportLaunchRequest_; }
+    // The launch report's answer: only logged.
+    void requestFinished(platform::net::FormRequest& request);
+    void requestFailed(platform::net::FormRequest& request);
+    // The bracelet step report's result: a success of request 1 keeps its date.
+    void msReportRunnerInfoBraceletFinished(const MSBaseResult& result);
+    // The Today widget's has-content flag.
+    void showTodayExtension();
+    void hiddeTodayExtension();
 
     // Push payloads: the router's form of a launch push.
     static Json normalizedLaunchPush(const Json& payload);
@@ -160,6 +179,9 @@ private:
     std::shared_ptr<platform::ui::Window> window_;
     std::shared_ptr<platform::location::LocationManager> locationManager_;
     std::shared_ptr<platform::Timer> reportTimer_;
+    // The launch report in flight and the listener its answer goes to.
+    std::shared_ptr<platform::net::FormRequest> reportLaunchRequest_;
+    std::shared_ptr<platform::net::FormRequestDelegate> reportListener_;
     std::shared_ptr<platform::Timer> heartbeatTimer_;
     std::shared_ptr<platform::Timer> offlineMapTimer_;
     std::unique_ptr<platform::location::Geocoder> geocoder_;

@@ -6,9 +6,11 @@
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
+#include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/crypto.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/settings.h"
@@ -125,7 +127,18 @@ TEST_F(AccountMgrTest, ClearAccountInfoLeavesTheAppLoginAndTokens) {
     platform::SecureStore::shared().set("user_password", "abc");
     bool loggedOff = false;
     ZVAccountMgr::setImLogoff([&] { return loggedOff = true; });
+    MSLog::logIntial();
+    // The log of the day may hold earlier lines.
+    auto logged = [] {
+        MSLog::flush();
+        const std::string log = platform::files::read(MSLog::currentLogFilePath()).value_or("");
+        size_t n = 0;
+        for (auto at = log.find("Des: 退出成功\n"); at != std::string::npos; at = log.find("Des: 退出成功\n", at + 1)) ++n;
+        return n;
+    };
+    const size_t before = logged();
     ZVUserInstance::accountMgr()->clearAccountInfo();
+    EXPECT_EQ(logged(), before + 1);
     EXPECT_EQ(d.stringForKey("islogin"), "no");
     EXPECT_FALSE(d.contains("myusermodel"));
     EXPECT_EQ(d.stringForKey("tencent_account_open_id"), "");

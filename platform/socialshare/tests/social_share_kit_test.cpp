@@ -160,3 +160,27 @@ TEST_F(SocialShareKitTest, ComposeSheetOnlyWithTheServiceAppAndAnswersDoneOrCanc
 }
 
 }  // namespace
+
+// The apps come back with their own schemes; 1234567890 is 0x499602D2.
+TEST_F(SocialShareKitTest, OnlyTheRegisteredTargetsReturnsAreTheKits) {
+    const std::pair<const char*, bool> cases[] = {
+        {"wx0123456789abcdef://platformId=wechat", true},
+        {"tencent1234567890://response_from_qq?source=qq", true},
+        {"QQ499602D2://response_from_qq?error=0", true},
+        {"wb1234567890://response?id=1", true},
+        {"wx0123456789abcdeg://platformId=wechat", false},
+        {"tencent123456789://x", false},
+        {"QQ499602D3://x", false},
+        {"zelvoRid://?a=b", false},
+        {"no scheme at all", false},
+        {":", false},
+    };
+    for (const auto& [url, handled] : cases) EXPECT_EQ(kit().handleOpenURL(url), handled) << url;
+    EXPECT_EQ(kit().returns(), (std::vector<std::string>{"wx0123456789abcdef://platformId=wechat",
+                                                         "tencent1234567890://response_from_qq?source=qq",
+                                                         "QQ499602D2://response_from_qq?error=0",
+                                                         "wb1234567890://response?id=1"}));
+    // Without a registration nothing comes back to the kit.
+    kit().reset();
+    EXPECT_FALSE(kit().handleOpenURL("wx0123456789abcdef://platformId=wechat"));
+}

@@ -82,7 +82,8 @@ TEST_F(AppLaunchTest, StepsRunInTheirOrderAndTheFirstLaunchShowsTheGuide) {
     const std::vector<std::string> want = {"wiring",    "defaults",  "logger",         "language",
                                            "migration", "window",    "http",           "quick-actions",
                                            "push",      "analytics", "location-manager", "vendor-kits",
-                                           "city-db",   "first-screen", "timers",      "messaging"};
+                                           "city-db",   "first-screen", "timers",      "messaging",
+                                           "facebook"};
     EXPECT_EQ(delegate_->launchSteps(), want);
     // The step after which each piece of the launch is first seen.
     std::map<std::string, std::string> firstSeen;
