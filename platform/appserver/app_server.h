@@ -140,6 +140,8 @@ public:
     std::int64_t addNotice(std::int64_t userId, const Json& info);
     // `follower` follows `followed` (a new fan of theirs); false for no such user.
     bool addFollow(std::int64_t follower, std::int64_t followed);
+    // `follower` stops following `followed`; false when he did not follow.
+    bool removeFollow(std::int64_t follower, std::int64_t followed);
     // A text post of the user (the circle pages list it); its id, 0 for no such user.
     std::int64_t addPost(std::int64_t userId, const std::string& title);
     // A finished record of the user without points, as another phone's

@@ -1,4 +1,11 @@
 // Follows between users and a user's counts (dynamics, follows, fans).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
 #include "platform/appserver/app_core.h"
 
 namespace platform::appserver {
@@ -34,6 +41,28 @@ std::int64_t socialFollowStatus(AppServer::Core& core, std::int64_t user, std::i
     return there && back ? 3 : there ? 1 : back ? 2 : 0;
 }
 
+// A row's place in a follows or fans list (newest first, ties by id), which
+// stays true while others follow or leave: "<follow time>:<user id>". A page
+// asked after or before such a key neither repeats nor skips a row when
+// the list changed since the last page.
+std::string listKey(double created, std::int64_t id) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g:%lld", created, static_cast<long long>(id));
+    return buf;
+}
+
+std::optional<std::pair<double, std::int64_t>> listKeyParse(const std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return std::nullopt;
+    const std::string time = text.substr(0, colon), id = text.substr(colon + 1);
+    if (time.find_first_not_of("0123456789.e+-") != std::string::npos) return std::nullopt;
+    if (id.find_first_not_of("0123456789") != std::string::npos || id.size() > 18) return std::nullopt;
+    char* endp = nullptr;
+    const double t = std::strtod(time.c_str(), &endp);
+    if (endp != time.c_str() + time.size() || !std::isfinite(t)) return std::nullopt;
+    return std::make_pair(t, static_cast<std::int64_t>(std::stoll(id)));
+}
+
 // One road for the follows: a check, a follow and its end for the signed-in
 // user, and the pages of anyone's follows and fans.
 ApiReply socialUserFollow(AppServer::Core& core, const ApiRequest& r) {
@@ -56,16 +85,38 @@ ApiReply socialUserFollow(AppServer::Core& core, const ApiRequest& r) {
         const std::int64_t begin = r.optionalInt("begin_cnt", 0, 1000000).value_or(0);
         const std::int64_t end = r.optionalInt("end_cnt", 0, 1000000).value_or(begin + 20);
         if (end < begin || end - begin > 200) throw Refusal{1, "a page holds at most 200 rows"};
-        const char* sql = op == "get_follow"
-                              ? "SELECT followed AS id FROM follows WHERE follower = ? ORDER BY created DESC, followed LIMIT ? OFFSET ?"
-                              : "SELECT follower AS id FROM follows WHERE followed = ? ORDER BY created DESC, follower LIMIT ? OFFSET ?";
+        const bool fans = op == "get_followed";
+        const std::string id = fans ? "follower" : "followed", owner = fans ? "followed" : "follower";
+        const auto cursor = r.optional("cursor", 64), since = r.optional("since", 64);
+        if (cursor && since) throw Refusal{1, "cursor and since go in separate requests"};
+        const std::string base = "SELECT " + id + " AS id, created FROM follows WHERE " + owner + " = ?";
+        std::vector<Json> rows;
+        if (cursor || since) {
+            const auto key = listKeyParse(cursor ? *cursor : *since);
+            if (!key) throw Refusal{1, "cursor is not a list key"};
+            // Older rows: the page right after the key. Newer rows: the
+            // nearest ones above it first, turned to the list's order.
+            const std::string sql =
+                cursor ? base + " AND (created < ? OR (created = ? AND " + id + " > ?)) ORDER BY created DESC, " + id +
+                             " LIMIT ?"
+                       : base + " AND (created > ? OR (created = ? AND " + id + " < ?)) ORDER BY created, " + id +
+                             " DESC LIMIT ?";
+            for (const auto& row : core.db.query(sql, {shown, key->first, key->first, key->second, end - begin}))
+                rows.push_back(row);
+            if (since) std::reverse(rows.begin(), rows.end());
+        } else {
+            for (const auto& row : core.db.query(base + " ORDER BY created DESC, " + id + " LIMIT ? OFFSET ?",
+                                                 {shown, end - begin, begin}))
+                rows.push_back(row);
+        }
         Json infos = Json::array();
-        for (const auto& row : core.db.query(sql, {shown, end - begin, begin})) {
-            const std::int64_t id = row["id"].get<std::int64_t>();
+        for (const auto& row : rows) {
+            const std::int64_t other = row["id"].get<std::int64_t>();
             // The reader's own row is the reader's to read in full.
-            Json u = core.userDict(core.userRow(id), id == user);
+            Json u = core.userDict(core.userRow(other), other == user);
             u["sign"] = u["signature"];  // the list rows name the signature so
-            u["status"] = socialFollowStatus(core, user, id);
+            u["status"] = socialFollowStatus(core, user, other);
+            u["list_key"] = listKey(row["created"].get<double>(), other);
             infos.push_back(std::move(u));
         }
         return ApiReply::ok({{"infos", infos}});
@@ -88,6 +139,14 @@ bool AppServer::addFollow(std::int64_t follower, std::int64_t followed) {
     if (follower == followed || core_->userRow(follower).is_null() || core_->userRow(followed).is_null()) return false;
     return core_->db.exec("INSERT OR IGNORE INTO follows(follower, followed, seen, created) VALUES (?, ?, 0, ?)",
                           {follower, followed, core_->now()});
+}
+
+bool AppServer::removeFollow(std::int64_t follower, std::int64_t followed) {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    Json row = core_->db.queryOne("SELECT COUNT(*) AS n FROM follows WHERE follower = ? AND followed = ?",
+                                  {follower, followed});
+    if (!row.is_object() || row["n"].get<std::int64_t>() == 0) return false;
+    return core_->db.exec("DELETE FROM follows WHERE follower = ? AND followed = ?", {follower, followed});
 }
 
 bool AppServer::follows(std::int64_t follower, std::int64_t followed) const {

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-// The number without blanks, dashes, dots and brackets, and without the
+// The number without blanks, dashes, dots, brackets and direction marks (of
+// any width: ideographic spaces, en dashes, full-width brackets), its
+// full-width digits and plus written plain, and without the
 // mainland prefix (+86, 0086, or 86 before an eleven-digit mobile number);
 // any other international prefix stays as written. Empty when nothing but
 // separators was written.

@@ -23,6 +23,7 @@ ZVFollowModel ZVFollowModel::initWithDic(const Json& dic) {
     m.userID = take("user_id");
     m.sex = take("sex");
     m.status = take("status");
+    m.listKey = take("list_key");
     return m;
 }
 

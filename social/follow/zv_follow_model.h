@@ -13,8 +13,10 @@ class Image;
 // A row of a follow or fans list: the fields as the answer's `infos` entry
 // gives them (any may be missing). `status` is the signed-in user's relation
 // to this user: 1 follows, 3 follow each other, anything else not followed.
+// `listKey` is the row's place in the server's list, from which the next
+// pages are asked (absent from servers that page by offset only).
 struct ZVFollowModel {
-    Json nick, sign, userID, sex, status;
+    Json nick, sign, userID, sex, status, listKey;
     static ZVFollowModel initWithDic(const Json& dic);
 
     std::int64_t userId() const;

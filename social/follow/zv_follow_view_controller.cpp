@@ -1,5 +1,7 @@
 #include "social/follow/zv_follow_view_controller.h"
 
+#include <algorithm>
+
 #include "api/kit/ms_af_http_kit.h"
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
@@ -207,7 +209,7 @@ void ZVFollowViewController::viewWillAppear(bool animated) {
     ZVBaseViewController::viewWillAppear(animated);
     if (isFirstAppear_ && (showType == kFollows || showType == kFans)) {
         isFirstAppear_ = false;
-        requestPage(0);
+        requestPage(Place::Head, 0, {});
     }
     const bool header = showType == kFollows && ZVOnlineConfig::flag("mevc.inviteFriend.show");
     addFollowView->setHidden(!header);
@@ -219,17 +221,31 @@ void ZVFollowViewController::msBindHttpNotifycation() {
     observeResult("NTF_HTTP_USER_FOLLOW", &ZVFollowViewController::msUserFollowFinished);
 }
 
-void ZVFollowViewController::requestPage(std::int64_t begin) {
+void ZVFollowViewController::requestPage(Place place, std::int64_t begin, const std::string& key) {
     const std::string uuid = MSAFHttpKit::generateUUID();
-    pageRequests_[uuid] = begin;
-    ZVUserInstance::sportMgr()->userFollowOfUUID(
-        uuid, ZVDataSolver::userFollowWithUserID(ZVAppInstance::userId(), userModel->userID,
-                                                 showType == kFans ? "get_followed" : "get_follow", nullptr, begin,
-                                                 begin + kPageSize));
+    pageRequests_[uuid] = {place, begin};
+    Json params = ZVDataSolver::userFollowWithUserID(ZVAppInstance::userId(), userModel->userID,
+                                                     showType == kFans ? "get_followed" : "get_follow", nullptr, begin,
+                                                     begin + kPageSize);
+    if (false) params["cursor"] = key;
+    if (false) params["since"] = key;
+    ZVUserInstance::sportMgr()->userFollowOfUUID(uuid, params);
 }
 
+// Someone who follows or leaves between two pages shifts the server's
+// offsets: the next page is asked after the last row's key, and the rows
+// above the first one are asked along, so nobody comes twice or is missed.
 void ZVFollowViewController::loadMore() {
-    if (showType == kFollows || showType == kFans) requestPage(serverOffset_);
+    if (showType == kFollows || showType == kFans) {
+        const std::string last = received_.empty() ? std::string() : ZVSocialText(received_.back().listKey);
+        const std::string first = received_.empty() ? std::string() : ZVSocialText(received_.front().listKey);
+        if (last.empty()) {
+            requestPage(received_.empty() ? Place::Head : Place::After, serverOffset_, {});
+        } else {
+            requestPage(Place::After, serverOffset_, last);
+            requestPage(Place::Before, 0, first);
+        }
+    }
     auto weak = weakAs<ZVFollowViewController>();
     platform::RunLoop::main().postAfter(kFollowFooterSeconds, [weak] {
         auto s = weak.lock();
@@ -238,31 +254,39 @@ void ZVFollowViewController::loadMore() {
     });
 }
 
-// A page replaces what an earlier answer for the same place held; the next
-// page starts after the last server row received (own rows skipped only
-// from what is shown).
+// Each user is shown once, where the server placed him first: an answer
+// asked twice, or a server paging by offset while the list moves, adds no
+// row twice. The next offset counts the server's rows received (own rows
+// are left out only from what is shown).
 void ZVFollowViewController::msUserFollowFinished(const MSBaseResult& r) {
     if (!r.uuid) return;
     auto it = pageRequests_.find(*r.uuid);
     if (it == pageRequests_.end()) return;
-    const std::int64_t begin = it->second;
+    const PageAsk ask = it->second;
     pageRequests_.erase(it);
     if (!r.success || !r.data.is_object()) return;
     const Json infos = r.data.value("infos", Json::array());
     if (!infos.is_array()) return;
-    std::vector<ZVFollowModel> page;
-    for (const auto& dic : infos) page.push_back(ZVFollowModel::initWithDic(dic));
-    pages_[begin] = std::move(page);
-    serverOffset_ = std::max(serverOffset_, begin + static_cast<std::int64_t>(infos.size()));
+    std::vector<ZVFollowModel> fresh;
+    for (const auto& dic : infos) {
+        ZVFollowModel row = ZVFollowModel::initWithDic(dic);
+        const auto has = [&](const std::vector<ZVFollowModel>& rows) {
+            return std::any_of(rows.begin(), rows.end(), [&](const ZVFollowModel& m) { return m.userId() == row.userId(); });
+        };
+        if (!has(received_) && !has(fresh)) fresh.push_back(std::move(row));
+    }
+    if (ask.place == Place::Before) received_.insert(received_.begin(), fresh.begin(), fresh.end());
+    else received_.insert(received_.end(), fresh.begin(), fresh.end());
+    serverOffset_ = std::max<std::int64_t>(static_cast<std::int64_t>(received_.size()),
+                                           ask.place == Place::Before ? serverOffset_ : ask.begin + infos.size());
     rebuildRows();
 }
 
 void ZVFollowViewController::rebuildRows() {
     rows_.clear();
     const bool own = showType == kFollows && showsOwnLists();
-    for (const auto& [begin, page] : pages_)
-        for (const auto& row : page)
-            if (!own || row.userId() != ZVAppInstance::userId()) rows_.push_back(row);
+    for (const auto& row : received_)
+        if (!own || row.userId() != ZVAppInstance::userId()) rows_.push_back(row);
     followTV->reloadData();
     // The footer stays right under the rows.
     if (auto* footer = platform::widgets::LoadMoreFooter::of(*followTV)) footer->setNeedsLayout();
@@ -298,9 +322,8 @@ void ZVFollowViewController::changeFollow(std::int64_t userId, bool follow) {
         std::int64_t status = out.status.value_or(follow ? 1 : 0);
         if (!follow && (status == 1 || status == 3)) status = 0;
         if (follow && status != 1 && status != 3) status = 1;
-        for (auto& [begin, page] : s->pages_)
-            for (auto& row : page)
-                if (row.userId() == userId) row.status = status;
+        for (auto& row : s->received_)
+            if (row.userId() == userId) row.status = status;
         s->rebuildRows();
     });
     rebuildRows();

@@ -98,7 +98,10 @@ public:
     std::shared_ptr<platform::ui::View> addFollowView;
 
 private:
-    void requestPage(std::int64_t begin);
+    // Where a request asks its rows: the list's head, after a row's key
+    // (older rows) or before it (those who came since).
+    enum class Place { Head, After, Before };
+    void requestPage(Place place, std::int64_t begin, const std::string& key);
     void msUserFollowFinished(const MSBaseResult& r);
     void changeFollow(std::int64_t userId, bool follow);
     void rebuildRows();
@@ -107,11 +110,15 @@ private:
 
     bool isFirstAppear_ = true;
     std::int64_t serverOffset_ = 0;
-    // The pages received, by their begin index in the server's list.
-    std::map<std::int64_t, std::vector<ZVFollowModel>> pages_;
+    // The server's rows received, in its order, each user once.
+    std::vector<ZVFollowModel> received_;
     std::vector<ZVFollowModel> rows_;
-    // The page requests under way: request id -> begin index.
-    std::map<std::string, std::int64_t> pageRequests_;
+    // The page requests under way: request id -> where and from which offset.
+    struct PageAsk {
+        Place place;
+        std::int64_t begin;
+    };
+    std::map<std::string, PageAsk> pageRequests_;
     // The follow changes under way, by the row's user.
     std::map<std::int64_t, std::shared_ptr<ZVFollowChange>> changes_;
 };

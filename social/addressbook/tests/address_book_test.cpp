@@ -43,6 +43,22 @@ TEST(PhoneNumberTest, NumbersAreWrittenAsTheServerKeepsThem) {
         {"+886 912 345 678", "+886912345678"},
         {"010-555-0101", "0105550101"},
         {" - ", ""},
+        // Pasted and typed forms: direction marks, spaces of other widths,
+        // dashes other than the hyphen-minus, full-width digits and signs.
+        {"\u200e138 0000 1111\u200e", "13800001111"},
+        {"\u202a+86 138 0000 1111\u202c", "13800001111"},
+        {"\u2068138-0000-1111\u2069", "13800001111"},
+        {"138\u30000000\u30001111", "13800001111"},
+        {"138\u20090000\u202f1111", "13800001111"},
+        {"138\u20130000\u20141111", "13800001111"},
+        {"138\u22120000\u20111111", "13800001111"},
+        {"\uff11\uff13\uff18\uff10\uff10\uff10\uff10\uff11\uff11\uff11\uff11", "13800001111"},
+        {"\uff0b\uff18\uff16 \uff11\uff13\uff18\uff0d0000\uff0d1111", "13800001111"},
+        {"\uff08010\uff09555\uff0e0101", "0105550101"},
+        {"\ufeff138\u200b0000\u20601111", "13800001111"},
+        // Letters and other scripts stay: such a number matches nobody as written.
+        {"138 0000 111x", "1380000111x"},
+        {"电话138", "电话138"},
     };
     for (const auto& c : cases) EXPECT_EQ(ZVFormatPhone(c.written), c.kept) << c.written;
     EXPECT_EQ(ZVFormatPhones({"138 0000 1111", "+86 13800001111", "", "139"}),

@@ -138,6 +138,42 @@ TEST_F(FollowListTest, MyOwnRowInMyFollowsIsLeftOutAndTheNextPageStartsAfterTheS
     EXPECT_EQ(shown, others);
 }
 
+// Between two pages of my fans someone new follows me, or a fan on the
+// first page leaves: the second page neither repeats a fan nor skips one,
+// and a newcomer is taken in with it.
+TEST_F(FollowListTest, AFanWhoComesOrGoesBetweenTwoPagesShiftsNoRow) {
+    struct Case {
+        const char* phone;
+        bool comes;  // else a fan of the first page leaves
+    } cases[] = {{"13800000621", true}, {"13800000622", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.comes ? "comes" : "goes");
+        ZVAppInstance::removeLogin();
+        const std::int64_t me = signedInUser(c.phone);
+        std::vector<std::int64_t> fans;
+        for (int i = 0; i < 25; ++i) fans.push_back(appServer().addUser(std::string("fan") + c.phone + std::to_string(i)));
+        for (auto u : fans) ASSERT_TRUE(appServer().addFollow(u, me));
+        nav.reset();
+        driver = std::make_unique<ui::UiTestDriver>();
+        auto list = openList(me, ZVFollowViewController::kFans, true);
+        ASSERT_TRUE(runUntilTrue([&] { return list->rows().size() == 20; }));
+        const std::int64_t newcomer = appServer().addUser(std::string("newcomer") + c.phone);
+        if (c.comes) ASSERT_TRUE(appServer().addFollow(newcomer, me));
+        else ASSERT_TRUE(appServer().removeFollow(list->rows()[3].userId(), me));
+        const std::size_t expected = 25 + (c.comes ? 1 : 0);
+        pullUp(*list->followTV);
+        ASSERT_TRUE(runUntilTrue([&] { return list->rows().size() >= expected; }));
+        settle();
+        advance(1.3);
+        const auto shown = ids(*list);
+        EXPECT_EQ(shown.size(), expected);
+        EXPECT_EQ(std::set<std::int64_t>(shown.begin(), shown.end()).size(), shown.size()) << "no fan twice";
+        for (auto u : serverList(me, ZVFollowViewController::kFans))
+            EXPECT_NE(std::find(shown.begin(), shown.end(), u), shown.end()) << "fan " << u << " missed";
+        if (c.comes) EXPECT_EQ(shown.front(), newcomer) << "the newest fan first";
+    }
+}
+
 TEST_F(FollowListTest, AnotherUsersListShowsMeWithoutAButtonAndStrangersWithTheFollowButton) {
     const std::int64_t me = signedInUser("13800000602");
     const std::int64_t ann = appServer().addUser("ann"), bob = appServer().addUser("bob"),
