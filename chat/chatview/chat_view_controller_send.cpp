@@ -17,6 +17,7 @@
 #include "chat/toolbar/dx_record_view.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
+#include "platform/graphics/image.h"
 #include "platform/audio/audio_session.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
@@ -313,8 +314,13 @@ void ChatViewController::convert2Mp4ThenSend(const std::string& moviePath) {
             MSLOG_INFO("failed to remove the camera's movie %@: %@", moviePath, ec.message());
         const int seconds = ok ? chatMovieSeconds(out) : 0;
         const std::string thumbnail = out.substr(0, out.size() - 4) + ".jpg";
-        const bool hasThumbnail = ok && chatMovieThumbnail(out, thumbnail);
-        platform::RunLoop::main().post([weak, ok, out, seconds, thumbnail, hasThumbnail] {
+        // The first picture goes with the video, and its size is the
+        // video's: the receiver's row shows it before the video is fetched.
+        std::shared_ptr<platform::gfx::Image> first;
+        if (ok && chatMovieThumbnail(out, thumbnail)) first = platform::gfx::Image::fromFile(thumbnail, 1);
+        const bool hasThumbnail = first != nullptr;
+        const double width = first ? first->pixelWidth() : 0, height = first ? first->pixelHeight() : 0;
+        platform::RunLoop::main().post([weak, ok, out, seconds, thumbnail, hasThumbnail, width, height] {
             auto self = weak.lock();
             if (!self) return;
             hideHud(*self);
@@ -328,6 +334,8 @@ void ChatViewController::convert2Mp4ThenSend(const std::string& moviePath) {
             if (hasThumbnail) {
                 video.thumbnailLocalPath = thumbnail;
                 video.thumbnailDownloadState = im::ImDownloadState::Successed;
+                video.width = width;
+                video.height = height;
             }
             self->sendVideoMessage(video);
         });

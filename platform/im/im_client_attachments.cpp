@@ -17,14 +17,26 @@ std::string imAttachmentTarget(const std::string& storePath, const std::string& 
     return target.string();
 }
 
+bool imNeedsUpload(const ImMessageBody& body, bool* thumbnail) {
+    if (thumbnail) *thumbnail = false;
+    if (body.hasAttachment() && body.remotePath.empty()) return true;
+    // A picture that is gone leaves the video without one.
+    if (body.kind != ImBodyKind::Video || !body.thumbnailRemotePath.empty() || body.thumbnailLocalPath.empty() ||
+        !imFileSize(body.thumbnailLocalPath))
+        return false;
+    if (thumbnail) *thumbnail = true;
+    return true;
+}
+
 // ---- attachments ------------------------------------------------------------------
 
 void ImClientCore::startUpload(ImMessage message) {
     if (!uploading.insert(message.messageId).second) return;
-    // One attachment at a time: find the first that still needs the server.
+    // One file at a time: the first that still needs the server.
     std::size_t index = message.bodies.size();
+    bool thumbnail = false;
     for (std::size_t i = 0; i < message.bodies.size(); ++i)
-        if (message.bodies[i].hasAttachment() && message.bodies[i].remotePath.empty()) {
+        if (imNeedsUpload(message.bodies[i], &thumbnail)) {
             index = i;
             break;
         }
@@ -33,7 +45,12 @@ void ImClientCore::startUpload(ImMessage message) {
         sendMessageNow(message);
         return;
     }
-    const ImMessageBody& body = message.bodies[index];
+    ImMessageBody body = message.bodies[index];
+    if (thumbnail) {
+        body.kind = ImBodyKind::Image;
+        body.localPath = body.thumbnailLocalPath;
+        body.displayName = imFileName(body.thumbnailLocalPath);
+    }
     auto size = imFileSize(body.localPath);
     if (!size) {
         uploading.erase(message.messageId);
@@ -45,7 +62,7 @@ void ImClientCore::startUpload(ImMessage message) {
     auto weak = weak_from_this();
     const std::string path = body.localPath;
     const std::int64_t length = *size;
-    sendIq(iq, [this, weak, message, index, path, length](xmpp_stanza_t* answer) mutable {
+    sendIq(iq, [this, weak, message, index, thumbnail, path, length](xmpp_stanza_t* answer) mutable {
         ImUploadSlot slot;
         if (!answer || !imParseUploadSlot(answer, slot)) {
             uploading.erase(message.messageId);
@@ -73,10 +90,10 @@ void ImClientCore::startUpload(ImMessage message) {
                     self->eachDelegate([&](ImChatDelegate& d) { d.didFetchingMessageAttachments(*m, fraction); });
                 });
             },
-            [weak, message, index, slot, length](bool ok) mutable {
+            [weak, message, index, thumbnail, slot, length](bool ok) mutable {
                 auto self = weak.lock();
                 if (!self) return;
-                self->post([self, message, index, slot, ok, length]() mutable {
+                self->post([self, message, index, thumbnail, slot, ok, length]() mutable {
                     self->uploading.erase(message.messageId);
                     if (!ok) {
                         self->markFailed(message.messageId,
@@ -90,9 +107,13 @@ void ImClientCore::startUpload(ImMessage message) {
                     }
                     auto stored = s ? s->message(message.messageId) : std::nullopt;
                     if (!stored) return;
-                    stored->bodies[index].remotePath = slot.getUrl;
-                    stored->bodies[index].fileLength = length;
-                    stored->bodies[index].attachmentDownloadState = ImDownloadState::Successed;
+                    if (thumbnail) {
+                        stored->bodies[index].thumbnailRemotePath = slot.getUrl;
+                    } else {
+                        stored->bodies[index].remotePath = slot.getUrl;
+                        stored->bodies[index].fileLength = length;
+                        stored->bodies[index].attachmentDownloadState = ImDownloadState::Successed;
+                    }
                     s->update(*stored);
                     self->sendMessageNow(*stored);  // the next attachment, or the message
                 });
@@ -130,7 +151,7 @@ void ImClient::asyncFetchAttachment(const ImMessage& message, bool thumbnail, st
     // sender's file name, which could point elsewhere); a name whose path
     // would leave the folder is never written.
     const std::string target = imAttachmentTarget(s->path(), stored->messageId, thumbnail,
-                                                  body.displayName.empty() ? url : body.displayName);
+                                                  thumbnail || body.displayName.empty() ? url : body.displayName);
     if (target.empty()) {
         core->toMain([completion, message] {
             if (completion) completion(message, imError(ImErrorCode::AttachmentFailure, "the attachment has no safe name"));
@@ -142,7 +163,7 @@ void ImClient::asyncFetchAttachment(const ImMessage& message, bool thumbnail, st
     const std::string id = stored->messageId;
     std::weak_ptr<ImClientCore> weak = core;
     core->transfers->get(
-        url, target, body.fileLength,
+        url, target, thumbnail ? 0 : body.fileLength,
         [weak, id, progress, s](double fraction) {
             auto self = weak.lock();
             if (!self) return;

@@ -84,7 +84,7 @@ void ImClientCore::markFailed(const std::string& id, ImError error) {
 void ImClientCore::sendMessageNow(const ImMessage& message) {
     if (!conn || !authenticated) return;  // goes out after the reconnect
     for (const auto& b : message.bodies) {
-        if (b.hasAttachment() && b.remotePath.empty()) {
+        if (imNeedsUpload(b)) {
             startUpload(message);
             return;
         }

@@ -497,7 +497,7 @@ Json imBodiesToJson(const std::vector<ImMessageBody>& bodies, bool forWire) {
                 j["name"] = b.displayName;
                 j["url"] = b.remotePath;
                 j["length"] = b.fileLength;
-                if (b.kind == ImBodyKind::Image) {
+                if (b.kind == ImBodyKind::Image || b.kind == ImBodyKind::Video) {
                     j["width"] = b.width;
                     j["height"] = b.height;
                 }

@@ -109,6 +109,9 @@ std::string imSafeExtension(const std::string& name);
 // that id is not a safe one or the path would lie outside the folder.
 std::string imAttachmentTarget(const std::string& storePath, const std::string& messageId, bool thumbnail,
                                const std::string& nameForExtension);
+// Whether the body still has a file for the server: its attachment, or a
+// video's first picture (shown by receivers until they fetch the video).
+bool imNeedsUpload(const ImMessageBody& body, bool* thumbnail = nullptr);
 // The text other clients show for a message.
 std::string imFallbackText(const std::vector<ImMessageBody>& bodies);
 

@@ -141,11 +141,28 @@ TEST_F(ChatScreenTest, PicturesAVideoAndALocationFromThePanelAndTheCamera) {
     picker->pick(media);
     ASSERT_TRUE(settleUntil([&] { return peerHeard->received.size() >= 2; }, 60)) << "no video arrived";
     EXPECT_TRUE(lastRecord()->thumbnailImage) << "the video's row has no first frame";
-    const auto& video = peerHeard->received.back().bodies.at(0);
+    const im::ImMessage videoMessage = peerHeard->received.back();
+    const auto& video = videoMessage.bodies.at(0);
     EXPECT_EQ(video.kind, im::ImBodyKind::Video);
     EXPECT_EQ(video.displayName, "video.mp4");
     EXPECT_EQ(video.duration, 2);
     EXPECT_FALSE(fs::exists(movie)) << "the camera's movie was left behind";
+    // The other phone gets the video's first picture and its size, so its
+    // row shows that picture, not the failure image, before the video is fetched.
+    EXPECT_FALSE(video.thumbnailRemotePath.empty()) << "the video went without its picture";
+    EXPECT_EQ(video.width, 400);
+    EXPECT_EQ(video.height, 300);
+    std::optional<im::ImMessage> withPicture;
+    peer->asyncFetchAttachment(videoMessage, true, {}, [&](im::ImMessage got, std::optional<im::ImError> e) {
+        EXPECT_FALSE(e) << e->description;
+        withPicture = got;
+    });
+    ASSERT_TRUE(runUntil([&] { return withPicture.has_value(); }));
+    const auto peersRow = MessageModelManager::modelWithMessage(std::make_shared<im::ImMessage>(*withPicture));
+    ASSERT_TRUE(peersRow->thumbnailImage) << "the receiver's row has no picture of the video";
+    EXPECT_EQ(peersRow->thumbnailImage->pixelWidth(), 400);
+    EXPECT_EQ(peersRow->size.width, 400);
+    EXPECT_EQ(peersRow->size.height, 300);
 
     // A movie that cannot be exported sends nothing.
     const std::string broken = (deviceRoot_ / "broken.mov").string();
