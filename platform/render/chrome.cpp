@@ -63,6 +63,9 @@ double drawBarItem(ui::BarButtonItem& item, Context& ctx, double x, double midY,
     if (!item.enabled) c = c.withAlpha(c.a * 0.35);
     if (item.customView) {
         ui::View& cv = *item.customView;
+        // Outside the view tree no layout pass reaches it: its own parts
+        // (a button's picture and title) are placed here.
+        cv.layoutIfNeeded();
         double w = cv.width(), h = cv.height();
         double left = fromRight ? x - w : x;
         ctx.save();

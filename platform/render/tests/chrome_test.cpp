@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
 #include "platform/testing/device_test.h"
@@ -179,6 +180,29 @@ public:
         return true;
     }
 };
+
+// A bar item made of a view of our own (a button with a picture) is laid
+// out before it is drawn: its picture sits in the bar's middle, as the
+// button lays it out, not at the button's corner or over the status bar.
+TEST_F(ChromeTest, AButtonOfItsOwnOnTheBarShowsItsPictureInTheBarsMiddle) {
+    UiTestDriver ui;
+    auto screen = std::make_shared<ViewController>();
+    screen->setTitle("选择联系人");
+    gfx::Context mark({10, 10}, 1);
+    mark.fillRect(Rect::make(0, 0, 10, 10), Color::rgb255(230, 40, 40));
+    auto back = std::make_shared<Button>(Rect::make(0, 0, 44, 44));
+    back->setImage(mark.image());
+    screen->navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
+    ui.openInNavigation(screen);
+    ui.settle();
+    ASSERT_TRUE(writeScreenPng(ui.window(), kShots / "bar_custom_view.png"));
+    auto img = renderWindow(ui.window(), 1);
+    auto red = [](gfx::Pixel p) { return p.r > 200 && p.g < 90 && p.b < 90; };
+    // The bar spans 20 to 64; the 44-point button stands 8 points in, its
+    // 10-point picture centred in it.
+    EXPECT_EQ(inkIn(*img, Rect::make(25, 37, 10, 10), red), 100);
+    EXPECT_EQ(inkIn(*img, Rect::make(0, 0, 320, 37), red), 0) << "nothing above the picture's place";
+}
 
 TEST_F(ChromeTest, SearchBarAndResultsDrawn) {
     UiTestDriver ui;
