@@ -115,7 +115,15 @@ void ChatViewController::openConversation() {
     auto client = im::ImClient::shared();
     conversation_ = client->conversationForChatter(
         chatter_, isChatGroup_ ? im::ImConversationType::GroupChat : im::ImConversationType::Chat, true);
-    if (conversation_) conversation_->markAllMessagesAsRead(true);
+    markConversationRead();
+}
+
+void ChatViewController::markConversationRead() {
+    if (!conversation_) return;
+    auto client = im::ImClient::shared();
+    messageQueue_->async([conversation = conversation_, client] {
+        if (conversation->markAllMessagesAsRead(true) && client) client->postUnreadMessagesCountChanged();
+    });
 }
 
 std::vector<std::shared_ptr<im::ImMessage>> ChatViewController::messages() const {
@@ -253,7 +261,7 @@ void ChatViewController::viewDidAppear(bool animated) {
 void ChatViewController::viewWillDisappear(bool animated) {
     ZVBaseViewController::viewWillDisappear(animated);
     visible_ = false;
-    if (conversation_) conversation_->markAllMessagesAsRead(true);
+    markConversationRead();
     // Leaving the screen ends the voice that plays.
     stopAudioPlaying();
     EMCDDeviceManager::sharedInstance().disableProximitySensor();
@@ -543,7 +551,7 @@ void ChatViewController::groupDidUpdateInfo(const im::ImGroup& group, const std:
 void ChatViewController::applicationDidEnterBackground() {
     if (chatToolBar_) chatToolBar_->cancelTouchRecord();
     EMCDDeviceManager::sharedInstance().cancelCurrentRecording();
-    if (conversation_) conversation_->markAllMessagesAsRead(true);
+    markConversationRead();
 }
 
 void ChatViewController::removeAllMessages() {

@@ -205,6 +205,9 @@ private:
     void reloadRow(int row);
     void leave();
     void openConversation();
+    // Every incoming message marked read on the screen's queue (ahead of the
+    // pages asked after it); the counts' listeners hear of a change.
+    void markConversationRead();
     // The mark new messages compare with: the date under the last time row.
     void recomputeTimeMark();
     void ackVisibleRows();

@@ -141,6 +141,9 @@ public:
     bool removeConversation(const std::string& chatter, bool deleteMessages);
     void removeConversations(const std::vector<std::string>& chatters, bool deleteMessages);
     int totalUnreadMessagesCount() const;
+    // For read marks written off the main thread: the delegates hear that
+    // the unread counts changed (on the main queue).
+    void postUnreadMessagesCountChanged();
 
     // ---- messages ----------------------------------------------------------
     // A new outgoing message to a user or a group, stamped now.
@@ -270,8 +273,8 @@ public:
     bool isGroup() const { return type_ == ImConversationType::GroupChat; }
     std::optional<ImMessage> latestMessage() const;
     int unreadMessagesCount() const;
-    // Every message marked read (true) or unread.
-    void markAllMessagesAsRead(bool read);
+    // Every message marked read (true) or unread; whether any changed.
+    bool markAllMessagesAsRead(bool read);
     bool markMessageWithId(const std::string& messageId, bool read);
     // Up to `count` messages before `beforeMs` (0: the latest), oldest first.
     // Messages are in order of time, then arrival: with `beforeId` (the oldest

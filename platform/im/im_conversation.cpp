@@ -34,6 +34,12 @@ void ImClient::removeConversations(const std::vector<std::string>& chatters, boo
     for (const auto& c : chatters) removeConversation(c, deleteMessages);
 }
 
+void ImClient::postUnreadMessagesCountChanged() {
+    core_->toMain([core = core_.get()] {
+        core->eachDelegate([](ImChatDelegate& d) { d.didUnreadMessagesCountChanged(); });
+    });
+}
+
 int ImClient::totalUnreadMessagesCount() const {
     auto s = store();
     return s ? s->totalUnreadCount() : 0;
@@ -44,7 +50,7 @@ ImConversation::ImConversation(std::shared_ptr<ImStore> store, std::string chatt
 
 std::optional<ImMessage> ImConversation::latestMessage() const { return store_->latestMessage(chatter_); }
 int ImConversation::unreadMessagesCount() const { return store_->unreadCount(chatter_); }
-void ImConversation::markAllMessagesAsRead(bool read) { store_->markAllRead(chatter_, read); }
+bool ImConversation::markAllMessagesAsRead(bool read) { return store_->markAllRead(chatter_, read) > 0; }
 bool ImConversation::markMessageWithId(const std::string& messageId, bool read) {
     auto m = store_->message(messageId);
     if (!m || m->conversationChatter != chatter_) return false;

@@ -29,6 +29,9 @@ const char* kImStoreSchema =
     " encrypted INTEGER NOT NULL, bodies TEXT NOT NULL, ext TEXT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS messages_by_chatter ON messages(chatter, ts);"
     "CREATE INDEX IF NOT EXISTS messages_pending ON messages(state, outgoing);"
+    // Only the unread incoming messages: opening a chat finds what it marks
+    // without walking the whole conversation.
+    "CREATE INDEX IF NOT EXISTS messages_unread ON messages(chatter) WHERE outgoing = 0 AND is_read = 0;"
     "CREATE TABLE IF NOT EXISTS conversations("
     " chatter TEXT PRIMARY KEY, type INTEGER NOT NULL, unread INTEGER NOT NULL DEFAULT 0,"
     " latest INTEGER NOT NULL DEFAULT 0, ext TEXT NOT NULL DEFAULT '{}');"
@@ -433,12 +436,23 @@ int ImStore::totalUnreadCount() const {
     return s.step() ? static_cast<int>(s.number(0)) : 0;
 }
 
-void ImStore::markAllRead(const std::string& chatter, bool read) {
+int ImStore::markAllRead(const std::string& chatter, bool read) {
     std::lock_guard lock(mutex_);
-    if (!db_) return;
-    ImStmt s(db_, "UPDATE messages SET is_read = ?2 WHERE chatter = ?1 AND outgoing = 0");
-    s.text(1, chatter).integer(2, read).run();
-    recount(chatter);
+    if (!db_) return 0;
+    // Only the rows that change are written: opening a long chat whose
+    // messages are read already touches nothing.
+    ImStmt s(db_, read ? "UPDATE messages SET is_read = 1 WHERE chatter = ?1 AND outgoing = 0 AND is_read = 0"
+                       : "UPDATE messages SET is_read = 0 WHERE chatter = ?1 AND outgoing = 0 AND is_read != 0");
+    s.text(1, chatter);
+    const int changed = s.run() ? sqlite3_changes(db_) : 0;
+    if (read) {
+        // Nothing incoming is unread now, whatever the count said before.
+        ImStmt c(db_, "UPDATE conversations SET unread = 0 WHERE chatter = ?1 AND unread != 0");
+        c.text(1, chatter).run();
+    } else if (changed > 0) {
+        recount(chatter);
+    }
+    return changed;
 }
 
 bool ImStore::markRead(const std::string& id) {

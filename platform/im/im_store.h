@@ -78,8 +78,9 @@ public:
     std::optional<ImMessage> latestMessage(const std::string& chatter) const;
     int unreadCount(const std::string& chatter) const;
     int totalUnreadCount() const;
-    // Marks every message of a chatter read (true) or unread; the count follows.
-    void markAllRead(const std::string& chatter, bool read);
+    // Marks every message of a chatter read (true) or unread; the count
+    // follows. How many messages changed.
+    int markAllRead(const std::string& chatter, bool read);
     bool markRead(const std::string& messageId);
     // Outgoing messages still to be sent (state sending), oldest first.
     std::vector<ImMessage> pendingOutgoing() const;

@@ -426,6 +426,55 @@ TEST_F(ChatScreenTest, OlderMessagesComeTwentyAtATimeUnderTheRightTimeRows) {
     EXPECT_EQ(last->messageModel()->content, "第44条");
 }
 
+// Who hears that the unread counts changed (the tab bar and the list do).
+class UnreadCountListener : public im::ImChatDelegate {
+public:
+    int heard = 0;
+    void didUnreadMessagesCountChanged() override { ++heard; }
+};
+
+// Opening a chat marks what came unread as read off the main thread; the
+// counts' listeners hear of it once, and a second opening with nothing new
+// writes nothing and tells nobody.
+TEST_F(ChatScreenTest, OpeningAChatMarksItsUnreadMessagesReadAndTheCountsFollow) {
+    signInApp();
+    signInPeer();
+    auto client = im::ImClient::shared();
+    auto conversation = client->conversationForChatter(peerName, im::ImConversationType::Chat, true);
+    const std::int64_t start = static_cast<std::int64_t>(platform::now() * 1000) - 10 * 60'000;
+    for (int i = 0; i < 10; ++i) {
+        auto m = peer->makeMessage(me, {im::ImMessageBody::makeText("第" + std::to_string(i) + "条")}, false);
+        m.messageId = "seen-" + std::to_string(i);
+        m.from = peerName;
+        m.to = me;
+        m.isSender = false;
+        m.isRead = m.isReadAcked = i < 7;
+        m.conversationChatter = peerName;
+        m.timestamp = start + i * 60'000;
+        ASSERT_TRUE(conversation->insertMessage(m));
+    }
+    ASSERT_EQ(client->totalUnreadMessagesCount(), 3);
+    auto listener = std::make_shared<UnreadCountListener>();
+    client->addDelegate(listener);
+    driver_ = std::make_unique<ui::UiTestDriver>();
+    for (int opening : {1, 2}) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        screen = ChatViewController::initWithChatter(peerName, false);
+        push();
+        // The page is read on the screen's queue after the marks, and handed
+        // over after their news: once it shows, the news has come.
+        ASSERT_TRUE(settleUntil([&] { return !screen->isLoadingPage() && screen->messages().size() == 10; }));
+        EXPECT_EQ(listener->heard, 1);
+        EXPECT_EQ(client->totalUnreadMessagesCount(), 0);
+        EXPECT_EQ(conversation->unreadMessagesCount(), 0);
+        for (int i = 7; i < 10; ++i) EXPECT_TRUE(client->messageWithId("seen-" + std::to_string(i))->isRead);
+        nav->popViewController(false);
+        driver_->settle();
+        screen.reset();
+    }
+    client->removeDelegate(listener.get());
+}
+
 // 100 messages three to a millisecond: paging back shows every one, once,
 // in order, wherever a page boundary cuts a millisecond.
 TEST_F(ChatScreenTest, PagingBackShowsEveryMessageOfASharedMillisecond) {

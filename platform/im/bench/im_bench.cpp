@@ -1,7 +1,9 @@
 // Delivery latency between two signed-in clients through a real IM server on
 // loopback, and the local store's reads a user waits for: a conversation's
-// last 20 messages and the conversation list, over 100,000 stored messages.
+// last 20 messages and the conversation list, over 100,000 stored messages,
+// and what opening one chat of 10,000 to 1,000,000 messages writes.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -147,6 +149,78 @@ void BM_ConversationList500OneQueryEach(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConversationList500OneQueryEach)->Unit(benchmark::kMillisecond);
+
+// One chat of `count` messages, every one read, filled in one statement
+// (the store's own inserts would take minutes for a million).
+std::filesystem::path longChatFile(int count) {
+    const auto dir = benchDir(("long-chat-" + std::to_string(count)).c_str());
+    const auto path = dir / "me" / "im.db";
+    {
+        ImStore made;
+        std::string error;
+        made.open(path.string(), error);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.string().c_str(), &db);
+    const std::string fill =
+        "BEGIN;"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(count - 1) +
+        ")"
+        " INSERT INTO messages SELECT 'long-' || i, 'runner', 0, CASE i % 2 WHEN 1 THEN 'me' ELSE 'runner' END,"
+        " CASE i % 2 WHEN 1 THEN 'runner' ELSE 'me' END, '', 1600000000000 + i * 1000, 2, i % 2, 1, 1, 1, 0,"
+        " '[{\"text\":\"今天跑了 ' || (i % 42) || ' 公里\",\"type\":1}]', '{}' FROM n;"
+        "INSERT INTO conversations(chatter, type, unread, latest) VALUES ('runner', 0, 0, 1600000000000 + " +
+        std::to_string(count - 1) + " * 1000);"
+        "COMMIT;";
+    sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return dir;
+}
+
+// Opening a chat as the screen does: its messages marked read (five new
+// ones unread since the last time), then its newest page read.
+void BM_OpenLongChat(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const auto dir = longChatFile(count);
+    ImStore store;
+    std::string error;
+    store.open((dir / "me" / "im.db").string(), error);
+    std::int64_t ts = 1'700'000'000'000;
+    int round = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ImMessage> fresh;
+        for (int i = 0; i < 5; ++i) {
+            ImMessage m;
+            m.messageId = "new-" + std::to_string(round) + "-" + std::to_string(i);
+            m.conversationChatter = m.from = "runner";
+            m.to = "me";
+            m.timestamp = ts++;
+            m.deliveryState = ImDeliveryState::Delivered;
+            m.bodies = {ImMessageBody::makeText("到了吗？")};
+            fresh.push_back(std::move(m));
+        }
+        ++round;
+        store.insertAll(fresh);
+        const int before = store.unreadCount("runner");
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        store.markAllRead("runner", true);
+        auto page = store.messages("runner", 20, 0);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        benchmark::DoNotOptimize(page);
+        if (page.size() != 20 || before != 5 || store.unreadCount("runner") != 0)
+            state.SkipWithError("the chat was not marked read or its page was short");
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["max_ms"] = times.back();
+    store.close();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_OpenLongChat)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

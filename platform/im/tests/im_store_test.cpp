@@ -107,6 +107,26 @@ TEST_F(ImStoreTest, ConversationsCountUnreadAndGoWithTheirMessages) {
     EXPECT_TRUE(store.message("b2")) << "kept when only the conversation goes";
 }
 
+// Marking a chat read writes only the incoming messages still unread; what
+// was read, or sent, is left alone, and the count follows every step.
+TEST_F(ImStoreTest, MarkingAChatReadChangesOnlyItsUnreadIncomingMessages) {
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(store.insert(storedMessage("c" + std::to_string(i), "7", 100 + i, i % 2)));
+    ASSERT_TRUE(store.insert(storedMessage("other", "8", 100, false)));
+    ASSERT_TRUE(store.markRead("c0"));
+    struct Step {
+        bool read;
+        int changed;
+        int unread;
+    };
+    for (const Step& step : {Step{true, 4, 0}, Step{true, 0, 0}, Step{false, 5, 5}, Step{false, 0, 5},
+                             Step{true, 5, 0}}) {
+        EXPECT_EQ(store.markAllRead("7", step.read), step.changed) << "marking " << (step.read ? "read" : "unread");
+        EXPECT_EQ(store.unreadCount("7"), step.unread);
+        EXPECT_EQ(store.unreadCount("8"), 1) << "another chat is left alone";
+    }
+    for (int i = 1; i < 10; i += 2) EXPECT_TRUE(store.message("c" + std::to_string(i))->isRead) << "sent ones stay";
+}
+
 TEST_F(ImStoreTest, AReopenedStoreHasEverythingAndADamagedOneIsKeptAside) {
     ImMessage m = storedMessage("x", "7", 100, true);
     m.ext = {{"em_apns_ext", {{"em_push_title", "跑步"}}}};
