@@ -438,13 +438,19 @@ int ImStore::totalUnreadCount() const {
 
 int ImStore::markAllRead(const std::string& chatter, bool read) {
     std::lock_guard lock(mutex_);
-    if (!db_) return 0;
+    lastFull_ = false;
+    if (!db_ || !exec("BEGIN")) return 0;
     // Only the rows that change are written: opening a long chat whose
     // messages are read already touches nothing.
     ImStmt s(db_, read ? "UPDATE messages SET is_read = 1 WHERE chatter = ?1 AND outgoing = 0 AND is_read = 0"
                        : "UPDATE messages SET is_read = 0 WHERE chatter = ?1 AND outgoing = 0 AND is_read != 0");
     s.text(1, chatter);
-    const int changed = s.run() ? sqlite3_changes(db_) : 0;
+    if (!s.run()) {
+        noteFailure(sqlite3_errcode(db_));
+        rollback();
+        return 0;
+    }
+    const int changed = sqlite3_changes(db_);
     if (read) {
         // Nothing incoming is unread now, whatever the count said before.
         ImStmt c(db_, "UPDATE conversations SET unread = 0 WHERE chatter = ?1 AND unread != 0");
@@ -452,7 +458,7 @@ int ImStore::markAllRead(const std::string& chatter, bool read) {
     } else if (changed > 0) {
         recount(chatter);
     }
-    return changed;
+    return commit() ? changed : 0;
 }
 
 bool ImStore::markRead(const std::string& id) {
