@@ -22,6 +22,12 @@ namespace pa = platform::audio;
 
 namespace {
 
+// A recording that failed with less than this free where it is written
+// failed for want of room.
+constexpr std::uint64_t kVoiceRoomBytes = 64 * 1024;
+
+EMDeviceError noRoom() { return EMDeviceError::make(EMDeviceErrorCode::kNoRoom, MSLocalizedKey("error.diskFull")); }
+
 std::string voicePathWithExtension(const std::string& path, const std::string& extension) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
@@ -138,8 +144,9 @@ void EMCDDeviceManager::asyncStartRecordingWithFileName(const std::string& fileN
     // An earlier recording of this name must not be sent in this one's place.
     platform::files::remove(voicePathWithExtension(path, "amr"));
     platform::files::remove(voicePathWithExtension(path, "wav"));
-    EMAudioRecorderUtil::asyncStartRecordingWithPreparePath(path, [this, completion](EMDeviceResult r) {
+    EMAudioRecorderUtil::asyncStartRecordingWithPreparePath(path, [this, completion, dir](EMDeviceResult r) {
         if (r) setupAudioSessionCategory(EMAudioSession::Ambient, false);
+        if (r && !platform::files::hasRoom(dir, kVoiceRoomBytes)) r = noRoom();
         if (completion) completion(std::move(r));
     });
 }
@@ -180,7 +187,9 @@ void EMCDDeviceManager::asyncStopRecordingWithCompletion(RecordStopCompletion co
             if (!alive || !alive->alive) return;
             setupAudioSessionCategory(EMAudioSession::Ambient, false);
             if (!completion) return;
-            if (!wav)
+            if ((!wav || !converted) && !platform::files::hasRoom(chatBufferDirectory(), kVoiceRoomBytes))
+                completion(std::nullopt, 0, noRoom());
+            else if (!wav)
                 completion(
                     std::nullopt, 0,
                     EMDeviceError::make(EMDeviceErrorCode::kInitFailed, MSLocalizedKey("error.initRecorderFail")));

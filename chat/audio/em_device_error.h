@@ -19,6 +19,7 @@ inline constexpr int kRecordTooShort = -100;
 inline constexpr int kConvertFailed = -101;  // no voice file to play or send
 inline constexpr int kRecordRunning = -102;
 inline constexpr int kRecordNotBegun = -103;
+inline constexpr int kNoRoom = -104;  // the device's disk is full
 inline constexpr int kNotFound = 1010;
 inline constexpr int kInitFailed = 1035;
 inline constexpr int kPlayFailed = 1037;

@@ -212,6 +212,9 @@ private:
     void recomputeTimeMark();
     void ackVisibleRows();
     void recordWhenPermitted();
+    // A recording that did not start or end well: why, for a second, the
+    // hold button off meanwhile.
+    void showRecordingRefused(const std::string& text);
     void chatTextCellUrlPressed(const std::string& url);
     void chatAudioCellBubblePressed(const std::shared_ptr<MessageModel>& model);
     void chatImageCellBubblePressed(const std::shared_ptr<MessageModel>& model);

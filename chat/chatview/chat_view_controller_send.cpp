@@ -22,6 +22,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
@@ -41,6 +42,12 @@ using platform::Rect;
 
 // ---------------------------------------------------------------- sending
 
+namespace {
+// A picture that could not be written with less than this free where it
+// goes failed for want of room.
+constexpr std::uint64_t kChatPictureRoomBytes = 1024 * 1024;
+}  // namespace
+
 void ChatViewController::sendTextMessage(const std::string& text) {
     if (auto m = ChatSendHelper::sendTextMessageWithString(text, chatter_, isChatGroup_, false, std::nullopt))
         addMessage(*m);
@@ -49,6 +56,9 @@ void ChatViewController::sendTextMessage(const std::string& text) {
 void ChatViewController::sendImageMessage(const std::shared_ptr<platform::gfx::Image>& image) {
     if (auto m = ChatSendHelper::sendImageMessageWithImage(image, chatter_, isChatGroup_, false, std::nullopt))
         addMessage(*m);
+    else if (image && !platform::files::hasRoom(platform::Sandbox::shared().appDataPath() + "chatbuffer/",
+                                                 kChatPictureRoomBytes))
+        showHint(MSLocalizedString("message.diskFull"));
 }
 
 void ChatViewController::sendAudioMessage(const im::ImMessageBody& voice) {
@@ -165,8 +175,12 @@ void ChatViewController::recordWhenPermitted() {
         view()->addSubview(overlay);
         view()->bringSubviewToFront(overlay.get());
     }
-    EMCDDeviceManager::sharedInstance().asyncStartRecordingWithFileName(voiceFileName(), [](EMDeviceResult e) {
-        if (e) MSLOG_INFO("%@", MSLocalizedString("message.startRecordFail"));
+    std::weak_ptr<ChatViewController> weak = weakAs<ChatViewController>();
+    EMCDDeviceManager::sharedInstance().asyncStartRecordingWithFileName(voiceFileName(), [weak](EMDeviceResult e) {
+        if (!e) return;
+        MSLOG_INFO("%@", MSLocalizedString("message.startRecordFail"));
+        if (e->code != EMDeviceErrorCode::kNoRoom) return;
+        if (auto self = weak.lock()) self->showRecordingRefused(MSLocalizedString("media.diskFull"));
     });
 }
 
@@ -187,19 +201,24 @@ void ChatViewController::didFinishRecoingVoiceAction(ui::View&) {
         [self](std::optional<std::string> path, std::int64_t seconds, EMDeviceResult e) {
             // The device manager calls back on the main thread.
             if (e || !path) {
-                showHudInView(*self, self->view().get(), MSLocalizedString("media.timeShort"));
-                if (self->chatToolBar_) self->chatToolBar_->recordButton->setEnabled(false);
-                std::weak_ptr<ChatViewController> weak = self;
-                platform::RunLoop::main().postAfter(1, [weak] {
-                    auto screen = weak.lock();
-                    if (!screen) return;
-                    hideHud(*screen);
-                    if (screen->chatToolBar_) screen->chatToolBar_->recordButton->setEnabled(true);
-                });
+                const bool noRoom = e && e->code == EMDeviceErrorCode::kNoRoom;
+                self->showRecordingRefused(MSLocalizedString(noRoom ? "media.diskFull" : "media.timeShort"));
                 return;
             }
             self->sendAudioMessage(im::ImMessageBody::makeVoice(*path, "audio", static_cast<int>(seconds)));
         });
+}
+
+void ChatViewController::showRecordingRefused(const std::string& text) {
+    showHudInView(*this, view().get(), text);
+    if (chatToolBar_) chatToolBar_->recordButton->setEnabled(false);
+    std::weak_ptr<ChatViewController> weak = weakAs<ChatViewController>();
+    platform::RunLoop::main().postAfter(1, [weak] {
+        auto screen = weak.lock();
+        if (!screen) return;
+        hideHud(*screen);
+        if (screen->chatToolBar_) screen->chatToolBar_->recordButton->setEnabled(true);
+    });
 }
 
 // ---------------------------------------------------------------- more panel
@@ -397,8 +416,9 @@ void ChatViewController::didFinishedReceiveOfflineMessages(const std::vector<im:
     loadMoreMessages();
 }
 
-void ChatViewController::didSendMessage(const im::ImMessage& message, const std::optional<im::ImError>&) {
+void ChatViewController::didSendMessage(const im::ImMessage& message, const std::optional<im::ImError>& error) {
     const int row = rowOfMessage(message.messageId);
+    if (error && error->code == im::ImErrorCode::DiskFull && row >= 0) showHint(MSLocalizedString("message.diskFull"));
     if (row < 0) return;
     auto& model = std::get<std::shared_ptr<MessageModel>>(rows_[static_cast<std::size_t>(row)]);
     if (model->message) model->message->deliveryState = message.deliveryState;

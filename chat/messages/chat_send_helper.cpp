@@ -27,6 +27,7 @@ ChatSendHelper::Message ChatSendHelper::sendImageMessageWithImage(const std::sha
     const std::string path = dir + platform::crypto::uuidString() + ".jpg";
     if (!platform::files::makeDirectories(dir) || !image->writeJpeg(path, options.compressionQuality)) {
         MSLog::logI("chat picture not written to %@", path);
+        platform::files::remove(path);
         return nullptr;
     }
     auto body = im::ImMessageBody::makeImage(path, "image.jpg", image->size().width, image->size().height);

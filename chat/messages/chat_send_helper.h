@@ -27,7 +27,8 @@ public:
     static Message sendTextMessageWithString(const std::string& text, const std::string& toUsername, bool isChatGroup,
                                              bool requireEncryption, const Ext& ext);
     // The picture goes as "image.jpg" at quality 0.6, written into the chat
-    // buffer folder (none when it cannot be written there).
+    // buffer folder (none when it cannot be written there, nothing of it
+    // left behind).
     static Message sendImageMessageWithImage(const std::shared_ptr<platform::gfx::Image>& image,
                                              const std::string& toUsername, bool isChatGroup, bool requireEncryption,
                                              const Ext& ext);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,17 @@ bool ensureParent(const std::string& path) {
 std::atomic<unsigned> tempCounter{0};
 
 }  // namespace
+
+bool hasRoom(const std::string& path, std::uint64_t bytes) {
+    std::string at = path;
+    struct statvfs s {};
+    while (::statvfs(at.c_str(), &s) != 0) {
+        const std::string up = deletingLastPathComponent(at);
+        if (up.empty() || up == at) return true;  // nothing to ask: not told as full
+        at = up;
+    }
+    return static_cast<std::uint64_t>(s.f_bavail) * s.f_frsize >= bytes;
+}
 
 bool exists(const std::string& path) {
     struct stat st;

@@ -61,6 +61,11 @@ bool writeAtomic(const std::string& path, std::string_view bytes, unsigned mode 
 bool write(const std::string& path, std::string_view bytes);
 bool append(const std::string& path, std::string_view bytes);
 
+// Whether the filesystem holding `path` (or its nearest existing folder) has
+// at least `bytes` free for the app: a write that failed there for want of
+// room is told as a full disk.
+bool hasRoom(const std::string& path, std::uint64_t bytes);
+
 // Path texts, as the platform's path helpers behave.
 std::string join(std::string_view dir, std::string_view name);
 std::string lastPathComponent(std::string_view path);

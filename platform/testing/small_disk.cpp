@@ -25,6 +25,20 @@ SmallDisk::SmallDisk(std::size_t bytes) {
         return;
     }
     path_ = buffer.data();
+    mount(bytes);
+}
+
+SmallDisk::SmallDisk(std::size_t bytes, std::filesystem::path at) : path_(std::move(at)), ownFolder_(false) {
+    std::error_code ec;
+    std::filesystem::create_directories(path_, ec);
+    if (ec) {
+        error_ = "no folder to mount on: " + ec.message();
+        return;
+    }
+    mount(bytes);
+}
+
+void SmallDisk::mount(std::size_t bytes) {
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
     if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) != 0) {
         error_ = std::string("cannot mount a small filesystem: ") + std::strerror(errno);
@@ -37,7 +51,7 @@ SmallDisk::~SmallDisk() {
     // Lazily: a file a test left open does not keep the mount.
     if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
     std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (!path_.empty() && ownFolder_) std::filesystem::remove_all(path_, ec);
 }
 
 bool SmallDisk::fill() {

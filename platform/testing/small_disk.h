@@ -12,6 +12,9 @@ namespace platform::testing {
 class SmallDisk {
 public:
     explicit SmallDisk(std::size_t bytes = 512 * 1024);
+    // Mounted on `at` (made when missing), where the app writes a kind of
+    // file; the folder itself stays once unmounted.
+    SmallDisk(std::size_t bytes, std::filesystem::path at);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -29,7 +32,9 @@ public:
     std::size_t freeBytes() const;
 
 private:
+    void mount(std::size_t bytes);
     std::filesystem::path path_;
+    bool ownFolder_ = true;
     bool mounted_ = false;
     std::string error_;
 };
