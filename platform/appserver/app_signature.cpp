@@ -12,10 +12,30 @@ namespace {
 
 constexpr std::array<const char*, 4> kSignatureFreeText = {"nick", "content", "feeling", "alipay_realname"};
 
-std::string signatureDecoded(const std::string& text) {
-    if (text.find('%') == std::string::npos) return text;
-    auto d = crypto::percentDecode(text);
-    return d ? *d : text;
+// Percent-encodes `text` onto `out`; the first `plainJoins` "&" of the
+// whole message stay plain (those after the method and after the path).
+void signatureAppendEncoded(std::string& out, std::string_view text, int& plainJoins) {
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += char(c);
+        } else if (c == '&' && plainJoins > 0) {
+            out += '&';
+            --plainJoins;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+}
+
+// A key or value decoded once more when it holds a valid escape, then encoded.
+void signatureAppendField(std::string& out, const std::string& text, int& plainJoins) {
+    if (text.find('%') != std::string::npos)
+        if (auto decoded = crypto::percentDecode(text)) return signatureAppendEncoded(out, *decoded, plainJoins);
+    signatureAppendEncoded(out, text, plainJoins);
 }
 
 bool sameBytes(const std::string& a, const std::string& b) {
@@ -32,29 +52,32 @@ bool AppSignature::isUnsignedField(const std::string& key) {
 }
 
 std::string AppSignature::baseString(const std::string& path, const FieldPairs& pairs, bool withFreeText) {
-    FieldPairs kept;
+    // The pairs are sorted by reference and encoded straight into the base
+    // string: a form carrying a long point list is copied once, not thrice.
+    std::vector<const std::pair<std::string, std::string>*> kept;
+    kept.reserve(pairs.size());
+    std::size_t size = 5 + path.size();
     for (const auto& p : pairs) {
         if (p.first == "sign" || p.first == "xyy") continue;
         if (!withFreeText && isUnsignedField(p.first)) continue;
-        kept.push_back(p);
+        kept.push_back(&p);
+        size += p.first.size() + p.second.size() + 2;
     }
     // By key; a list's pairs ("ids[]") sort under their list's key, in the
     // order they came, as the form that carried them was written.
     auto base = [](const std::string& k) { return std::string_view(k).substr(0, k.find('[')); };
-    std::stable_sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) { return base(a.first) < base(b.first); });
-    std::string message = "POST&" + path;
-    for (const auto& [k, v] : kept) message += "&" + signatureDecoded(k) + "=" + signatureDecoded(v);
-    const std::string encoded = crypto::percentEncode(message);
-    // The "&" after the method and after the path stay plain; the others
-    // stay encoded.
+    std::stable_sort(kept.begin(), kept.end(), [&](const auto* a, const auto* b) { return base(a->first) < base(b->first); });
     std::string out;
-    std::size_t start = 0;
-    int joins = 0;
-    for (std::size_t at; (at = encoded.find("%26", start)) != std::string::npos; start = at + 3) {
-        out.append(encoded, start, at - start);
-        out += joins++ < 2 ? "&" : "%26";
+    out.reserve(size + size / 4);
+    int plainJoins = 2;
+    signatureAppendEncoded(out, "POST&", plainJoins);
+    signatureAppendEncoded(out, path, plainJoins);
+    for (const auto* p : kept) {
+        signatureAppendEncoded(out, "&", plainJoins);
+        signatureAppendField(out, p->first, plainJoins);
+        signatureAppendEncoded(out, "=", plainJoins);
+        signatureAppendField(out, p->second, plainJoins);
     }
-    out.append(encoded, start, std::string::npos);
     return out;
 }
 
@@ -81,10 +104,11 @@ bool AppSignature::verify(const std::string& secret, const std::string& target, 
         const std::string tail = baseString("", pairs, freeText);  // "POST&&..." with an empty path
         for (const auto& path : paths) {
             // A path holding "&" moves which separators stay plain: made whole.
-            const std::string base = path.find('&') != std::string::npos
-                                         ? baseString(path, pairs, freeText)
-                                         : "POST&" + crypto::percentEncode(path) + tail.substr(5);
-            if (sameBytes(sign(secret, base), given)) return true;
+            const std::string mac =
+                path.find('&') != std::string::npos
+                    ? crypto::hmacSha1(secret, baseString(path, pairs, freeText))
+                    : crypto::hmacSha1Parts(secret, {"POST&", crypto::percentEncode(path), std::string_view(tail).substr(5)});
+            if (sameBytes(crypto::base64Encode(mac), given)) return true;
         }
     }
     return false;

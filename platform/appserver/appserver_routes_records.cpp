@@ -2,7 +2,9 @@
 // and deletion.
 #include "platform/appserver/app_core.h"
 
+#include <array>
 #include <cmath>
+#include <optional>
 #include "platform/runtime/json_depth.h"
 
 namespace platform::appserver {
@@ -14,39 +16,145 @@ constexpr std::size_t kRecordsMaxPoints = 200000;
 
 constexpr double kRecordsLatestTime = 4102444800;  // 2100-01-01
 
-// One coordinate of a point: in degrees under `degrees`, or in millionths
-// of a degree under `micro` (the app sends both; either may be null).
-void recordsCoordinate(const std::string& field, std::size_t at, const Json& p, const char* degrees,
-                       const char* micro, double bound) {
-    bool given = false;
-    for (const auto& [key, scale] : {std::pair<const char*, double>{degrees, 1}, {micro, 1e6}}) {
-        auto it = p.find(key);
-        if (it == p.end() || it->is_null()) continue;
-        if (!it->is_number() || !(std::fabs(it->get<double>() / scale) <= bound))
-            throw Refusal{1, field + ": point " + std::to_string(at) + " has an impossible " + key};
-        given = true;
+// What a point holds under one of the keys it is judged by.
+struct RecordsPointValue {
+    enum Kind { Absent, Null, Number, Other } kind = Absent;
+    double number = 0;
+};
+
+// The point list read as it streams by: no document is built, only each
+// point's place and time are kept until the point ends. The first fault is
+// kept and told only once the whole text has read as JSON, so every text
+// gets the refusal a parsed document would have given.
+class RecordsPointReader final : public nlohmann::json_sax<Json> {
+public:
+    explicit RecordsPointReader(const std::string& field) : field_(field) {}
+
+    bool null() override { return value(RecordsPointValue{RecordsPointValue::Null}); }
+    bool boolean(bool) override { return value(RecordsPointValue{RecordsPointValue::Other}); }
+    bool number_integer(number_integer_t v) override { return number(static_cast<double>(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return number(static_cast<double>(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return number(v); }
+    bool string(string_t&) override { return value(RecordsPointValue{RecordsPointValue::Other}); }
+    bool binary(binary_t&) override { return value(RecordsPointValue{RecordsPointValue::Other}); }
+    bool start_object(std::size_t) override {
+        if (depth_ == 1) {
+            point_ = {};
+            inPoint_ = true;
+        } else {
+            value(RecordsPointValue{RecordsPointValue::Other});
+        }
+        return open();
     }
-    if (!given) throw Refusal{1, field + ": point " + std::to_string(at) + " has no " + degrees};
-}
+    bool key(string_t& k) override {
+        if (depth_ == 2 && inPoint_) {
+            slot_ = -1;
+            for (int i = 0; i < kKeys; ++i)
+                if (k == kKeyNames[i]) slot_ = i;
+        }
+        return true;
+    }
+    bool end_object() override {
+        if (--depth_ == 1 && inPoint_) {
+            judge();
+            inPoint_ = false;
+            ++count_;
+        }
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (depth_ == 0) list_ = true;
+        else value(RecordsPointValue{RecordsPointValue::Other});
+        return open();
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        malformed_ = true;
+        return false;
+    }
+
+    // The number of points, or the refusal the text deserves.
+    std::size_t count(const std::string& text) {
+        if (!Json::sax_parse(text, this) || malformed_ || !list_)
+            throw Refusal{1, field_ + " must be the JSON text of a list of points"};
+        if (count_ > kRecordsMaxPoints)
+            throw Refusal{1, field_ + " holds more than " + std::to_string(kRecordsMaxPoints) + " points"};
+        if (fault_) throw Refusal{1, *fault_};
+        return count_;
+    }
+
+private:
+    static constexpr int kKeys = 5;
+    static constexpr const char* kKeyNames[kKeys] = {"latitude", "a", "longitude", "b", "time"};
+
+    bool open() {
+        // Deeper than the app takes from outside counts as malformed.
+        if (++depth_ > kMaxJsonDepth) malformed_ = true;
+        return !malformed_;
+    }
+    bool number(double v) { return value(RecordsPointValue{RecordsPointValue::Number, v}); }
+    // A value at the list's level is a point that is no dictionary; one at a
+    // point's level fills the key just read (the last of a repeated key wins).
+    bool value(RecordsPointValue v) {
+        if (depth_ == 1) {
+            fail("must list point dictionaries", true);
+            ++count_;
+        } else if (depth_ == 2 && inPoint_ && slot_ >= 0) {
+            point_[slot_] = v;
+            slot_ = -1;
+        } else if (depth_ == 2) {
+            slot_ = -1;
+        }
+        return true;
+    }
+    void fail(const std::string& why, bool whole) {
+        if (fault_) return;
+        fault_ = whole ? field_ + " " + why : field_ + ": point " + std::to_string(count_) + " " + why;
+    }
+    // One coordinate: in degrees, or in millionths of a degree (the app
+    // sends both; either may be null).
+    void coordinate(int degrees, int micro, double bound) {
+        bool given = false;
+        for (const auto& [slot, scale] : {std::pair<int, double>{degrees, 1}, {micro, 1e6}}) {
+            const auto& v = point_[slot];
+            if (v.kind == RecordsPointValue::Absent || v.kind == RecordsPointValue::Null) continue;
+            if (v.kind != RecordsPointValue::Number || !(std::fabs(v.number / scale) <= bound)) {
+                fail(std::string("has an impossible ") + kKeyNames[slot], false);
+                return;
+            }
+            given = true;
+        }
+        if (!given) fail(std::string("has no ") + kKeyNames[degrees], false);
+    }
+    void judge() {
+        if (fault_) return;
+        coordinate(0, 1, 90);
+        if (fault_) return;
+        coordinate(2, 3, 180);
+        if (fault_) return;
+        const auto& time = point_[4];
+        if (time.kind != RecordsPointValue::Number || !(time.number >= 0 && time.number <= kRecordsLatestTime))
+            fail("has no time or an impossible one", false);
+    }
+
+    const std::string& field_;
+    int depth_ = 0;
+    bool list_ = false;
+    bool malformed_ = false;
+    bool inPoint_ = false;
+    int slot_ = -1;
+    std::array<RecordsPointValue, kKeys> point_{};
+    std::size_t count_ = 0;
+    std::optional<std::string> fault_;
+};
 
 // The point list: the JSON text of a list of point dictionaries, each with
 // its place and its time.
 std::size_t recordsPointCount(const std::string& field, const std::string& text) {
-    Json points = platform::parseJson(text);
-    if (!points.is_array()) throw Refusal{1, field + " must be the JSON text of a list of points"};
-    if (points.size() > kRecordsMaxPoints)
-        throw Refusal{1, field + " holds more than " + std::to_string(kRecordsMaxPoints) + " points"};
-    std::size_t at = 0;
-    for (const Json& p : points) {
-        if (!p.is_object()) throw Refusal{1, field + " must list point dictionaries"};
-        recordsCoordinate(field, at, p, "latitude", "a", 90);
-        recordsCoordinate(field, at, p, "longitude", "b", 180);
-        auto time = p.find("time");
-        if (time == p.end() || !time->is_number() || !(time->get<double>() >= 0 && time->get<double>() <= kRecordsLatestTime))
-            throw Refusal{1, field + ": point " + std::to_string(at) + " has no time or an impossible one"};
-        ++at;
-    }
-    return points.size();
+    return RecordsPointReader(field).count(text);
 }
 
 Json recordsDict(const Json& row) {

@@ -104,6 +104,30 @@ std::optional<std::string> fileMd5Hex(const std::string& path) {
 }
 
 std::string hmacSha1(std::string_view key, std::string_view data) { return hmac(EVP_sha1(), key, data); }
+
+std::string hmacSha1Parts(std::string_view key, std::initializer_list<std::string_view> parts) {
+    // RFC 2104 over SHA-1's 64-byte block: H(K ^ opad, H(K ^ ipad, parts)).
+    constexpr std::size_t kBlock = 64;
+    std::string shortKey;
+    if (key.size() > kBlock) {
+        shortKey = digest(DigestKind::Sha1, key);
+        key = shortKey;
+    }
+    unsigned char inner[kBlock] = {}, outer[kBlock] = {};
+    for (std::size_t i = 0; i < key.size(); ++i) inner[i] = outer[i] = static_cast<unsigned char>(key[i]);
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        inner[i] ^= 0x36;
+        outer[i] ^= 0x5c;
+    }
+    Digest in(DigestKind::Sha1);
+    in.update(std::string_view(reinterpret_cast<const char*>(inner), kBlock));
+    for (std::string_view part : parts) in.update(part);
+    const std::string innerHash = in.finish();
+    Digest out(DigestKind::Sha1);
+    out.update(std::string_view(reinterpret_cast<const char*>(outer), kBlock));
+    out.update(innerHash);
+    return out.finish();
+}
 std::string hmacSha256(std::string_view key, std::string_view data) { return hmac(EVP_sha256(), key, data); }
 
 std::string toHex(std::string_view bytes) { return hexWith(bytes, "0123456789abcdef"); }

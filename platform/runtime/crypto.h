@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ std::string sha512Hex(std::string_view bytes);
 std::optional<std::string> fileMd5Hex(const std::string& path);
 
 std::string hmacSha1(std::string_view key, std::string_view data);  // raw 20 bytes
+// The same over the parts' bytes one after the other, never joined.
+std::string hmacSha1Parts(std::string_view key, std::initializer_list<std::string_view> parts);
 std::string hmacSha256(std::string_view key, std::string_view data);  // raw 32 bytes
 
 std::string toHex(std::string_view bytes);  // lower-case

@@ -206,6 +206,23 @@ TEST_F(ServerRoutesTest, MalformedOrOversizedUploadsChangeNothing) {
         {"detail", "{", "detail must be the JSON text of a list of points"},
         {"detail", "[1,2]", "detail must list point dictionaries"},
         {"detail", "[{\"a\":\"x\"}]", "detail: point 0 has an impossible a"},
+        // The first fault in the list's order, and only for a text that reads as JSON.
+        {"detail", "{\"latitude\":30}", "detail must be the JSON text of a list of points"},
+        {"detail", "[1,{\"a\":\"x\"}]", "detail must list point dictionaries"},
+        {"detail", "[{\"a\":\"x\"},[1]", "detail must be the JSON text of a list of points"},
+        {"detail", "[{\"latitude\":30,\"longitude\":120,\"time\":1},{\"latitude\":91,\"longitude\":1,\"time\":1}]",
+         "detail: point 1 has an impossible latitude"},
+        {"detail", "[{\"latitude\":{\"latitude\":30},\"longitude\":120,\"time\":1}]",
+         "detail: point 0 has an impossible latitude"},
+        {"detail", "[{\"latitude\":30,\"latitude\":true,\"longitude\":120,\"time\":1}]",
+         "detail: point 0 has an impossible latitude"},
+        {"detail", "[{\"longitude\":120,\"time\":1,\"x\":{\"latitude\":30}}]", "detail: point 0 has no latitude"},
+        {"detail", "[{\"latitude\":null,\"a\":30000000,\"b\":-190000000,\"time\":1}]",
+         "detail: point 0 has an impossible b"},
+        {"detail", "[{\"latitude\":null,\"a\":30000000,\"longitude\":120,\"time\":null}]",
+         "detail: point 0 has no time or an impossible one"},
+        {"detail", "[{\"x\":" + std::string(300, '[') + std::string(300, ']') + "}]",
+         "detail must be the JSON text of a list of points"},
     };
     for (const auto& c : cases) {
         Json fields = run(me["user_id"], -2, 1700000000, points(5));

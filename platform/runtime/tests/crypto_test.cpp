@@ -41,6 +41,17 @@ TEST(Crypto, HmacSha1OfRfc2202Vectors) {
     EXPECT_EQ(hmacSha1("k", "d").size(), 20u);
 }
 
+// In parts, however the text is cut, and with a key longer than a block.
+TEST(Crypto, HmacSha1OverPartsIsTheHmacOfTheWhole) {
+    EXPECT_EQ(toHex(hmacSha1Parts("Jefe", {"what do ", "", "ya want for nothing?"})),
+              "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
+    EXPECT_EQ(toHex(hmacSha1Parts(std::string(80, '\xaa'), {"Test Using Larger Than Block-Size Key - Hash Key First"})),
+              "aa4ae5e15272d00e95705637ce8a3b55ed402112");
+    EXPECT_EQ(hmacSha1Parts(std::string(64, 'k'), {"POST&", "%2Fa", "&b%3D1"}),
+              hmacSha1(std::string(64, 'k'), "POST&%2Fa&b%3D1"));
+    EXPECT_EQ(hmacSha1Parts("k", {}), hmacSha1("k", ""));
+}
+
 TEST(Crypto, Base64RoundTripAndRejectsJunk) {
     struct Case {
         std::string plain, coded;
