@@ -5,13 +5,17 @@
 #include <map>
 #include <utility>
 
+#include "chat/im/zv_im_start.h"
 #include "platform/appserver/app_server.h"
 #include "platform/appserver/app_signature.h"
+#include "platform/im/im_client.h"
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/runtime/sandbox.h"
 #include "platform/runtime/settings.h"
 
 namespace app {
@@ -136,6 +140,30 @@ std::optional<Json> demoStandIn(DemoContext& ctx, const std::string& op, const J
     request.headers.set("X-Standin-Secret", *secret);
     request.timeout = 20;
     return demoPayload(platform::net::HttpClient::sendSynchronous(std::move(request)), nullptr);
+}
+
+std::shared_ptr<platform::im::ImClient> demoPeerOnChat(DemoContext& ctx, const std::string& nick, std::string& name) {
+    std::string error;
+    const DemoPhone* peer = demoPeer(ctx, nick, error);
+    if (!peer) {
+        ctx.out << "  " << nick << "'s phone did not sign in: " << error << "\n";
+        return nullptr;
+    }
+    name = peer->imName();
+    auto phone = std::make_shared<platform::im::ImClient>();
+    auto options = ZVImOptionsFromSettings();
+    options.storeRoot = platform::Sandbox::shared().libraryPath() + "im-demo-" + name;
+    phone->registerSDK(options);
+    bool done = false, ok = false;
+    phone->asyncLogin(name, peer->imPassword, [&](auto info, auto failure) {
+        ok = info && !failure;
+        done = true;
+    });
+    if (!platform::RunLoop::main().runUntil([&] { return done; }, 20) || !ok) {
+        ctx.out << "  " << nick << "'s phone did not sign in to chat\n";
+        return nullptr;
+    }
+    return phone;
 }
 
 }  // namespace app

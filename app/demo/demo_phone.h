@@ -4,10 +4,15 @@
 // same road against a server it started and against a `zelvo serve` of
 // another process.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/runtime/json.h"
+
+namespace platform::im {
+class ImClient;
+}
 
 namespace app {
 
@@ -43,6 +48,13 @@ std::optional<DemoPhone> demoPhoneSignsIn(DemoContext& ctx, const std::string& p
 // 跑友小林 (the chat and the call). Signed in once a run and kept; none with
 // `error` for another nick or when the phone cannot sign in.
 const DemoPhone* demoPeer(DemoContext& ctx, const std::string& nick, std::string& error);
+
+// One of the demo's other people on chat as well: an IM client of that
+// phone's own (its store in the device's library) signed in to the same IM
+// server with the password the profile hands out, and the person's IM
+// name in `name`. Null, with the reason written to the demo's output, when
+// the phone cannot sign in.
+std::shared_ptr<platform::im::ImClient> demoPeerOnChat(DemoContext& ctx, const std::string& nick, std::string& name);
 
 // One operation of the stand-in's set-up route (see AppServer::standinSetup),
 // with the secret the server keeps in its data folder; the answer, none when

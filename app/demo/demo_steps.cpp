@@ -62,6 +62,10 @@ const std::vector<DemoStep>& demoSteps() {
          "opens the group list from the contacts' groups row, makes a public group with 林小雨 through the creation "
          "form and the member chooser, and lists the public groups",
          &demoChatGroups},
+        {"chat-group-detail",
+         "周航 makes a group on his own phone and invites the user, who accepts on the applications screen, opens "
+         "the group's chat from the group list and its detail: the members' tiles under their names",
+         &demoChatGroupDetail},
         {"chat",
          "chats with the demo's friend, a second IM account of the stand-in server: the friend's text and photo "
          "arrive on the chat screen, the user answers with a typed text with emoji, an album photo and a held voice "

@@ -53,6 +53,7 @@ bool demoMe(DemoContext& ctx);
 bool demoChatSettings(DemoContext& ctx);
 bool demoChatHome(DemoContext& ctx);
 bool demoChatGroups(DemoContext& ctx);
+bool demoChatGroupDetail(DemoContext& ctx);
 bool demoChat(DemoContext& ctx);
 bool demoCall(DemoContext& ctx);
 bool demoFriends(DemoContext& ctx);

@@ -11,14 +11,12 @@
 #include "chat/contacts/apply_view_controller.h"
 #include "chat/contacts/contacts_view_controller.h"
 #include "chat/home/msg_home_view_controller.h"
-#include "chat/im/zv_im_start.h"
 #include "chat/list/chat_list_view_controller.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/im/im_client.h"
 #include "platform/runtime/run_loop.h"
-#include "platform/runtime/sandbox.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/ui/window.h"
@@ -27,35 +25,7 @@
 
 namespace app {
 
-namespace {
-
 namespace im = platform::im;
-
-// A friend-to-be on a phone of their own: an app user of the server (the
-// same account on each run), signed in to the same IM server. Null when the
-// phone cannot sign in.
-std::shared_ptr<im::ImClient> demoOtherPhone(DemoContext& ctx, const std::string& nick, std::string& name) {
-    std::string error;
-    const DemoPhone* peer = demoPeer(ctx, nick, error);
-    if (!peer) {
-        ctx.out << "  " << nick << "'s phone did not sign in: " << error << "\n";
-        return nullptr;
-    }
-    name = peer->imName();
-    auto phone = std::make_shared<im::ImClient>();
-    auto options = ZVImOptionsFromSettings();
-    options.storeRoot = platform::Sandbox::shared().libraryPath() + "im-demo-" + name;
-    phone->registerSDK(options);
-    bool done = false, ok = false;
-    phone->asyncLogin(name, peer->imPassword, [&](auto info, auto failure) {
-        ok = info && !failure;
-        done = true;
-    });
-    if (!platform::RunLoop::main().runUntil([&] { return done; }, 20) || !ok) return nullptr;
-    return phone;
-}
-
-}  // namespace
 
 // The chat home from the Me tab's chat row: two people on phones of their
 // own ask the user to be friends and write; the conversation list shows
@@ -77,8 +47,8 @@ bool demoChatHome(DemoContext& ctx) {
     const std::string me = app->loginInfo()->username;
 
     std::string linName, zhouName;
-    auto lin = demoOtherPhone(ctx, "林小雨", linName);
-    auto zhou = lin ? demoOtherPhone(ctx, "周航", zhouName) : nullptr;
+    auto lin = demoPeerOnChat(ctx, "林小雨", linName);
+    auto zhou = lin ? demoPeerOnChat(ctx, "周航", zhouName) : nullptr;
     if (lin && zhou) {
         lin->asyncAddBuddy(me, "一起夜跑吧", nullptr);
         zhou->asyncAddBuddy(me, "我是骑行群的周航", nullptr);

@@ -20,6 +20,16 @@ namespace {
 using platform::testing::runZelvo;
 using platform::testing::ZelvoRun;
 
+// The group detail's line: its owner 周航 first, then the two he invited,
+// in the order the IM server lists them.
+bool groupDetailShowsTheThree(const std::string& out) {
+    const std::string mark = "group detail of 千岛湖骑行群: 3 members: 周航, ";
+    const auto at = out.find(mark);
+    if (at == std::string::npos) return false;
+    const std::string rest = out.substr(at + mark.size(), out.find('\n', at) - at - mark.size());
+    return rest == "林小雨, Zelvo demo" || rest == "Zelvo demo, 林小雨";
+}
+
 class DemoRoadTest : public ::testing::Test {
 protected:
     platform::testing::TempDir tmp_;
@@ -81,6 +91,11 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     // The user makes a public group with her through the group screens.
     EXPECT_TRUE(first.has("made the public group 滨江夜跑团 with 林小雨: the group list shows it")) << first.out;
     EXPECT_TRUE(first.has("group list: 1 groups")) << first.out;
+    // 周航 invites her and the user into a group of his; the user accepts and
+    // its detail shows the three under their names.
+    EXPECT_TRUE(first.has("周航 made 千岛湖骑行群 and invited the user")) << first.out;
+    EXPECT_TRUE(first.has("accepted 周航's invitation into 千岛湖骑行群: a member now")) << first.out;
+    EXPECT_TRUE(groupDetailShowsTheThree(first.out)) << first.out;
     // It ends signed out through the settings screen, as the device user
     // (after the two users of the other phones and the chat friend).
     EXPECT_TRUE(first.has("signed out user 10001 through the settings screen; the app is device user 10005"))
@@ -105,6 +120,8 @@ TEST_F(DemoRoadTest, TheFirstRunRegistersAndUploadsTheSecondFindsBoth) {
     EXPECT_TRUE(second.has("hung up: the friend's phone heard the call end")) << second.out;
     EXPECT_TRUE(second.has("林小雨 and 周航 are friends since an earlier run")) << second.out;
     EXPECT_TRUE(second.has("the group 滨江夜跑团 is there since an earlier run")) << second.out;
+    EXPECT_TRUE(second.has("the group 千岛湖骑行群 is there since an earlier run")) << second.out;
+    EXPECT_TRUE(groupDetailShowsTheThree(second.out)) << second.out;
     EXPECT_FALSE(second.has("SMS to")) << second.out;
 }
 
