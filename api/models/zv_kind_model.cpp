@@ -3,7 +3,10 @@
 #include <cstdint>
 
 #include "foundation/log/ms_log.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/object_model.h"
+
+namespace answer = platform::answer;
 
 namespace {
 
@@ -13,15 +16,6 @@ Json valueFor(const Json& dic, const char* key) {
     return it == dic.end() ? Json() : *it;
 }
 
-// The text form of a scalar ("12" for the number 12); none for null, lists
-// and dictionaries.
-std::optional<std::string> textFor(const Json& dic, const char* key) {
-    Json v = valueFor(dic, key);
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number() || v.is_boolean()) return platform::stringValue(v);
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::shared_ptr<ZVKindModel> ZVKindModel::initWithDic(const Json& dic) {
@@ -29,9 +23,9 @@ std::shared_ptr<ZVKindModel> ZVKindModel::initWithDic(const Json& dic) {
     m->kindID = valueFor(dic, "kind_id");
     m->hot = valueFor(dic, "hot");
     m->intro = valueFor(dic, "intro");
-    m->updateTime = textFor(dic, "update_time");
-    m->url = textFor(dic, "url");
-    m->hover_url = textFor(dic, "hover_url");
+    m->updateTime = answer::textOrNumber(dic, "update_time");
+    m->url = answer::textOrNumber(dic, "url");
+    m->hover_url = answer::textOrNumber(dic, "hover_url");
     m->bgUrl = valueFor(dic, "bg_url");
     MSLOG_INFO("kindbginfo:%@:%@", m->intro, m->bgUrl);
     return m;

@@ -6,10 +6,13 @@
 #include "api/url/zv_url.h"
 #include "foundation/log/ms_log.h"
 #include "platform/net/http_client.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/crypto.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/object_model.h"
 #include "platform/runtime/run_loop.h"
-#include "platform/runtime/json_depth.h"
+
+namespace answer = platform::answer;
 
 namespace {
 
@@ -37,8 +40,6 @@ platform::net::Request tokenRequest(std::string body, double timeout) {
     return request;
 }
 
-std::string codeText(const Json& code) { return code.is_string() ? code.get<std::string>() : platform::stringValue(code); }
-
 // The token and the id of an answer the server did not refuse.
 std::optional<TokenAnswer> tokenAnswerOf(const platform::net::Result& result) {
     if (!result.ok() || result.response.body.empty()) {
@@ -54,8 +55,8 @@ std::optional<TokenAnswer> tokenAnswerOf(const platform::net::Result& result) {
         MSLOG_WARNING("upload token: the answer is no JSON object (status %@)", result.response.status);
         return std::nullopt;
     }
-    if (answer.contains("code") && codeText(answer["code"]) != "0") {
-        MSLOG_WARNING("upload token: refused with code %@", codeText(answer["code"]));
+    if (answer.contains("code") && answer::textOrNumber(answer["code"]).value_or("") != "0") {
+        MSLOG_WARNING("upload token: refused with code %@", answer::textOrNumber(answer["code"]).value_or(""));
         return std::nullopt;
     }
     const Json token = answer.value("up_token", Json());

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/runtime/crypto.h"
+#include "platform/net/url.h"
 #include "platform/runtime/settings.h"
 
 namespace {
@@ -42,7 +42,8 @@ std::string ZVURL::PUT_STEPS_BATCH() {
 }
 
 std::string ZVURL::BAIDU_API_IP_LOCATION(const std::string& ak) {
-    return hostSetting(kIpLocationHostSetting) + "/location/ip?ak=" + platform::crypto::percentEncode(ak);
+    return platform::net::withQueryFields(hostSetting(kIpLocationHostSetting) + "/location/ip",
+                                          {platform::net::QueryField::set("ak", ak)});
 }
 
 #define API_ENDPOINT(NAME, PATH) \

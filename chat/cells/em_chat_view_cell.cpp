@@ -13,11 +13,14 @@
 #include "chat/pictures/chat_pictures.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/json.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/makers.h"
 #include "platform/widgets/remote_image.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -27,12 +30,6 @@ using platform::Rect;
 namespace {
 
 const Color kChatCellNameColor = Color::rgb255(128, 128, 128);
-
-std::string chatCellText(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_integer()) return std::to_string(value.get<long long>());
-    return "";
-}
 
 }  // namespace
 
@@ -137,12 +134,12 @@ std::string EMChatViewCell::displayName(const MessageModel& model) {
     // The server's profile of the sender before the nick the message claims.
     if (!model.username.empty()) {
         if (auto cached = ZVCacheManager::shareCacheManager()->getUserInfo(model.username)) {
-            const std::string nick = chatCellText(cached->nick);
+            const std::string nick = answer::textOrNumber(cached->nick).value_or("");
             if (!nick.empty()) return nick;
         }
     }
     if (model.message && model.message->ext.is_object()) {
-        const std::string claimed = chatCellText(model.message->ext.value(kMessageExtUserNick, Json()));
+        const std::string claimed = answer::textOrNumber(model.message->ext, kMessageExtUserNick).value_or("");
         if (!claimed.empty()) return claimed;
     }
     return model.username;

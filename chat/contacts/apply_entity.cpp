@@ -1,19 +1,16 @@
 #include "chat/contacts/apply_entity.h"
 
 #include "foundation/log/ms_log.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/json.h"
 #include "platform/runtime/json_depth.h"
 #include "platform/runtime/user_defaults.h"
 
+namespace answer = platform::answer;
+
 namespace {
 
 Json applyText(const std::optional<std::string>& v) { return v ? Json(*v) : Json(); }
-
-std::optional<std::string> applyReadText(const Json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
 
 }  // namespace
 
@@ -31,15 +28,15 @@ Json ApplyEntity::toJson() const {
 ApplyEntity ApplyEntity::fromJson(const Json& json) {
     ApplyEntity e;
     if (!json.is_object()) return e;
-    e.applicantUsername = applyReadText(json, "applicantUsername");
-    e.applicantNick = applyReadText(json, "applicantNick");
-    e.reason = applyReadText(json, "reason");
-    e.receiverUsername = applyReadText(json, "receiverUsername");
-    e.receiverNick = applyReadText(json, "receiverNick");
+    e.applicantUsername = answer::text(json, "applicantUsername");
+    e.applicantNick = answer::text(json, "applicantNick");
+    e.reason = answer::text(json, "reason");
+    e.receiverUsername = answer::text(json, "receiverUsername");
+    e.receiverNick = answer::text(json, "receiverNick");
     auto style = json.find("style");
     if (style != json.end() && style->is_number_integer()) e.style = style->get<int>();
-    e.groupId = applyReadText(json, "groupId");
-    e.groupSubject = applyReadText(json, "groupSubject");
+    e.groupId = answer::text(json, "groupId");
+    e.groupSubject = answer::text(json, "groupSubject");
     return e;
 }
 

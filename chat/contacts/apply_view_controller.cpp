@@ -11,6 +11,7 @@
 #include "foundation/user/user_model.h"
 #include "platform/graphics/text.h"
 #include "platform/im/im_client.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/json.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/controls.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/label.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 namespace im = platform::im;
@@ -166,11 +169,6 @@ std::string applicantTitle(const std::string& username) {
     return username;
 }
 
-std::string applyText(const Json& d, const char* key) {
-    auto it = d.find(key);
-    return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 }  // namespace
 
 // ---- the screen ---------------------------------------------------------------------------------
@@ -258,17 +256,17 @@ void ApplyViewController::loadDataSourceFromLocalDB() {
 
 void ApplyViewController::addNewApply(const Json& dictionary) {
     if (!dictionary.is_object() || dictionary.empty()) return;
-    const std::string username = applyText(dictionary, "username");
+    const std::string username = answer::text(dictionary, "username").value_or("");
     if (username.empty()) return;
     auto style = dictionary.find("applyStyle");
     if (style == dictionary.end() || !style->is_number_integer()) return;
     ApplyEntity entity;
     entity.applicantUsername = username;
     entity.style = style->get<int>();
-    entity.reason = applyText(dictionary, "applyMessage");
+    entity.reason = answer::text(dictionary, "applyMessage").value_or("");
     entity.receiverUsername = loginUsername();
-    entity.groupId = applyText(dictionary, "groupId");
-    entity.groupSubject = applyText(dictionary, "groupname");
+    entity.groupId = answer::text(dictionary, "groupId").value_or("");
+    entity.groupSubject = answer::text(dictionary, "groupname").value_or("");
     // A repeat (same style, applicant and group) brings its new message.
     for (auto it = dataSource_.begin(); it != dataSource_.end(); ++it) {
         if (!it->sameApplication(entity)) continue;

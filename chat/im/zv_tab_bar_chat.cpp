@@ -11,6 +11,7 @@
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/json.h"
@@ -23,11 +24,11 @@
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/window.h"
 
+namespace answer = platform::answer;
+
 namespace im = platform::im;
 
 namespace {
-
-std::string tabBarChatText(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
 // Pushes carry the sender and the message: the log keeps their shape only.
 std::string tabBarChatPayloadShape(const Json& payload) {
@@ -204,9 +205,8 @@ void ZVTabBarChat::pushMessageInfo(const Json& payload) {
         return;
     }
     MSLOG_INFO("apns_userInfo = %@", tabBarChatPayloadShape(payload));
-    const std::string group = payload.is_object() ? tabBarChatText(payload.value("g", Json())) : "";
-    const std::string chatter =
-        group.empty() ? (payload.is_object() ? tabBarChatText(payload.value("f", Json())) : "") : group;
+    const std::string group = answer::text(payload, "g").value_or("");
+    const std::string chatter = group.empty() ? answer::text(payload, "f").value_or("") : group;
     if (chatter.empty()) return;
     auto window = ZVTools::getMainWindow();
     auto tabs =

@@ -1,6 +1,9 @@
 #include "foundation/models/zv_chat_group.h"
 
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/json.h"
+
+namespace answer = platform::answer;
 
 namespace {
 
@@ -12,31 +15,9 @@ void chatGroupPutList(Json& coder, const char* key, const std::optional<std::vec
     if (value) coder[key] = *value;
 }
 
-std::optional<std::string> chatGroupText(const Json& coder, const char* key) {
-    auto it = coder.find(key);
-    if (it == coder.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-std::optional<std::vector<std::string>> chatGroupList(const Json& coder, const char* key) {
-    auto it = coder.find(key);
-    if (it == coder.end() || !it->is_array()) return std::nullopt;
-    std::vector<std::string> out;
-    for (const auto& v : *it)
-        if (v.is_string()) out.push_back(v.get<std::string>());
-    return out;
-}
-
 // An integer archived as 64 bits, read back as 32.
-std::int64_t chatGroupInt32(const Json& coder, const char* key) {
-    auto it = coder.find(key);
-    if (it == coder.end() || !it->is_number_integer()) return 0;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(it->get<std::int64_t>()));
-}
-
-bool chatGroupBool(const Json& coder, const char* key) {
-    auto it = coder.find(key);
-    return it != coder.end() && it->is_boolean() && it->get<bool>();
+std::int64_t chatGroupInt32(std::optional<std::int64_t> archived) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(archived.value_or(0)));
 }
 
 }  // namespace
@@ -80,18 +61,18 @@ void ZVChatGroup::encodeWithCoder(Json& coder) const {
 std::shared_ptr<ZVChatGroup> ZVChatGroup::initWithCoder(const Json& coder) {
     auto record = std::make_shared<ZVChatGroup>();
     if (!coder.is_object()) return record;
-    record->groupId = chatGroupText(coder, "groupId");
-    record->groupSubject = chatGroupText(coder, "groupSubject");
-    record->groupDescription = chatGroupText(coder, "groupDescription");
-    record->groupOccupantsCount = chatGroupInt32(coder, "groupOccupantsCount");
-    record->groupOnlineOccupantsCount = chatGroupInt32(coder, "groupOnlineOccupantsCount");
-    record->isPublic = chatGroupBool(coder, "isPublic");
-    record->isPushNotificationEnabled = chatGroupBool(coder, "isPushNotificationEnabled");
-    record->isBlocked = chatGroupBool(coder, "isBlocked");
-    record->owner = chatGroupText(coder, "owner");
-    record->occupants = chatGroupList(coder, "occupants");
-    record->members = chatGroupList(coder, "members");
-    record->bans = chatGroupList(coder, "bans");
+    record->groupId = answer::text(coder, "groupId");
+    record->groupSubject = answer::text(coder, "groupSubject");
+    record->groupDescription = answer::text(coder, "groupDescription");
+    record->groupOccupantsCount = chatGroupInt32(answer::wholeNumber(coder, "groupOccupantsCount"));
+    record->groupOnlineOccupantsCount = chatGroupInt32(answer::wholeNumber(coder, "groupOnlineOccupantsCount"));
+    record->isPublic = answer::flag(coder, "isPublic").value_or(false);
+    record->isPushNotificationEnabled = answer::flag(coder, "isPushNotificationEnabled").value_or(false);
+    record->isBlocked = answer::flag(coder, "isBlocked").value_or(false);
+    record->owner = answer::text(coder, "owner");
+    record->occupants = answer::texts(coder, "occupants");
+    record->members = answer::texts(coder, "members");
+    record->bans = answer::texts(coder, "bans");
     return record;
 }
 

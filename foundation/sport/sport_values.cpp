@@ -4,22 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/json.h"
+
+namespace answer = platform::answer;
 
 namespace sport_values {
 
 std::optional<double> numberFrom(const Json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
-    if (value.is_string()) {
-        const std::string& s = value.get_ref<const std::string&>();
-        const char* begin = s.c_str();
-        char* end = nullptr;
-        double d = std::strtod(begin, &end);
-        if (end == begin || !std::isfinite(d)) return 0.0;
-        return d;
-    }
-    return std::nullopt;
+    // A text without a leading number is 0, as the platform reads it.
+    if (value.is_string()) return answer::number(value, answer::Texts::Leading).value_or(0.0);
+    return answer::number(value, answer::Texts::Leading);
 }
 
 std::optional<std::string> textFrom(const Json& value) {
@@ -28,6 +23,16 @@ std::optional<std::string> textFrom(const Json& value) {
     if (value.is_number_float()) return numberText(value.get<double>());
     if (value.is_boolean()) return std::string(value.get<bool>() ? "1" : "0");
     return std::nullopt;
+}
+
+std::optional<double> numberAt(const Json& dictionary, std::string_view key) {
+    const Json* value = answer::field(dictionary, key);
+    return value ? numberFrom(*value) : std::nullopt;
+}
+
+std::optional<std::string> textAt(const Json& dictionary, std::string_view key) {
+    const Json* value = answer::field(dictionary, key);
+    return value ? textFrom(*value) : std::nullopt;
 }
 
 Json numberJson(double value) {

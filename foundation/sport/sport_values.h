@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 using Json = nlohmann::json;
 
@@ -14,6 +15,10 @@ namespace sport_values {
 std::optional<double> numberFrom(const Json& value);
 // A text as it is, a number as its decimal text; anything else gives nothing.
 std::optional<std::string> textFrom(const Json& value);
+// The same readings of a field of a dictionary; nothing when the dictionary
+// is no object or has no such key.
+std::optional<double> numberAt(const Json& dictionary, std::string_view key);
+std::optional<std::string> textAt(const Json& dictionary, std::string_view key);
 // A number as JSON: a whole value within the exact range of a double becomes
 // an integer, so 57.0 is written as 57 by any writer; non-finite values
 // become null (no JSON reader accepts them).

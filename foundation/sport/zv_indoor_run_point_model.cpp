@@ -3,24 +3,14 @@
 #include "foundation/sport/sport_values.h"
 #include "platform/runtime/json.h"
 
-namespace {
-
-std::optional<double> indoorNumberAt(const Json& dic, const char* key) {
-    auto it = dic.find(key);
-    if (it == dic.end()) return std::nullopt;
-    return sport_values::numberFrom(*it);
-}
-
-}  // namespace
-
 std::shared_ptr<ZVIndoorRunPointModel> ZVIndoorRunPointModel::initWithDic(const Json& dic) {
     auto m = std::make_shared<ZVIndoorRunPointModel>();
     if (!dic.is_object()) return m;
-    m->latitude = indoorNumberAt(dic, "a");
-    m->longitude = indoorNumberAt(dic, "b");
+    m->latitude = sport_values::numberAt(dic, "a");
+    m->longitude = sport_values::numberAt(dic, "b");
     m->distance = m->longitude;
-    m->pointId = indoorNumberAt(dic, "pointId");
-    m->runId = indoorNumberAt(dic, "runId");
-    m->time = indoorNumberAt(dic, "time");
+    m->pointId = sport_values::numberAt(dic, "pointId");
+    m->runId = sport_values::numberAt(dic, "runId");
+    m->time = sport_values::numberAt(dic, "time");
     return m;
 }

@@ -4,27 +4,17 @@
 #include "platform/runtime/json.h"
 #include "platform/runtime/json_depth.h"
 
-namespace {
-
-std::optional<double> pathNumberAt(const Json& dic, const char* key) {
-    auto it = dic.find(key);
-    if (it == dic.end()) return std::nullopt;
-    return sport_values::numberFrom(*it);
-}
-
-}  // namespace
-
 std::shared_ptr<ZVPathPointModel> ZVPathPointModel::initWithDic(const Json& dic) {
     auto m = std::make_shared<ZVPathPointModel>();
     if (!dic.is_object()) return m;
-    m->latitude = pathNumberAt(dic, "a");
-    m->longitude = pathNumberAt(dic, "b");
-    m->pointId = pathNumberAt(dic, "pointId");
-    m->runId = pathNumberAt(dic, "runId");
-    m->time = pathNumberAt(dic, "time");
-    m->gLatitude = pathNumberAt(dic, "latitude");
-    m->gLongitude = pathNumberAt(dic, "longitude");
-    m->gpsAccuracy = pathNumberAt(dic, "g");
+    m->latitude = sport_values::numberAt(dic, "a");
+    m->longitude = sport_values::numberAt(dic, "b");
+    m->pointId = sport_values::numberAt(dic, "pointId");
+    m->runId = sport_values::numberAt(dic, "runId");
+    m->time = sport_values::numberAt(dic, "time");
+    m->gLatitude = sport_values::numberAt(dic, "latitude");
+    m->gLongitude = sport_values::numberAt(dic, "longitude");
+    m->gpsAccuracy = sport_values::numberAt(dic, "g");
     auto intro = dic.find("intro");
     if (intro != dic.end()) {
         if (intro->is_string()) {

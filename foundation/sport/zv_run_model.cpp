@@ -12,16 +12,6 @@ namespace {
 std::mutex g_slotMutex;
 std::shared_ptr<ZVRunModel> g_slot;
 
-std::optional<double> numberAt(const Json& dic, const char* key) {
-    auto it = dic.find(key);
-    return it == dic.end() ? std::nullopt : sport_values::numberFrom(*it);
-}
-
-std::optional<std::string> textAt(const Json& dic, const char* key) {
-    auto it = dic.find(key);
-    return it == dic.end() ? std::nullopt : sport_values::textFrom(*it);
-}
-
 }  // namespace
 
 ZVRunModel::ZVRunModel(const ZVRunModel& other) { assignCopiedFields(other); }
@@ -83,22 +73,22 @@ std::shared_ptr<ZVRunModel> ZVRunModel::copyWithZone() const {
 std::shared_ptr<ZVRunModel> ZVRunModel::initWithDic(const Json& dic) {
     auto m = std::make_shared<ZVRunModel>();
     if (dic.is_object()) {
-        m->avgPace = numberAt(dic, "avg_pace");
-        m->avgSpeed = numberAt(dic, "avg_speed");
-        m->costTime = numberAt(dic, "cost_time");
-        m->distance = numberAt(dic, "distance");
-        m->feeling = textAt(dic, "feeling");
-        m->kindID = numberAt(dic, "kind_id");
-        m->runnerID = numberAt(dic, "runner_id");
-        m->time = numberAt(dic, "time");
-        m->userID = numberAt(dic, "user_id");
-        m->status = numberAt(dic, "status");
-        m->caloric = numberAt(dic, "caloric");
-        m->audioID = numberAt(dic, "audio_id");
-        m->audioUrlStr = textAt(dic, "audio_url");
-        m->locationSdk = numberAt(dic, "location_sdk");
-        m->innerKind = numberAt(dic, "inner_kind");
-        m->runSource = textAt(dic, "run_source");
+        m->avgPace = sport_values::numberAt(dic, "avg_pace");
+        m->avgSpeed = sport_values::numberAt(dic, "avg_speed");
+        m->costTime = sport_values::numberAt(dic, "cost_time");
+        m->distance = sport_values::numberAt(dic, "distance");
+        m->feeling = sport_values::textAt(dic, "feeling");
+        m->kindID = sport_values::numberAt(dic, "kind_id");
+        m->runnerID = sport_values::numberAt(dic, "runner_id");
+        m->time = sport_values::numberAt(dic, "time");
+        m->userID = sport_values::numberAt(dic, "user_id");
+        m->status = sport_values::numberAt(dic, "status");
+        m->caloric = sport_values::numberAt(dic, "caloric");
+        m->audioID = sport_values::numberAt(dic, "audio_id");
+        m->audioUrlStr = sport_values::textAt(dic, "audio_url");
+        m->locationSdk = sport_values::numberAt(dic, "location_sdk");
+        m->innerKind = sport_values::numberAt(dic, "inner_kind");
+        m->runSource = sport_values::textAt(dic, "run_source");
     }
     m->localStatus = 3;
     return m;

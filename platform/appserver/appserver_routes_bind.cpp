@@ -5,6 +5,9 @@
 // number's code checked while signed in), and a merge needs the sessions of
 // both accounts.
 #include "platform/appserver/app_core.h"
+#include "platform/runtime/answer_fields.h"
+
+namespace answer = platform::answer;
 
 namespace platform::appserver {
 
@@ -26,8 +29,6 @@ Json bindRow(AppServer::Core& core, std::int64_t user) {
     return row.is_null() ? Json{{"qq_openid", nullptr}, {"weixin_openid", nullptr}} : row;
 }
 
-std::string bindText(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
-
 void bindSet(AppServer::Core& core, std::int64_t user, const char* column, const Json& value) {
     core.db.exec("INSERT OR IGNORE INTO binds(user_id) VALUES (?)", {user});
     core.db.exec(std::string("UPDATE binds SET ") + column + " = ? WHERE user_id = ?", {value, user});
@@ -37,9 +38,9 @@ ApiReply bindGet(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
     const Json u = core.userRow(user);
     const Json b = bindRow(core, user);
-    return ApiReply::ok({{"phone_num", bindText(u["phone"])},
-                         {"qq_openid", bindText(b["qq_openid"])},
-                         {"weixin_openid", bindText(b["weixin_openid"])},
+    return ApiReply::ok({{"phone_num", answer::text(u["phone"]).value_or("")},
+                         {"qq_openid", answer::text(b["qq_openid"]).value_or("")},
+                         {"weixin_openid", answer::text(b["weixin_openid"]).value_or("")},
                          {"vezu_name", ""}});
 }
 

@@ -6,7 +6,10 @@
 #include <mutex>
 
 #include "platform/appserver/app_core.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/files.h"
+
+namespace answer = platform::answer;
 
 namespace platform::appserver {
 
@@ -142,18 +145,6 @@ ApiReply messagesInboxRead(AppServer::Core& core, const ApiRequest& r) {
     return ApiReply::ok({{"read", core.db.changes()}});
 }
 
-std::string messagesText(const Json& m, const char* key) {
-    auto it = m.find(key);
-    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::int64_t messagesInteger(const Json& m, const char* key, std::int64_t fallback) {
-    auto it = m.find(key);
-    if (it == m.end()) return fallback;
-    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-    return it->is_number() ? it->get<std::int64_t>() : fallback;
-}
-
 }  // namespace
 
 const std::vector<ApiRoute>& messageRoutes() {
@@ -203,12 +194,16 @@ std::int64_t AppServer::addInboxMessage(std::int64_t userId, const Json& message
         return 0;
     }
     const Json m = message.is_object() ? message : Json::object();
-    if (!core_->db.exec("INSERT INTO user_msgs(user_id, time, title, msg, image, type, url, status, has_open, is_run) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                        {userId, messagesInteger(m, "time", static_cast<std::int64_t>(core_->now())),
-                         messagesText(m, "title"), messagesText(m, "msg"), messagesText(m, "image"),
-                         messagesInteger(m, "type", 0), messagesText(m, "url"), messagesInteger(m, "status", 0),
-                         messagesInteger(m, "has_open", 0), messagesInteger(m, "is_run", 0)}))
+    if (!core_->db.exec(
+            "INSERT INTO user_msgs(user_id, time, title, msg, image, type, url, status, has_open, is_run) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {userId,
+             answer::integer(m, "time", answer::Texts::Leading).value_or(static_cast<std::int64_t>(core_->now())),
+             answer::text(m, "title").value_or(""), answer::text(m, "msg").value_or(""),
+             answer::text(m, "image").value_or(""), answer::integer(m, "type", answer::Texts::Leading).value_or(0),
+             answer::text(m, "url").value_or(""), answer::integer(m, "status", answer::Texts::Leading).value_or(0),
+             answer::integer(m, "has_open", answer::Texts::Leading).value_or(0),
+             answer::integer(m, "is_run", answer::Texts::Leading).value_or(0)}))
         return 0;
     return core_->db.lastInsertId();
 }

@@ -5,6 +5,9 @@
 
 #include "platform/appserver/app_core.h"
 #include "platform/appserver/appserver_request_keys.h"
+#include "platform/runtime/answer_fields.h"
+
+namespace answer = platform::answer;
 
 namespace platform::appserver {
 
@@ -32,14 +35,6 @@ std::int64_t statsWeekStart(std::int64_t t, std::int64_t zone) {
     return week * kStatsWeek + kStatsMondayShift - zone;
 }
 
-std::int64_t statsInt(const Json& v) {
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (v.is_number()) return static_cast<std::int64_t>(std::floor(v.get<double>()));
-    return 0;
-}
-
-double statsReal(const Json& v) { return v.is_number() ? v.get<double>() : 0; }
-
 ApiReply statsSportStat(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
     const std::int64_t kind = r.optionalInt("kind_id", 0, 99).value_or(kStatsRideKind);
@@ -47,10 +42,10 @@ ApiReply statsSportStat(AppServer::Core& core, const ApiRequest& r) {
                               "COALESCE(MAX(distance), 0) AS m FROM records WHERE user_id = ? AND kind_id = ?",
                               {user, kind});
     return ApiReply::ok({{"kind_id", kind},
-                         {"total_cnt", statsInt(t["n"])},
-                         {"total_distance", statsReal(t["d"])},
-                         {"total_time", statsInt(t["c"])},
-                         {"max_distance", statsReal(t["m"])},
+                         {"total_cnt", answer::integer(t["n"]).value_or(0)},
+                         {"total_distance", answer::number(t["d"]).value_or(0)},
+                         {"total_time", answer::integer(t["c"]).value_or(0)},
+                         {"max_distance", answer::number(t["m"]).value_or(0)},
                          {"flag", 0}});
 }
 
@@ -65,11 +60,13 @@ StatsWeek statsWeekOf(AppServer::Core& core, std::int64_t user, std::int64_t beg
     for (const Json& row : core.db.query("SELECT kind_id, distance, caloric, time FROM records WHERE user_id = ? AND "
                                          "time >= ? AND time < ?",
                                          {user, begin, begin + kStatsWeek})) {
-        w.caloric += statsReal(row["caloric"]);
-        if (statsInt(row["kind_id"]) == kStatsRideKind) continue;  // the report counts what was run and walked
-        const double d = statsReal(row["distance"]);
+        w.caloric += answer::number(row["caloric"]).value_or(0);
+        if (answer::integer(row["kind_id"]).value_or(0) == kStatsRideKind)
+            continue;  // the report counts what was run and walked
+        const double d = answer::number(row["distance"]).value_or(0);
         w.distance += d;
-        const std::int64_t day = std::clamp<std::int64_t>((statsInt(row["time"]) - begin) / kStatsDay, 0, 6);
+        const std::int64_t day =
+            std::clamp<std::int64_t>((answer::integer(row["time"]).value_or(0) - begin) / kStatsDay, 0, 6);
         w.days[day] += d;
     }
     return w;
@@ -83,7 +80,7 @@ std::int64_t statsRank(AppServer::Core& core, std::int64_t user, std::int64_t be
     if (others.empty()) return 0;
     std::size_t farther = 0;
     for (const Json& o : others)
-        if (statsReal(o["d"]) > distance) ++farther;
+        if (answer::number(o["d"]).value_or(0) > distance) ++farther;
     return static_cast<std::int64_t>(farther * 100 / (others.size() + 1));
 }
 
@@ -100,7 +97,7 @@ ApiReply statsUserWeek(AppServer::Core& core, const ApiRequest& r) {
     Json first = core.db.queryOne("SELECT MIN(time) AS t FROM records WHERE user_id = ?", {user});
     std::int64_t weeks = 0;
     if (first["t"].is_number()) {
-        const std::int64_t firstWeek = statsWeekStart(statsInt(first["t"]), zone);
+        const std::int64_t firstWeek = statsWeekStart(answer::integer(first["t"]).value_or(0), zone);
         weeks = firstWeek > current ? 1 : std::min(kStatsMaxWeeks, (current - firstWeek) / kStatsWeek + 1);
     }
     const std::int64_t begin = current - back * kStatsWeek;

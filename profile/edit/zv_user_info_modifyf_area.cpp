@@ -10,19 +10,16 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/util/ms_app_kit.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 
 namespace {
-
-std::string areaText(const Json& dic, const char* key) {
-    if (!dic.is_object()) return "";
-    auto it = dic.find(key);
-    return it != dic.end() && it->is_string() ? it->get<std::string>() : "";
-}
 
 std::optional<std::size_t> areaIndexOf(const std::vector<ZVChinaCity>& list, const std::string& name) {
     if (name.empty()) return std::nullopt;
@@ -139,8 +136,8 @@ void ZVUserInfoModifyfArea::msGetLocationFinished(const MSBaseResult& r) {
     const Json detail = r.data.is_object() && r.data.contains("content") && r.data["content"].is_object()
                             ? r.data["content"].value("address_detail", Json())
                             : Json();
-    const std::string province = areaText(detail, "province");
-    const std::string city = areaText(detail, isMunicipality(province) ? "district" : "city");
+    const std::string province = answer::text(detail, "province").value_or("");
+    const std::string city = answer::text(detail, isMunicipality(province) ? "district" : "city").value_or("");
     if (ZVTools::isEmpty(province) || ZVTools::isEmpty(city)) return;
     // A place the database does not hold would leave the wheels showing one
     // province over another's cities: it changes nothing.

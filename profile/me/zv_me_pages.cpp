@@ -7,20 +7,16 @@
 
 #include "api/kit/zv_in_http_kit.h"
 #include "foundation/log/ms_log.h"
+#include "platform/net/url.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/application.h"
-#include "platform/runtime/crypto.h"
 #include "shell/web/zv_web_view_controller.h"
 #include "shell/web/zv_web_view_helper.h"
 
-std::string ZVMeIdText(const Json& id) {
-    if (id.is_number_integer()) return std::to_string(id.get<std::int64_t>());
-    if (id.is_number()) return std::to_string(static_cast<std::int64_t>(std::llround(id.get<double>())));
-    if (id.is_string()) return id.get<std::string>();
-    return "";
-}
+namespace answer = platform::answer;
 
 ZVMeMergePage ZVMeMergePageFor(const Json& userIdA, const Json& userIdB) {
-    const std::string a = ZVMeIdText(userIdA), b = ZVMeIdText(userIdB);
+    const std::string a = answer::textOrNumber(userIdA).value_or(""), b = answer::textOrNumber(userIdB).value_or("");
     std::optional<std::string> tokenA, tokenB;
     try {
         if (!a.empty()) tokenA = ZVInHttpKit::sessionTokenOfUser(std::stoll(a));
@@ -33,10 +29,12 @@ ZVMeMergePage ZVMeMergePageFor(const Json& userIdA, const Json& userIdB) {
         MSLOG_WARNING("the merge page needs an https circle host");
         return {ZVMeMergePage::kNoSecureHost, ""};
     }
-    using platform::crypto::percentEncode;
+    using platform::net::QueryField;
     return {ZVMeMergePage::kOpen,
-            host + "bind/index?bind_user_id_1=" + percentEncode(a) + "&bind_user_id_2=" + percentEncode(b) +
-                "&bind_user_sid_1=" + percentEncode(*tokenA) + "&bind_user_sid_2=" + percentEncode(tokenB.value_or(""))};
+            platform::net::withQueryFields(host + "bind/index",
+                                           {QueryField::set("bind_user_id_1", a), QueryField::set("bind_user_id_2", b),
+                                            QueryField::set("bind_user_sid_1", *tokenA),
+                                            QueryField::set("bind_user_sid_2", tokenB.value_or(""))})};
 }
 
 bool ZVMeLinkOpensInside(const std::string& url) {

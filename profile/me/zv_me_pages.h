@@ -3,11 +3,6 @@
 
 #include "platform/runtime/json_fwd.h"
 
-// A user id as the server and the URLs take it: a 64-bit decimal, whatever
-// form the JSON holds it in (a large id read as floating must not turn into
-// 1.2e+10 or lose its last digits); "" for no id.
-std::string ZVMeIdText(const Json& id);
-
 // The account-merge page of the circle host for the signed-in user A and the
 // user B who owns what A was binding. The page reads both accounts' sessions
 // from its address, so it is made only over https, every value encoded.

@@ -23,6 +23,7 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/crypto.h"
@@ -43,6 +44,8 @@
 #include "shell/web/zv_service_web_view_controller.h"
 #include "shell/web/zv_web_view_controller.h"
 #include "shell/web/zv_web_view_helper.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -65,23 +68,14 @@ const Color kMeBadgeColour = Color::rgb255(255, 57, 57);
 const Color kMeTitleColour = Color::rgb255(51, 51, 51);
 constexpr double kMeRowHeight = 44;
 
-std::string meIdText(const Json& id) { return ZVMeIdText(id); }
-
-std::string meText(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
-    if (v.is_number()) return meIdText(v);
-    return "";
-}
-
 std::string meField(const Json& dic, const char* key) {
     if (!dic.is_object()) return "";
     auto it = dic.find(key);
-    return it == dic.end() ? "" : meText(*it);
+    return it == dic.end() ? "" : answer::textOrNumber(*it).value_or("");
 }
 
 bool meHasUserId(const UserModel& u) {
-    const std::string id = meIdText(u.userID);
+    const std::string id = answer::textOrNumber(u.userID).value_or("");
     return !id.empty() && id != "0";
 }
 
@@ -109,7 +103,8 @@ std::string meHost(const char* setting) {
 }
 
 std::string meHeadUrl(const Json& userId) {
-    return ZVURL::HOST() + MSFormatv("/sport/get_head?user_id=%@&size=%d", meIdText(userId), 160);
+    return ZVURL::HOST() +
+           MSFormatv("/sport/get_head?user_id=%@&size=%d", answer::textOrNumber(userId).value_or(""), 160);
 }
 
 }  // namespace
@@ -356,12 +351,13 @@ void ZVMeViewController::styleHeader() {
 }
 
 void ZVMeViewController::fillHeader() {
-    const std::string nick = meText(user->nick);
+    const std::string nick = answer::textOrNumber(user->nick).value_or("");
     setTitle(MSFormatv(MSLocalizedString("common.user.whoseInfo.format"), nick));
     platform::widgets::setImageWithUrl(*headerIV, meHeadUrl(user->userID), ui::imageNamed("default_avatar"));
     nameLabel->setText(nick);
-    accountLabel->setText(MSFormatv(MSLocalizedString("common.user.id.format"), meIdText(user->userID)));
-    const std::string rank = meText(user->rank);
+    accountLabel->setText(
+        MSFormatv(MSLocalizedString("common.user.id.format"), answer::textOrNumber(user->userID).value_or("")));
+    const std::string rank = answer::textOrNumber(user->rank).value_or("");
     rankLabel->setText("Lv" + rank);
     // No level yet: no empty badge.
     rankBackView->setHidden(rank.empty());
@@ -378,7 +374,9 @@ void ZVMeViewController::clearHeader() {
 }
 
 void ZVMeViewController::checkBindings() {
-    if (!meText(user->qqOpenID).empty() && !meText(user->wxOpenID).empty() && !meText(user->phone).empty())
+    if (!answer::textOrNumber(user->qqOpenID).value_or("").empty() &&
+        !answer::textOrNumber(user->wxOpenID).value_or("").empty() &&
+        !answer::textOrNumber(user->phone).value_or("").empty())
         platform::UserDefaults::standard().setString(kMeIsSetBind, "YES");
 }
 
@@ -453,7 +451,7 @@ void ZVMeViewController::msGetBindFinished(const MSBaseResult& r) {
     user->qqOpenID = take("qq_openid");
     user->wxOpenID = take("weixin_openid");
     user->vezuName = take("vezu_name");
-    platform::UserDefaults::standard().setString(kMeQQOpenIdKey, meText(user->qqOpenID));
+    platform::UserDefaults::standard().setString(kMeQQOpenIdKey, answer::textOrNumber(user->qqOpenID).value_or(""));
     if (platform::UserDefaults::standard().stringForKey(kMeIsSetBind).value_or("") != "YES") checkBindings();
 }
 

@@ -21,6 +21,7 @@
 #include "foundation/user/user_model.h"
 #include "foundation/views/ms_collection_views.h"
 #include "foundation/views/ms_touch_view.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
@@ -39,6 +40,8 @@
 #include "shell/statistics/zv_statistics_mgr.h"
 #include "shell/web/zv_service_web_view_controller.h"
 #include "shell/web/zv_web_view_controller.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -60,12 +63,6 @@ const Color kMMeGreenTouched = Color::rgb255(36, 168, 34);
 const Color kMMeFaint = Color::white().withAlpha(0.6);
 
 enum MMeNotice { kMMeInfo, kMMeSuccess, kMMeError };
-
-std::string mmeText(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number()) return ZVMeIdText(v);
-    return "";
-}
 
 std::shared_ptr<ui::Label> mmeLabel(const Font& font, const Color& colour) {
     return ui::makeLabel(Rect::make(0, 0, 0, 0), font, colour);
@@ -239,10 +236,10 @@ void ZVMMeViewController::setLoginUI(bool signedIn) {
         return;
     }
     auto account = ZVUserInstance::getAccount();
-    nickLabel->setText(account ? mmeText(account->nick) : "");
+    nickLabel->setText(account ? answer::textOrNumber(account->nick).value_or("") : "");
     idLabel->setText(
         MSFormatv(MSLocalizedString("common.user.id.format"), std::to_string(ZVAppInstance::userId())));
-    const std::string rank = account ? mmeText(account->rank) : "";
+    const std::string rank = account ? answer::textOrNumber(account->rank).value_or("") : "";
     levelLabel->setText(rank.empty() ? "" : "  Lv" + rank + "  ");
     levelLabel->setHidden(rank.empty());
     const std::string url =
@@ -265,9 +262,10 @@ void ZVMMeViewController::refreshStatusIfNeed() {
             settings->hasBadge = false;
         } else {
             auto account = ZVUserInstance::getAccount();
-            const bool allBound = account && !MSStringKit::isEmptyStr(mmeText(account->qqOpenID)) &&
-                                  !MSStringKit::isEmptyStr(mmeText(account->wxOpenID)) &&
-                                  !MSStringKit::isEmptyStr(mmeText(account->phone));
+            const bool allBound = account &&
+                                  !MSStringKit::isEmptyStr(answer::textOrNumber(account->qqOpenID).value_or("")) &&
+                                  !MSStringKit::isEmptyStr(answer::textOrNumber(account->wxOpenID).value_or("")) &&
+                                  !MSStringKit::isEmptyStr(answer::textOrNumber(account->phone).value_or(""));
             if (allBound) defaults.setString(kMMeIsSetBind, "YES");
             settings->hasBadge = !allBound;
         }
@@ -536,7 +534,8 @@ void ZVMMeViewController::handleOpenUrl() {
     const Json dic = tools.getOpenDic();
     if (dic.is_null()) return;
     if (dic.is_object() && dic.contains(kMMeOpenToTab)) {
-        const std::string param = dic.contains(kMMeOpenToTabParam) ? mmeText(dic[kMMeOpenToTabParam]) : "";
+        const std::string param =
+            dic.contains(kMMeOpenToTabParam) ? answer::textOrNumber(dic[kMMeOpenToTabParam]).value_or("") : "";
         if (param.find('.') != std::string::npos) {
             if (ZVMeLinkOpensInside(param)) pushWeb(param);
         } else if (param == "wechat") {

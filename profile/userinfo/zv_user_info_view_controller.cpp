@@ -17,6 +17,7 @@
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "platform/net/url.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/controls.h"
@@ -35,6 +36,8 @@
 #include "shell/statistics/zv_statistics_mgr.h"
 #include "shell/web/zv_web_view_controller.h"
 
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 using platform::Color;
 using platform::Font;
@@ -51,23 +54,6 @@ const Color kUserInfoBack = Color::rgb255(244, 246, 248);
 constexpr double kUserInfoBarHeight = 64;
 constexpr double kUserInfoBottomHeight = 50;
 constexpr double kUserInfoContentHeight = 415;
-
-std::string userInfoText(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number()) return ZVMeIdText(v);
-    return "";
-}
-
-std::int64_t userInfoInt(const Json& v) {
-    if (v.is_number()) return static_cast<std::int64_t>(std::llround(v.get<double>()));
-    if (v.is_string()) {
-        try {
-            return std::stoll(v.get<std::string>());
-        } catch (...) {
-        }
-    }
-    return 0;
-}
 
 std::shared_ptr<ui::Button> userInfoButton(const Rect& r, const Color& title, const Color& background) {
     auto b = ui::makeButton(r, title, background);
@@ -113,8 +99,9 @@ ZVUserCircleCell::ZVUserCircleCell() : TableViewCell(ui::TableViewCellStyle::Def
 }
 
 void ZVUserCircleCell::refreshUIWithTopModel(const ZVCircleModel& model) {
-    platform::widgets::setImageWithUrl(*headIV, userInfoText(model.url), ZVMeCellArt::named("default_avatar"));
-    circleTitleLabel->setText(userInfoText(model.title));
+    platform::widgets::setImageWithUrl(*headIV, answer::textOrNumber(model.url).value_or(""),
+                                       ZVMeCellArt::named("default_avatar"));
+    circleTitleLabel->setText(answer::textOrNumber(model.title).value_or(""));
 }
 
 void ZVUserCircleCell::layoutSubviews() {
@@ -134,7 +121,7 @@ ZVUserInfoViewController::ZVUserInfoViewController() {
             user = std::make_shared<UserModel>();
             user->userID = id;
         },
-        [this] { return userInfoInt(user->userID); });
+        [this] { return answer::integer(user->userID, answer::Texts::Leading).value_or(0); });
     bindProperty("isFromSendMessageView", isFromSendMessageView);
     bindProperty("bNotLuanchPushNotify", bNotLuanchPushNotify);
 }
@@ -308,7 +295,7 @@ void ZVUserInfoViewController::buildViews() {
 
 void ZVUserInfoViewController::msLangInit() {
     if (!titleLabel) return;
-    if (userInfoText(user->nick).empty())
+    if (answer::textOrNumber(user->nick).value_or("").empty())
         titleLabel->setText(ownPage_ ? MSLocalizedString("common.user.me") : MSLocalizedString("His information"));
     dynamicTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.dynamicTitleLabel.text"));
     followTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.followTitleLabel.text"));
@@ -397,7 +384,8 @@ void ZVUserInfoViewController::requestUserInfo() {
 }
 
 bool ZVUserInfoViewController::pageUserIsSignedIn() const {
-    return ZVAppInstance::hasLogin() && userInfoInt(user->userID) == ZVAppInstance::userId();
+    return ZVAppInstance::hasLogin() &&
+           answer::integer(user->userID, answer::Texts::Leading).value_or(0) == ZVAppInstance::userId();
 }
 
 void ZVUserInfoViewController::requestFollowState() {
@@ -408,7 +396,8 @@ void ZVUserInfoViewController::requestFollowState() {
 }
 
 std::string ZVUserInfoViewController::headUrl() const {
-    return ZVURL::HOST() + MSFormatv("/sport/get_head?user_id=%@&size=%d", ZVMeIdText(user->userID), 160);
+    return ZVURL::HOST() +
+           MSFormatv("/sport/get_head?user_id=%@&size=%d", answer::textOrNumber(user->userID).value_or(""), 160);
 }
 
 // ---- answers: each only with this page's own request ids
@@ -432,12 +421,13 @@ void ZVUserInfoViewController::msRequestFinished(const MSBaseResult& r) {
     const Json info = r.success && r.data.is_object() ? r.data.value("info", Json()) : Json();
     if (!info.is_array() || info.empty()) return;
     user->customWithDic(info[0]);
-    const std::string nick = userInfoText(user->nick);
+    const std::string nick = answer::textOrNumber(user->nick).value_or("");
     titleLabel->setText(MSFormatv(MSLocalizedString("common.user.whoseInfo.format"), nick));
     platform::widgets::setImageWithUrl(*headerIV, headUrl(), ZVMeCellArt::named("default_avatar"));
     nameLabel->setText(nick);
-    rankLabel->setText(userInfoInt(user->sex) == 1 ? MSLocalizedString("common.user.sex.female2")
-                                                   : MSLocalizedString("common.user.sex.male2"));
+    rankLabel->setText(answer::integer(user->sex, answer::Texts::Leading).value_or(0) == 1
+                           ? MSLocalizedString("common.user.sex.female2")
+                           : MSLocalizedString("common.user.sex.male2"));
     gUserInfoSaveHook(user);
     ZVUserInstance::sportMgr()->getUserNumOfUUID(idFor(ids_.counts), ZVDataSolver::getUserNumWithUserID(user->userID));
     if (!pageUserIsSignedIn()) requestFollowState();
@@ -449,7 +439,9 @@ void ZVUserInfoViewController::msGetUserNumFinished(const MSBaseResult& r) {
     if (!userInfoOwn(r, ids_.counts)) return;
     endLoadingAnimation();
     if (!r.success || !r.data.is_object()) return;
-    auto field = [&](const char* key) { return r.data.contains(key) ? userInfoText(r.data[key]) : std::string(); };
+    auto field = [&](const char* key) {
+        return r.data.contains(key) ? answer::textOrNumber(r.data[key]).value_or("") : std::string();
+    };
     followNumLabel->setText(field("follow_num"));
     followedNumLabel->setText(field("followed_num"));
     dynamicNumLabel->setText(field("dynamic_num"));
@@ -466,7 +458,7 @@ void ZVUserInfoViewController::msUserFollowFinished(const MSBaseResult& r) {
         return;
     }
     if (!r.data.is_object() || !r.data.contains("status") || pageUserIsSignedIn()) return;
-    const std::int64_t status = userInfoInt(r.data["status"]);
+    const std::int64_t status = answer::integer(r.data["status"], answer::Texts::Leading).value_or(0);
     const bool followed = status == 1 || status == 3;
     bottomBackView->setHidden(false);
     followBtn->setHidden(!followed);
@@ -528,7 +520,9 @@ void ZVUserInfoViewController::addFriend() {
     if (!signedInOrPrompt()) return;
     startLoadingAnimation();
     auto sport = ZVUserInstance::sportMgr();
-    sport->applyAddFriendOfUUID(idFor(ids_.friendRequest), ZVDataSolver::applyAddFriend(userInfoInt(user->userID)));
+    sport->applyAddFriendOfUUID(
+        idFor(ids_.friendRequest),
+        ZVDataSolver::applyAddFriend(answer::integer(user->userID, answer::Texts::Leading).value_or(0)));
     sport->userFollowOfUUID(idFor(ids_.follow),
                             ZVDataSolver::userFollowWithUserID(ZVAppInstance::userId(), nullptr, "add_follow",
                                                                user->userID, nullptr, nullptr));
@@ -540,9 +534,9 @@ void ZVUserInfoViewController::sendMessage() {
         ZVBaseViewController::goBack();
         return;
     }
-    if (userInfoInt(user->zvOfficeNoresp) > 0) return;
-    const std::int64_t id = userInfoInt(user->userID);
-    if (userInfoInt(user->hxFlag) < 1) {
+    if (answer::integer(user->zvOfficeNoresp, answer::Texts::Leading).value_or(0) > 0) return;
+    const std::int64_t id = answer::integer(user->userID, answer::Texts::Leading).value_or(0);
+    if (answer::integer(user->hxFlag, answer::Texts::Leading).value_or(0) < 1) {
         push(ui::ScreenFactory::create("ZVSendMessageViewController", {{"friendUserID", Json(id)}}));
         return;
     }
@@ -550,24 +544,26 @@ void ZVUserInfoViewController::sendMessage() {
 }
 
 void ZVUserInfoViewController::followClick() {
-    push(ui::ScreenFactory::create("ZVFollowViewController",
-                                   {{"userId", userInfoInt(user->userID)}, {"showType", 1}}));
+    push(ui::ScreenFactory::create(
+        "ZVFollowViewController",
+        {{"userId", answer::integer(user->userID, answer::Texts::Leading).value_or(0)}, {"showType", 1}}));
 }
 
 void ZVUserInfoViewController::followedClick() {
-    push(ui::ScreenFactory::create("ZVFollowViewController",
-                                   {{"userId", userInfoInt(user->userID)}, {"showType", 2}}));
+    push(ui::ScreenFactory::create(
+        "ZVFollowViewController",
+        {{"userId", answer::integer(user->userID, answer::Texts::Leading).value_or(0)}, {"showType", 2}}));
 }
 
 void ZVUserInfoViewController::userRunInfoClick() {
     auto list = ZVFootViewController::initWithUserId(user->userID);
-    list->setNick(userInfoText(user->nick));
+    list->setNick(answer::textOrNumber(user->nick).value_or(""));
     push(list);
 }
 
 void ZVUserInfoViewController::cycleInfoClick() {
     auto list = ZVFootViewController::initWithUserId(user->userID);
-    list->setNick(userInfoText(user->nick));
+    list->setNick(answer::textOrNumber(user->nick).value_or(""));
     list->setShowType(3);
     push(list);
 }
@@ -577,7 +573,7 @@ void ZVUserInfoViewController::feedClick() {
     while (!host.empty() && host.back() == '/') host.pop_back();
     if (host.empty()) return;
     auto web = std::make_shared<ZVWebViewController>();
-    web->setUrl(host + "/feed/feedFlow?feed_type=my&user_id=" + ZVMeIdText(user->userID));
+    web->setUrl(host + "/feed/feedFlow?feed_type=my&user_id=" + answer::textOrNumber(user->userID).value_or(""));
     push(web);
 }
 
@@ -600,7 +596,7 @@ void ZVUserInfoViewController::didSelectRow(ui::TableView&, const ui::IndexPath&
     if (ip.row < 0 || ip.row >= static_cast<int>(circles.size())) return;
     auto web = std::make_shared<ZVWebViewController>();
     web->setUrl(platform::net::withQueryFields(
-        userInfoText(circles[static_cast<std::size_t>(ip.row)].circleUrl),
+        answer::textOrNumber(circles[static_cast<std::size_t>(ip.row)].circleUrl).value_or(""),
         {platform::net::QueryField::set("user_id", std::to_string(ZVAppInstance::userId()))}));
     push(web);
 }

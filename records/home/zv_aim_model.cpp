@@ -5,47 +5,23 @@
 
 #include "foundation/log/ms_log.h"
 
-namespace {
-std::optional<double> aimNumber(const Json& dic, const char* key) {
-    auto it = dic.find(key);
-    return it == dic.end() ? std::nullopt : ZVHomeNumber(*it);
-}
-std::optional<std::string> aimText(const Json& dic, const char* key) {
-    auto it = dic.find(key);
-    if (it == dic.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-}  // namespace
+#include "platform/runtime/answer_fields.h"
 
-std::optional<double> ZVHomeNumber(const Json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (!value.is_string()) return std::nullopt;
-    const std::string& s = value.get_ref<const std::string&>();
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-std::optional<std::int64_t> ZVHomeInteger(const Json& value) {
-    auto v = ZVHomeNumber(value);
-    if (!v) return std::nullopt;
-    return static_cast<std::int64_t>(*v);
-}
+namespace answer = platform::answer;
 
 void ZVAimModel::getValueWithDictionary(const Json& dic) {
     const Json d = dic.is_object() ? dic : Json::object();
-    status = aimNumber(d, "status");
-    todayDistance = aimNumber(d, "today_distance");
-    rewardUrlString = aimText(d, "reward_url");
-    aimAddPercent = aimNumber(d, "aim_add_percent");
-    aimNotifyTitle = aimText(d, "aim_notify_title");
-    aimNotifyContent = aimText(d, "aim_notify_content");
-    todayReward = aimNumber(d, "today_reward");
-    aimNotify = aimNumber(d, "aim_notify");
-    aimDistance = aimNumber(d, "aim_distance");
-    rewardGroupRunId = aimNumber(d, "reward_group_run_id");
-    reward = aimNumber(d, "reward");
+    status = answer::number(d, "status");
+    todayDistance = answer::number(d, "today_distance");
+    rewardUrlString = answer::text(d, "reward_url");
+    aimAddPercent = answer::number(d, "aim_add_percent");
+    aimNotifyTitle = answer::text(d, "aim_notify_title");
+    aimNotifyContent = answer::text(d, "aim_notify_content");
+    todayReward = answer::number(d, "today_reward");
+    aimNotify = answer::number(d, "aim_notify");
+    aimDistance = answer::number(d, "aim_distance");
+    rewardGroupRunId = answer::number(d, "reward_group_run_id");
+    reward = answer::number(d, "reward");
 }
 
 std::shared_ptr<ZVAimModel> ZVAimModel::shareAimModel() {

@@ -24,12 +24,6 @@ public:
     static std::shared_ptr<ZVAimModel> defaultAim();
 };
 
-// A number of an answer or a stored value: a JSON number, or a text that is
-// a whole number in decimal; none for anything else.
-std::optional<double> ZVHomeNumber(const Json& value);
-// The same, cut to its integer part.
-std::optional<std::int64_t> ZVHomeInteger(const Json& value);
-
 namespace ZVHomeAim {
 
 // The end angle of the ring, 0 (empty) down to -360 (full): today's share of

@@ -38,6 +38,10 @@
 #include "shell/web/zv_web_view_controller.h"
 #include "shell/web/zv_web_view_helper.h"
 
+#include "platform/runtime/answer_fields.h"
+
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 using platform::Color;
 using platform::Font;
@@ -59,14 +63,6 @@ int homeBannerTicks = 0;
 const Color kHomeButtonBlue = Color::rgb255(64, 187, 255);
 
 std::optional<std::string> homeDefault(const char* key) { return platform::UserDefaults::standard().stringForKey(key); }
-
-std::string homeText(const Json& dic, const char* key) {
-    auto it = dic.find(key);
-    if (it == dic.end()) return "";
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) return it->dump();
-    return "";
-}
 
 bool homeIsWebAddress(const std::string& url) {
     auto colon = url.find(':');
@@ -521,8 +517,8 @@ void ZVFootprintViewController::handleDeepLink(bool deferToDidAppear) {
     auto& tools = ZVTools::shareTool();
     const Json dic = tools.getOpenDic();
     if (!dic.is_object() || !dic.contains(kHomeOpenToTab)) return;
-    if (ZVHomeInteger(dic[kHomeOpenToTab]) != 0) return;
-    const std::string param = homeText(dic, kHomeOpenToTabParam);
+    if (answer::integer(dic, kHomeOpenToTab) != 0) return;
+    const std::string param = answer::textOrNumber(dic, kHomeOpenToTabParam).value_or("");
     const bool page = param.find('.') != std::string::npos;
     const bool store = param == "appstore";
     if ((page || store) && deferToDidAppear && !isViewAppear) {
@@ -565,13 +561,13 @@ void ZVFootprintViewController::msGetWeatherFinished(const MSBaseResult& r) {
 
 void ZVFootprintViewController::showWeatherInfoWithDictionary(const Json& dic) {
     auto& defaults = platform::UserDefaults::standard();
-    const std::string bg = homeText(dic, "weather_bg");
-    const std::string icon = homeText(dic, "weather_icon");
+    const std::string bg = answer::textOrNumber(dic, "weather_bg").value_or("");
+    const std::string icon = answer::textOrNumber(dic, "weather_icon").value_or("");
     defaults.setString(kHomeWeatherBgKey, bg);
     defaults.setString(kHomeWeatherIconKey, icon);
     platform::widgets::setImageWithUrl(*weatherLogoImageView, icon, ui::imageNamed("weather_sun"));
-    temperatureLabel->setText(MSFormatv("%@°", homeText(dic, "temp")));
-    pmLabel->setText(MSFormatv("PM2.5 %@", homeText(dic, "pm25")));
+    temperatureLabel->setText(MSFormatv("%@°", answer::textOrNumber(dic, "temp").value_or("")));
+    pmLabel->setText(MSFormatv("PM2.5 %@", answer::textOrNumber(dic, "pm25").value_or("")));
 }
 
 void ZVFootprintViewController::getUserNotify() {
@@ -601,10 +597,10 @@ void ZVFootprintViewController::handleNotifyInfoWithDic(const Json& dic) {
     const Json infos = dic.value("infos", Json::array());
     if (infos.is_array() && !infos.empty() && infos[0].is_object()) {
         const Json& info = infos[0];
-        const std::string right = homeText(info, "right_but_text");
-        const std::string left = homeText(info, "left_but_text");
+        const std::string right = answer::textOrNumber(info, "right_but_text").value_or("");
+        const std::string left = answer::textOrNumber(info, "left_but_text").value_or("");
         const std::string rightTitle = right.empty() ? MSLocalizedString("common.ok") : right;
-        const bool two = ZVHomeInteger(info.value("button_cnt", Json())) == 2;
+        const bool two = answer::integer(info, "button_cnt") == 2;
         notifyRightBtn->setHidden(!two);
         notityLeftBtn->setHidden(!two);
         notifyCenterBtn->setHidden(two);
@@ -614,13 +610,13 @@ void ZVFootprintViewController::handleNotifyInfoWithDic(const Json& dic) {
         } else {
             notifyCenterBtn->setTitle(rightTitle);
         }
-        notifyTitle->setText(homeText(info, "title"));
-        notifyContentTextView->setText(homeText(info, "content"));
-        const std::string type = homeText(info, "type");
+        notifyTitle->setText(answer::textOrNumber(info, "title").value_or(""));
+        notifyContentTextView->setText(answer::textOrNumber(info, "content").value_or(""));
+        const std::string type = answer::textOrNumber(info, "type").value_or("");
         if (type == "redirect") notifyType = 1;
         else if (type == "relogin") notifyType = 2;
         else if (type == "location") notifyType = 3;
-        notifyRedirectUrl = homeText(info, "url");
+        notifyRedirectUrl = answer::textOrNumber(info, "url").value_or("");
         auto card = notifyView;
         card->setAlpha(0);
         ui::animate(0.3, [card] { card->setAlpha(1); });

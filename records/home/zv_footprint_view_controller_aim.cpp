@@ -28,6 +28,10 @@
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
+#include "platform/runtime/answer_fields.h"
+
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 using platform::Color;
 using platform::Font;
@@ -46,11 +50,6 @@ ui::AttributedString aimSizedText(const std::string& text, double large, double 
     s.append(text.substr(0, cut), Font::named("Trade Gothic LT Std", large), Color::white());
     s.append(text.substr(cut), Font::named("Trade Gothic LT Std", small), Color::white());
     return s;
-}
-
-std::optional<std::int64_t> aimInteger(const Json& dic, const char* key) {
-    if (!dic.is_object() || !dic.contains(key)) return std::nullopt;
-    return ZVHomeInteger(dic[key]);
 }
 
 std::optional<double> aimUserId() {
@@ -139,10 +138,10 @@ void ZVFootprintViewController::handleAimModelWithAimInfoDictionary(const Json& 
         bool rideReward = false;
         std::string rideText;
         for (const Json& entry : days) {
-            if (aimInteger(entry, "kind_id") == kAimRideKind) {
+            if (answer::integer(entry, "kind_id") == kAimRideKind) {
                 if (!cycleAimModel) cycleAimModel = std::make_shared<ZVAimModel>();
                 cycleAimModel->getValueWithDictionary(entry);
-                if (aimInteger(entry, "today_reward") == 1 && aimInteger(entry, "reward").value_or(0) >= 1) {
+                if (answer::integer(entry, "today_reward") == 1 && answer::integer(entry, "reward").value_or(0) >= 1) {
                     rideText = MSLocalizedString("common.ride");
                     rideReward = true;
                 }
@@ -163,8 +162,8 @@ void ZVFootprintViewController::handleAimModelWithAimInfoDictionary(const Json& 
         return;
     }
     const Json& first = rewards[0];
-    if (auto id = aimInteger(first, "re_group_run_id")) reGroupRunId = static_cast<double>(*id);
-    if (aimInteger(first, "new_rewards_alert") != 1) return;
+    if (auto id = answer::integer(first, "re_group_run_id")) reGroupRunId = static_cast<double>(*id);
+    if (answer::integer(first, "new_rewards_alert") != 1) return;
     if (!isViewAppear) {
         MSLOG_INFO("isViewAppear == NO");
         return;
@@ -190,7 +189,7 @@ void ZVFootprintViewController::checkUserNotReward() {
     ZVWalletNWDAO::getUserNotReward(
         Json{{"user_id", ZVAppInstance::userId()}, {"type", "check"}},
         [weak](const Json& answer) {
-            if (auto s = weak.lock()) s->showUserNotRewardWithCnt(aimInteger(answer, "cnt").value_or(0));
+            if (auto s = weak.lock()) s->showUserNotRewardWithCnt(answer::integer(answer, "cnt").value_or(0));
         },
         [weak](const std::shared_ptr<MSError>&) {
             if (auto s = weak.lock()) s->showUserNotRewardWithCnt(0);
@@ -216,7 +215,7 @@ void ZVFootprintViewController::handleRewardAfterClickEvent(const Json& object) 
         auto& tools = ZVTools::shareTool();
         Json open = ZVTools::getUrlDicWithUrl(param);
         tools.setOpenDic(open);
-        const auto tab = aimInteger(open, "app_key_open_to_tab");
+        const auto tab = answer::integer(open, "app_key_open_to_tab");
         if (!tab) return;
         if (*tab == 0) {
             handleSportInfo();
@@ -287,7 +286,8 @@ void ZVFootprintViewController::msGetCircleInfoFinished(const MSBaseResult& r) {
             return;
         }
         auto first = ZVRunModel::initWithDic(infos[0]);
-        getCycleInfoWithTotalCnt(aimInteger(r.data, "total_cnt").value_or(0), first ? first->runnerID.value_or(0) : 0);
+        getCycleInfoWithTotalCnt(answer::integer(r.data, "total_cnt").value_or(0),
+                                 first ? first->runnerID.value_or(0) : 0);
         return;
     }
     auto weak = weakAs<ZVFootprintViewController>();

@@ -26,17 +26,21 @@
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
 
+#include "platform/runtime/answer_fields.h"
+
+namespace answer = platform::answer;
+
 namespace {
 
 // The kinds the recorder restores: outdoor run and ride.
 bool crashKindResumable(const Json& kind) {
-    const double k = ZVHomeNumber(kind).value_or(0);
+    const double k = answer::number(kind).value_or(0);
     return k == 0 || k == 3;
 }
 
 std::optional<double> crashNotedLocalId(const Json& note) {
     if (!note.is_object() || !note.contains(ZVSportTool::kLastLocalRunnerIdKey)) return std::nullopt;
-    return ZVHomeNumber(note[ZVSportTool::kLastLocalRunnerIdKey]);
+    return answer::number(note[ZVSportTool::kLastLocalRunnerIdKey]);
 }
 
 bool crashStartedToday(const ZVRunModel& record) {

@@ -27,6 +27,10 @@
 #include "records/sportcalendar/zv_calendar_view_controller.h"
 #include "records/yearrecord/zv_year_record.h"
 
+#include "platform/runtime/answer_fields.h"
+
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 using platform::Color;
 using platform::Font;
@@ -44,22 +48,6 @@ std::optional<double> rideInfoUserId() {
     return id ? std::optional<double>(static_cast<double>(*id)) : std::nullopt;
 }
 
-std::int64_t rideInfoInt(const Json& dic, const char* key) {
-    if (!dic.is_object() || !dic.contains(key)) return 0;
-    const Json& v = dic.at(key);
-    if (v.is_number()) return static_cast<std::int64_t>(v.get<double>());
-    if (v.is_string()) return std::atoll(v.get<std::string>().c_str());
-    return 0;
-}
-
-double rideInfoReal(const Json& dic, const char* key) {
-    if (!dic.is_object() || !dic.contains(key)) return 0;
-    const Json& v = dic.at(key);
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) return std::atof(v.get<std::string>().c_str());
-    return 0;
-}
-
 // What the database job hands to the main thread.
 struct RideInfoWeek {
     std::string firstText;
@@ -71,12 +59,12 @@ struct RideInfoWeek {
 
 ZVUserSportStatModel ZVUserSportStatModel::fromDic(const Json& dic) {
     ZVUserSportStatModel m;
-    m.totalTime = rideInfoInt(dic, "total_time");
-    m.kindId = rideInfoInt(dic, "kind_id");
-    m.maxDistance = rideInfoReal(dic, "max_distance");
-    m.flag = rideInfoInt(dic, "flag");
-    m.totalCnt = rideInfoInt(dic, "total_cnt");
-    m.totalDistance = rideInfoReal(dic, "total_distance");
+    m.totalTime = answer::integer(dic, "total_time", answer::Texts::Leading).value_or(0);
+    m.kindId = answer::integer(dic, "kind_id", answer::Texts::Leading).value_or(0);
+    m.maxDistance = answer::number(dic, "max_distance", answer::Texts::Leading).value_or(0);
+    m.flag = answer::integer(dic, "flag", answer::Texts::Leading).value_or(0);
+    m.totalCnt = answer::integer(dic, "total_cnt", answer::Texts::Leading).value_or(0);
+    m.totalDistance = answer::number(dic, "total_distance", answer::Texts::Leading).value_or(0);
     if (dic.is_object() && dic.contains("msg") && dic["msg"].is_string()) m.msg = dic["msg"].get<std::string>();
     return m;
 }

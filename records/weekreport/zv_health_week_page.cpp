@@ -29,6 +29,10 @@
 #include "records/weekreport/zv_health_week.h"
 #include "records/yearrecord/zv_year_record.h"
 
+#include "platform/runtime/answer_fields.h"
+
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 using platform::Color;
 using platform::Font;
@@ -39,20 +43,6 @@ namespace {
 const Color kWeekPageBack = Color::rgb255(245, 245, 245);
 const Color kWeekPageText = Color::rgb255(51, 51, 51);
 const Color kWeekPageGrey = Color::rgb255(153, 153, 153);
-
-// A number of the answer as given (number or numeric text); none otherwise.
-std::optional<double> weekPageNumber(const Json& v) {
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) {
-        const std::string& s = v.get_ref<const std::string&>();
-        char* end = nullptr;
-        const double d = std::strtod(s.c_str(), &end);
-        if (!s.empty() && end && *end == '\0' && std::isfinite(d)) return d;
-    }
-    return std::nullopt;
-}
-
-std::int64_t weekPageInt(const Json& v) { return static_cast<std::int64_t>(weekPageNumber(v).value_or(0)); }
 
 std::string weekPageUserText() {
     const auto id = ZVInHttpKit::signedInUserId();
@@ -112,7 +102,7 @@ ZVHealthWeekTexts::Grade ZVHealthWeekTexts::gradeFor(std::int64_t score, std::si
 }
 
 ZVHealthWeekTexts::Food ZVHealthWeekTexts::foodFor(const Json& sex, std::size_t index) {
-    const bool male = weekPageNumber(sex).value_or(0) == 0 && !(sex.is_string() && !weekPageNumber(sex));
+    const bool male = answer::number(sex).value_or(0) == 0 && !(sex.is_string() && !answer::number(sex));
     const bool even = index % 2 == 0;
     if (male) return even ? Food{260, "个", "health_week_carbonado"} : Food{192, "杯", "health_week_beer"};
     return even ? Food{378, "个", "health_week_cake"} : Food{239, "杯", "health_week_milktea"};
@@ -137,7 +127,7 @@ std::optional<int> ZVHealthWeekTexts::bestDay(const Json& days, bool integerValu
     for (int d = 1; d <= 7; ++d) {
         const auto it = days.find(std::to_string(d));
         if (it == days.end()) continue;
-        double v = weekPageNumber(*it).value_or(0);
+        double v = answer::number(*it).value_or(0);
         if (integerValues) v = std::trunc(v);
         if (static_cast<std::int64_t>(v) > 0 && v > bestValue) {
             best = d;
@@ -360,11 +350,12 @@ void ZVHealthWeekContentViewController::refreshViewWithHealthWeekModel(std::shar
         *headerIV, ZVURL::HOST() + MSFormatv("/sport/get_head?user_id=%@&size=%d", weekPageUserText(), 160),
         ZVHealthWeekArt::named("default_avatar"));
 
-    const auto grade = ZVHealthWeekTexts::gradeFor(weekPageInt(week.score), index);
+    const auto grade = ZVHealthWeekTexts::gradeFor(answer::integer(week.score).value_or(0), index);
     gradeLabel->setText(grade.grade);
     gradeTextLabel->setText(grade.text);
-    weekLabel->setText(MSFormatv("%@-%@", TimeConversion::getMonthDayWithSecond(weekPageNumber(week.beginTime).value_or(0)),
-                                 TimeConversion::getMonthDayWithSecond(weekPageNumber(week.endTime).value_or(0))));
+    weekLabel->setText(MSFormatv("%@-%@",
+                                 TimeConversion::getMonthDayWithSecond(answer::number(week.beginTime).value_or(0)),
+                                 TimeConversion::getMonthDayWithSecond(answer::number(week.endTime).value_or(0))));
 
     // The two bars: 14 km of running and 60000 steps a week fill them.
     struct BarFill {
@@ -379,12 +370,12 @@ void ZVHealthWeekContentViewController::refreshViewWithHealthWeekModel(std::shar
         ui::View* bar;
         bool steps;
     };
-    const BarFill fills[] = {{weekPageInt(week.distances), 14000, &runProgressViewLayoutHeight, &runTableLayoutHeight,
-                              &runDistanceLabelLayoutWidth, &runProgressLayoutWidth, runDistanceLabel.get(),
-                              runProgressBackView.get(), runDistanceProgress.get(), false},
-                             {weekPageInt(week.steps), 60000, &walkProgressViewLayoutHeight, &walkTableLayoutHeight,
-                              &walkStepLabelLayoutWidth, &walkProgressLayoutWidth, walkStepLabel.get(),
-                              walkProgressBackView.get(), walkStepProgress.get(), true}};
+    const BarFill fills[] = {{answer::integer(week.distances).value_or(0), 14000, &runProgressViewLayoutHeight,
+                              &runTableLayoutHeight, &runDistanceLabelLayoutWidth, &runProgressLayoutWidth,
+                              runDistanceLabel.get(), runProgressBackView.get(), runDistanceProgress.get(), false},
+                             {answer::integer(week.steps).value_or(0), 60000, &walkProgressViewLayoutHeight,
+                              &walkTableLayoutHeight, &walkStepLabelLayoutWidth, &walkProgressLayoutWidth,
+                              walkStepLabel.get(), walkProgressBackView.get(), walkStepProgress.get(), true}};
     for (const auto& f : fills) {
         if (f.value < 1) {
             *f.areaHeight = 0;
@@ -393,7 +384,7 @@ void ZVHealthWeekContentViewController::refreshViewWithHealthWeekModel(std::shar
         }
         *f.areaHeight = 90;
         *f.tableHeight = 170;
-        const double amount = f.steps ? static_cast<double>(f.value) : weekPageNumber(week.distances).value_or(0);
+        const double amount = f.steps ? static_cast<double>(f.value) : answer::number(week.distances).value_or(0);
         f.label->setText(f.steps ? weekPageGrouped(f.value) : MSFormatv("%.1f", amount / 1000));
         *f.labelWidth = weekPageTextWidth(f.label->text(), 27);
         const auto barFrame = f.bar->frame();
@@ -403,10 +394,10 @@ void ZVHealthWeekContentViewController::refreshViewWithHealthWeekModel(std::shar
         f.bar->layer().cornerRadius = barFrame.size.height / 2;
     }
 
-    const std::int64_t caloric = weekPageInt(week.caloric);
+    const std::int64_t caloric = answer::integer(week.caloric).value_or(0);
     calorieLabel->setText(MSFormatv("%ld", static_cast<long>(caloric)));
     calorieLabel->font = Font::systemFont(ZVHealthWeekTexts::calorieFontSize(caloric));
-    calorieRankLabel->setText(MSFormatv("%d%%", static_cast<int>(100 - weekPageInt(week.rank))));
+    calorieRankLabel->setText(MSFormatv("%d%%", static_cast<int>(100 - answer::integer(week.rank).value_or(0))));
     const auto food = ZVHealthWeekTexts::foodFor(UserModel::shareUserModel()->sex, index);
     unitLabel->setText(food.unit);
     calorieFoodImageView->image = ZVHealthWeekArt::named(food.image);
@@ -436,7 +427,7 @@ void ZVHealthWeekContentViewController::drawDayTable(ui::View& box, const Json& 
     if (!best) return;
     auto valueOf = [&](int d) {
         const auto it = days.find(std::to_string(d));
-        const double v = it == days.end() ? 0 : weekPageNumber(*it).value_or(0);
+        const double v = it == days.end() ? 0 : answer::number(*it).value_or(0);
         return steps ? std::trunc(v) : v;
     };
     const double top = valueOf(*best);

@@ -1,6 +1,5 @@
 #include "rewards/invite/zv_invite_reward_rank_view_controller.h"
 
-#include "foundation/util/zv_money.h"
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_invite_mgr.h"
 #include "api/solver/zv_data_solver.h"
@@ -8,6 +7,8 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
+#include "foundation/util/zv_money.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/json.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/makers.h"
@@ -16,6 +17,8 @@
 #include "platform/ui/window.h"
 #include "platform/widgets/remote_image.h"
 #include "shell/web/zv_web_view_controller.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -27,20 +30,14 @@ constexpr int kInviteTop = 2;
 constexpr double kInviteBarHeight = 64, kInviteHeadHeight = 90;
 const Color kInviteOrange = Color::rgb255(255, 121, 0);
 
-std::optional<std::int64_t> inviteWhole(const Json& dic, const char* key) {
-    if (!dic.contains(key)) return std::nullopt;
-    if (dic[key].is_number_integer()) return dic[key].get<std::int64_t>();
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::shared_ptr<ZVInviteRewardModel> ZVInviteRewardModel::initWithDictionary(const Json& dic) {
     auto m = std::make_shared<ZVInviteRewardModel>();
     if (!dic.is_object()) return m;
-    m->userId = inviteWhole(dic, "user_id");
-    m->inviteFriendNumber = inviteWhole(dic, "people_cnt");
-    m->inviteRank = inviteWhole(dic, "rank");
+    m->userId = answer::wholeNumber(dic, "user_id");
+    m->inviteFriendNumber = answer::wholeNumber(dic, "people_cnt");
+    m->inviteRank = answer::wholeNumber(dic, "rank");
     m->inviteReward = ZVMoney::field(dic, "money", ZVMoney::Form::Fen, "invite ranking");
     if (dic.contains("nick") && dic["nick"].is_string()) m->nickName = dic["nick"].get<std::string>();
     return m;

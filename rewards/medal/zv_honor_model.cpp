@@ -1,25 +1,19 @@
 #include "rewards/medal/zv_honor_model.h"
 
 #include <cmath>
+#include "platform/runtime/answer_fields.h"
 
-namespace {
-
-std::optional<std::string> honorText(const Json& dic, const char* key) {
-    if (!dic.contains(key) || !dic[key].is_string()) return std::nullopt;
-    return dic[key].get<std::string>();
-}
-
-}  // namespace
+namespace answer = platform::answer;
 
 std::shared_ptr<ZVHonorModel> ZVHonorModel::initWithDic(const Json& dic) {
     auto m = std::make_shared<ZVHonorModel>();
     if (!dic.is_object()) return m;
-    m->key = honorText(dic, "key");
-    m->title = honorText(dic, "title");
-    m->content = honorText(dic, "content_ios");
-    m->iconUrl = honorText(dic, "iconUrl");
-    m->iconThumbUrl = honorText(dic, "iconThumbUrl");
-    m->clickUrl = honorText(dic, "clickUrl");
+    m->key = answer::text(dic, "key");
+    m->title = answer::text(dic, "title");
+    m->content = answer::text(dic, "content_ios");
+    m->iconUrl = answer::text(dic, "iconUrl");
+    m->iconThumbUrl = answer::text(dic, "iconThumbUrl");
+    m->clickUrl = answer::text(dic, "clickUrl");
     m->curCount = dic.value("curCount", Json());
     m->totalCount = dic.value("totalCount", Json());
     m->status = dic.value("status", Json());

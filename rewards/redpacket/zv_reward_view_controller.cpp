@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "foundation/util/zv_money.h"
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
@@ -14,7 +13,9 @@
 #include "foundation/user/user_model.h"
 #include "foundation/util/ms_app_kit.h"
 #include "foundation/util/time_conversion.h"
+#include "foundation/util/zv_money.h"
 #include "platform/net/url.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/notification_center.h"
@@ -28,6 +29,8 @@
 #include "rewards/redpacket/zv_red_packet_look.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 using platform::Color;
 using platform::Rect;
@@ -39,21 +42,6 @@ constexpr const char* kDrawShareRewardFinish = "NTF_MGR_DRAW_SHARE_REWARD_FINISH
 constexpr const char* kRewardAfter = "NTF_ZV_REWARD_AFTER";
 constexpr double kPanelFadeIn = 0.3, kPanelFadeOut = 0.3, kOpenedFadeIn = 0.2, kFailFadeIn = 0.2;
 constexpr double kFailAlpha = 0.8;
-
-// A whole number from a JSON number or a numeric text.
-std::optional<std::int64_t> rewardInteger(const Json& dic, const char* key) {
-    if (!dic.is_object() || !dic.contains(key)) return std::nullopt;
-    const Json& v = dic[key];
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (v.is_number_float() && std::isfinite(v.get<double>()) && std::abs(v.get<double>()) < 9e15)
-        return static_cast<std::int64_t>(v.get<double>());
-    if (v.is_string()) return ZVUserIdFromJson(v);
-    return std::nullopt;
-}
-
-std::string rewardText(const Json& dic, const char* key) {
-    return dic.is_object() && dic.contains(key) && dic[key].is_string() ? dic[key].get<std::string>() : "";
-}
 
 // The follow-up button's title by the description's re_after.
 std::string followUpTitleKey(const std::optional<std::int64_t>& after) {
@@ -217,16 +205,16 @@ void ZVRewardViewController::msBindHttpNotifycation() {
 
 void ZVRewardViewController::handleRewardDicInfo() {
     const Json& dic = rewardsDic;
-    reType = rewardInteger(dic, "re_type");
-    reGroupRunId = rewardInteger(dic, "re_group_run_id");
-    reAfter = rewardInteger(dic, "re_after");
+    reType = answer::integer(dic, "re_type");
+    reGroupRunId = answer::integer(dic, "re_group_run_id");
+    reAfter = answer::integer(dic, "re_after");
     rewardOpenAfterBtn->setTitle(MSLocalizedString(followUpTitleKey(reAfter)));
-    reAfterTitle->setText(rewardText(dic, "re_after_title"));
+    reAfterTitle->setText(answer::text(dic, "re_after_title").value_or(""));
     reAfterTitle->setHidden(false);
     reAfterPraiseLabel->setHidden(true);
     if (rewardType == kNotDrawnReward) drawRewardLabel->setText(MSFormatv("完成了%@\n获得红包一个", shareSouce));
-    else if (reType == kDailyGoalPacket) drawRewardLabel->setText(dailyGoalText(rewardInteger(dic, "re_kind_id")));
-    else drawRewardLabel->setText(rewardText(dic, "re_title"));
+    else if (reType == kDailyGoalPacket) drawRewardLabel->setText(dailyGoalText(answer::integer(dic, "re_kind_id")));
+    else drawRewardLabel->setText(answer::text(dic, "re_title").value_or(""));
 
     if (reType != kRoulettePacket) {
         fade(drawRewardBackView, 1, kPanelFadeIn);
@@ -306,7 +294,7 @@ std::optional<std::int64_t> ZVRewardViewController::drawnAmount(const Json& data
 }
 
 bool ZVRewardViewController::showPrize(const Json& data) {
-    const auto pos = rewardInteger(data, "reward_pos");
+    const auto pos = answer::integer(data, "reward_pos");
     // A prize the roulette has no cell for cannot be stopped on.
     if (!pos || !chooseRewardView || !chooseRewardView->hasCellForIndex(static_cast<int>(*pos)) ||
         *pos >= static_cast<std::int64_t>(reNews.size()))

@@ -5,31 +5,20 @@
 #include <map>
 #include <set>
 
-#include "foundation/util/zv_money.h"
 #include "api/solver/zv_data_solver.h"
 #include "foundation/util/time_conversion.h"
+#include "foundation/util/zv_money.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/json.h"
 
-namespace {
-
-std::optional<std::int64_t> purseWholeNumber(const Json& dic, const char* key) {
-    if (!dic.contains(key)) return std::nullopt;
-    const Json& v = dic[key];
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (v.is_number_float() && std::isfinite(v.get<double>()) && std::trunc(v.get<double>()) == v.get<double>() &&
-        std::fabs(v.get<double>()) < 9e15)
-        return static_cast<std::int64_t>(v.get<double>());
-    return std::nullopt;
-}
-
-}  // namespace
+namespace answer = platform::answer;
 
 std::shared_ptr<ZVPurseModel> ZVPurseModel::initWithDic(const Json& dic) {
     auto m = std::make_shared<ZVPurseModel>();
     if (!dic.is_object()) return m;
-    m->dealId = purseWholeNumber(dic, "id");
+    m->dealId = answer::wholeNumber(dic, "id");
     m->reward = ZVMoney::field(dic, "reward", ZVMoney::Form::Fen, "wallet deal");
-    m->type = purseWholeNumber(dic, "type");
+    m->type = answer::wholeNumber(dic, "type");
     if (dic.contains("time") && dic["time"].is_number() && std::isfinite(dic["time"].get<double>()))
         m->time = dic["time"].get<double>();
     if (dic.contains("title") && dic["title"].is_string()) m->title = dic["title"].get<std::string>();

@@ -8,6 +8,7 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/window.h"
 #include "rewards/medal/zv_medal_image_table.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -26,12 +29,6 @@ constexpr const char* kHallReload = "NTF_ACTION_GET_USER_HONER";
 constexpr int kCollectRequest = 2, kDetailRewardRequest = 12;
 const Color kDetailGreen = Color::rgb255(28, 192, 25);
 
-std::string countText(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
-    if (v.is_number()) return v.dump();
-    return "";
-}
 float countValue(const Json& v) {
     if (v.is_number()) return v.get<float>();
     if (v.is_string()) return std::strtof(v.get<std::string>().c_str(), nullptr);
@@ -144,8 +141,8 @@ void ZVMedalViewController::showMedalWithHonorModel(const std::shared_ptr<ZVHono
         shareBtn->setTitle(MSLocalizedString("common.getMedal.text"));
     } else {
         progressLayoutHeight = kProgressHeight;
-        progressTotalCnt->setText(countText(model->totalCount));
-        progressCurCnt->setText(countText(model->curCount));
+        progressTotalCnt->setText(answer::textOrNumber(model->totalCount).value_or(""));
+        progressCurCnt->setText(answer::textOrNumber(model->curCount).value_or(""));
         // No total: no progress to show.
         const float cur = countValue(model->curCount), total = countValue(model->totalCount);
         progressView->setProgress(total > 0 ? cur / total : 0.0f);

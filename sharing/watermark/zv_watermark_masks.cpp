@@ -7,10 +7,10 @@
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_shuiyin_mgr.h"
 #include "api/solver/zv_data_solver.h"
-#include "sharing/share/zv_share_user.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/sport/zv_run_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/json_depth.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/gesture.h"
@@ -18,6 +18,9 @@
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/widgets/remote_image.h"
+#include "sharing/share/zv_share_user.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -29,30 +32,8 @@ const Color kMaskChosenTile = Color::rgb255(28, 192, 25);
 
 // Numbers may come as JSON numbers or numeric texts; read in single precision.
 std::optional<float> maskNumber(const Json& element, const char* key) {
-    if (!element.is_object() || !element.contains(key)) return std::nullopt;
-    const Json& v = element[key];
-    if (v.is_number()) return static_cast<float>(v.get<double>());
-    if (v.is_string()) {
-        try {
-            std::size_t used = 0;
-            const float f = std::stof(v.get<std::string>(), &used);
-            if (used > 0) return f;
-        } catch (...) {
-        }
-    }
-    return std::nullopt;
-}
-
-float maskNumberOr0(const Json& element, const char* key) { return maskNumber(element, key).value_or(0.0f); }
-
-int maskInteger(const Json& element, const char* key, int fallback) {
-    auto v = maskNumber(element, key);
-    return v ? static_cast<int>(*v) : fallback;
-}
-
-std::string maskText(const Json& element, const char* key) {
-    return element.is_object() && element.contains(key) && element[key].is_string() ? element[key].get<std::string>()
-                                                                                     : std::string();
+    auto v = answer::number(element, key, answer::Texts::Leading);
+    return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
 }
 
 }  // namespace
@@ -112,7 +93,7 @@ void ZVWatermarkMasks::handleWatermarkWithWatermarkArray(const Json& masks) {
     watermarkCanUseArray = Json::array();
     for (const Json& mask : masks) {
         if (recordKind == 4 && watermarkCanUseArray.size() > 2) break;
-        const int support = maskInteger(mask, "support_mask", 0);
+        const int support = answer::integer(mask, "support_mask", answer::Texts::Leading).value_or(0);
         const bool offered = exclusive ? support == supportValue : (support == 0 || support == supportValue);
         if (offered) watermarkCanUseArray.push_back(mask);
     }
@@ -131,7 +112,7 @@ void ZVWatermarkMasks::handleWatermarkWithWatermarkArray(const Json& masks) {
             tile->accessibilityIdentifier = "watermark-" + std::to_string(i);
             auto preview = std::make_shared<ui::ImageView>(Rect::make(0, 0, 60, 80));
             preview->contentMode = ui::ContentMode::ScaleAspectFit;
-            const std::string url = maskText(watermarkCanUseArray[i], "preview");
+            const std::string url = answer::text(watermarkCanUseArray[i], "preview").value_or("");
             if (!url.empty()) platform::widgets::setImageWithUrl(*preview, url);
             tile->addSubview(preview);
             watermarkSV->addSubview(tile);
@@ -156,12 +137,12 @@ void ZVWatermarkMasks::showWatermarkWithChooseWatermarkIndex() {
                                                                                                      : Json::array();
     if (content.empty() || !resultBackView) return;
     const Json& first = content[0];
-    if (maskInteger(first, "type", 0) == 4) {
+    if (answer::integer(first, "type", answer::Texts::Leading).value_or(0) == 4) {
         isSub = true;
         const double u = resultBackView->bounds().width();
-        const double x = u * maskNumberOr0(first, "default_x"), w = u * maskNumberOr0(first, "w"),
-                     h = u * maskNumberOr0(first, "h");
-        double y = u * maskNumberOr0(first, "default_y");
+        const double x = u * maskNumber(first, "default_x").value_or(0.0f),
+                     w = u * maskNumber(first, "w").value_or(0.0f), h = u * maskNumber(first, "h").value_or(0.0f);
+        double y = u * maskNumber(first, "default_y").value_or(0.0f);
         const double limit = resultBackView->frame().height() - 10;
         if (y + h > limit) y = limit - h;
         watermarkBackView->setFrame(Rect::make(x, y, w, h));
@@ -182,87 +163,87 @@ void ZVWatermarkMasks::handleWatermarkWithSubDic(const Json& element) {
     if (!resultBackView) return;
     const double u = resultBackView->bounds().width();
     const double limit = resultBackView->frame().height() - 10;
-    switch (maskInteger(element, "type", 0)) {
-    case 2: {  // picture
-        const double x = u * maskNumberOr0(element, "default_x"), w = u * maskNumberOr0(element, "w"),
-                     h = u * maskNumberOr0(element, "h");
-        double y = u * maskNumberOr0(element, "default_y");
-        if (isSub) {
-            watermarkIV->setFrame(Rect::make(x, y, w, h));
-        } else {
-            if (y + h > limit) y = limit - h;
-            watermarkBackView->setFrame(Rect::make(x, y, w, h));
-            watermarkIV->setFrame(watermarkBackView->bounds());
-        }
-        const std::string file = maskText(element, "mask_file");
-        if (!file.empty()) platform::widgets::setImageWithUrl(*watermarkIV, file);
-        if (auto movable = maskNumber(element, "move_able")) {
-            watermarkBackView->removeGestureRecognizer(watermarkPanGesture.get());
-            if (static_cast<int>(*movable) == 1) watermarkBackView->addGestureRecognizer(watermarkPanGesture);
-        }
-        break;
-    }
-    case 3: {  // text
-        auto& label = isSub ? *inValueLabel : *outValueLabel;
-        (isSub ? *outValueLabel : *inValueLabel).setHidden(true);
-        label.setHidden(false);
-        Rect f = label.frame();
-        if (auto x = maskNumber(element, "default_x")) {
-            f.origin.x = u * *x;
-            label.textAlignment = ui::TextAlignment::Left;
-        }
-        if (auto y = maskNumber(element, "default_y")) f.origin.y = u * *y;
-        label.setFrame(f);
-        platform::Point c = label.center();
-        if (auto cx = maskNumber(element, "default_x_c")) {
-            c.x = u * *cx;
-            label.textAlignment = ui::TextAlignment::Center;
-        }
-        if (auto cy = maskNumber(element, "default_y_c")) c.y = u * *cy;
-        label.setCenter(c);
-        if (!isSub && label.y() + label.height() > limit) label.setOrigin({label.x(), limit - label.height()});
-        if (auto size = maskNumber(element, "text_size")) label.font = platform::Font::systemFont(*size);
-        std::string text;
-        if (element.contains("value") && element["value"].is_array())
-            for (const Json& key : element["value"]) {
-                if (!key.is_string() || !valueDic.contains(key.get<std::string>())) continue;
-                const Json& v = valueDic[key.get<std::string>()];
-                if (!v.is_string()) continue;
-                if (!text.empty()) text += " ";
-                text += v.get<std::string>();
+    switch (answer::integer(element, "type", answer::Texts::Leading).value_or(0)) {
+        case 2: {  // picture
+            const double x = u * maskNumber(element, "default_x").value_or(0.0f),
+                         w = u * maskNumber(element, "w").value_or(0.0f),
+                         h = u * maskNumber(element, "h").value_or(0.0f);
+            double y = u * maskNumber(element, "default_y").value_or(0.0f);
+            if (isSub) {
+                watermarkIV->setFrame(Rect::make(x, y, w, h));
+            } else {
+                if (y + h > limit) y = limit - h;
+                watermarkBackView->setFrame(Rect::make(x, y, w, h));
+                watermarkIV->setFrame(watermarkBackView->bounds());
             }
-        label.setText(text);
-        // The label as wide as its text (at most the area), so the whole text
-        // shows and stays inside the area.
-        {
-            const bool centred = label.textAlignment == ui::TextAlignment::Center;
-            const double want = std::min(u, std::ceil(label.sizeThatFits({0, 0}).width) + 4);
-            Rect box = label.frame();
-            const double mid = box.midX();
-            box.size.width = want;
-            box.origin.x = centred ? mid - want / 2 : box.x();
-            label.setFrame(box);
-            const Rect inArea = label.convertRectToView(label.bounds(), resultBackView.get());
-            double shift = 0;
-            if (inArea.x() < 0) shift = -inArea.x();
-            if (inArea.x() + inArea.width() > u) shift = u - inArea.x() - inArea.width();
-            if (shift != 0) label.setOrigin({label.x() + shift, label.y()});
+            const std::string file = answer::text(element, "mask_file").value_or("");
+            if (!file.empty()) platform::widgets::setImageWithUrl(*watermarkIV, file);
+            if (auto movable = maskNumber(element, "move_able")) {
+                watermarkBackView->removeGestureRecognizer(watermarkPanGesture.get());
+                if (static_cast<int>(*movable) == 1) watermarkBackView->addGestureRecognizer(watermarkPanGesture);
+            }
+            break;
         }
-        break;
-    }
-    case 1: {  // logo
-        if (!logoImageView) break;
-        Rect f = logoImageView->frame();
-        if (auto x = maskNumber(element, "default_x")) f.origin.x = u * *x;
-        if (auto y = maskNumber(element, "default_y")) f.origin.y = u * *y;
-        if (f.y() + f.height() > limit) f.origin.y = limit - f.height();
-        // The whole logo shows, whatever area width the mask was drawn for.
-        if (f.x() + f.width() > u) f.origin.x = std::max(0.0, u - f.width());
-        logoImageView->setFrame(f);
-        break;
-    }
-    default:
-        break;
+        case 3: {  // text
+            auto& label = isSub ? *inValueLabel : *outValueLabel;
+            (isSub ? *outValueLabel : *inValueLabel).setHidden(true);
+            label.setHidden(false);
+            Rect f = label.frame();
+            if (auto x = maskNumber(element, "default_x")) {
+                f.origin.x = u * *x;
+                label.textAlignment = ui::TextAlignment::Left;
+            }
+            if (auto y = maskNumber(element, "default_y")) f.origin.y = u * *y;
+            label.setFrame(f);
+            platform::Point c = label.center();
+            if (auto cx = maskNumber(element, "default_x_c")) {
+                c.x = u * *cx;
+                label.textAlignment = ui::TextAlignment::Center;
+            }
+            if (auto cy = maskNumber(element, "default_y_c")) c.y = u * *cy;
+            label.setCenter(c);
+            if (!isSub && label.y() + label.height() > limit) label.setOrigin({label.x(), limit - label.height()});
+            if (auto size = maskNumber(element, "text_size")) label.font = platform::Font::systemFont(*size);
+            std::string text;
+            if (element.contains("value") && element["value"].is_array())
+                for (const Json& key : element["value"]) {
+                    if (!key.is_string() || !valueDic.contains(key.get<std::string>())) continue;
+                    const Json& v = valueDic[key.get<std::string>()];
+                    if (!v.is_string()) continue;
+                    if (!text.empty()) text += " ";
+                    text += v.get<std::string>();
+                }
+            label.setText(text);
+            // The label as wide as its text (at most the area), so the whole text
+            // shows and stays inside the area.
+            {
+                const bool centred = label.textAlignment == ui::TextAlignment::Center;
+                const double want = std::min(u, std::ceil(label.sizeThatFits({0, 0}).width) + 4);
+                Rect box = label.frame();
+                const double mid = box.midX();
+                box.size.width = want;
+                box.origin.x = centred ? mid - want / 2 : box.x();
+                label.setFrame(box);
+                const Rect inArea = label.convertRectToView(label.bounds(), resultBackView.get());
+                double shift = 0;
+                if (inArea.x() < 0) shift = -inArea.x();
+                if (inArea.x() + inArea.width() > u) shift = u - inArea.x() - inArea.width();
+                if (shift != 0) label.setOrigin({label.x() + shift, label.y()});
+            }
+            break;
+        }
+        case 1: {  // logo
+            if (!logoImageView) break;
+            Rect f = logoImageView->frame();
+            if (auto x = maskNumber(element, "default_x")) f.origin.x = u * *x;
+            if (auto y = maskNumber(element, "default_y")) f.origin.y = u * *y;
+            if (f.y() + f.height() > limit) f.origin.y = limit - f.height();
+            // The whole logo shows, whatever area width the mask was drawn for.
+            if (f.x() + f.width() > u) f.origin.x = std::max(0.0, u - f.width());
+            logoImageView->setFrame(f);
+            break;
+        }
+        default: break;
     }
 }
 

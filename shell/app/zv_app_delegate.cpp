@@ -30,6 +30,7 @@
 #include "platform/payment/payment_kits.h"
 #include "platform/push/cloud_push.h"
 #include "platform/render/render.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/device.h"
@@ -62,6 +63,8 @@
 #include "shell/pay/zv_wx_pay_client.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 #include "shell/statistics/zv_statistics_mgr.h"
+
+namespace answer = platform::answer;
 
 using platform::UserDefaults;
 
@@ -103,13 +106,6 @@ public:
         view()->addSubview(title);
     }
 };
-
-std::string appDelegateText(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
-    if (v.is_number()) return std::to_string(v.get<double>());
-    return "";
-}
 
 bool appDelegateHasUserId() {
     auto m = UserModel::shareUserModel();
@@ -259,7 +255,7 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
     if (options.is_object() && options.contains(platform::kLaunchOptionsShortcutItemKey)) {
         const Json& it = options[platform::kLaunchOptionsShortcutItemKey];
         platform::ShortcutItem item;
-        item.type = it.is_object() ? it.value("type", "") : appDelegateText(it);
+        item.type = it.is_object() ? it.value("type", "") : answer::textOrNumber(it).value_or("");
         handleShortCut(item, false);
     } else {
         app.shortcutItems.clear();
@@ -384,7 +380,7 @@ void ZVAppDelegate::onlineConfigCallBack(const Json& params) {
     Json cached = params;
     if (auto secret = params.find(kAppDelegateSecretKey); secret != params.end()) {
         // The signing secret lives only in the credential stores.
-        const std::string value = appDelegateText(*secret);
+        const std::string value = answer::textOrNumber(*secret).value_or("");
         platform::SecureStore::shared().set(kAppDelegateSecretKey, value);
         platform::SecureStore::shared().set(kAppDelegateSecretKey, value, kAppDelegateAppGroup);
         cached.erase(kAppDelegateSecretKey);
@@ -736,11 +732,11 @@ void ZVAppDelegate::didReceiveRemoteNotification(const Json& payload) {
     if (!payload.is_object() || payload.empty() || appDelegateRecording() || !appDelegateHasUserId()) return;
     std::string body;
     if (payload.value("source", "") == "baidu") {
-        body = payload.contains("description") ? appDelegateText(payload["description"])
+        body = payload.contains("description") ? answer::textOrNumber(payload["description"]).value_or("")
                                                : MSLocalizable::shared().localizedStringForKey("common.appName1");
     } else if (payload.contains("aps") && payload["aps"].is_object()) {
         const Json& aps = payload["aps"];
-        if (aps.contains("alert")) body = appDelegateText(aps["alert"]);
+        if (aps.contains("alert")) body = answer::textOrNumber(aps["alert"]).value_or("");
     }
     platform::LocalNotification n;
     n.fireDate = platform::now();

@@ -14,6 +14,7 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/navigation.h"
@@ -23,24 +24,13 @@
 #include "shell/base/zv_screen_services.h"
 #include "shell/statistics/zv_statistics_mgr.h"
 
+namespace answer = platform::answer;
+
 namespace {
 
 std::unique_ptr<ZVPushServiceHandler>& pushRouterInstance() {
     static std::unique_ptr<ZVPushServiceHandler> instance;
     return instance;
-}
-
-// The integer value of a number or numeric text; 0 otherwise.
-std::int64_t pushRouterInteger(const Json& v) {
-    if (v.is_number()) return static_cast<std::int64_t>(std::floor(v.get<double>()));
-    if (v.is_string()) {
-        try {
-            return std::stoll(v.get<std::string>());
-        } catch (...) {
-            return 0;
-        }
-    }
-    return 0;
 }
 
 bool pushRouterIsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
@@ -110,11 +100,14 @@ bool ZVPushServiceHandler::handlePushInfo(const Json& payload, bool running, boo
     for (const char* t : kSilent)
         if (type == t) return false;
     if (type == "friend_apply" || type == "friend_verify") {
-        std::int64_t id = payload.contains("user_id") ? pushRouterInteger(payload["user_id"]) : 0;
+        std::int64_t id =
+            payload.contains("user_id") ? answer::integer(payload["user_id"], answer::Texts::Leading).value_or(0) : 0;
         if (id < 1) return false;
         friendUserId_ = id;
     } else if (type == "new_message") {
-        std::int64_t id = payload.contains("from_user_id") ? pushRouterInteger(payload["from_user_id"]) : 0;
+        std::int64_t id = payload.contains("from_user_id")
+                              ? answer::integer(payload["from_user_id"], answer::Texts::Leading).value_or(0)
+                              : 0;
         if (id < 1) return false;
         fromUserId_ = id;
     } else if (type == "system_notify") {
@@ -247,9 +240,11 @@ bool ZVPushServiceHandler::openRoute(platform::ui::ViewController* presenting) {
     } else if (t == "hx_message_notify") {
         ZVAppInstance::statisticsMgr()->event("hx_message_notify");
         std::vector<std::pair<std::string, std::any>> props = {
-            {"chatter", std::any(hxMessageDic_.value("from", Json()).is_string() ? hxMessageDic_["from"].get<std::string>()
-                                                                                  : std::string())},
-            {"isGroup", std::any(pushRouterInteger(hxMessageDic_.value("message_type", Json(0))) == 1)}};
+            {"chatter",
+             std::any(hxMessageDic_.value("from", Json()).is_string() ? hxMessageDic_["from"].get<std::string>()
+                                                                      : std::string())},
+            {"isGroup", std::any(answer::integer(hxMessageDic_.value("message_type", Json(0)), answer::Texts::Leading)
+                                     .value_or(0) == 1)}};
         if (hxMessageDic_.contains("chat_title") && hxMessageDic_["chat_title"].is_string())
             props.emplace_back("viewTitle", std::any(hxMessageDic_["chat_title"].get<std::string>()));
         screen = ScreenFactory::create("ChatViewController", props);
@@ -285,7 +280,8 @@ void ZVPushServiceHandler::msLoginFinished(const platform::Notification& n) {
     MSLog::logI("login success");
     auto& d = platform::UserDefaults::standard();
     const Json& answer = result->data;
-    if (answer.is_object() && answer.contains("user_id")) d.setInteger("user_id", pushRouterInteger(answer["user_id"]));
+    if (answer.is_object() && answer.contains("user_id"))
+        d.setInteger("user_id", answer::integer(answer["user_id"], answer::Texts::Leading).value_or(0));
     d.synchronize();
     ZVTools::uploadBaiduChannelId();
     const std::string token = d.stringForKey(ZVTools::kPushTokenKey).value_or("");

@@ -11,6 +11,7 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
@@ -24,6 +25,8 @@
 #include "shell/hud/loading_view_manager.h"
 #include "shell/login/zv_login_flow.h"
 #include "shell/web/zv_web_view_controller.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::NotificationCenter;
@@ -40,13 +43,6 @@ std::string bindCirclePage(const std::string& page) {
 }
 
 }  // namespace
-
-std::string ZVBindAccountViewController::jsonText(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
-    if (v.is_number()) return v.dump();
-    return "";
-}
 
 Json ZVBindAccountViewController::fieldOf(const Json& data, const char* key) {
     if (!data.is_object()) return Json();
@@ -211,9 +207,9 @@ void ZVBindAccountViewController::msLangInit() {
 
 void ZVBindAccountViewController::customBindView() {
     auto m = UserModel::shareUserModel();
-    const bool phoneBound = !jsonText(m->phone).empty();
-    const bool wxBound = !jsonText(m->wxOpenID).empty();
-    const bool qqBound = !jsonText(m->qqOpenID).empty();
+    const bool phoneBound = !answer::textOrNumber(m->phone).value_or("").empty();
+    const bool wxBound = !answer::textOrNumber(m->wxOpenID).value_or("").empty();
+    const bool qqBound = !answer::textOrNumber(m->qqOpenID).value_or("").empty();
     if (auto b = phoneBindBtn.lock()) b->setHidden(phoneBound);
     if (auto b = wxBindBtn.lock()) b->setHidden(wxBound);
     if (auto b = qqBindBtn.lock()) b->setHidden(qqBound);
@@ -324,12 +320,12 @@ void ZVBindAccountViewController::handleWebQQFinishResult() {
     webQQBindResult.reset();
     if (!result) return;
     const Json code = fieldOf(result->data, "code");
-    if (jsonText(code) == "0") {
+    if (answer::textOrNumber(code).value_or("") == "0") {
         if (auto b = qqBindBtn.lock()) b->setHidden(true);
         getBindWithCache(false);
         return;
     }
-    const std::string msg = jsonText(fieldOf(result->data, "msg"));
+    const std::string msg = answer::textOrNumber(fieldOf(result->data, "msg")).value_or("");
     if (!msg.empty()) showAlertWithTitle("", msg);
 }
 

@@ -142,8 +142,7 @@ public:
     static std::string tokenOf(const Json& userId);
 
 private:
-    // An answer value as text ("" for none), and an entry of an answer.
-    static std::string jsonText(const Json& v);
+    // An entry of an answer.
     static Json fieldOf(const Json& data, const char* key);
     void connectBindFinished(const std::shared_ptr<MSBaseResult>& result, int label,
                              const std::weak_ptr<platform::ui::Button>& bindButton);

@@ -16,6 +16,7 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
 #include "platform/net/url.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/settings.h"
 #include "platform/ui/controls.h"
@@ -27,6 +28,8 @@
 #include "platform/widgets/remote_image.h"
 #include "shell/login/zv_bind_account_view_controller.h"
 #include "shell/login/zv_login_flow.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 
@@ -70,8 +73,8 @@ std::optional<std::string> ZVBindAccountViewController::mergePageUrl(const std::
     if (!parts || parts->scheme != "https" || parts->host.empty()) return std::nullopt;
     std::string base = circleHost;
     if (base.back() != '/') base += '/';
-    const platform::net::FormPairs query = {{"bind_user_id_1", jsonText(idA)},
-                                            {"bind_user_id_2", jsonText(idB)},
+    const platform::net::FormPairs query = {{"bind_user_id_1", answer::textOrNumber(idA).value_or("")},
+                                            {"bind_user_id_2", answer::textOrNumber(idB).value_or("")},
                                             {"bind_user_sid_1", tokenA},
                                             {"bind_user_sid_2", tokenB}};
     return platform::net::appendQuery(base + "bind/index", platform::net::encodePairs(query));
@@ -106,7 +109,7 @@ void ZVBindAccountViewController::bindExistUserID(const platform::Notification& 
     if (auto* v = n.valueAs<std::int64_t>()) id = *v;
     else if (auto* s = n.valueAs<std::string>()) id = *s;
     else if (auto* j = n.valueAs<Json>()) id = *j;
-    if (jsonText(id).empty()) return;
+    if (answer::textOrNumber(id).value_or("").empty()) return;
     if (!userModelB) userModelB = std::make_shared<UserModel>();
     userModelB->userID = id;
     bindInfoUserIDArray.clear();
@@ -123,7 +126,8 @@ void ZVBindAccountViewController::handleWebQQNeedMergeFinishResult() {
     auto result = std::move(webQQNeedMergeResult);
     webQQNeedMergeResult.reset();
     if (!result) return;
-    openMergePage(fieldOf(result->data, "merge_user_id"), jsonText(fieldOf(result->data, "merge_sid")));
+    openMergePage(fieldOf(result->data, "merge_user_id"),
+                  answer::textOrNumber(fieldOf(result->data, "merge_sid")).value_or(""));
 }
 
 // ---------------------------------------------------------------- the in-app comparison
@@ -173,15 +177,18 @@ void ZVBindAccountViewController::showBindABView() {
     std::string host = ZVURL::HOST();
     if (!host.empty() && host.back() != '/') host += '/';
     for (auto& c : columns) {
-        mergeSetText(c.nick, jsonText(c.model->nick));
+        mergeSetText(c.nick, answer::textOrNumber(c.model->nick).value_or(""));
         mergeSetText(c.distance, distanceText(c.model->sumDistance));
         mergeSetText(c.dayRuns, mergeCount(c.model->dayrunCnt));
         mergeSetText(c.stamps, mergeCount(c.model->yinhuaCnt));
         mergeSetText(c.marathons, mergeCount(c.model->marathonCnt));
         if (auto iv = c.head.lock()) {
-            const std::string query =
-                platform::net::encodePairs({{"user_id", jsonText(c.model->userID)}, {"size", "80"}});
-            platform::widgets::setImageWithUrl(*iv, host + "sport/get_head?" + query);
+            using platform::net::QueryField;
+            platform::widgets::setImageWithUrl(
+                *iv, platform::net::withQueryFields(
+                         host + "sport/get_head",
+                         {QueryField::set("user_id", answer::textOrNumber(c.model->userID).value_or("")),
+                          QueryField::set("size", "80")}));
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
 #include "platform/payment/payment_kits.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/json_depth.h"
 #include "platform/runtime/notification_center.h"
@@ -17,6 +18,8 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/signin/wechat_kit.h"
 #include "shell/pay/zv_wx_pay_client.h"
+
+namespace answer = platform::answer;
 
 namespace {
 
@@ -29,14 +32,6 @@ Json payToolText(const ZVPayTool::PayQuery& query, const char* key, bool decode)
     if (!decode) return it->second;
     auto decoded = platform::crypto::percentDecode(it->second);
     return decoded ? Json(*decoded) : Json(nullptr);
-}
-
-std::string payToolField(const Json& order, const char* key) {
-    auto it = order.find(key);
-    if (it == order.end()) return "";
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) return it->dump();
-    return "";
 }
 
 // "9000" as text or as a number.
@@ -108,8 +103,8 @@ void ZVPayTool::orderFinished(const MSBaseResult& result) {
 }
 
 void ZVPayTool::alipayWithOrderDic(const Json& order) {
-    const std::string orderUrl = payToolField(order, "order_url");
-    const std::string orderId = payToolField(order, "order_id");
+    const std::string orderUrl = answer::textOrNumber(order, "order_url").value_or("");
+    const std::string orderId = answer::textOrNumber(order, "order_id").value_or("");
     // Without the signed order, or without the number to confirm it by,
     // nothing can be paid: say so at once rather than leave the page waiting.
     if (orderUrl.empty() || orderId.empty()) {
@@ -119,7 +114,7 @@ void ZVPayTool::alipayWithOrderDic(const Json& order) {
     }
     orderId_ = orderId;
     platform::payment::AlipaySDK::defaultService().payOrder(orderUrl, kAlipayScheme, [](const Json& result) {
-        MSLog::logI("reslut = %@", payToolField(result, "resultStatus"));
+        MSLog::logI("reslut = %@", answer::textOrNumber(result, "resultStatus").value_or(""));
         ZVPayTool::sharePayTool().handleWithCallBackDic(result);
     });
 }
@@ -134,8 +129,8 @@ void ZVPayTool::handleWithCallBackDic(const Json& result) {
 }
 
 void ZVPayTool::wxpayWithOrderDic(const Json& order) {
-    const std::string orderId = payToolField(order, "order_id");
-    Json prepay = platform::parseJson(payToolField(order, "prepay_json"));
+    const std::string orderId = answer::textOrNumber(order, "order_id").value_or("");
+    Json prepay = platform::parseJson(answer::textOrNumber(order, "prepay_json").value_or(""));
     if (orderId.empty() || !prepay.is_object()) {
         MSLog::logW("the WeChat payment order cannot be paid (no order_id or prepay_json)");
         reportFailed();
@@ -145,12 +140,13 @@ void ZVPayTool::wxpayWithOrderDic(const Json& order) {
     const std::string mainAppId = wechat.appId();
     wechat.registerApp(platform::Settings::shared().text(kPayAppIdSetting));
     platform::payment::WechatPayRequest req;
-    req.partnerId = payToolField(prepay, "partnerid");
-    req.prepayId = payToolField(prepay, "prepayid");
-    req.nonceStr = payToolField(prepay, "noncestr");
-    req.timeStamp = static_cast<std::uint32_t>(std::strtoul(payToolField(prepay, "timestamp").c_str(), nullptr, 10));
-    req.package = payToolField(prepay, "package");
-    req.sign = payToolField(prepay, "sign");
+    req.partnerId = answer::textOrNumber(prepay, "partnerid").value_or("");
+    req.prepayId = answer::textOrNumber(prepay, "prepayid").value_or("");
+    req.nonceStr = answer::textOrNumber(prepay, "noncestr").value_or("");
+    req.timeStamp = static_cast<std::uint32_t>(
+        std::strtoul(answer::textOrNumber(prepay, "timestamp").value_or("").c_str(), nullptr, 10));
+    req.package = answer::textOrNumber(prepay, "package").value_or("");
+    req.sign = answer::textOrNumber(prepay, "sign").value_or("");
     orderId_ = orderId;
     ZVWXPayClient::shareInstance().outTradNo = orderId;
     platform::UserDefaults::standard().setString(kCallbackTypeKey, "wx_pay");

@@ -9,6 +9,7 @@
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/alert.h"
@@ -22,6 +23,8 @@
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "social/addressbook/zv_phone_number.h"
 #include "social/follow/zv_follow_model.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -85,7 +88,8 @@ void ZVAddressBookTableViewCell::refresh(const ZVContactRow& row, ZVContactRow::
     phone = row.phone;
     userId = row.userId;
     const bool user = row.userModel != nullptr;
-    nickLB->setText(user && !row.userModel->nick.is_null() ? ZVSocialText(row.userModel->nick) : row.name);
+    nickLB->setText(user && !row.userModel->nick.is_null() ? answer::textOrNumber(row.userModel->nick).value_or("")
+                                                           : row.name);
     if (user)
         platform::widgets::setImageWithUrl(*headerIV, ZVSocialHeadUrl(row.userId, 80),
                                            ZVSocialArt::named("default_avatar"));
@@ -94,7 +98,10 @@ void ZVAddressBookTableViewCell::refresh(const ZVContactRow& row, ZVContactRow::
         headerIV->image = ZVSocialArt::named("default_avatar");
     }
     sexIV->setHidden(!user);
-    if (user) sexIV->image = ZVSocialArt::named(ZVSocialInt(row.userModel->sex) == 1 ? "female_orange" : "male_green");
+    if (user)
+        sexIV->image = ZVSocialArt::named(answer::integer(row.userModel->sex, answer::Texts::Leading).value_or(0) == 1
+                                              ? "female_orange"
+                                              : "male_green");
     const char* key = t == ZVContactRow::Followed ? "ZVAddressBookTableViewCell.status.hasConcern.text"
                       : t == ZVContactRow::Follow ? "ZVAddressBookTableViewCell.operate.concern.text"
                                                   : "ZVAddressBookTableViewCell.operate.invite.text";
@@ -215,7 +222,7 @@ void ZVAddressBookViewController::msGetUserNumFinished(const MSBaseResult& r) {
     if (!tickets_.take(r, kBookUserNum)) return;
     endLoadingAnimation();
     if (!r.success || !r.data.is_object() || !r.data.contains("follow_num")) return;
-    followInt_ = ZVSocialInt(r.data["follow_num"]);
+    followInt_ = answer::integer(r.data, "follow_num", answer::Texts::Leading).value_or(0);
     followSeen_.clear();
     followPages_.clear();
     requestFollowPage(0);
@@ -318,7 +325,8 @@ void ZVAddressBookViewController::msBatchPhoneFinished(const MSBaseResult& r) {
     std::map<std::string, std::int64_t> users;
     for (const auto& info : r.data.value("infos", Json::array()))
         if (info.is_object() && info.contains("phone") && info["phone"].is_string())
-            users[info["phone"].get<std::string>()] = ZVSocialInt(info.value("user_id", Json()));
+            users[info["phone"].get<std::string>()] =
+                answer::integer(info, "user_id", answer::Texts::Leading).value_or(0);
     Json ids = Json::array();
     for (auto& row : rows_) {
         for (const auto& p : row.phones) {
@@ -343,7 +351,7 @@ void ZVAddressBookViewController::msGetUserInfoFinished(const MSBaseResult& r) {
     for (const auto& info : r.data.value("info", Json::array())) {
         auto user = std::make_shared<UserModel>();
         user->customWithDic(info);
-        const std::int64_t id = ZVSocialInt(user->userID);
+        const std::int64_t id = answer::integer(user->userID, answer::Texts::Leading).value_or(0);
         for (auto& row : rows_)
             if (row.userId == id) row.userModel = user;
     }

@@ -2,6 +2,7 @@
 
 #include "account/session/zv_account_manager.h"
 #include "foundation/lang/ms_localizable.h"
+#include "platform/net/url.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/ui/makers.h"
@@ -10,6 +11,8 @@
 
 namespace ui = platform::ui;
 
+namespace net = platform::net;
+
 ZVCircleVC::ZVCircleVC() { setClassName(kClassName); }
 
 ZVCircleVC::~ZVCircleVC() { platform::NotificationCenter::defaultCenter().removeObserver(observerOwner()); }
@@ -17,10 +20,17 @@ ZVCircleVC::~ZVCircleVC() { platform::NotificationCenter::defaultCenter().remove
 void ZVCircleVC::registerScreen() { ui::ScreenFactory::registerClass<ZVCircleVC>(kClassName); }
 
 std::string ZVCircleVC::circleMainUrl() {
-    return ZVCircleHost() + "main?nearby_test=yes&rank=yes&is_coach=true&user_id=" + ZVCircleUserIdText();
+    using net::QueryField;
+    return net::withQueryFields(
+        ZVCircleHost() + "main",
+        {QueryField::set("nearby_test", "yes"), QueryField::set("rank", "yes"), QueryField::set("is_coach", "true"),
+         QueryField::set("user_id", ZVCircleUserIdText())});
 }
 
-std::string ZVCircleVC::createCircleUrl() { return ZVCircleHost() + "tryCreateCircle?user_id=" + ZVCircleUserIdText(); }
+std::string ZVCircleVC::createCircleUrl() {
+    return net::withQueryFields(ZVCircleHost() + "tryCreateCircle",
+                                {net::QueryField::set("user_id", ZVCircleUserIdText())});
+}
 
 void ZVCircleVC::viewDidLoad() {
     isNeedRefresh = true;

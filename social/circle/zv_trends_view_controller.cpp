@@ -14,6 +14,7 @@
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "platform/net/url.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/json_depth.h"
@@ -28,8 +29,10 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
-#include "social/circle/zv_circle_web.h"
 #include "shell/web/zv_web_view_controller.h"
+#include "social/circle/zv_circle_web.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 namespace net = platform::net;
@@ -51,11 +54,6 @@ Json trendsTabs() {
     if (!config.is_object()) return Json::array();
     auto data = config.find("data");
     return data != config.end() && data->is_array() ? *data : Json::array();
-}
-
-std::string trendsText(const Json& dic, const char* key) {
-    auto it = dic.is_object() ? dic.find(key) : dic.end();
-    return it != dic.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 bool trendsStatusOne(const Json& dic) {
@@ -248,7 +246,8 @@ void ZVTrendsViewController::customTabUrlArray() {
     const std::string uid = ZVCircleUserIdText();
     for (size_t i = 0; i < infoTitleArray.size(); ++i) {
         const Json& tab = infoTitleArray[i];
-        tabUrlArray.push_back(net::withQueryFields(trendsText(tab, "url"), {net::QueryField::set("user_id", uid)}));
+        tabUrlArray.push_back(
+            net::withQueryFields(answer::text(tab, "url").value_or(""), {net::QueryField::set("user_id", uid)}));
         if (isFirstAppear && trendsStatusOne(tab)) firstOpenIndex = static_cast<int>(i);
     }
 }
@@ -267,7 +266,7 @@ void ZVTrendsViewController::drawInfoTitle() {
     for (size_t i = 0; i < infoTitleArray.size(); ++i) {
         auto label = ui::makeLabel(platform::Rect::make(w * static_cast<double>(i), 10, w, 30), 15,
                                    i == 0 ? kTrendsChosen : kTrendsPlain, ui::TextAlignment::Center);
-        label->setText(trendsText(infoTitleArray[i], "title"));
+        label->setText(answer::text(infoTitleArray[i], "title").value_or(""));
         label->tag = static_cast<int>(i);
         label->userInteractionEnabled = true;
         auto tap = std::make_shared<ui::TapGestureRecognizer>();

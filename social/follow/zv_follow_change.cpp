@@ -8,7 +8,10 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
+#include "platform/runtime/answer_fields.h"
 #include "social/follow/zv_follow_model.h"
+
+namespace answer = platform::answer;
 
 std::shared_ptr<ZVFollowChange> ZVFollowChange::send(std::int64_t userId, bool follow, Done done) {
     auto change = std::make_shared<ZVFollowChange>();
@@ -32,7 +35,8 @@ void ZVFollowChange::answered(const MSBaseResult& r) {
     subs_.clear();
     Outcome out;
     out.success = r.success;
-    if (r.success && r.data.is_object() && r.data.contains("status")) out.status = ZVSocialInt(r.data["status"]);
+    if (r.success && r.data.is_object() && r.data.contains("status"))
+        out.status = answer::integer(r.data, "status", answer::Texts::Leading).value_or(0);
     if (!r.success) {
         const bool said = r.error && r.error->msg && !r.error->msg->empty();
         out.message = said ? *r.error->msg : MSLocalizedString("ZVFollowCell.followFailed.msg");

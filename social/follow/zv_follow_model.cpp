@@ -7,8 +7,11 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/net/url.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/ui/makers.h"
 #include "profile/metable/zv_me_cells.h"
+
+namespace answer = platform::answer;
 
 using platform::Color;
 using platform::Rect;
@@ -27,32 +30,15 @@ ZVFollowModel ZVFollowModel::initWithDic(const Json& dic) {
     return m;
 }
 
-std::int64_t ZVSocialInt(const Json& v) {
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (v.is_number()) return static_cast<std::int64_t>(std::llround(v.get<double>()));
-    if (v.is_string()) {
-        try {
-            return std::stoll(v.get<std::string>());
-        } catch (...) {}
-    }
-    return 0;
-}
-
-std::int64_t ZVFollowModel::userId() const { return ZVSocialInt(userID); }
+std::int64_t ZVFollowModel::userId() const { return answer::integer(userID, answer::Texts::Leading).value_or(0); }
 
 bool ZVFollowModel::followed() const {
-    const auto s = ZVSocialInt(status);
+    const auto s = answer::integer(status, answer::Texts::Leading).value_or(0);
     return s == 1 || s == 3;
 }
 
-std::string ZVSocialText(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number()) return std::to_string(ZVSocialInt(v));
-    return "";
-}
-
-std::string ZVFollowModel::nickText() const { return ZVSocialText(nick); }
-std::string ZVFollowModel::signText() const { return ZVSocialText(sign); }
+std::string ZVFollowModel::nickText() const { return answer::textOrNumber(nick).value_or(""); }
+std::string ZVFollowModel::signText() const { return answer::textOrNumber(sign).value_or(""); }
 
 std::string ZVSocialHeadUrl(std::int64_t userId, int size) {
     return platform::net::withQueryFields(ZVURL::HOST() + "/sport/get_head",

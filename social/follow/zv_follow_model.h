@@ -25,10 +25,6 @@ struct ZVFollowModel {
     std::string signText() const;
 };
 
-// A user id or count as the answers write it (number or decimal text); 0 when absent.
-std::int64_t ZVSocialInt(const Json& v);
-// A text or number of an answer as text ("" when absent).
-std::string ZVSocialText(const Json& v);
 // The head picture of a user on the API host at a size (80, 120 or 160).
 std::string ZVSocialHeadUrl(std::int64_t userId, int size);
 

@@ -11,6 +11,7 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/controls.h"
@@ -22,6 +23,8 @@
 #include "platform/widgets/refresh.h"
 #include "platform/widgets/remote_image.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -108,7 +111,7 @@ void ZVFollowCell::refreshUIWithTopModel(const ZVFollowModel& model, bool busy) 
     else followEditAV->stopAnimating();
     followEditAV->setHidden(!busy);
     if (model.userId() == ZVAppInstance::userId()) return;  // nobody follows himself
-    const auto status = ZVSocialInt(model.status);
+    const auto status = answer::integer(model.status, answer::Texts::Leading).value_or(0);
     (status == 1 ? followBtn : status == 3 ? togetherFollowBtn : addFollowBtn)->setHidden(false);
 }
 
@@ -145,7 +148,9 @@ std::shared_ptr<ZVFollowViewController> ZVFollowViewController::initWithUserId(s
 
 void ZVFollowViewController::registerScreen() { ui::ScreenFactory::registerClass<ZVFollowViewController>(kClassName); }
 
-std::int64_t ZVFollowViewController::shownUserId() const { return userModel ? ZVSocialInt(userModel->userID) : 0; }
+std::int64_t ZVFollowViewController::shownUserId() const {
+    return userModel ? answer::integer(userModel->userID, answer::Texts::Leading).value_or(0) : 0;
+}
 
 bool ZVFollowViewController::showsOwnLists() const {
     return shownUserId() != 0 && shownUserId() == ZVAppInstance::userId();

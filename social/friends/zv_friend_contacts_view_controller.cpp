@@ -9,6 +9,7 @@
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
@@ -16,6 +17,8 @@
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "social/follow/zv_follow_model.h"
 #include "social/friends/zv_friend_look.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -79,8 +82,9 @@ void ZVFriendContactsViewController::msBindHttpNotifycation() {
 void ZVFriendContactsViewController::viewWillAppear(bool animated) {
     ZVBaseViewController::viewWillAppear(animated);
     startLoadingAnimation();
-    ZVUserInstance::sportMgr()->getFriendListOfMid(tickets_.issue(kFriendListFriends),
-                                                   ZVDataSolver::getFriendList(ZVSocialText(user->userID)));
+    ZVUserInstance::sportMgr()->getFriendListOfMid(
+        tickets_.issue(kFriendListFriends),
+        ZVDataSolver::getFriendList(answer::textOrNumber(user->userID).value_or("")));
 }
 
 // The friends' ids, then their profiles in one request. A list without
@@ -94,7 +98,7 @@ void ZVFriendContactsViewController::msGetFriendListFinished(const MSBaseResult&
     Json userIds = Json::array();
     for (const auto& row : ZVDataSolver::parseGetFriendListData(r.data)) {
         if (!row.is_object()) continue;
-        const std::int64_t id = ZVSocialInt(row.value("friend_user_id", Json()));
+        const std::int64_t id = answer::integer(row, "friend_user_id", answer::Texts::Leading).value_or(0);
         if (id <= 0) continue;
         ids.push_back(id);
         userIds.push_back(id);
@@ -119,7 +123,8 @@ void ZVFriendContactsViewController::msRequestFinished(const MSBaseResult& r) {
     if (!r.success) return;
     auto users = ZVDataSolver::parseGetUserInfoData(r.data);
     auto rank = [this](const std::shared_ptr<UserModel>& u) {
-        const auto at = std::find(friendIds_.begin(), friendIds_.end(), ZVSocialInt(u->userID));
+        const auto at = std::find(friendIds_.begin(), friendIds_.end(),
+                                  answer::integer(u->userID, answer::Texts::Leading).value_or(0));
         return at - friendIds_.begin();
     };
     std::stable_sort(users.begin(), users.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
@@ -141,7 +146,8 @@ std::shared_ptr<ui::TableViewCell> ZVFriendContactsViewController::cellForRow(ui
 void ZVFriendContactsViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& ip) {
     table.deselectRow(ip, true);
     if (ip.row >= static_cast<int>(friendList.size())) return;
-    const std::int64_t id = ZVSocialInt(friendList[static_cast<std::size_t>(ip.row)]->userID);
+    const std::int64_t id =
+        answer::integer(friendList[static_cast<std::size_t>(ip.row)]->userID, answer::Texts::Leading).value_or(0);
     if (auto nav = navigationController()) nav->pushViewController(ZVUserInfoViewController::initWithUserId(id), true);
 }
 

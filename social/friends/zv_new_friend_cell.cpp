@@ -6,6 +6,7 @@
 #include "foundation/user/user_model.h"
 #include "platform/net/form_request.h"
 #include "platform/net/url.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/image_view.h"
@@ -13,6 +14,8 @@
 #include "platform/widgets/remote_image.h"
 #include "social/follow/zv_follow_model.h"
 #include "social/friends/zv_friend_look.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -86,7 +89,7 @@ public:
             show(kind_ == Apply ? "添加好友成功" : "通过好友成功", MSFormatv("已成功添加 %@ 为好友", name_));
             return;
         }
-        const std::string msg = answer.contains("msg") ? ZVSocialText(answer["msg"]) : "";
+        const std::string msg = answer::textOrNumber(answer, "msg").value_or("");
         show(kind_ == Apply ? "添加失败" : "通过好友失败", msg);
     }
 
@@ -147,8 +150,8 @@ void ZVNewFriendCell::refreshWithModel(const UserModel& model, const std::string
         wired_ = true;
         ui::addTarget(*operationBtn, weakAs<ZVNewFriendCell>(), &ZVNewFriendCell::operationBtnClicked);
     }
-    userId = ZVSocialInt(model.userID);
-    userNick->setText(model.nick.is_null() ? "" : ZVSocialText(model.nick));
+    userId = answer::integer(model.userID, answer::Texts::Leading).value_or(0);
+    userNick->setText(model.nick.is_null() ? "" : answer::textOrNumber(model.nick).value_or(""));
     platform::widgets::setImageWithUrl(*headImg, ZVSocialHeadUrl(userId, 80), ZVSocialArt::named("default_avatar"));
     setTip(tip);
     container = inContainer;

@@ -8,6 +8,7 @@
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/controls.h"
@@ -20,6 +21,8 @@
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "shell/web/zv_web_view_controller.h"
 #include "social/follow/zv_follow_model.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -70,10 +73,10 @@ public:
 ZVInviteRankRow ZVInviteRankRow::fromDic(const Json& dic) {
     ZVInviteRankRow row;
     if (!dic.is_object()) return row;
-    row.userId = ZVSocialInt(dic.value("user_id", Json()));
-    row.peopleCnt = ZVSocialInt(dic.value("people_cnt", Json()));
-    row.rank = ZVSocialInt(dic.value("rank", Json()));
-    row.nick = ZVSocialText(dic.value("nick", Json()));
+    row.userId = answer::integer(dic, "user_id", answer::Texts::Leading).value_or(0);
+    row.peopleCnt = answer::integer(dic, "people_cnt", answer::Texts::Leading).value_or(0);
+    row.rank = answer::integer(dic, "rank", answer::Texts::Leading).value_or(0);
+    row.nick = answer::textOrNumber(dic, "nick").value_or("");
     row.money = dic.value("money", Json());
     return row;
 }
@@ -93,7 +96,7 @@ void ZVAddFollowViewController::viewDidLoad() {
     auto weak = weakAs<ZVAddFollowViewController>();
 
     inviteUrlStr = ZVInviteLink("invite_url", "/invite/inviteQQUser?invite_member_id={user_id}",
-                                {{"user_id", ZVSocialText(UserModel::shareUserModel()->userID)}});
+                                {{"user_id", answer::textOrNumber(UserModel::shareUserModel()->userID).value_or("")}});
     inviteTitle = MSLocalizedString("ZVAddFollowViewController.inviteTitle.text");
     inviteContent = MSLocalizedString("ZVAddFollowViewController.inviteContent.text");
     iconImage = ZVSocialArt::named("icon80x80");
@@ -210,14 +213,14 @@ void ZVAddFollowViewController::msSearchUserFinished(const MSBaseResult& r) {
                         MSLocalizedString("common.ok"));
         return;
     }
-    auto page = ZVUserInfoViewController::initWithUserId(ZVSocialInt(ids[0]));
+    auto page = ZVUserInfoViewController::initWithUserId(answer::integer(ids[0], answer::Texts::Leading).value_or(0));
     if (auto nav = navigationController()) nav->pushViewController(page, true);
 }
 
 void ZVAddFollowViewController::msGetInviteTopFinished(const MSBaseResult& r) {
     if (!tickets_.take(r, kInviteTop) || !r.success || !r.data.is_object()) return;
-    rankSinceTimeLabel->setText(ZVSocialText(r.data.value("title", Json())));
-    if (r.data.contains("cnt")) rankTotalCnt = ZVSocialInt(r.data["cnt"]);
+    rankSinceTimeLabel->setText(answer::textOrNumber(r.data, "title").value_or(""));
+    if (r.data.contains("cnt")) rankTotalCnt = answer::integer(r.data, "cnt", answer::Texts::Leading).value_or(0);
     inviteRankArray.clear();
     for (const auto& dic : r.data.value("infos", Json::array()))
         inviteRankArray.push_back(ZVInviteRankRow::fromDic(dic));

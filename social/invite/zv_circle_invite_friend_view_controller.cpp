@@ -7,6 +7,7 @@
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/controls.h"
@@ -20,6 +21,8 @@
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "social/follow/zv_follow_model.h"
 #include "social/invite/zv_add_follow_view_controller.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -40,10 +43,10 @@ constexpr int kCirclePage = 1, kCircleSearch = 2, kCircleInvite = 3;
 ZVCircleInviteModel ZVCircleInviteModel::initWithDictionary(const Json& dic) {
     ZVCircleInviteModel m;
     if (!dic.is_object()) return m;
-    m.userId = ZVSocialInt(dic.value("user_id", Json()));
-    m.nick = ZVSocialText(dic.value("nick", Json()));
-    m.followStatus = ZVSocialInt(dic.value("follow_status", Json()));
-    m.isInCircle = ZVSocialInt(dic.value("incircle", Json())) == 1;
+    m.userId = answer::integer(dic, "user_id", answer::Texts::Leading).value_or(0);
+    m.nick = answer::textOrNumber(dic, "nick").value_or("");
+    m.followStatus = answer::integer(dic, "follow_status", answer::Texts::Leading).value_or(0);
+    m.isInCircle = answer::integer(dic, "incircle", answer::Texts::Leading).value_or(0) == 1;
     return m;
 }
 
@@ -127,10 +130,10 @@ void ZVCircleInviteFriendViewController::viewDidLoad() {
     root->setBackgroundColor(Color::rgb255(244, 246, 248));
     auto weak = weakAs<ZVCircleInviteFriendViewController>();
 
-    inviteUrlStr =
-        ZVInviteLink("invite_circle_url",
-                     "/circleIntroInfo?circle_id={circle_id}&tab=2&is_share=true&member_id={user_id}&is_invite=true",
-                     {{"circle_id", circleID}, {"user_id", ZVSocialText(UserModel::shareUserModel()->userID)}});
+    inviteUrlStr = ZVInviteLink(
+        "invite_circle_url",
+        "/circleIntroInfo?circle_id={circle_id}&tab=2&is_share=true&member_id={user_id}&is_invite=true",
+        {{"circle_id", circleID}, {"user_id", answer::textOrNumber(UserModel::shareUserModel()->userID).value_or("")}});
     inviteTitle = MSLocalizedString("ZVCircleInviteFriendViewController.invite.title");
     inviteContent = MSLocalizedString("ZVCircleInviteFriendViewController.invite.content");
     iconImage = ZVSocialArt::named("icon80x80");
@@ -272,10 +275,10 @@ void ZVCircleInviteFriendViewController::msGetInviteFriendCicleFinished(const MS
     if (tickets_.take(r, kCirclePage)) {
         pageAwaited_ = false;
         if (!r.success || !r.data.is_object()) return;
-        const std::int64_t next = ZVSocialInt(r.data.value("next_begin_cnt", Json()));
+        const std::int64_t next = answer::integer(r.data, "next_begin_cnt", answer::Texts::Leading).value_or(0);
         if (next <= nextBeginCnt) return;  // a page already taken
         nextBeginCnt = next;
-        isHasMore = ZVSocialInt(r.data.value("has_more", Json())) == 1;
+        isHasMore = answer::integer(r.data, "has_more", answer::Texts::Leading).value_or(0) == 1;
         for (const auto& dic : r.data.value("infos", Json::array()))
             inviteFriendCircleArray.push_back(ZVCircleInviteModel::initWithDictionary(dic));
         zelvoFriendTV->reloadData();

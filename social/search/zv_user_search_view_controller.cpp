@@ -6,6 +6,7 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
@@ -13,6 +14,8 @@
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "social/follow/zv_follow_model.h"
 #include "social/friends/zv_friend_look.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -177,7 +180,8 @@ std::shared_ptr<ui::TableViewCell> ZVUserSearchViewController::cellForRow(ui::Ta
 void ZVUserSearchViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& ip) {
     table.deselectRow(ip, true);
     if (ip.row >= static_cast<int>(userModels.size())) return;
-    const std::int64_t id = ZVSocialInt(userModels[static_cast<std::size_t>(ip.row)]->userID);
+    const std::int64_t id =
+        answer::integer(userModels[static_cast<std::size_t>(ip.row)]->userID, answer::Texts::Leading).value_or(0);
     if (auto nav = navigationController()) nav->pushViewController(ZVUserInfoViewController::initWithUserId(id), true);
 }
 

@@ -7,6 +7,7 @@
 #include "api/managers/zv_invite_mgr.h"
 #include "foundation/hubs/zv_online_config.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/application.h"
 #include "platform/socialshare/social_share_kit.h"
 #include "platform/ui/alert.h"
@@ -19,6 +20,8 @@
 #include "social/invite/zv_add_follow_view_controller.h"
 #include "social/invite/zv_circle_invite_friend_view_controller.h"
 #include "social/invite/zv_invite_share.h"
+
+namespace answer = platform::answer;
 
 namespace {
 
@@ -209,7 +212,7 @@ TEST_F(InvitationTest, TheSearchOpensTheFirstUserFoundAndSaysWhenThereIsNone) {
         if (c.opens) {
             auto page = std::dynamic_pointer_cast<ZVUserInfoViewController>(nav->topViewController());
             ASSERT_NE(page, nullptr);
-            EXPECT_EQ(ZVSocialInt(page->user->userID), c.opens);
+            EXPECT_EQ(answer::integer(page->user->userID, answer::Texts::Leading).value_or(0), c.opens);
             ASSERT_TRUE(driver->tapBack(false));
             settle();
         } else {

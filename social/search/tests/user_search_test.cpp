@@ -4,12 +4,15 @@
 // appearance, and what the rows' button does by its operation.
 #include <algorithm>
 
+#include "platform/runtime/answer_fields.h"
 #include "platform/ui/controls.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "shell/messages/zv_send_message_view_controller.h"
 #include "social/follow/zv_follow_model.h"
 #include "social/friends/tests/friend_test_support.h"
 #include "social/search/zv_user_search_view_controller.h"
+
+namespace answer = platform::answer;
 
 namespace {
 
@@ -114,8 +117,8 @@ TEST_F(UserSearchTest, AtMostTwentyAreAskedForAndShown) {
     auto screen = openSearch();
     search(*screen, "runner");
     ASSERT_EQ(screen->userModels.size(), 20u);
-    EXPECT_EQ(ZVSocialText(screen->userModels.front()->nick), "runner100");
-    EXPECT_EQ(ZVSocialText(screen->userModels.back()->nick), "runner119");
+    EXPECT_EQ(answer::textOrNumber(screen->userModels.front()->nick).value_or(""), "runner100");
+    EXPECT_EQ(answer::textOrNumber(screen->userModels.back()->nick).value_or(""), "runner119");
 }
 
 TEST_F(UserSearchTest, AnEmptyQueryAsksForOneAQueryMatchingNobodyEmptiesTheOldResults) {
