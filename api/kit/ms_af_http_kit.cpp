@@ -13,14 +13,17 @@
 #include "platform/net/reachability.h"
 #include "platform/net/url.h"
 #include "platform/net/url_cache.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/object_model.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
-#include "platform/runtime/json_depth.h"
+
+namespace answer = platform::answer;
 
 namespace net = platform::net;
 
@@ -96,11 +99,6 @@ net::Method methodOf(int code) {
         case MSAFHttpKit::POST: return net::Method::Post;
         default: return net::Method::Get;
     }
-}
-
-std::int64_t answerCode(const Json& answer) {
-    if (!answer.is_object() || !answer.contains("code")) return 0;
-    return platform::longLongValue(answer["code"]);
 }
 
 // Bounded: what is nested too deep to look through counts as secret.
@@ -448,7 +446,7 @@ void MSAFHttpKit::successHandler(const MSHttpOperation& operation, const Json& a
     const std::int64_t judged = judgeResponse(answer);
     Json solved = solveResponse(answer);
     if (judged != 0) {
-        auto error = MSError::errorWithDomain("", answerCode(answer));
+        auto error = MSError::errorWithDomain("", answer::integer(answer, "code", answer::Texts::Leading).value_or(0));
         error->httpError = judged;
         error->httpStatus = status;
         error->msg = "";

@@ -8,27 +8,14 @@
 #include "foundation/models/zv_chat_group.h"
 #include "foundation/user/user_model.h"
 #include "platform/im/im_group.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/json.h"
+
+namespace answer = platform::answer;
 
 namespace {
 
 std::mutex gCacheManagerMutex;
-
-std::int64_t cacheUserIdValue(const Json& id) {
-    if (id.is_number_integer()) return id.get<std::int64_t>();
-    if (id.is_number()) return static_cast<std::int64_t>(id.get<double>());
-    if (id.is_string()) {
-        const std::string& text = id.get_ref<const std::string&>();
-        try {
-            std::size_t used = 0;
-            long long v = std::stoll(text, &used);
-            return v;
-        } catch (...) {
-            return 0;
-        }
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -66,7 +53,7 @@ void ZVCacheManager::saveUserInfo(const std::shared_ptr<UserModel>& user) {
 }
 
 std::shared_ptr<UserModel> ZVCacheManager::getUserInfo(const Json& userId) {
-    const std::int64_t id = cacheUserIdValue(userId);
+    const std::int64_t id = answer::integer(userId, answer::Texts::Leading).value_or(0);
     std::shared_ptr<UserModel> out;
     ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { out = ZVUserInfoTable::queryUserInfo(db, id); });
     return out;

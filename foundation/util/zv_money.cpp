@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "foundation/log/ms_log.h"
+#include "platform/runtime/answer_fields.h"
+
+namespace answer = platform::answer;
 
 namespace {
 
 constexpr std::size_t kMoneyMaxYuanDigits = 13;  // far below the range of int64 fen
 constexpr std::size_t kMoneyMaxFenDigits = 15;
-constexpr double kMoneyExactDouble = 9007199254740992.0;  // 2^53
 
 bool moneyBlank(char c) { return c == ' ' || c == '\t'; }
 bool moneyDigit(char c) { return c >= '0' && c <= '9'; }
@@ -75,17 +77,9 @@ std::optional<std::int64_t> ZVMoney::fenFromYuanText(std::string_view text, bool
 ZVMoney::Reading ZVMoney::read(const Json& value, Form form) {
     Reading r;
     if (form == Form::Fen) {
-        if (value.is_number_integer()) {
-            if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-                r.problem = "out of range";
-            else
-                r.fen = value.get<std::int64_t>();
-        } else if (value.is_number_float()) {
-            const double d = value.get<double>();
-            if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < kMoneyExactDouble)
-                r.fen = static_cast<std::int64_t>(d);
-            else
-                r.problem = "not whole fen";
+        if (value.is_number()) {
+            r.fen = answer::wholeNumber(value);
+            if (!r.fen) r.problem = value.is_number_float() ? "not whole fen" : "out of range";
         } else if (value.is_string()) {
             r.fen = moneyFenText(value.get<std::string>());
             if (!r.fen) r.problem = "a text that is not whole fen";
@@ -109,13 +103,14 @@ ZVMoney::Reading ZVMoney::read(const Json& value, Form form) {
 
 std::optional<std::int64_t> ZVMoney::field(const Json& answer, std::string_view key, Form form, std::string_view where) {
     const std::string name(key);
-    if (!answer.is_object() || !answer.contains(name)) {
+    const Json* value = answer::field(answer, key);
+    if (!value) {
         MSLOG_ERROR("%@: the amount %@ is missing", std::string(where), name);
         return std::nullopt;
     }
-    Reading r = read(answer[name], form);
-    if (!r.fen) MSLOG_ERROR("%@: the amount %@ is refused (%@): %@", std::string(where), name, r.problem,
-                            moneyShown(answer[name]));
+    Reading r = read(*value, form);
+    if (!r.fen)
+        MSLOG_ERROR("%@: the amount %@ is refused (%@): %@", std::string(where), name, r.problem, moneyShown(*value));
     return r.fen;
 }
 

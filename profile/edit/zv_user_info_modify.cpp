@@ -18,6 +18,7 @@
 #include "foundation/user/user_model.h"
 #include "platform/graphics/image.h"
 #include "platform/net/http_client.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
@@ -35,6 +36,8 @@
 #include "shell/statistics/zv_statistics_mgr.h"
 #include "shell/web/zv_web_view_controller.h"
 
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 
 namespace {
@@ -47,8 +50,6 @@ std::string modifyIdText(const Json& id) {
     if (auto uid = ZVUserIdFromJson(id)) return std::to_string(*uid);
     return "";
 }
-
-std::string modifyText(const Json& v) { return v.is_string() ? v.get<std::string>() : ""; }
 
 // UTF-16 code units of a UTF-8 text: characters beyond the basic plane count twice.
 std::size_t modifyUtf16Units(const std::string& s) {
@@ -133,8 +134,8 @@ void ZVUserInfoModify::viewDidLoad() {
     successUrl_ = host + "/success";
     failUrl_ = host + "/fail";
     user_ = UserModel::shareUserModel();
-    if (auto f = textNick.lock()) f->setText(modifyText(user_->nick));
-    if (auto l = nameLabel.lock()) l->setText(modifyText(user_->nick));
+    if (auto f = textNick.lock()) f->setText(answer::text(user_->nick).value_or(""));
+    if (auto l = nameLabel.lock()) l->setText(answer::text(user_->nick).value_or(""));
     auto store = ZVSharedMemoryStore::sharedInstance();
     store->saveData(user_->loveSports.is_string() ? user_->loveSports : Json(""), kModifyLoveSportsKey);
     store->saveData(user_->province.is_string() ? user_->province : Json(""), kModifyProvinceKey);
@@ -210,10 +211,10 @@ void ZVUserInfoModify::willAppearStep() {
 // The area and sports rows show what the next save sends.
 void ZVUserInfoModify::showPendingChoices() {
     auto store = ZVSharedMemoryStore::sharedInstance();
-    const std::string province = modifyText(store->getData(kModifyProvinceKey)),
-                      city = modifyText(store->getData(kModifyCityKey));
+    const std::string province = answer::text(store->getData(kModifyProvinceKey)).value_or(""),
+                      city = answer::text(store->getData(kModifyCityKey)).value_or("");
     if (auto l = areaLB.lock()) l->setText(city.empty() || city == province ? province : province + " " + city);
-    if (auto l = sportLB.lock()) l->setText(modifyText(store->getData(kModifyLoveSportsKey)));
+    if (auto l = sportLB.lock()) l->setText(answer::text(store->getData(kModifyLoveSportsKey)).value_or(""));
 }
 
 void ZVUserInfoModify::msBindHttpNotifycation() {
@@ -238,7 +239,7 @@ void ZVUserInfoModify::msGetUserNumFinished(const MSBaseResult& r) {
     auto number = [&](const char* key) {
         const Json& v = r.data.contains(key) ? r.data[key] : Json();
         if (v.is_number()) return std::to_string(static_cast<std::int64_t>(std::llround(v.get<double>())));
-        return modifyText(v);
+        return answer::text(v).value_or("");
     };
     if (auto l = followNumLabel.lock()) l->setText(number("follow_num"));
     if (auto l = followedNumLabel.lock()) l->setText(number("followed_num"));
@@ -437,7 +438,8 @@ void ZVUserInfoModify::kindChooserClicked() {
 
 void ZVUserInfoModify::districtChooserClicked() {
     backgroundDown();
-    const std::string province = modifyText(user_->province), city = modifyText(user_->city);
+    const std::string province = answer::text(user_->province).value_or(""),
+                      city = answer::text(user_->city).value_or("");
     MSLOG_INFO("area shown first: %@ %@", province, city);
     push(ui::ScreenFactory::create("ZVUserInfoModifyfArea", {{"province", province}, {"city", city}}));
 }

@@ -68,12 +68,6 @@ const Color kMeBadgeColour = Color::rgb255(255, 57, 57);
 const Color kMeTitleColour = Color::rgb255(51, 51, 51);
 constexpr double kMeRowHeight = 44;
 
-std::string meField(const Json& dic, const char* key) {
-    if (!dic.is_object()) return "";
-    auto it = dic.find(key);
-    return it == dic.end() ? "" : answer::textOrNumber(*it).value_or("");
-}
-
 bool meHasUserId(const UserModel& u) {
     const std::string id = answer::textOrNumber(u.userID).value_or("");
     return !id.empty() && id != "0";
@@ -430,9 +424,9 @@ void ZVMeViewController::msGetUserNumFinished(const MSBaseResult& r) {
     if (r.mid != kCountsMid) return;
     endLoadingAnimation();
     if (!r.success || !r.data.is_object()) return;
-    followNumLabel->setText(meField(r.data, "follow_num"));
-    followedNumLabel->setText(meField(r.data, "followed_num"));
-    const std::string fresh = meField(r.data, "new_followed_num");
+    followNumLabel->setText(answer::textOrNumber(r.data, "follow_num").value_or(""));
+    followedNumLabel->setText(answer::textOrNumber(r.data, "followed_num").value_or(""));
+    const std::string fresh = answer::textOrNumber(r.data, "new_followed_num").value_or("");
     followedNewNumLabel->setText(fresh);
     long long freshCount = 0;
     try {
@@ -440,7 +434,7 @@ void ZVMeViewController::msGetUserNumFinished(const MSBaseResult& r) {
     } catch (...) {
     }
     followedNewNumLabel->setHidden(freshCount <= 0);
-    myTrendNumLabel->setText(meField(r.data, "dynamic_num"));
+    myTrendNumLabel->setText(answer::textOrNumber(r.data, "dynamic_num").value_or(""));
 }
 
 void ZVMeViewController::msGetBindFinished(const MSBaseResult& r) {
@@ -655,7 +649,7 @@ void ZVMeViewController::handleDeepLink() {
     const Json dic = tools.getOpenDic();
     if (dic.is_null()) return;
     if (dic.is_object() && dic.contains(kMeOpenToTab)) {
-        const std::string param = meField(dic, kMeOpenToTabParam);
+        const std::string param = answer::textOrNumber(dic, kMeOpenToTabParam).value_or("");
         if (param.find('.') != std::string::npos) openPage(param);
         else if (param == "wechat" && !weChatRankBackView->isHidden()) wechatRank();
         else if (param == "invite") inviteFriendClick();

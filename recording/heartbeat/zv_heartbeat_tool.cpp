@@ -18,9 +18,12 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/user/user_model.h"
 #include "platform/net/reachability.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
+
+namespace answer = platform::answer;
 
 namespace {
 
@@ -41,15 +44,6 @@ std::optional<double> heartbeatUserId() {
     const Json& id = user->userID;
     if (id.is_number()) return id.get<double>();
     if (id.is_string() && !id.get<std::string>().empty()) return std::strtod(id.get<std::string>().c_str(), nullptr);
-    return std::nullopt;
-}
-
-std::optional<double> heartbeatRunnerId(const Json& answer) {
-    if (!answer.is_object()) return std::nullopt;
-    auto it = answer.find("runner_id");
-    if (it == answer.end()) return std::nullopt;
-    if (it->is_number()) return it->get<double>();
-    if (it->is_string() && !it->get<std::string>().empty()) return std::strtod(it->get<std::string>().c_str(), nullptr);
     return std::nullopt;
 }
 
@@ -211,7 +205,7 @@ void ZVHeartbeatTool::msReportRunnerInfoFinished(const platform::Notification& n
         uploadEnded();  // tried again at a later upload beat
         return;
     }
-    if (auto id = heartbeatRunnerId(result->data)) record_->runnerID = *id;
+    if (auto id = answer::number(result->data, "runner_id", answer::Texts::Leading)) record_->runnerID = *id;
     if (static_cast<std::int64_t>(record_->kindID.value_or(-1)) == 1) {
         reportRunnerPathData();
         return;

@@ -10,24 +10,19 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
 #include "foundation/util/time_conversion.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/makers.h"
 #include "records/list/zv_foot_records.h"
 
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 using platform::Color;
 using platform::Font;
 using platform::Rect;
-
-namespace {
-double footUserId(const Json& id) {
-    if (id.is_number()) return id.get<double>();
-    if (id.is_string()) return std::atof(id.get<std::string>().c_str());
-    return 0;
-}
-}  // namespace
 
 // ---- cell
 
@@ -71,13 +66,14 @@ std::shared_ptr<ZVFootViewController> ZVFootViewController::initWithUserId(const
     auto vc = std::make_shared<ZVFootViewController>();
     if (userId.is_null()) return vc;
     auto me = UserModel::shareUserModel();
-    if (static_cast<std::int64_t>(footUserId(userId)) == static_cast<std::int64_t>(footUserId(me->userID))) {
+    if (static_cast<std::int64_t>(answer::number(userId, answer::Texts::Leading).value_or(0)) ==
+        static_cast<std::int64_t>(answer::number(me->userID, answer::Texts::Leading).value_or(0))) {
         vc->isMyInfo = true;
         vc->userModel = me;
     } else {
         vc->isMyInfo = false;
         vc->userModel = std::make_shared<UserModel>();
-        vc->userModel->userID = static_cast<std::int64_t>(footUserId(userId));
+        vc->userModel->userID = static_cast<std::int64_t>(answer::number(userId, answer::Texts::Leading).value_or(0));
     }
     return vc;
 }
@@ -137,7 +133,7 @@ void ZVFootViewController::loadList() {
         sendNewest();
         return;
     }
-    auto uid = std::optional<double>(footUserId(userModel->userID));
+    auto uid = std::optional<double>(answer::number(userModel->userID, answer::Texts::Leading).value_or(0));
     auto rows = std::make_shared<ZVRunModelList>();
     auto groups = std::make_shared<ZVFootRecords::MonthGroups>();
     const int type = showType;
@@ -216,7 +212,7 @@ void ZVFootViewController::getRunInfoWithTotalCnt(std::int64_t totalCnt, double 
         if (auto end = ZVFootRecords::followUpEndCount(totalCnt, 0, false)) sendPage({0, *end});
         return;
     }
-    auto uid = std::optional<double>(footUserId(userModel->userID));
+    auto uid = std::optional<double>(answer::number(userModel->userID, answer::Texts::Leading).value_or(0));
     auto count = std::make_shared<std::int64_t>(0);
     auto stored = std::make_shared<bool>(false);
     const int type = showType;
@@ -251,7 +247,7 @@ void ZVFootViewController::handleRunnerInfoWithDictionary(const Json& data, std:
         if (dic.is_object()) models->push_back(ZVRunModel::initWithDic(dic));
     const bool mine = isMyInfo;
     const int type = showType;
-    auto uid = std::optional<double>(footUserId(userModel->userID));
+    auto uid = std::optional<double>(answer::number(userModel->userID, answer::Texts::Leading).value_or(0));
     auto shown = std::make_shared<ZVRunModelList>();
     auto groups = std::make_shared<ZVFootRecords::MonthGroups>();
     auto weak = weakAs<ZVFootViewController>();

@@ -17,6 +17,7 @@
 #include "foundation/tools/zv_tools.h"
 #include "foundation/util/time_conversion.h"
 #include "platform/net/http_client.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/animation.h"
@@ -27,6 +28,8 @@
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 
 namespace {
@@ -36,18 +39,6 @@ std::string uploadNumberText(double v) {
     Json j = v;
     if (v == static_cast<double>(static_cast<long long>(v))) j = static_cast<long long>(v);
     return j.dump();
-}
-
-// A server value (number or numeric text) as a number.
-std::optional<double> uploadNumberOf(const Json& v) {
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) {
-        const std::string s = v.get<std::string>();
-        char* end = nullptr;
-        const double d = std::strtod(s.c_str(), &end);
-        if (!s.empty() && end && *end == '\0') return d;
-    }
-    return std::nullopt;
 }
 
 // A user default that may hold a text or a number, as text.
@@ -163,7 +154,7 @@ void ZVRideRunRecordViewController::msReportRunnerInfoFinished(const std::shared
             ui::animate(1.0, [finished] { finished->setAlpha(0); });
             auto& r = *runnerModel;
             if (result->data.is_object() && result->data.contains("runner_id")) {
-                if (auto id = uploadNumberOf(result->data["runner_id"])) r.runnerID = *id;
+                if (auto id = answer::number(result->data, "runner_id")) r.runnerID = *id;
             }
             r.isUp = true;
             r.isGetRunner = true;
@@ -325,7 +316,7 @@ void ZVRideRunRecordViewController::msGetUserGroupRunStatusFinished(const std::s
             handleRequestDic(result->data);
             std::optional<double> status;
             if (result->data.is_object() && result->data.contains("status"))
-                status = uploadNumberOf(result->data["status"]);
+                status = answer::number(result->data, "status");
             if (status && *status == 3) groupRunBackView->setHidden(false);
             else drawShareReward();
         } else {

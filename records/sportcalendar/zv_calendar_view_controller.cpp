@@ -11,6 +11,7 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/user/user_model.h"
 #include "foundation/util/time_conversion.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/clock.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/label.h"
@@ -19,6 +20,8 @@
 #include "platform/ui/screen_factory.h"
 #include "records/calendar/calendar_day_cell.h"
 #include "records/list/zv_foot_records.h"
+
+namespace answer = platform::answer;
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -32,11 +35,6 @@ std::shared_ptr<ui::View> calendarLine(const Rect& r) {
     auto v = ui::make<ui::View>(r);
     v->setBackgroundColor(Color::white(0, 0.1));
     return v;
-}
-double calendarUserId(const Json& id) {
-    if (id.is_number()) return id.get<double>();
-    if (id.is_string()) return std::atof(id.get<std::string>().c_str());
-    return 0;
 }
 }  // namespace
 
@@ -186,7 +184,7 @@ void ZVCalendarViewController::buildViews() {
 void ZVCalendarViewController::initData() {
     data = ZVCalendarData{};
     auto user = UserModel::shareUserModel();
-    const std::optional<double> uid = calendarUserId(user->userID);
+    const std::optional<double> uid = answer::number(user->userID, answer::Texts::Leading).value_or(0);
     const int type = showType;
     const platform::Calendar cal = calendar;
     auto built = std::make_shared<ZVCalendarData>();

@@ -15,6 +15,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/graphics/image.h"
 #include "platform/net/url.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
@@ -32,6 +33,8 @@
 #include "records/weekreport/zv_health_week.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 using platform::Color;
 using platform::Font;
@@ -40,14 +43,6 @@ using platform::Rect;
 namespace {
 
 std::int64_t weekPagerUserId() { return ZVInHttpKit::signedInUserId().value_or(0); }
-
-std::optional<double> weekPagerCount(const Json& answer) {
-    if (!answer.is_object() || !answer.contains("week_cnt")) return std::nullopt;
-    const Json& v = answer["week_cnt"];
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) return std::atof(v.get<std::string>().c_str());
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -142,7 +137,7 @@ void ZVHealthWeekPagerController::msGetUserWeekFinished(const std::shared_ptr<MS
     if (result->mid != kCountMid) return;
     const Json answer = result->success ? result->data : (result->error ? result->error->data : Json());
     if (!answer.is_null()) isGetUserWeek = true;
-    const auto count = weekPagerCount(answer);
+    const auto count = answer::number(answer, "week_cnt", answer::Texts::Leading);
     if (count && *count > 0) {
         loadContentWithCnt(static_cast<std::size_t>(*count));
         auto weak = weakAs<ZVHealthWeekPagerController>();

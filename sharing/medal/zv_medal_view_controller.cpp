@@ -29,11 +29,6 @@ constexpr const char* kHallReload = "NTF_ACTION_GET_USER_HONER";
 constexpr int kCollectRequest = 2, kDetailRewardRequest = 12;
 const Color kDetailGreen = Color::rgb255(28, 192, 25);
 
-float countValue(const Json& v) {
-    if (v.is_number()) return v.get<float>();
-    if (v.is_string()) return std::strtof(v.get<std::string>().c_str(), nullptr);
-    return 0;
-}
 }  // namespace
 
 ZVMedalViewController::ZVMedalViewController() : ZVMedalShareScreen(kClassName, kDetailRewardRequest) {
@@ -144,7 +139,8 @@ void ZVMedalViewController::showMedalWithHonorModel(const std::shared_ptr<ZVHono
         progressTotalCnt->setText(answer::textOrNumber(model->totalCount).value_or(""));
         progressCurCnt->setText(answer::textOrNumber(model->curCount).value_or(""));
         // No total: no progress to show.
-        const float cur = countValue(model->curCount), total = countValue(model->totalCount);
+        const float cur = static_cast<float>(answer::number(model->curCount, answer::Texts::Leading).value_or(0)),
+                    total = static_cast<float>(answer::number(model->totalCount, answer::Texts::Leading).value_or(0));
         progressView->setProgress(total > 0 ? cur / total : 0.0f);
         shareBtn->setHidden(true);
     }

@@ -422,7 +422,7 @@ void ZVAppDelegate::reportLaunch() {
 void ZVAppDelegate::requestFinished(platform::net::FormRequest& request) {
     const Json answer = platform::parseJson(request.responseString());
     if (&request != reportLaunchRequest_.get() || !answer.is_object()) return;
-    if (appDelegateText(answer.value("code", Json())) == "0") MSLog::logI("report_launch_ok");
+    if (answer::textOrNumber(answer, "code") == "0") MSLog::logI("report_launch_ok");
 }
 
 void ZVAppDelegate::requestFailed(platform::net::FormRequest& request) {

@@ -16,6 +16,7 @@
 #include "foundation/util/ms_app_kit.h"
 #include "foundation/util/time_conversion.h"
 #include "platform/net/url.h"
+#include "platform/runtime/answer_fields.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/json_depth.h"
@@ -28,6 +29,8 @@
 #include "shell/pay/zv_wx_pay_client.h"
 #include "shell/web/zv_web_view_controller.h"
 
+namespace answer = platform::answer;
+
 namespace ui = platform::ui;
 
 namespace {
@@ -37,14 +40,6 @@ constexpr const char* kGroupRunDrawNotification = "NTF_HTTP_DRAW_GROUP_RUN_REWAR
 constexpr const char* kGroupRunShareDrawNotification = "NTF_HTTP_DRAW_SHARE_REWARD";
 
 Json groupRunParam(const std::string& groupRunID) { return groupRunID.empty() ? Json(nullptr) : Json(groupRunID); }
-
-std::int64_t groupRunReward(const Json& data) {
-    auto it = data.is_object() ? data.find("reward") : data.end();
-    if (!data.is_object() || it == data.end()) return 0;
-    if (it->is_number()) return it->get<std::int64_t>();
-    if (it->is_string()) return std::strtoll(it->get<std::string>().c_str(), nullptr, 10);
-    return 0;
-}
 
 // The rate-the-app prompt's texts: the online value when it reads as a
 // dictionary, the localised texts otherwise.
@@ -185,7 +180,7 @@ void ZVWebViewController::drawGroupRunRewardFinished(const MSBaseResult& result)
     if (drawGroupRunRewardUUID.empty() || result.uuid != drawGroupRunRewardUUID) return;
     endLoadingAnimation();
     if (!result.success) return;
-    reWard = groupRunReward(result.data);
+    reWard = answer::integer(result.data, "reward", answer::Texts::Leading).value_or(0);
     reWardRequestStr = getClaimUrl(reWard < bigRewardMin ? "claimed" : "superise");
     isInternalOpenUrl = true;
     loadPlain(reWardRequestStr);

@@ -56,13 +56,6 @@ Json trendsTabs() {
     return data != config.end() && data->is_array() ? *data : Json::array();
 }
 
-bool trendsStatusOne(const Json& dic) {
-    auto it = dic.is_object() ? dic.find("status") : dic.end();
-    if (it == dic.end()) return false;
-    if (it->is_number()) return it->get<double>() == 1;
-    return it->is_string() && std::atoll(it->get<std::string>().c_str()) == 1;
-}
-
 std::optional<std::string> trendsValue(const ZVUrlQuery& q, const char* key) {
     auto it = q.find(key);
     if (it == q.end()) return std::nullopt;
@@ -248,7 +241,8 @@ void ZVTrendsViewController::customTabUrlArray() {
         const Json& tab = infoTitleArray[i];
         tabUrlArray.push_back(
             net::withQueryFields(answer::text(tab, "url").value_or(""), {net::QueryField::set("user_id", uid)}));
-        if (isFirstAppear && trendsStatusOne(tab)) firstOpenIndex = static_cast<int>(i);
+        if (isFirstAppear && answer::number(tab, "status", answer::Texts::Leading) == 1.0)
+            firstOpenIndex = static_cast<int>(i);
     }
 }
 

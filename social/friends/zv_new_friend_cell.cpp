@@ -41,10 +41,6 @@ const NewFriendOperation kNewFriendOperations[] = {
     {ZVNewFriendCell::kOperationNone, nullptr, "", ""},
 };
 
-bool newFriendCodeZero(const Json& answer) {
-    return answer.is_object() && answer.contains("code") && platform::net::formText(answer["code"]) == "0";
-}
-
 }  // namespace
 
 // The answer to one friend request or acceptance a row sent. It keeps itself
@@ -85,7 +81,7 @@ public:
             noAnswer();
             return;
         }
-        if (newFriendCodeZero(answer)) {
+        if (answer::wholeNumber(answer, "code") == 0) {
             show(kind_ == Apply ? "添加好友成功" : "通过好友成功", MSFormatv("已成功添加 %@ 为好友", name_));
             return;
         }
