@@ -242,8 +242,10 @@ void ZVFollowViewController::requestPage(Place place, std::int64_t begin, const 
 // above the first one are asked along, so nobody comes twice or is missed.
 void ZVFollowViewController::loadMore() {
     if (showType == kFollows || showType == kFans) {
-        const std::string last = received_.empty() ? std::string() : ZVSocialText(received_.back().listKey);
-        const std::string first = received_.empty() ? std::string() : ZVSocialText(received_.front().listKey);
+        const std::string last =
+            received_.empty() ? std::string() : answer::textOrNumber(received_.back().listKey).value_or("");
+        const std::string first =
+            received_.empty() ? std::string() : answer::textOrNumber(received_.front().listKey).value_or("");
         if (last.empty()) {
             requestPage(received_.empty() ? Place::Head : Place::After, serverOffset_, {});
         } else {
