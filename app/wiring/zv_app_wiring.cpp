@@ -387,5 +387,8 @@ ZVAppLaunchServices ZVAppLaunchWiring() {
     };
     // The IM server keeps the push token with the account.
     s.messagingDeviceToken = [](const std::string& token) { platform::im::ImClient::shared()->registerDeviceToken(token); };
+    s.messagingTokenFailed = [](const std::string& error) {
+        platform::im::ImClient::shared()->didFailToRegisterForRemoteNotifications(error);
+    };
     return s;
 }

@@ -9,6 +9,9 @@
 // chat display cache made; the chat's app-wide reactions (ZVTabBarChat)
 // started. A launch from an IM push posts "push_message_info" first, and the
 // icon badge is cleared. Once per process; later calls register nothing new.
+// The client hears the launch and, from then on, the application's
+// life-cycle notifications; a device token the service could not keep shows
+// an alert ("apns.failToBindDeviceToken").
 void ZVStartImClient(const Json& launchOptions);
 
 // The client's options as the "im.*" settings give them.

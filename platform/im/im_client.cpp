@@ -255,8 +255,12 @@ bool ImClient::isAutoFetchBuddyList() const {
     return core_->autoFetchBuddies;
 }
 void ImClient::registerDeviceToken(const std::string& tokenHex) {
-    std::lock_guard lock(core_->mutex);
-    core_->deviceToken = tokenHex;
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->deviceToken = tokenHex;
+    }
+    auto core = core_;
+    core->post([core] { core->bindDeviceToken(); });
 }
 const std::string& ImClient::deviceToken() const { return core_->deviceToken; }
 

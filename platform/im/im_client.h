@@ -77,9 +77,29 @@ public:
     bool isAutoLoginEnabled() const;
     void setIsAutoFetchBuddyList(bool enabled);
     bool isAutoFetchBuddyList() const;
-    // The device token for pushes, as bytes' hex digits (kept for the account).
+    // The device token for pushes, as bytes' hex digits: kept with the
+    // account on the server (now when signed in, else at the next sign-in);
+    // the delegates hear didBindDeviceWithError.
     void registerDeviceToken(const std::string& tokenHex);
     const std::string& deviceToken() const;
+
+    // ---- the application's life-cycle (main thread), as the app forwards it.
+    // Becoming active or coming to the foreground: a signed-in client whose
+    // connection is down reconnects now, not at the end of its back-off.
+    // Entering the background or terminating: the local store is written out
+    // whole (its log folded into the file). The others have nothing to do
+    // here: the app signs in itself, and the client holds no caches to free.
+    void applicationDidFinishLaunching(const Json& launchOptions);
+    void applicationDidBecomeActive();
+    void applicationWillEnterForeground();
+    void applicationDidEnterBackground();
+    void applicationWillTerminate();
+    void applicationWillResignActive();
+    void applicationDidReceiveMemoryWarning();
+    void applicationProtectedDataWillBecomeUnavailable();
+    void applicationProtectedDataDidBecomeAvailable();
+    // The platform gave no device token: there is none to keep.
+    void didFailToRegisterForRemoteNotifications(const std::string& error);
 
     // ---- delegates (events on the main queue) ------------------------------
     void addDelegate(const std::shared_ptr<ImChatDelegate>& delegate);
@@ -321,6 +341,8 @@ public:
     virtual void didFetchingMessageAttachments(const ImMessage&, double /*progress*/) {}
     virtual void didUnreadMessagesCountChanged() {}
     virtual void didUpdateConversationList(const std::vector<std::shared_ptr<ImConversation>>&) {}
+    // The device token kept with the account on the server, or not.
+    virtual void didBindDeviceWithError(const std::optional<ImError>&) {}
     // Push options.
     virtual void didUpdatePushOptions(const ImPushOptions&, const std::optional<ImError>&) {}
     virtual void didIgnoreGroupPushNotification(const std::vector<std::string>& /*ignoredGroupIds*/,

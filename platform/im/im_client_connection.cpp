@@ -225,6 +225,10 @@ void ImClientCore::onSignedIn() {
         for (const auto& groupId : joinedGroupIds()) joinRoom(groupId, nullptr);
     });
     sendPending();
+    // A new sign-in keeps the device token again (another account may have
+    // had it); a reconnect only one not kept yet.
+    if (first) boundToken.clear();
+    bindDeviceToken();
     auto ends = std::move(pendingCallEnds);
     pendingCallEnds.clear();
     for (const auto& [peer, signal] : ends) sendCallSignal(peer, signal);

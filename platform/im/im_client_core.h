@@ -128,6 +128,9 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     SteadyClock::time_point heldRetryAt{};
     // (IM) Ends of calls that could not go out: sent once connected again.
     std::vector<std::pair<std::string, ImCallSignal>> pendingCallEnds;
+    // (IM) The device token kept with the account on the server for this
+    // sign-in ("" none yet).
+    std::string boundToken;
 
     // ---- plumbing ----
     void start();
@@ -166,6 +169,9 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     void sendCallSignal(const std::string& peer, const ImCallSignal& signal);
     bool onCallSignal(xmpp_stanza_t* stanza, const std::string& from, const std::string& me);
     void fetchPushOptions(std::function<void()> then);
+    // Keeps the device token with the account on the server, once per token
+    // and sign-in; the delegates hear how it went.
+    void bindDeviceToken();
     // The file share's origin, as the server's upload service names it.
     void fetchFileShareOrigin(std::function<void()> then);
     void fetchRoster();

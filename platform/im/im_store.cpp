@@ -130,6 +130,11 @@ void ImStore::close() {
     path_.clear();
 }
 
+bool ImStore::checkpoint() {
+    std::lock_guard lock(mutex_);
+    return db_ && sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+}
+
 bool ImStore::isOpen() const {
     std::lock_guard lock(mutex_);
     return db_ != nullptr;

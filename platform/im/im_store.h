@@ -85,6 +85,10 @@ public:
     // Outgoing messages still to be sent (state sending), oldest first.
     std::vector<ImMessage> pendingOutgoing() const;
 
+    // Folds the write-ahead log into the file, so the file alone holds
+    // everything (before the app may be ended in the background).
+    bool checkpoint();
+
     // Small named values of the account (the group list, options).
     std::optional<std::string> value(const std::string& key) const;
     void setValue(const std::string& key, const std::string& value);

@@ -382,6 +382,16 @@ xmpp_stanza_t* imPrivateSetPush(xmpp_ctx_t* ctx, const ImPushOptions& options) {
     return iq;
 }
 
+xmpp_stanza_t* imPrivateSetDevice(xmpp_ctx_t* ctx, const std::string& token) {
+    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "set", nullptr);
+    xmpp_stanza_t* q = imElement(ctx, "query", "jabber:iq:private");
+    xmpp_stanza_t* d = imElement(ctx, "device", kImDeviceNs);
+    imAddText(ctx, d, token);
+    xmpp_stanza_add_child_ex(q, d, 0);
+    xmpp_stanza_add_child_ex(iq, q, 0);
+    return iq;
+}
+
 bool imParsePrivatePush(xmpp_stanza_t* answer, ImPushOptions& out) {
     const char* type = xmpp_stanza_get_type(answer);
     if (!type || std::string(type) != "result") return false;

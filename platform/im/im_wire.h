@@ -33,6 +33,7 @@ private:
 
 inline constexpr const char* kImPayloadNs = "urn:zelvo:im:message:1";
 inline constexpr const char* kImPushNs = "urn:zelvo:im:push:1";
+inline constexpr const char* kImDeviceNs = "urn:zelvo:im:device:1";
 inline constexpr const char* kImBlockedGroupsNs = "urn:zelvo:im:blocked-groups:1";
 inline constexpr const char* kImCallNs = "urn:zelvo:im:call:1";
 // The upload service's form (in its service discovery) naming its origin.
@@ -90,6 +91,8 @@ bool imParseUploadSlot(xmpp_stanza_t* answer, ImUploadSlot& slot);
 // Private XML storage (XEP-0049) of the push options.
 xmpp_stanza_t* imPrivateGet(xmpp_ctx_t* ctx, const char* element, const char* ns);
 xmpp_stanza_t* imPrivateSetPush(xmpp_ctx_t* ctx, const ImPushOptions& options);
+// The device's push token, kept with the account.
+xmpp_stanza_t* imPrivateSetDevice(xmpp_ctx_t* ctx, const std::string& token);
 bool imParsePrivatePush(xmpp_stanza_t* answer, ImPushOptions& out);
 // ... and of the groups whose messages the account blocks (ids as JSON).
 xmpp_stanza_t* imPrivateSetBlockedGroups(xmpp_ctx_t* ctx, const std::vector<std::string>& groupIds);

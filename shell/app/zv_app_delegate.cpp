@@ -164,6 +164,7 @@ std::vector<std::string> ZVAppLaunchServices::missing() const {
     if (!startHeartbeat) out.emplace_back("startHeartbeat");
     if (!startMessaging) out.emplace_back("startMessaging");
     if (!messagingDeviceToken) out.emplace_back("messagingDeviceToken");
+    if (!messagingTokenFailed) out.emplace_back("messagingTokenFailed");
     if (!checkOfflineMaps) out.emplace_back("checkOfflineMaps");
     return out;
 }
@@ -723,6 +724,7 @@ void ZVAppDelegate::didRegisterForRemoteNotifications(const std::string& tokenBy
 
 void ZVAppDelegate::didFailToRegisterForRemoteNotifications(const std::string& error) {
     MSLog::logW("remote notification registration failed: %@", error);
+    if (services_.messagingTokenFailed) services_.messagingTokenFailed(error);
 }
 
 void ZVAppDelegate::didReceiveRemoteNotification(const Json& payload) {

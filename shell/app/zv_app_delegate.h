@@ -42,6 +42,8 @@ struct ZVAppLaunchServices {
     std::function<void(const Json& launchOptions)> startMessaging;
     // The device token for pushes (hex digits), handed to the IM client.
     std::function<void(const std::string& token)> messagingDeviceToken;
+    // The platform gave no device token (its error), told to the IM client.
+    std::function<void(const std::string& error)> messagingTokenFailed;
     // The offline-map check, 10 s after a launch location fix.
     std::function<void()> checkOfflineMaps;
 

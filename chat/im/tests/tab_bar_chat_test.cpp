@@ -15,6 +15,7 @@
 #include "platform/audio/device_audio.h"
 #include "platform/audio/system_sound.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/navigation.h"
@@ -22,6 +23,8 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "shell/app/zv_app_delegate.h"
+
+#include <signal.h>
 
 namespace im = platform::im;
 
@@ -258,6 +261,34 @@ TEST_F(TabBarChatTest, TheDeviceTokenReachesTheImClientWithoutItsBrackets) {
     runUntilIdle();
     EXPECT_EQ(im::ImClient::shared()->deviceToken(), "0a1b2c3d");
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("push_token").value_or(""), "0a1b2c3d");
+}
+
+TEST_F(TabBarChatTest, TheImClientHearsTheAppsLifeAndAStalledServerThatKeepsNoTokenIsShown) {
+    launch();
+    auto& app = platform::Application::shared();
+    receive("hi");
+    // Into the background: the client writes its store out whole.
+    const std::string log = im::ImClient::shared()->store()->path() + "-wal";
+    ASSERT_GT(platform::files::stat(log)->size, 0u);
+    app.enterBackground();
+    EXPECT_EQ(platform::files::stat(log)->size, 0u) << "the client did not hear the app go to the background";
+    app.enterForeground();
+    runUntilIdle();
+    EXPECT_EQ(platform::ui::AlertView::topAlert(), nullptr);
+
+    // The server stalls while the device token comes: the user is told.
+    auto& server = platform::im::testing::sharedImServer();
+    ::kill(server.pid(), SIGSTOP);
+    app.deliverDeviceToken("<0a1b 2c3d>");
+    // The client gives up on its request after its timeout (15 s).
+    const bool shown = runUntil([] { return platform::ui::AlertView::topAlert() != nullptr; }, 30);
+    ::kill(server.pid(), SIGCONT);
+    ASSERT_TRUE(shown) << "a token the service did not keep went untold";
+    auto alert = platform::ui::AlertView::topAlert();
+    EXPECT_EQ(alert->title, "");
+    EXPECT_EQ(alert->message, MSLocalizedString("apns.failToBindDeviceToken"));
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
 }
 
 TEST_F(TabBarChatTest, ALaunchFromAnImPushAsksForItsChat) {
