@@ -223,7 +223,11 @@ TEST_F(ImHostilePeerTest, AttachmentsAreFetchedFromTheFileSharesExactOriginOnly)
     auto victim = phone();
     auto hostile = peer();
     const std::string share = std::to_string(sharedImServer().httpPort());
+    // A file the share does hold, asked for with user information.
+    const std::string real = hostile->upload("x.jpg", "PICTURE");
+    ASSERT_EQ(real.rfind("http://", 0), 0u) << real;
     const std::string cases[] = {
+        "http://user@" + real.substr(7),                                        // the share's own file, with user info
         "http://127.0.0.1:1@127.0.0.2:" + std::to_string(otherPort) + "/x.jpg",  // user info before the host
         "http://127.0.0.1:" + std::to_string(sameHostPort) + "/x.jpg",           // the IM host, another port
         "http://127.0.0.2:" + std::to_string(otherPort) + "/x.jpg",              // another host
@@ -240,6 +244,12 @@ TEST_F(ImHostilePeerTest, AttachmentsAreFetchedFromTheFileSharesExactOriginOnly)
         EXPECT_TRUE(error && error->code == ImErrorCode::AttachmentFailure);
     }
     EXPECT_EQ(hits.load(), 0) << "an address outside the file share was fetched";
+    // The same file without the user information is the share's own.
+    const Json payload = {{"bodies", Json::array({{{"type", 2}, {"name", "x.jpg"}, {"url", real}}})}};
+    const std::size_t before = victim->heard->received.size();
+    hostile->send(message(jid(victim->user), hostile->newId(), payload.dump()));
+    ASSERT_TRUE(runUntil([&] { return victim->heard->received.size() == before + 1; }));
+    EXPECT_FALSE(fetch(*victim, victim->heard->received.back()));
 }
 
 TEST_F(ImHostilePeerTest, AGroupMessagesSenderIsWhoSentItNotTheNicknameChosen) {
