@@ -325,7 +325,16 @@ namespace {
 
 // The sign-off's part on the IM thread: the connection closed, nothing to
 // reconnect.
-void imDisconnectNow(ImClientCore& core) {
+void imDisconnectNow(ImClientCore& core, bool unbindDeviceToken) {
+    // The server takes the stream in order: the token is dropped before the
+    // stream closes.
+    if (unbindDeviceToken && core.conn && core.authenticated && !core.boundToken.empty()) {
+        xmpp_stanza_t* iq = imPrivateSetDevice(core.ctx, "");
+        xmpp_stanza_set_id(iq, core.newId().c_str());
+        xmpp_send(core.conn, iq);
+        xmpp_stanza_release(iq);
+    }
+    core.boundToken.clear();
     core.pendingCallEnds.clear();
     core.heldIncoming.clear();
     core.heldStates.clear();
@@ -382,8 +391,8 @@ std::optional<ImError> ImClient::logoff(bool unbindDeviceToken) {
     imEndCallsForLogoff(core);
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
-    core->post([core, done] {
-        imDisconnectNow(*core);
+    core->post([core, done, unbindDeviceToken] {
+        imDisconnectNow(*core, unbindDeviceToken);
         done->set_value();
     });
     bool threadAlive;
@@ -416,8 +425,8 @@ void ImClient::asyncLogoff(bool unbindDeviceToken, ImCompletion completion) {
         if (completion) completion(error);
     };
     if (!threadAlive) return core->toMain(finish);
-    core->post([core, finish] {
-        imDisconnectNow(*core);
+    core->post([core, finish, unbindDeviceToken] {
+        imDisconnectNow(*core, unbindDeviceToken);
         core->toMain(finish);
     });
 }

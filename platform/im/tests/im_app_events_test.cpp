@@ -64,6 +64,21 @@ protected:
         });
         ASSERT_TRUE(runUntil([&] { return done; }));
     }
+    // The device token the account keeps on the server, as another
+    // connection of the same account reads it.
+    std::string keptToken() {
+        ImRawPeer same;
+        std::string error;
+        EXPECT_TRUE(same.signIn(user_, "im-pass", error, false, "check")) << error;
+        const std::string answer =
+            same.request("<iq type='get' id='dev'><query xmlns='jabber:iq:private'><device "
+                         "xmlns='urn:zelvo:im:device:1'/></query></iq>",
+                         "dev");
+        const auto open = answer.find("urn:zelvo:im:device:1'>");
+        if (open == std::string::npos) return "";
+        const auto start = open + std::string("urn:zelvo:im:device:1'>").size();
+        return answer.substr(start, answer.find('<', start) - start);
+    }
     std::shared_ptr<ImClient> client_ = std::make_shared<ImClient>();
     std::shared_ptr<AppEventsHeard> heard_ = std::make_shared<AppEventsHeard>();
     std::string user_;
@@ -77,15 +92,7 @@ TEST_F(ImAppEventsTest, TheDeviceTokenIsKeptWithTheAccountAndAServerThatDoesNotA
     ASSERT_TRUE(runUntil([&] { return heard_->bindings.size() == 1; }));
     EXPECT_FALSE(heard_->bindings[0]) << heard_->bindings[0]->description;
     // The account's own storage on the server holds it.
-    ImRawPeer same;
-    std::string error;
-    ASSERT_TRUE(same.signIn(user_, "im-pass", error, false, "check")) << error;
-    const std::string kept =
-        same.request("<iq type='get' id='dev'><query xmlns='jabber:iq:private'><device "
-                     "xmlns='urn:zelvo:im:device:1'/></query></iq>",
-                     "dev");
-    EXPECT_NE(kept.find(">0a1b2c3d<"), std::string::npos) << kept;
-    same.close();
+    EXPECT_EQ(keptToken(), "0a1b2c3d");
 
     // The server stalls: the new token's binding fails, and says so.
     ::kill(sharedImServer().pid(), SIGSTOP);
@@ -94,6 +101,20 @@ TEST_F(ImAppEventsTest, TheDeviceTokenIsKeptWithTheAccountAndAServerThatDoesNotA
     ASSERT_TRUE(runUntil([&] { return heard_->bindings.size() == 2; }));
     ASSERT_TRUE(heard_->bindings[1]);
     EXPECT_EQ(heard_->bindings[1]->code, ImErrorCode::ServerTimeout);
+}
+
+TEST_F(ImAppEventsTest, ASignOffThatUnbindsTheTokenTakesItOffTheAccount) {
+    client_->registerDeviceToken("0a1b2c3d");
+    signIn();
+    ASSERT_TRUE(runUntil([&] { return heard_->bindings.size() == 1; }));
+    client_->logoff(false);
+    EXPECT_EQ(keptToken(), "0a1b2c3d") << "a sign-off that keeps the token dropped it";
+    signIn();
+    ASSERT_TRUE(runUntil([&] { return heard_->bindings.size() == 2; }));
+    bool off = false;
+    client_->asyncLogoff(true, [&](std::optional<ImError>) { off = true; });
+    ASSERT_TRUE(runUntil([&] { return off; }));
+    EXPECT_EQ(keptToken(), "") << "the account still names this device for its pushes";
 }
 
 TEST_F(ImAppEventsTest, BecomingActiveTriesALostConnectionAtOnce) {
