@@ -1,6 +1,10 @@
 #include "chat/groups/em_remark_image_view.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "chat/groups/chat_groups_images.h"
+#include "platform/graphics/text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/image_view.h"
@@ -11,6 +15,14 @@ namespace ui = platform::ui;
 using platform::Color;
 using platform::Font;
 using platform::Rect;
+
+namespace {
+
+constexpr double kRemarkFontSize = 10;
+// Below this a name is no easier to read than wrapped and clipped.
+constexpr double kRemarkSmallestFontSize = 6;
+
+}  // namespace
 
 EMRemarkImageView::EMRemarkImageView(const Rect& frame) : ui::View(frame) {
     const double w = frame.size.width, h = frame.size.height, m = h / 6;
@@ -25,7 +37,7 @@ EMRemarkImageView::EMRemarkImageView(const Rect& frame) : ui::View(frame) {
     remarkLabel_->autoresizesSubviews = true;
     remarkLabel_->numberOfLines = 0;
     remarkLabel_->textAlignment = ui::TextAlignment::Center;
-    remarkLabel_->font = Font::systemFont(10);
+    remarkLabel_->font = Font::systemFont(kRemarkFontSize);
     remarkLabel_->textColor = Color::white();
     remarkLabel_->setBackgroundColor(Color::white(0.3, 0.5));
     imageView_->addSubview(remarkLabel_);
@@ -37,7 +49,25 @@ std::shared_ptr<EMRemarkImageView> EMRemarkImageView::initWithFrame(const Rect& 
 
 void EMRemarkImageView::setRemark(const std::string& remark) {
     remark_ = remark;
+    remarkLabel_->font = Font::systemFont(remarkFontSize(remark));
     remarkLabel_->setText(remark);
+}
+
+// The circle is narrower than the strip and narrows further down: a name
+// wider than the circle where its letters end (a little under the strip's
+// middle) is set smaller, down to a size still read, so that a short name
+// shows whole; a longer one wraps and the circle clips it.
+double EMRemarkImageView::remarkFontSize(const std::string& remark) const {
+    const double r = imageView_->width() / 2;
+    const Rect strip = remarkLabel_->frame();
+    const double wide =
+        platform::gfx::measure(platform::gfx::AttributedText(remark, Font::systemFont(kRemarkFontSize))).width;
+    for (double size = kRemarkFontSize; size > kRemarkSmallestFontSize; size -= 0.25) {
+        const double below = strip.midY() + 0.4 * size - r;
+        const double across = below < r ? 2 * std::sqrt(r * r - below * below) : 0;
+        if (wide * size / kRemarkFontSize <= across) return size;
+    }
+    return kRemarkSmallestFontSize;
 }
 
 void EMRemarkImageView::setImage(std::shared_ptr<platform::gfx::Image> image) {

@@ -44,6 +44,8 @@ protected:
     bool editing_ = false;
 
 private:
+    double remarkFontSize(const std::string& remark) const;
+
     std::shared_ptr<platform::ui::ImageView> imageView_;
     std::shared_ptr<platform::ui::Label> remarkLabel_;
     std::string remark_;

@@ -9,6 +9,7 @@
 #include "chat/groups/em_remark_image_view.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
+#include "platform/graphics/text.h"
 #include "platform/net/image_downloader.h"
 #include "platform/net/url_cache.h"
 #include "platform/render/render.h"
@@ -90,6 +91,41 @@ TEST_F(AvatarViewsTest, ThePictureIsARoundInsetAndTheNameStripItsLowerThird) {
         avatar->setRemark("Ann");
         EXPECT_EQ(avatar->remark(), "Ann");
         EXPECT_EQ(ui::UiTestDriver::textOf(avatar->remarkLabel().get()), "Ann");
+    }
+}
+
+// A name that fits the strip's width where the circle is widest is drawn
+// whole: the tile shows as much of it as the same tile without any clip.
+TEST_F(AvatarViewsTest, ANameThatCanFitTheStripIsShownWhole) {
+    platform::gfx::Context black({50, 50}, 1);
+    black.setFillColor(platform::Color::black());
+    black.fillRect(Rect::make(0, 0, 50, 50));
+    auto light = [](const platform::gfx::Image& img) {
+        int n = 0;
+        for (int y = 0; y < img.pixelHeight(); ++y)
+            for (int x = 0; x < img.pixelWidth(); ++x) n += img.pixelAt(x, y).r > 150 ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        double size;
+        const char* name;
+    } cases[] = {{45, "林小雨"}, {45, "周航"}, {60, "林小雨"}, {60, "Zelvo demo"}, {60, "周航"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(int(c.size)));
+        auto avatar = EMRemarkImageView::initWithFrame(Rect::make(0, 0, c.size, c.size));
+        avatar->setImage(black.image());
+        avatar->setRemark(c.name);
+        const int shown = light(*platform::render::renderView(*avatar, 2, false));
+        ASSERT_GT(shown, 20);
+        // One line: the text as the strip draws it (its font) fits its width.
+        const platform::gfx::AttributedText text = avatar->remarkLabel()->textToDraw();
+        EXPECT_LE(platform::gfx::measure(text).width, avatar->remarkLabel()->width());
+        // The same tile with no circle and no strip edge to cut the name.
+        avatar->imageView()->setClipsToBounds(false);
+        avatar->imageView()->layer().cornerRadius = 0;
+        avatar->remarkLabel()->setClipsToBounds(false);
+        const int whole = light(*platform::render::renderView(*avatar, 2, false));
+        EXPECT_GE(shown, whole * 97 / 100) << shown << " of " << whole << " pixels of the name";
     }
 }
 
