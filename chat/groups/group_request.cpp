@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "platform/runtime/main_thread.h"
 #include "platform/runtime/run_loop.h"
 
 GroupRequest::~GroupRequest() { cancel(); }
 
 std::uint64_t GroupRequest::begin(std::function<void()> timedOut, double seconds) {
+    platform::requireMainThread("GroupRequest::begin");
     cancel();
     busy_ = true;
     const std::uint64_t ticket = ++ticket_;
@@ -20,6 +22,7 @@ std::uint64_t GroupRequest::begin(std::function<void()> timedOut, double seconds
 }
 
 bool GroupRequest::finish(std::uint64_t ticket) {
+    platform::requireMainThread("GroupRequest::finish");
     if (!busy_ || ticket != ticket_) return false;
     busy_ = false;
     if (auto limit = std::exchange(limit_, nullptr)) limit->invalidate();

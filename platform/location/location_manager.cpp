@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/main_thread.h"
 #include "platform/runtime/run_loop.h"
 
 namespace platform::location {
@@ -67,6 +68,7 @@ void LocationManager::reportErrorLater(LocationError error) {
 }
 
 void LocationManager::startUpdatingLocation() {
+    platform::requireMainThread("LocationManager::startUpdatingLocation");
     updating_ = true;
     auto& s = LocationServices::shared();
     const auto st = s.authorizationStatus();
@@ -76,6 +78,7 @@ void LocationManager::startUpdatingLocation() {
 }
 
 void LocationManager::stopUpdatingLocation() {
+    platform::requireMainThread("LocationManager::stopUpdatingLocation");
     updating_ = false;
     lastPassed_.reset();
     paused_ = false;
@@ -83,6 +86,7 @@ void LocationManager::stopUpdatingLocation() {
 }
 
 void LocationManager::startMonitoringSignificantLocationChanges() {
+    platform::requireMainThread("LocationManager::startMonitoringSignificantLocationChanges");
     significant_ = true;
     lastSignificant_.reset();
     auto& s = LocationServices::shared();
@@ -225,12 +229,14 @@ size_t LocationServices::managerCount() const {
 }
 
 void LocationServices::setServicesEnabled(bool on) {
+    platform::requireMainThread("LocationServices::setServicesEnabled");
     if (enabled_ == on) return;
     enabled_ = on;
     notifyAuthorization();
 }
 
 void LocationServices::setAuthorizationStatus(AuthorizationStatus s) {
+    platform::requireMainThread("LocationServices::setAuthorizationStatus");
     if (status_ == s) return;
     status_ = s;
     notifyAuthorization();

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/runtime/clock.h"
+#include "platform/runtime/main_thread.h"
 #include "platform/runtime/notification_center.h"
 
 namespace platform {
@@ -50,6 +51,7 @@ const char* Application::stateName(ApplicationState s) {
 }
 
 bool Application::launch(const Json& launchOptions, bool intoBackground) {
+    platform::requireMainThread("Application::launch");
     if (launched_) return true;
     launched_ = true;
     state_ = intoBackground ? ApplicationState::Background : ApplicationState::Inactive;
@@ -60,6 +62,7 @@ bool Application::launch(const Json& launchOptions, bool intoBackground) {
 }
 
 void Application::becomeActive() {
+    platform::requireMainThread("Application::becomeActive");
     if (state_ == ApplicationState::Active) return;
     state_ = ApplicationState::Active;
     if (delegate_) delegate_->didBecomeActive();
@@ -67,6 +70,7 @@ void Application::becomeActive() {
 }
 
 void Application::resignActive() {
+    platform::requireMainThread("Application::resignActive");
     if (state_ != ApplicationState::Active) return;
     if (delegate_) delegate_->willResignActive();
     post(kApplicationWillResignActiveNotification);
@@ -74,6 +78,7 @@ void Application::resignActive() {
 }
 
 void Application::enterBackground() {
+    platform::requireMainThread("Application::enterBackground");
     if (state_ == ApplicationState::Background) return;
     resignActive();
     state_ = ApplicationState::Background;
@@ -82,6 +87,7 @@ void Application::enterBackground() {
 }
 
 void Application::enterForeground() {
+    platform::requireMainThread("Application::enterForeground");
     if (state_ != ApplicationState::Background) return;
     if (delegate_) delegate_->willEnterForeground();
     post(kApplicationWillEnterForegroundNotification);
@@ -90,6 +96,7 @@ void Application::enterForeground() {
 }
 
 void Application::terminate() {
+    platform::requireMainThread("Application::terminate");
     if (delegate_) delegate_->willTerminate();
     post(kApplicationWillTerminateNotification);
 }
@@ -112,6 +119,7 @@ bool Application::canOpenURL(const std::string& url) const {
 }
 
 bool Application::openURL(const std::string& url) {
+    platform::requireMainThread("Application::openURL");
     if (!canOpenURL(url)) return false;
     opened_.push_back(url);
     return true;

@@ -10,10 +10,10 @@
 #include "platform/net/http_client.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/bundle.h"
+#include "platform/runtime/checks.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/locale.h"
-#include "platform/runtime/main_thread.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/secure_store.h"
@@ -49,7 +49,7 @@ TempDir::~TempDir() {
 void DeviceTest::SetUp() {
     RunLoop::main().reset();
     RunLoop::main().adoptCurrentThread();
-    setMainThreadChecks(true);
+    setProgramChecks(true);
     NotificationCenter::defaultCenter().reset();
     clock_ = useManualClock();
     deviceRoot_ = makeTestFolder("zelvo-device-XXXXXX");

@@ -12,6 +12,7 @@
 #include "platform/location/location_manager.h"
 #include "platform/maps/map_types.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/main_thread.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/user_defaults.h"
 #include "recording/maps/baidu_map_manager.h"
@@ -62,6 +63,7 @@ int MapManager::mapTypeForNewRecord() {
 
 void MapManager::getLocPermission(std::weak_ptr<pl::LocationManagerDelegate> rawDelegate,
                                   std::weak_ptr<platform::ui::AlertViewDelegate> alertDelegate) {
+    platform::requireMainThread("MapManager::getLocPermission");
     if (platform::Device::current().systemVersionNumber() < 8.0) return;
     auto& p = classPermission();
     if (!p.manager) p.manager = std::make_unique<pl::LocationManager>();

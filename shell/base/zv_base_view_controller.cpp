@@ -4,6 +4,7 @@
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/main_thread.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
@@ -72,6 +73,7 @@ ZVBaseViewController::~ZVBaseViewController() {
 int ZVBaseViewController::preferredStatusBarStyle() const { return kStatusBarStyleLightContent; }
 
 void ZVBaseViewController::viewDidLoad() {
+    platform::requireMainThread("ZVBaseViewController::viewDidLoad");
     ViewController::viewDidLoad();
     auto& device = platform::Device::current();
     isCanCache = true;

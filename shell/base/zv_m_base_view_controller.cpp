@@ -2,6 +2,7 @@
 
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
+#include "platform/runtime/main_thread.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
@@ -41,6 +42,7 @@ void ZVMBaseViewController::logStep(const char* operation, int step) const {
 int ZVMBaseViewController::preferredStatusBarStyle() const { return kMStatusBarStyleLightContent; }
 
 void ZVMBaseViewController::viewDidLoad() {
+    platform::requireMainThread("ZVMBaseViewController::viewDidLoad");
     ViewController::viewDidLoad();
     logStep("viewDidLoad", 0);
     auto& center = NotificationCenter::defaultCenter();

@@ -1,6 +1,7 @@
 #include "shell/hud/loading_view_manager.h"
 
 #include "foundation/lang/ms_localizable.h"
+#include "platform/runtime/main_thread.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/ui/image_view.h"
@@ -35,6 +36,7 @@ void LoadingViewManager::releaseInstance() { instance().reset(); }
 LoadingViewManager::~LoadingViewManager() { cancelRemovals(); }
 
 void LoadingViewManager::showShared(const std::string& text, ui::View* view, Mode mode) {
+    platform::requireMainThread("LoadingViewManager::showShared");
     if (!view) return;
     if (!hud_) hud_ = std::make_shared<ProgressHUD>(view->bounds());
     switch (mode) {
@@ -73,6 +75,7 @@ void LoadingViewManager::showNetworkFailedText(const std::string& text, ui::View
 void LoadingViewManager::showText(const std::string& text, ui::View* view) { showShared(text, view, Mode::Text); }
 
 void LoadingViewManager::hideHUDWithText(const std::string& text, double delay) {
+    platform::requireMainThread("LoadingViewManager::hideHUDWithText");
     if (!hud_) return;
     hud_->setMode(HUDMode::Text);
     hud_->setLabelText(text);
@@ -80,11 +83,13 @@ void LoadingViewManager::hideHUDWithText(const std::string& text, double delay) 
 }
 
 void LoadingViewManager::hideHUDAfterDelay(double delay) {
+    platform::requireMainThread("LoadingViewManager::hideHUDAfterDelay");
     if (!hud_) return;
     scheduleRemoval(hideDelayRemoval_, delay);
 }
 
 void LoadingViewManager::removeHUDFromSuperView() {
+    platform::requireMainThread("LoadingViewManager::removeHUDFromSuperView");
     // Removals still pending belong to this HUD; they must not take the next one.
     cancelRemovals();
     platform::NotificationCenter::defaultCenter().post(k_notification_name_removeHUD);
