@@ -224,15 +224,15 @@ void ZVWireHubs() {
     // The challenge and rank screens; the home tab's WeChat rank prompt is
     // the social layer's view, loaded from its layout.
     ZVRegisterSocialRankScreens();
-    ZVFootprintViewController::wechatRankViewLoader() = [] { return ZVWechatRankView::loadFromNib(); };
+    ZVFootprintViewController::setWechatRankViewLoader([] { return ZVWechatRankView::loadFromNib(); });
     // The friend list and the friend requests the push router opens by name,
     // and the add-friends screen the friend list opens.
     ZVRegisterSocialFriendScreens();
-    ZVTrendsViewController::socialShare() = [](const std::shared_ptr<platform::ui::ViewController>& screen,
-                                               std::shared_ptr<platform::gfx::Image> image, const std::string& text,
-                                               const std::string& link) {
+    ZVTrendsViewController::setSocialShare([](const std::shared_ptr<platform::ui::ViewController>& screen,
+                                              std::shared_ptr<platform::gfx::Image> image, const std::string& text,
+                                              const std::string& link) {
         ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(screen, std::move(image), text, link);
-    };
+    });
     // The table-driven Me screen, the fourth tab where the deployment asks for it.
     ZVMMeViewController::registerScreen();
     // A user's home page, opened by name from the Me screens, lists and pages;
@@ -253,11 +253,11 @@ void ZVWireHubs() {
     // pages share through the share helper's picture-and-text entry.
     ZVUmengHelper::sharedInstance().initUmengInfo();
     ZVUmengHelper::sharedInstance().initSocialShareInfo();
-    ZVRecordShareEntry::socialShare() = [](const std::shared_ptr<platform::ui::ViewController>& screen,
-                                           std::shared_ptr<platform::gfx::Image> image, const std::string& text,
-                                           const std::string& url) {
+    ZVRecordShareEntry::setSocialShare([](const std::shared_ptr<platform::ui::ViewController>& screen,
+                                          std::shared_ptr<platform::gfx::Image> image, const std::string& text,
+                                          const std::string& url) {
         ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(screen, std::move(image), text, url);
-    };
+    });
     // The sport calendar opens the year record by class name.
     ZVYearRecordViewController::registerScreen();
     // A finished recording, the sport calendar and the developer screen open
@@ -277,17 +277,17 @@ void ZVWireHubs() {
     ZVWatermarkShareViewController::registerScreen();
     ZVGroupImageController::registerScreen();
     // Health export of finished records, the QQ-health landing and the WeChat rank.
-    ZVRegisterHealthEntries();
+    ZVRegisterHealthScreens();
     // The Me and home screens open the ride statistics and the weekly report
     // by class name; the report shares a page through the share helper.
     ZVUserRideInfoViewController::registerScreen();
-    ZVHealthWeekPagerController::registerScreens();
-    ZVHealthWeekPagerController::socialShare() =
+    ZVRegisterWeekReportScreens();
+    ZVHealthWeekPagerController::setSocialShare(
         [](const std::shared_ptr<platform::ui::ViewController>& screen, std::shared_ptr<platform::gfx::Image> image,
            const std::string& title, const std::string& text, const std::string& url, int shareType) {
             ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(screen, std::move(image), title, text, url,
                                                                         shareType);
-        };
+        });
     // The Me screen opens the inbox, pushes and friend screens a thread, by
     // class name; their pictures (head pictures, notices) come through the
     // shared downloader, cached in Library/Caches/images.
@@ -307,9 +307,9 @@ void ZVWireHubs() {
                                                                     content.text, content.link, 0, -1);
         }
     });
-    ZVUmengHelper::webShareFinished() = [](platform::ui::ViewController& screen) {
+    ZVUmengHelper::setWebShareFinished([](platform::ui::ViewController& screen) {
         if (auto* web = dynamic_cast<ZVWebViewController*>(&screen)) web->gameShareFinish();
-    };
+    });
 }
 
 // The messaging client: a web page's chat and the Me screens' chat entries
@@ -336,10 +336,10 @@ void ZVWireApp() {
     ZVWireHubs();
     // Base screens: the push router takes a visible screen's pushes, the
     // analytics front their events.
-    ZVScreenHooks::pushServiceDelegateHook() = [](std::weak_ptr<ZVPushServiceDelegate> delegate) {
+    ZVScreenHooks::setPushServiceDelegateHook([](std::weak_ptr<ZVPushServiceDelegate> delegate) {
         ZVPushServiceHandler::sharedInstance().setPushServiceDelegate(std::move(delegate));
-    };
-    ZVScreenHooks::eventHook() = [](const std::string& eventId) { ZVAppInstance::statisticsMgr()->event(eventId); };
+    });
+    ZVScreenHooks::setEventHook([](const std::string& eventId) { ZVAppInstance::statisticsMgr()->event(eventId); });
     // A language switch and a QQ sign-in put a fresh root tab bar on the
     // main window; the QQ sign-in also refreshes the inbox.
     ZVLangMgr::setRootRebuild(&ZVPushServiceHandler::gotoNewTab);

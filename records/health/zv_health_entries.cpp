@@ -8,7 +8,7 @@
 #include "records/health/zv_wechat_helper.h"
 #include "shell/web/zv_web_view_controller.h"
 
-void ZVRegisterHealthEntries() {
+void ZVRegisterHealthScreens() {
     ZVRunMgrServices run = ZVRunMgr::services();
     run.saveHealthData = [](const ZVRunModel& record) {
         ZVHealthKitTool::shareHealthKitTool()->saveHealthDataWithRunnerModel(record);

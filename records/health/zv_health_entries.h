@@ -4,4 +4,4 @@
 // each kept record to the health export, the QQ-health sign-in lands on the
 // QQ-health screen, the web bridge's "wechat_rank" opens the WeChat rank,
 // and the health and QQ-health screens are registered by class name.
-void ZVRegisterHealthEntries();
+void ZVRegisterHealthScreens();

@@ -60,6 +60,7 @@ public:
     // wiring fills the hook, the prompt's class sits in a layer above.
     using WechatRankViewLoader = std::function<std::shared_ptr<platform::ui::View>()>;
     static ZVHookFor<WechatRankViewLoader>& wechatRankViewLoader();
+    static void setWechatRankViewLoader(WechatRankViewLoader loader) { wechatRankViewLoader() = std::move(loader); }
 
     ZVFootprintViewController();
     ~ZVFootprintViewController() override;

@@ -165,4 +165,5 @@ struct ZVRecordShareEntry {
                                       std::shared_ptr<platform::gfx::Image> image, const std::string& text,
                                       const std::string& url)>;
     static ZVHookFor<Share>& socialShare();
+    static void setSocialShare(Share share) { socialShare() = std::move(share); }
 };

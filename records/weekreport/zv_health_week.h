@@ -132,7 +132,7 @@ public:
                                      std::shared_ptr<platform::gfx::Image>, const std::string& title,
                                      const std::string& text, const std::string& url, int shareType)>;
     static ZVHookFor<Share>& socialShare();
-    static void registerScreens();
+    static void setSocialShare(Share share) { socialShare() = std::move(share); }
 
     // ---- pages
     bool isGetUserWeek = false;
@@ -192,3 +192,6 @@ public:
 private:
     std::shared_ptr<platform::Timer> jumpTimer_;
 };
+
+// The week report's screens (the pager and its pages), opened by class name.
+void ZVRegisterWeekReportScreens();

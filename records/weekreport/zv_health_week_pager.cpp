@@ -54,8 +54,8 @@ ZVHookFor<ZVHealthWeekPagerController::Share>& ZVHealthWeekPagerController::soci
     return gHealthWeekShareHook;
 }
 
-void ZVHealthWeekPagerController::registerScreens() {
-    ui::ScreenFactory::registerClass<ZVHealthWeekPagerController>(kClassName);
+void ZVRegisterWeekReportScreens() {
+    ui::ScreenFactory::registerClass<ZVHealthWeekPagerController>(ZVHealthWeekPagerController::kClassName);
     ui::ScreenFactory::registerClass<ZVHealthWeekContentViewController>(ZVHealthWeekContentViewController::kClassName);
 }
 

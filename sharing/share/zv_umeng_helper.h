@@ -53,6 +53,9 @@ public:
     // Called with the web view screen after a share that went out from it
     // while it is still open (its gameShareFinish); set by the app's wiring.
     static ZVHook<void(platform::ui::ViewController&)>& webShareFinished();
+    static void setWebShareFinished(std::function<void(platform::ui::ViewController&)> hook) {
+        webShareFinished() = std::move(hook);
+    }
 
     // The screen of the latest panel (weak).
     std::weak_ptr<platform::ui::ViewController> presentSnsIconSheetView;

@@ -40,6 +40,10 @@ public:
     using EventHook = ZVHook<void(const std::string& eventId)>;
     static PushDelegateHook& pushServiceDelegateHook();
     static EventHook& eventHook();
+    static void setPushServiceDelegateHook(PushDelegateHook::Function hook) {
+        pushServiceDelegateHook() = std::move(hook);
+    }
+    static void setEventHook(EventHook::Function hook) { eventHook() = std::move(hook); }
 
     static void setPushServiceDelegate(std::weak_ptr<ZVPushServiceDelegate> delegate);
     static void sendEvent(const std::string& eventId);

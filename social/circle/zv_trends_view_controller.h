@@ -59,6 +59,7 @@ public:
                                      std::shared_ptr<platform::gfx::Image> image, const std::string& text,
                                      const std::string& link)>;
     static ZVHookFor<Share>& socialShare();
+    static void setSocialShare(Share share) { socialShare() = std::move(share); }
 
     ZVTrendsViewController();
     ~ZVTrendsViewController() override;
