@@ -120,10 +120,6 @@ void ZVMeViewController::registerScreen() {
     ui::ScreenFactory::registerClass<ZVMeViewController>(kClassName);
 }
 
-std::shared_ptr<ZVMeViewController> ZVMeViewController::self() {
-    return std::dynamic_pointer_cast<ZVMeViewController>(sharedController());
-}
-
 // ---- load and layout
 
 void ZVMeViewController::viewDidLoad() {
@@ -149,7 +145,7 @@ void ZVMeViewController::buildViews() {
 
     auto header = ui::make<ui::Control>(Rect::make(0, 0, w, 150));
     header->setBackgroundColor(kMeHeaderColour);
-    std::weak_ptr<ZVMeViewController> weak = self();
+    std::weak_ptr<ZVMeViewController> weak = weakAs<ZVMeViewController>();
     header->addTarget(
         [weak](ui::Control&) {
             if (auto s = weak.lock()) s->meDetailInfoClick();
@@ -252,7 +248,7 @@ void ZVMeViewController::addEntry(const std::shared_ptr<ui::View>& parent, doubl
     const double w = parent->width();
     auto row = ui::make<ui::Control>(Rect::make(0, y, w, kMeRowHeight));
     row->setBackgroundColor(Color::white());
-    std::weak_ptr<ZVMeViewController> weak = self();
+    std::weak_ptr<ZVMeViewController> weak = weakAs<ZVMeViewController>();
     if (action)
         row->addTarget(
             [weak, action](ui::Control&) {
@@ -302,7 +298,7 @@ void ZVMeViewController::viewWillAppear(bool animated) {
     ZVBaseViewController::viewWillAppear(animated);
     user = UserModel::shareUserModel();
     ZVReportAbnormalDataMgr::shareMgr()->setDelegate(
-        std::static_pointer_cast<ZVReportAbnormalDataMgrDelegate>(self()));
+        std::static_pointer_cast<ZVReportAbnormalDataMgrDelegate>(sharedAs<ZVMeViewController>()));
     ZVUserInstance::accountMgr()->getUserBind();
     styleHeader();
     auto& defaults = platform::UserDefaults::standard();
@@ -385,7 +381,7 @@ void ZVMeViewController::showUnreadCount() {
 void ZVMeViewController::msBindHttpNotifycation() {
     ZVBaseViewController::msBindHttpNotifycation();
     auto& center = platform::NotificationCenter::defaultCenter();
-    std::weak_ptr<ZVMeViewController> weak = self();
+    std::weak_ptr<ZVMeViewController> weak = weakAs<ZVMeViewController>();
     const void* owner = observerOwner();
     auto result = [&center, owner, weak](const char* name, void (ZVMeViewController::*fn)(const MSBaseResult&)) {
         center.addObserver(owner, name, [weak, fn](const platform::Notification& n) {
@@ -402,7 +398,7 @@ void ZVMeViewController::msBindHttpNotifycation() {
 void ZVMeViewController::msBindMgrNotification() {
     ZVBaseViewController::msBindMgrNotification();
     auto& center = platform::NotificationCenter::defaultCenter();
-    std::weak_ptr<ZVMeViewController> weak = self();
+    std::weak_ptr<ZVMeViewController> weak = weakAs<ZVMeViewController>();
     center.addObserver(observerOwner(), NTF_MGR_QQ_CONNECT_FINISHED, [weak](const platform::Notification& n) {
         if (auto s = weak.lock()) s->qqBindFinished(n);
     });

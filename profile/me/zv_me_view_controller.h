@@ -106,7 +106,6 @@ public:
     void setBNotLuanchPushNotify(bool v) { bNotLuanchPushNotify = v; }
 
 private:
-    std::shared_ptr<ZVMeViewController> self();
     void buildViews();
     void addEntry(const std::shared_ptr<platform::ui::View>& parent, double y, const char* key, const char* fallback,
                   void (ZVMeViewController::*action)(), std::shared_ptr<platform::ui::View>* outlet = nullptr,
