@@ -7,6 +7,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/makers.h"
+#include "platform/ui/picture_cache.h"
 
 namespace gfx = platform::gfx;
 using platform::Color;
@@ -56,13 +57,6 @@ std::shared_ptr<gfx::Image> ZVChatGroupsImage(const std::string& name) {
     std::string bare = name;
     if (bare.size() > 4 && bare.compare(bare.size() - 4, 4, ".png") == 0) bare.resize(bare.size() - 4);
     if (bare == "chatListCellHead" || bare == "back") return ZVChatListImage(bare);
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<gfx::Image>> made;
-    std::lock_guard lock(mutex);
-    auto it = made.find(bare);
-    if (it != made.end()) return it->second;
-    auto image = platform::ui::imageNamed(bare);
-    if (!image) image = chatGroupsDrawn(bare);
-    made[bare] = image;
-    return image;
+    static platform::ui::PictureCache pictures(chatGroupsDrawn);
+    return pictures.named(bare);
 }

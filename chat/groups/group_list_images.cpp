@@ -7,6 +7,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/makers.h"
+#include "platform/ui/picture_cache.h"
 
 namespace gfx = platform::gfx;
 using platform::Color;
@@ -56,16 +57,9 @@ std::shared_ptr<gfx::Image> groupListDrawn(const std::string& name) {
 }  // namespace
 
 std::shared_ptr<gfx::Image> ZVGroupListImage(const std::string& name) {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<gfx::Image>> made;
-    {
-        std::lock_guard lock(mutex);
-        auto it = made.find(name);
-        if (it != made.end()) return it->second;
-    }
-    auto image = platform::ui::imageNamed(name);
-    if (!image) image = groupListDrawn(name);
-    if (!image) return ZVChatListImage(name);
-    std::lock_guard lock(mutex);
-    return made.emplace(name, image).first->second;
+    static platform::ui::PictureCache pictures([](const std::string& name) {
+        auto image = groupListDrawn(name);
+        return image ? image : ZVChatListImage(name);
+    });
+    return pictures.named(name);
 }

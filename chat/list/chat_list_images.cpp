@@ -7,6 +7,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/makers.h"
+#include "platform/ui/picture_cache.h"
 
 namespace gfx = platform::gfx;
 using platform::Color;
@@ -87,13 +88,6 @@ std::shared_ptr<gfx::Image> chatListDrawn(const std::string& name) {
 }  // namespace
 
 std::shared_ptr<gfx::Image> ZVChatListImage(const std::string& name) {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<gfx::Image>> made;
-    std::lock_guard lock(mutex);
-    auto it = made.find(name);
-    if (it != made.end()) return it->second;
-    auto image = platform::ui::imageNamed(name);
-    if (!image) image = chatListDrawn(name);
-    made[name] = image;
-    return image;
+    static platform::ui::PictureCache pictures(chatListDrawn);
+    return pictures.named(name);
 }

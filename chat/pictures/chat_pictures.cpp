@@ -10,6 +10,7 @@
 #include "platform/graphics/image.h"
 #include "platform/graphics/path.h"
 #include "platform/ui/makers.h"
+#include "platform/ui/picture_cache.h"
 
 using platform::Color;
 using platform::Point;
@@ -474,14 +475,8 @@ std::shared_ptr<gfx::Image> chatDraw(const std::string& key) {
 }  // namespace
 
 std::shared_ptr<gfx::Image> ChatPictures::drawn(const std::string& name) {
-    static std::mutex lock;
-    static std::map<std::string, std::shared_ptr<gfx::Image>> made;
-    const std::string key = chatPictureKey(name);
-    std::lock_guard<std::mutex> hold(lock);
-    if (auto it = made.find(key); it != made.end()) return it->second;
-    auto image = chatDraw(key);
-    if (image) made.emplace(key, image);
-    return image;
+    static platform::ui::PictureCache pictures(chatDraw, platform::ui::PictureCache::Source::DrawnOnly);
+    return pictures.named(chatPictureKey(name));
 }
 
 std::shared_ptr<gfx::Image> ChatPictures::named(const std::string& name) {

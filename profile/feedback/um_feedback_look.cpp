@@ -7,6 +7,7 @@
 #include "platform/graphics/image.h"
 #include "platform/runtime/bundle.h"
 #include "platform/ui/makers.h"
+#include "platform/ui/picture_cache.h"
 
 using platform::Color;
 using platform::Point;
@@ -150,9 +151,6 @@ std::shared_ptr<gfx::Image> umDrawn(const std::string& name) {
 }  // namespace
 
 std::shared_ptr<gfx::Image> UMFeedbackPicture(const std::string& name) {
-    static std::map<std::string, std::shared_ptr<gfx::Image>> drawn;
-    if (auto file = platform::ui::imageNamed(name)) return file;
-    auto& kept = drawn[name];
-    if (!kept) kept = umDrawn(name);
-    return kept;
+    static platform::ui::PictureCache pictures([](const std::string& name) { return umDrawn(name); });
+    return pictures.named(name);
 }

@@ -5,6 +5,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/makers.h"
+#include "platform/ui/picture_cache.h"
 #include "profile/metable/zv_me_cells.h"
 
 using platform::Color;
@@ -87,13 +88,10 @@ std::shared_ptr<gfx::Image> meArtHead() {
 }  // namespace
 
 std::shared_ptr<gfx::Image> ZVMeCellArt::named(const std::string& name) {
-    static std::map<std::string, std::shared_ptr<gfx::Image>> made;
-    auto& slot = made[name];
-    if (slot) return slot;
-    slot = platform::ui::imageNamed(name);
-    if (slot) return slot;
-    if (name == "icon_sub_next") slot = meArtChevron();
-    else if (name == "img_head_default" || name == "default_avatar") slot = meArtHead();
-    else slot = meArtIcon(name);
-    return slot;
+    static platform::ui::PictureCache pictures([](const std::string& name) -> platform::ui::PictureCache::Image {
+        if (name == "icon_sub_next") return meArtChevron();
+        if (name == "img_head_default" || name == "default_avatar") return meArtHead();
+        return meArtIcon(name);
+    });
+    return pictures.named(name);
 }

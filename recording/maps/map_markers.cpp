@@ -8,6 +8,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/image.h"
+#include "platform/ui/picture_cache.h"
 
 namespace gfx = platform::gfx;
 using platform::Color;
@@ -56,15 +57,15 @@ std::shared_ptr<gfx::Image> drawnStandIn(const std::string& name) {
 }  // namespace
 
 std::shared_ptr<gfx::Image> zvMarkerImage(const std::string& name) {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<gfx::Image>> cache;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto& slot = cache[name];
-    if (!slot) {
-        if (auto path = MSLocalizable::shared().localizedImagePath(name)) slot = gfx::Image::fromFile(*path);
-        if (!slot) slot = drawnStandIn(name);
-    }
-    return slot;
+    // The language's own marker picture, else a drawn stand-in.
+    static platform::ui::PictureCache pictures(
+        [](const std::string& name) -> platform::ui::PictureCache::Image {
+            if (auto path = MSLocalizable::shared().localizedImagePath(name))
+                if (auto file = gfx::Image::fromFile(*path)) return file;
+            return drawnStandIn(name);
+        },
+        platform::ui::PictureCache::Source::DrawnOnly);
+    return pictures.named(name);
 }
 
 std::string zvStartMarkerName() { return MSLocalizable::shared().localizedStringForKey("map.point.start.image"); }

@@ -6,6 +6,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/crypto.h"
+#include "platform/ui/picture_cache.h"
 #include "records/weekreport/zv_health_week.h"
 
 using platform::Color;
@@ -115,13 +116,15 @@ std::shared_ptr<gfx::Image> weekArtCode() {
 }  // namespace
 
 std::shared_ptr<gfx::Image> ZVHealthWeekArt::named(const std::string& name) {
-    static std::map<std::string, std::shared_ptr<gfx::Image>> made;
-    auto& slot = made[name];
-    if (slot) return slot;
-    if (name == "health_week_green") slot = weekArtMarker(Color::rgb255(28, 192, 25));
-    else if (name == "health_week_orange") slot = weekArtMarker(Color::rgb255(255, 170, 13));
-    else if (name == "health_qr_code") slot = weekArtCode();
-    else if (name == "default_avatar") slot = weekArtAvatar();
-    else if (name.rfind("health_week_", 0) == 0) slot = weekArtFood(name);
-    return slot;
+    static platform::ui::PictureCache pictures(
+        [](const std::string& name) -> platform::ui::PictureCache::Image {
+            if (name == "health_week_green") return weekArtMarker(Color::rgb255(28, 192, 25));
+            if (name == "health_week_orange") return weekArtMarker(Color::rgb255(255, 170, 13));
+            if (name == "health_qr_code") return weekArtCode();
+            if (name == "default_avatar") return weekArtAvatar();
+            if (name.rfind("health_week_", 0) == 0) return weekArtFood(name);
+            return nullptr;
+        },
+        platform::ui::PictureCache::Source::DrawnOnly);
+    return pictures.named(name);
 }

@@ -8,6 +8,7 @@
 #include "platform/graphics/filters.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/makers.h"
+#include "platform/ui/picture_cache.h"
 
 using platform::Color;
 using platform::Rect;
@@ -126,10 +127,10 @@ std::map<std::string, std::string> ZVMedalImageTable::dictionary(const std::stri
     return out;
 }
 
-std::shared_ptr<gfx::Image> ZVMedalImageTable::picture(const std::string& name) {
-    static std::map<std::string, std::shared_ptr<gfx::Image>> made;
-    if (auto it = made.find(name); it != made.end()) return it->second;
-    if (auto bundled = platform::ui::imageNamed(name)) return made[name] = bundled;
+namespace {
+
+// A medal's picture by its name: "<medal>[_s][_b]" (small, greyed).
+std::shared_ptr<gfx::Image> medalDrawn(const std::string& name) {
     std::string base = name;
     bool grey = false, small = false;
     auto strip = [&base](const std::string& suffix) {
@@ -141,9 +142,16 @@ std::shared_ptr<gfx::Image> ZVMedalImageTable::picture(const std::string& name) 
     };
     grey = strip("_b");
     small = strip("_s");
-    const auto names = medalSplit(imageNames());
+    const auto names = medalSplit(ZVMedalImageTable::imageNames());
     if (std::find(names.begin(), names.end(), base) == names.end()) return nullptr;
     auto image = drawMedal(base, small);
     if (grey && image) image = gfx::grayscale(*image);
-    return made[name] = image;
+    return image;
+}
+
+}  // namespace
+
+std::shared_ptr<gfx::Image> ZVMedalImageTable::picture(const std::string& name) {
+    static platform::ui::PictureCache pictures(medalDrawn);
+    return pictures.named(name);
 }

@@ -6,6 +6,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/path.h"
+#include "platform/ui/picture_cache.h"
 
 using platform::Color;
 using platform::Point;
@@ -88,17 +89,17 @@ std::shared_ptr<gfx::Image> picturesListIcon(Color fill) {
 }  // namespace
 
 std::shared_ptr<gfx::Image> ZVMessagePictures::named(const std::string& name) {
-    static std::mutex lock;
-    static std::map<std::string, std::shared_ptr<gfx::Image>> made;
-    std::lock_guard<std::mutex> hold(lock);
-    if (auto it = made.find(name); it != made.end()) return it->second;
-    std::shared_ptr<gfx::Image> image;
-    if (name == "msg_bubble_left") image = picturesBubble(true, Color::white(), Color::rgb255(214, 216, 220));
-    else if (name == "msg_bubble_right") image = picturesBubble(false, Color::rgb255(38, 160, 242), Color::rgb255(38, 160, 242));
-    else if (name == "chat_timeline_bg.png") image = picturesTimeline();
-    else if (name == "default_avatar") image = picturesAvatar();
-    else if (name == "icon_newfriend.png") image = picturesListIcon(Color::rgb255(255, 149, 0));
-    else if (name == "icon_stranger.png") image = picturesListIcon(Color::rgb255(142, 142, 147));
-    if (image) made.emplace(name, image);
-    return image;
+    static platform::ui::PictureCache pictures(
+        [](const std::string& name) -> platform::ui::PictureCache::Image {
+            if (name == "msg_bubble_left") return picturesBubble(true, Color::white(), Color::rgb255(214, 216, 220));
+            if (name == "msg_bubble_right")
+                return picturesBubble(false, Color::rgb255(38, 160, 242), Color::rgb255(38, 160, 242));
+            if (name == "chat_timeline_bg.png") return picturesTimeline();
+            if (name == "default_avatar") return picturesAvatar();
+            if (name == "icon_newfriend.png") return picturesListIcon(Color::rgb255(255, 149, 0));
+            if (name == "icon_stranger.png") return picturesListIcon(Color::rgb255(142, 142, 147));
+            return nullptr;
+        },
+        platform::ui::PictureCache::Source::DrawnOnly);
+    return pictures.named(name);
 }

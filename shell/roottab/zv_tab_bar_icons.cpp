@@ -6,6 +6,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/makers.h"
+#include "platform/ui/picture_cache.h"
 
 using platform::Color;
 using platform::Point;
@@ -64,11 +65,6 @@ std::shared_ptr<platform::gfx::Image> drawnTabIcon(const std::string& name) {
 }  // namespace
 
 std::shared_ptr<platform::gfx::Image> ZVTabBarIcon(const std::string& name) {
-    static std::map<std::string, std::shared_ptr<platform::gfx::Image>> cache;
-    auto it = cache.find(name);
-    if (it != cache.end()) return it->second;
-    auto image = platform::ui::imageNamed(name);
-    if (!image) image = drawnTabIcon(name);
-    cache[name] = image;
-    return image;
+    static platform::ui::PictureCache pictures(drawnTabIcon);
+    return pictures.named(name);
 }

@@ -9,6 +9,7 @@
 #include "platform/net/url.h"
 #include "platform/runtime/answer_fields.h"
 #include "platform/ui/makers.h"
+#include "platform/ui/picture_cache.h"
 #include "profile/metable/zv_me_cells.h"
 
 namespace answer = platform::answer;
@@ -92,15 +93,12 @@ std::shared_ptr<gfx::Image> socialArtGreen() {
 }  // namespace
 
 std::shared_ptr<gfx::Image> ZVSocialArt::named(const std::string& name) {
-    static std::map<std::string, std::shared_ptr<gfx::Image>> made;
-    auto& slot = made[name];
-    if (slot) return slot;
-    slot = platform::ui::imageNamed(name);
-    if (slot) return slot;
-    if (name == "female_orange") slot = socialArtSex(true);
-    else if (name == "male_green") slot = socialArtSex(false);
-    else if (name == "icon80x80") slot = socialArtIcon();
-    else if (name == "detail_like_bg_green") slot = socialArtGreen();
-    else slot = ZVMeCellArt::named(name);
-    return slot;
+    static platform::ui::PictureCache pictures([](const std::string& name) -> platform::ui::PictureCache::Image {
+        if (name == "female_orange") return socialArtSex(true);
+        if (name == "male_green") return socialArtSex(false);
+        if (name == "icon80x80") return socialArtIcon();
+        if (name == "detail_like_bg_green") return socialArtGreen();
+        return ZVMeCellArt::named(name);
+    });
+    return pictures.named(name);
 }
