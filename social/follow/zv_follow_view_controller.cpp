@@ -23,6 +23,7 @@
 #include "platform/widgets/refresh.h"
 #include "platform/widgets/remote_image.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
+#include "social/follow/zv_list_answer.h"
 
 namespace answer = platform::answer;
 
@@ -271,9 +272,14 @@ void ZVFollowViewController::msUserFollowFinished(const MSBaseResult& r) {
     if (it == pageRequests_.end()) return;
     const PageAsk ask = it->second;
     pageRequests_.erase(it);
-    if (!r.success || !r.data.is_object()) return;
-    const Json infos = r.data.value("infos", Json::array());
-    if (!infos.is_array()) return;
+    // A refused or unreadable page is said (once for a pull: the newcomers'
+    // request goes along with the page); the rows shown stay.
+    const ZVListAnswer answer = ZVListAnswer::read(r, "infos");
+    if (!answer.ok) {
+        if (!answer.problem.empty() && ask.place != Place::Before) showShortMsg(answer.problem);
+        return;
+    }
+    const Json& infos = answer.list;
     std::vector<ZVFollowModel> fresh;
     for (const auto& dic : infos) {
         ZVFollowModel row = ZVFollowModel::initWithDic(dic);

@@ -16,6 +16,7 @@
 #include "platform/ui/screen_factory.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "social/follow/zv_follow_model.h"
+#include "social/follow/zv_list_answer.h"
 #include "social/friends/zv_friend_look.h"
 
 namespace answer = platform::answer;
@@ -88,15 +89,20 @@ void ZVFriendContactsViewController::viewWillAppear(bool animated) {
 }
 
 // The friends' ids, then their profiles in one request. A list without
-// friends empties the screen at once: a friendship ended on the server shows.
+// friends empties the screen at once: a friendship ended on the server shows;
+// a refused or unreadable answer is said and keeps the rows.
 void ZVFriendContactsViewController::msGetFriendListFinished(const MSBaseResult& r) {
     if (!tickets_.take(r, kFriendListFriends)) return;
     endLoadingAnimation();
-    if (!r.success) return;
+    const ZVListAnswer answer = ZVListAnswer::read(r, "friends");
+    if (!answer.ok) {
+        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        return;
+    }
     std::vector<std::int64_t> ids;
     Json statuses = Json::array();
     Json userIds = Json::array();
-    for (const auto& row : ZVDataSolver::parseGetFriendListData(r.data)) {
+    for (const auto& row : answer.list) {
         if (!row.is_object()) continue;
         const std::int64_t id = answer::integer(row, "friend_user_id", answer::Texts::Leading).value_or(0);
         if (id <= 0) continue;
@@ -120,7 +126,11 @@ void ZVFriendContactsViewController::msGetFriendListFinished(const MSBaseResult&
 void ZVFriendContactsViewController::msRequestFinished(const MSBaseResult& r) {
     if (!tickets_.take(r, kFriendListProfiles)) return;
     endLoadingAnimation();
-    if (!r.success) return;
+    const ZVListAnswer answer = ZVListAnswer::read(r, "info");
+    if (!answer.ok) {
+        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        return;
+    }
     auto users = ZVDataSolver::parseGetUserInfoData(r.data);
     auto rank = [this](const std::shared_ptr<UserModel>& u) {
         const auto at = std::find(friendIds_.begin(), friendIds_.end(),

@@ -20,6 +20,7 @@
 #include "platform/widgets/remote_image.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "social/follow/zv_follow_model.h"
+#include "social/follow/zv_list_answer.h"
 #include "social/invite/zv_add_follow_view_controller.h"
 
 namespace answer = platform::answer;
@@ -274,12 +275,17 @@ void ZVCircleInviteFriendViewController::actionSearch() {
 void ZVCircleInviteFriendViewController::msGetInviteFriendCicleFinished(const MSBaseResult& r) {
     if (tickets_.take(r, kCirclePage)) {
         pageAwaited_ = false;
-        if (!r.success || !r.data.is_object()) return;
+        // A refused or unreadable page is said; the candidates shown stay.
+        const ZVListAnswer page = ZVListAnswer::read(r, "infos");
+        if (!page.ok) {
+            if (!page.problem.empty()) showShortMsg(page.problem);
+            return;
+        }
         const std::int64_t next = answer::integer(r.data, "next_begin_cnt", answer::Texts::Leading).value_or(0);
         if (next <= nextBeginCnt) return;  // a page already taken
         nextBeginCnt = next;
         isHasMore = answer::integer(r.data, "has_more", answer::Texts::Leading).value_or(0) == 1;
-        for (const auto& dic : r.data.value("infos", Json::array()))
+        for (const auto& dic : page.list)
             inviteFriendCircleArray.push_back(ZVCircleInviteModel::initWithDictionary(dic));
         zelvoFriendTV->reloadData();
         if (auto* footer = platform::widgets::LoadMoreFooter::of(*zelvoFriendTV)) footer->setNeedsLayout();
@@ -288,9 +294,13 @@ void ZVCircleInviteFriendViewController::msGetInviteFriendCicleFinished(const MS
     }
     if (!tickets_.take(r, kCircleSearch)) return;
     endLoadingAnimation();
-    if (!r.success || !r.data.is_object()) return;
-    const Json infos = r.data.value("infos", Json::array());
-    if (!infos.is_array() || infos.empty()) {
+    const ZVListAnswer found = ZVListAnswer::read(r, "infos");
+    if (!found.ok) {
+        if (!found.problem.empty()) showShortMsg(found.problem);
+        return;
+    }
+    const Json& infos = found.list;
+    if (infos.empty()) {
         placeHeader(false);
         showShortMsg(MSLocalizedString("ZVAddFollowViewController.userNotExist.msg"));
         return;

@@ -11,6 +11,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "social/addressbook/zv_address_book_view_controller.h"
+#include "social/follow/zv_list_answer.h"
 #include "social/friends/zv_friend_look.h"
 #include "social/search/zv_user_search_view_controller.h"
 
@@ -80,11 +81,17 @@ void ZVAddFriendsViewController::viewWillAppear(bool animated) {
 }
 
 // The suggested ids, then their profiles. No suggestion left empties the
-// section at once: people who became friends meanwhile do not stay listed.
+// section at once: people who became friends meanwhile do not stay listed;
+// a refused or unreadable answer is said and keeps the rows.
 void ZVAddFriendsViewController::msGetMayFriendsFinished(const MSBaseResult& r) {
     endLoadingAnimation();
-    if (!tickets_.take(r, kAddFriendsSuggested) || !r.success) return;
-    const Json ids = ZVDataSolver::parseGetMaybeFriendsData(r.data);
+    if (!tickets_.take(r, kAddFriendsSuggested)) return;
+    const ZVListAnswer answer = ZVListAnswer::read(r, "user_ids");
+    if (!answer.ok) {
+        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        return;
+    }
+    const Json& ids = answer.list;
     if (ids.empty()) {
         maybeFriendModels.clear();
         tableView->reloadData();
@@ -95,7 +102,12 @@ void ZVAddFriendsViewController::msGetMayFriendsFinished(const MSBaseResult& r) 
 
 void ZVAddFriendsViewController::msRequestFinished(const MSBaseResult& r) {
     endLoadingAnimation();
-    if (!tickets_.take(r, kAddFriendsProfiles) || !r.success) return;
+    if (!tickets_.take(r, kAddFriendsProfiles)) return;
+    const ZVListAnswer answer = ZVListAnswer::read(r, "info");
+    if (!answer.ok) {
+        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        return;
+    }
     maybeFriendModels = ZVDataSolver::parseGetUserInfoData(r.data);
     tableView->reloadData();
 }

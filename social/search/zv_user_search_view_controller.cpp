@@ -13,6 +13,7 @@
 #include "platform/ui/screen_factory.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "social/follow/zv_follow_model.h"
+#include "social/follow/zv_list_answer.h"
 #include "social/friends/zv_friend_look.h"
 
 namespace answer = platform::answer;
@@ -143,11 +144,14 @@ void ZVUserSearchViewController::showNoResult() {
 void ZVUserSearchViewController::msSearchUserFinished(const MSBaseResult& r) {
     endLoadingAnimation();
     if (!tickets_.take(r, kUserSearchMatches) || r.mid != matchMid_) return;
-    // A refusal by the server counts as no match; a request that got no
-    // answer shows nothing.
-    const bool answered = r.success || (r.error && !r.error->data.is_null());
-    if (!answered) return;
-    const Json ids = r.success ? ZVDataSolver::parseSearchUserData(r.data) : Json::array();
+    // A refused or unreadable answer is said as such, not as "nobody found",
+    // and the last results stay.
+    const ZVListAnswer answer = ZVListAnswer::readAny(r, {"exact_user_ids", "fuzzy_user_ids"});
+    if (!answer.ok) {
+        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        return;
+    }
+    const Json ids = ZVDataSolver::parseSearchUserData(r.data);
     if (ids.empty()) {
         showNoResult();
         return;
@@ -160,7 +164,12 @@ void ZVUserSearchViewController::msSearchUserFinished(const MSBaseResult& r) {
 void ZVUserSearchViewController::msRequestFinished(const MSBaseResult& r) {
     if (!tickets_.take(r, kUserSearchProfiles)) return;
     endLoadingAnimation();
-    if (r.mid != profileMid_ || !r.success) return;
+    if (r.mid != profileMid_) return;
+    const ZVListAnswer answer = ZVListAnswer::read(r, "info");
+    if (!answer.ok) {
+        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        return;
+    }
     userModels = ZVDataSolver::parseGetUserInfoData(r.data);
     searchResultTV->reloadData();
     if (userModels.empty()) showNoResult();

@@ -9,6 +9,7 @@
 #include "foundation/hubs/zv_online_config.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/navigation.h"
+#include "social/follow/tests/broken_list_peer.h"
 #include "social/follow/tests/social_test_support.h"
 #include "social/follow/zv_follow_view_controller.h"
 
@@ -172,6 +173,37 @@ TEST_F(FollowListTest, AFanWhoComesOrGoesBetweenTwoPagesShiftsNoRow) {
             EXPECT_NE(std::find(shown.begin(), shown.end(), u), shown.end()) << "fan " << u << " missed";
         if (c.comes) EXPECT_EQ(shown.front(), newcomer) << "the newest fan first";
     }
+}
+
+// A page the server refuses or that cannot be read is said once for the
+// pull, and the rows shown stay.
+TEST_F(FollowListTest, ARefusedOrUnreadablePageIsSaidAndTheRowsStay) {
+    const std::int64_t me = signedInUser("13800000631");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(appServer().addFollow(me, appServer().addUser("r" + std::to_string(i))));
+    auto list = openList(me, ZVFollowViewController::kFollows, true);
+    ASSERT_TRUE(runUntilTrue([&] { return list->rows().size() == 3; }));
+    const auto shown = ids(*list);
+    socialtest::BrokenListPeer peer;
+    peer.takeOver();
+    for (const auto& broken : socialtest::brokenListAnswers("infos")) {
+        SCOPED_TRACE(broken.form);
+        advance(3);
+        settle();
+        ASSERT_FALSE(peer.shows(*driver, broken.said));
+        peer.server.answer("/sport/user_follow", broken.answer);
+        const auto asked = peer.server.requestCount("/sport/user_follow");
+        pullUp(*list->followTV);
+        ASSERT_TRUE(runUntilTrue([&] { return peer.server.requestCount("/sport/user_follow") >= asked + 2; }));
+        EXPECT_TRUE(runUntilTrue([&] {
+            driver->settle();
+            return peer.shows(*driver, broken.said);
+        }));
+        settle();
+        EXPECT_EQ(ids(*list), shown);
+        const auto texts = driver->visibleTexts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), broken.said), 1) << "said once";
+    }
+    writeScreen("follow_list_broken_answer");
 }
 
 TEST_F(FollowListTest, AnotherUsersListShowsMeWithoutAButtonAndStrangersWithTheFollowButton) {

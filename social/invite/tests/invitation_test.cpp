@@ -15,6 +15,7 @@
 #include "platform/ui/navigation.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "social/addressbook/zv_address_book_view_controller.h"
+#include "social/follow/tests/broken_list_peer.h"
 #include "social/follow/tests/social_test_support.h"
 #include "social/follow/zv_follow_model.h"
 #include "social/invite/zv_add_follow_view_controller.h"
@@ -296,6 +297,50 @@ TEST_F(CircleInvitationTest, CandidatesPageToTheEndAndInvitationsReachTheServer)
     settle(1);
     const auto texts = driver->visibleTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "邀请已发送"), texts.end());
+}
+
+// A page of candidates or a search the server refuses or that cannot be
+// read is said and the candidates shown stay.
+TEST_F(CircleInvitationTest, ARefusedOrUnreadableAnswerIsSaidAndTheCandidatesStay) {
+    const std::int64_t me = signedInUser("13800000809");
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(appServer().addFollow(me, appServer().addUser("c" + std::to_string(i))));
+    auto circle = openCircle("c9");
+    ASSERT_TRUE(runUntilTrue([&] { return circle->inviteFriendCircleArray.size() == 10; }));
+    settle();
+    auto nicksShown = [&] {
+        std::vector<std::string> out;
+        for (const auto& m : circle->inviteFriendCircleArray) out.push_back(m.nick);
+        return out;
+    };
+    const auto before = nicksShown();
+    socialtest::BrokenListPeer peer;
+    peer.takeOver();
+    const std::string path = "/invite/get_invite_friend_circle";
+    for (bool searching : {false, true}) {
+        for (const auto& broken : socialtest::brokenListAnswers("infos")) {
+            SCOPED_TRACE(std::string(searching ? "search: " : "page: ") + broken.form);
+            advance(3);
+            settle();
+            ASSERT_FALSE(peer.shows(*driver, broken.said));
+            peer.server.answer(path, broken.answer);
+            const auto asked = peer.server.requestCount(path);
+            if (searching) {
+                driver->clear(circle->searchTF.get());
+                driver->type(circle->searchTF.get(), "c1");
+                ASSERT_TRUE(driver->tap(circle->searchBtn));
+            } else {
+                pullUp(*circle->zelvoFriendTV);
+            }
+            ASSERT_TRUE(runUntilTrue([&] { return peer.server.requestCount(path) > asked; }));
+            EXPECT_TRUE(runUntilTrue([&] {
+                driver->settle();
+                return peer.shows(*driver, broken.said);
+            }));
+            settle();
+            EXPECT_EQ(nicksShown(), before);
+            EXPECT_FALSE(peer.shows(*driver, "用户不存在")) << "no \"nobody\" for a broken answer";
+        }
+    }
 }
 
 TEST_F(CircleInvitationTest, TheSearchShowsTheFirstCandidateInOneReusedRow) {
