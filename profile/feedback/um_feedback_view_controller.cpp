@@ -55,6 +55,7 @@ UMFeedbackViewController::UMFeedbackViewController() {
     setTitle(UMFeedbackText("ZV_official_qq"));
     feedback = UMFeedback::sharedInstance();
     delegate = feedback;
+    bindProperty("draftText", draftText);
 }
 
 std::shared_ptr<UMFeedbackViewController> UMFeedbackViewController::feedbackViewController() {
@@ -182,6 +183,11 @@ void UMFeedbackViewController::viewWillAppear(bool animated) {
     refreshData();
     scrollToLastRow(true);
     inputToolBar->cleanInputText();
+    // A text written before the conversation opened waits in the bar, once.
+    if (!draftText.empty()) {
+        inputToolBar->inputTextView->setTextAnnounced(draftText);
+        draftText.clear();
+    }
     auto inset = mTableView->contentInset();
     inset.bottom = 0;
     mTableView->setContentInset(inset);

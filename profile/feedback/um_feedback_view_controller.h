@@ -60,6 +60,9 @@ public:
 
     const std::vector<Json>& topicAndReplies() const { return feedback->topicAndReplies(); }
     std::shared_ptr<UMRecorder> recorder() const { return feedback->getRecorder(); }
+    // Put into the input bar at the next appearance (the plain feedback
+    // form hands over what was typed there); property "draftText".
+    std::string draftText;
     UMRadialView& radialView();
     bool hasRadialView() const { return radialView_ != nullptr; }
     // The feedback area's top: 64 in portrait, 32 in landscape, 0 for any

@@ -45,7 +45,11 @@ void UMRadialView::layoutSubviews() {
     infoLabel()->setFrame(Rect::make(w / 2 - 100, 110, 200, 30));
 }
 
+// A new note shows the overlay again: the warning of the last one no
+// longer hides it.
 void UMRadialView::showRecordInfo() {
+    if (dismissal_) dismissal_->invalidate();
+    dismissal_.reset();
     countLabel->setHidden(true);
     imageView->setHidden(false);
     imageView->image = UMFeedbackPicture("umeng_fb_audio_dialog_content");

@@ -1,5 +1,7 @@
 #include "profile/settings/zv_feedback_view_controller.h"
 
+#include <any>
+
 #include "foundation/lang/ms_localizable.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/makers.h"
@@ -74,7 +76,9 @@ void ZVFeedbackViewController::goBack() {
 void ZVFeedbackViewController::seedClick() {
     view()->endEditing(true);
     auto nav = navigationController();
-    auto conversation = ui::ScreenFactory::create("UMFeedbackViewController");
+    // What was typed goes along into the conversation's input bar.
+    auto conversation = ui::ScreenFactory::create(
+        "UMFeedbackViewController", {{"draftText", std::any(feedbackInfoTV->text())}});
     if (!nav || !conversation) {
         showShortMsg(MSLocalizedString("ZVFeedbackViewController.unavailable.text"));
         return;

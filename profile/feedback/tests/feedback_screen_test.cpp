@@ -348,6 +348,20 @@ TEST_F(FeedbackScreenTest, AVoiceNoteStopsAtSixtySecondsAndIsSentWholeOnce) {
     EXPECT_TRUE(screen->radialView().isHidden());
     EXPECT_EQ(screen->mTableView->numberOfRows(0), 0);
 
+    // Pressed again while the warning shows: the new note keeps its overlay
+    // past the warning's time.
+    holdToSpeak(*screen, 0.9);
+    ASSERT_FALSE(screen->radialView().isHidden());
+    button.sendActionsForControlEvents(ui::ControlEventTouchDown);
+    runUntilIdle();
+    advance(UMRadialView::kWarningSeconds + 0.05);
+    EXPECT_FALSE(screen->radialView().isHidden());
+    EXPECT_EQ(ui::UiTestDriver::textOf(screen->radialView().infoLabel()), "手指上滑，取消发送");
+    advance(2);
+    button.sendActionsForControlEvents(ui::ControlEventTouchUpOutside);
+    awaitAnswers();
+    EXPECT_TRUE(screen->radialView().isHidden());
+
     // Released outside: given up.
     holdToSpeak(*screen, 5, false);
     EXPECT_EQ(screen->mTableView->numberOfRows(0), 0);

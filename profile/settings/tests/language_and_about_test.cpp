@@ -10,6 +10,9 @@
 #include "platform/runtime/settings.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/label.h"
+#include "profile/feedback/um_chat_tool_bar.h"
+#include "profile/feedback/um_feedback_view_controller.h"
+#include "profile/feedback/um_text_view.h"
 #include "profile/settings/zv_about_view_controller.h"
 #include "profile/settings/zv_developer_view_controller.h"
 #include "profile/settings/zv_feedback_view_controller.h"
@@ -196,13 +199,22 @@ TEST_F(LanguageAndAboutTest, PlainFeedbackPlaceholderFollowsTheText) {
     EXPECT_TRUE(screen->feedbackInfoTV->isFirstResponder());
     ASSERT_TRUE(driver_->tapAt({160, 500}));
     EXPECT_FALSE(screen->feedbackInfoTV->isFirstResponder());
-    // Sending hands over to the conversation with the support; the form
-    // keeps its text.
+    // Sending hands over to the conversation with the support: the text
+    // typed waits in its input bar, ready to go, and the form keeps it.
     ASSERT_TRUE(driver_->tap(screen->sendBtn));
     settle();
-    ASSERT_TRUE(nav->topViewController());
-    EXPECT_EQ(nav->topViewController()->className(), "UMFeedbackViewController");
+    auto conversation = std::dynamic_pointer_cast<UMFeedbackViewController>(nav->topViewController());
+    ASSERT_TRUE(conversation);
+    EXPECT_EQ(conversation->inputToolBar->inputTextView->text(), "地图很好用");
+    EXPECT_TRUE(conversation->inputToolBar->textValid());
+    EXPECT_TRUE(ui::UiTestDriver::isVisible(conversation->inputToolBar->rightButton.get()));
     EXPECT_EQ(screen->feedbackInfoTV->text(), "地图很好用");
+    // Only once: coming back to the conversation later finds the bar empty.
+    ASSERT_TRUE(driver_->tapBack(false));
+    settle();
+    nav->pushViewController(conversation, false);
+    settle();
+    EXPECT_EQ(conversation->inputToolBar->inputTextView->text(), "");
 }
 
 }  // namespace
