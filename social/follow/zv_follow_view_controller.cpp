@@ -190,6 +190,10 @@ void ZVFollowViewController::viewDidLoad() {
     followTV->dataSource = weakAs<ui::TableViewDataSource>();
     followTV->setDelegate(sharedAs<ui::TableViewDelegate>());
     root->addSubview(followTV);
+    emptyLabel = ui::makeLabel(Rect::make(15, kFollowBar + kFollowStrip + 60, w - 30, 24), Font::systemFont(15),
+                               kFollowGrey, ui::TextAlignment::Center);
+    emptyLabel->setHidden(true);
+    root->addSubview(emptyLabel);
     platform::widgets::LoadMoreFooter::attach(*followTV, [weak] {
         if (auto s = weak.lock()) s->loadMore();
     });
@@ -205,8 +209,17 @@ void ZVFollowViewController::viewDidLoad() {
     msLangInit();
 }
 
+// The bar names the list and whose it is.
 void ZVFollowViewController::msLangInit() {
-    if (mTitleLabel) mTitleLabel->setText(MSLocalizedString("ZVFollowViewController.mTitleLabel.text"));
+    const bool fans = showType == kFans, own = showsOwnLists();
+    if (mTitleLabel)
+        mTitleLabel->setText(MSLocalizedString(fans ? (own ? "ZVFollowViewController.mTitleLabel.fans.text"
+                                                           : "ZVFollowViewController.mTitleLabel.otherFans.text")
+                                                    : (own ? "ZVFollowViewController.mTitleLabel.text"
+                                                           : "ZVFollowViewController.mTitleLabel.other.text")));
+    if (emptyLabel)
+        emptyLabel->setText(MSLocalizedString(fans ? "ZVFollowViewController.noFans.text"
+                                                   : "ZVFollowViewController.noFollows.text"));
     if (addFollowTitleLabel)
         addFollowTitleLabel->setText(MSLocalizedString("ZVFollowViewController.addFollowTitleLabel.text"));
 }
@@ -220,6 +233,7 @@ void ZVFollowViewController::viewWillAppear(bool animated) {
     const bool header = showType == kFollows && ZVOnlineConfig::flag("mevc.inviteFriend.show");
     addFollowView->setHidden(!header);
     followTV->setTableHeaderView(header ? addFollowView : nullptr);
+    placeEmptyLabel();
 }
 
 void ZVFollowViewController::msBindHttpNotifycation() {
@@ -280,6 +294,7 @@ void ZVFollowViewController::msUserFollowFinished(const MSBaseResult& r) {
         return;
     }
     const Json& infos = answer.list;
+    answered_ = true;
     std::vector<ZVFollowModel> fresh;
     for (const auto& dic : infos) {
         ZVFollowModel row = ZVFollowModel::initWithDic(dic);
@@ -295,12 +310,22 @@ void ZVFollowViewController::msUserFollowFinished(const MSBaseResult& r) {
     rebuildRows();
 }
 
+void ZVFollowViewController::placeEmptyLabel() {
+    emptyLabel->setHidden(!(answered_ && rows_.empty()));
+    const auto header = followTV->tableHeaderView();
+    const double top = followTV->frame().origin.y + (header ? header->height() : 0) + 60;
+    emptyLabel->setFrame(Rect::make(15, top, view()->width() - 30, 24));
+}
+
 void ZVFollowViewController::rebuildRows() {
     rows_.clear();
     const bool own = showType == kFollows && showsOwnLists();
     for (const auto& row : received_)
         if (!own || row.userId() != ZVAppInstance::userId()) rows_.push_back(row);
     followTV->reloadData();
+    // Once the server has answered, an empty list says so (under the invite
+    // header when there is one).
+    placeEmptyLabel();
     // The footer stays right under the rows.
     if (auto* footer = platform::widgets::LoadMoreFooter::of(*followTV)) footer->setNeedsLayout();
 }

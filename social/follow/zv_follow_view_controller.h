@@ -94,6 +94,8 @@ public:
 
     // ---- outlets
     std::shared_ptr<platform::ui::Label> mTitleLabel, titleLabel, addFollowTitleLabel;
+    // Said over the table once an answer came and the list is empty.
+    std::shared_ptr<platform::ui::Label> emptyLabel;
     std::shared_ptr<platform::ui::TableView> followTV;
     std::shared_ptr<platform::ui::View> addFollowView;
 
@@ -105,10 +107,12 @@ private:
     void msUserFollowFinished(const MSBaseResult& r);
     void changeFollow(std::int64_t userId, bool follow);
     void rebuildRows();
+    void placeEmptyLabel();
     bool showsOwnLists() const;
     std::int64_t shownUserId() const;
 
     bool isFirstAppear_ = true;
+    bool answered_ = false;
     std::int64_t serverOffset_ = 0;
     // The server's rows received, in its order, each user once.
     std::vector<ZVFollowModel> received_;

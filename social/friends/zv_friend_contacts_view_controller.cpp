@@ -67,11 +67,17 @@ void ZVFriendContactsViewController::viewDidLoad() {
     tableView->dataSource = weakAs<ui::TableViewDataSource>();
     tableView->setDelegate(sharedAs<ui::TableViewDelegate>());
     root->addSubview(tableView);
+    emptyLabel = ui::makeLabel(Rect::make(15, ZVFriendLook::kBarHeight + 80, w - 30, 44), Font::systemFont(15),
+                               ZVFriendLook::faint(), ui::TextAlignment::Center);
+    emptyLabel->numberOfLines = 2;
+    emptyLabel->setHidden(true);
+    root->addSubview(emptyLabel);
     msLangInit();
 }
 
 void ZVFriendContactsViewController::msLangInit() {
     if (mTitleLabel) mTitleLabel->setText(MSLocalizedString("ZVFriendContactsViewController.mTitleLabel.text"));
+    if (emptyLabel) emptyLabel->setText(MSLocalizedString("ZVFriendContactsViewController.noFriends.text"));
 }
 
 void ZVFriendContactsViewController::msBindHttpNotifycation() {
@@ -115,6 +121,7 @@ void ZVFriendContactsViewController::msGetFriendListFinished(const MSBaseResult&
     if (ids.empty()) {
         friendList.clear();
         tableView->reloadData();
+        emptyLabel->setHidden(false);
         return;
     }
     ZVUserInstance::sportMgr()->getUserInfoOfMid(tickets_.issue(kFriendListProfiles),
@@ -140,6 +147,7 @@ void ZVFriendContactsViewController::msRequestFinished(const MSBaseResult& r) {
     std::stable_sort(users.begin(), users.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
     friendList = std::move(users);
     tableView->reloadData();
+    emptyLabel->setHidden(!friendList.empty());
 }
 
 std::shared_ptr<ui::TableViewCell> ZVFriendContactsViewController::cellForRow(ui::TableView& table,

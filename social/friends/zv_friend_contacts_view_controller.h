@@ -56,6 +56,8 @@ public:
     std::shared_ptr<platform::ui::TableView> tableView;
     std::shared_ptr<platform::ui::Button> addFriendBtn;
     std::shared_ptr<platform::ui::Label> mTitleLabel;
+    // Said once the server told of no friends; a tap on "+" finds some.
+    std::shared_ptr<platform::ui::Label> emptyLabel;
 
 private:
     void msGetFriendListFinished(const MSBaseResult& r);

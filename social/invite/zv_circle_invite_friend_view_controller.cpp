@@ -162,6 +162,11 @@ void ZVCircleInviteFriendViewController::viewDidLoad() {
     searchResultView->addSubview(searchResultTitleLabel);
     myZVFriendTitleLabel = ui::makeLabel(Rect::make(15, 0, w - 30, 34), Font::systemFont(13), kCircleGrey);
     headerView->addSubview(myZVFriendTitleLabel);
+    emptyLabel = ui::makeLabel(Rect::make(15, 0, w - 30, 44), Font::systemFont(14), kCircleGrey,
+                               ui::TextAlignment::Center);
+    emptyLabel->numberOfLines = 2;
+    emptyLabel->setHidden(true);
+    headerView->addSubview(emptyLabel);
 
     zelvoFriendTV = ui::make<ui::TableView>(Rect::make(0, kTitleBarHeight, w, h - kTitleBarHeight));
     zelvoFriendTV->separatorStyle = ui::TableViewCellSeparatorStyle::None;
@@ -192,6 +197,13 @@ void ZVCircleInviteFriendViewController::placeHeader(bool withResult) {
     y += searchBackView->height();
     myZVFriendTitleLabel->setFrame(Rect::make(15, y, w - 30, 34));
     y += 34;
+    showsResult_ = withResult;
+    const bool empty = pageAnswered_ && inviteFriendCircleArray.empty();
+    emptyLabel->setHidden(!empty);
+    if (empty) {
+        emptyLabel->setFrame(Rect::make(15, y, w - 30, 44));
+        y += 44;
+    }
     headerView->setFrame(Rect::make(0, 0, w, y));
     zelvoFriendTV->beginUpdates();
     zelvoFriendTV->setTableHeaderView(headerView);
@@ -217,6 +229,7 @@ void ZVCircleInviteFriendViewController::msLangInit() {
     searchResultTitleLabel->setText(
         MSLocalizedString("ZVCircleInviteFriendViewController.searchResultTitleLabel.text"));
     myZVFriendTitleLabel->setText(MSLocalizedString("ZVCircleInviteFriendViewController.myZVFriendTitleLabel.text"));
+    emptyLabel->setText(MSLocalizedString("ZVCircleInviteFriendViewController.noCandidates.text"));
     searchTF->placeholder = MSLocalizedString("ZVCircleInviteFriendViewController.searchTF.placeholder");
 }
 
@@ -281,13 +294,24 @@ void ZVCircleInviteFriendViewController::msGetInviteFriendCicleFinished(const MS
             if (!page.problem.empty()) showShortMsg(page.problem);
             return;
         }
+        pageAnswered_ = true;
+        // The empty state follows the rows (the header grows by its line).
+        auto placed = [this] {
+            if (emptyLabel->isHidden() != inviteFriendCircleArray.empty()) return;  // already right
+            placeHeader(showsResult_);
+            if (auto* footer = platform::widgets::LoadMoreFooter::of(*zelvoFriendTV)) footer->setNeedsLayout();
+        };
         const std::int64_t next = answer::integer(r.data, "next_begin_cnt", answer::Texts::Leading).value_or(0);
-        if (next <= nextBeginCnt) return;  // a page already taken
+        if (next <= nextBeginCnt) {  // a page already taken
+            placed();
+            return;
+        }
         nextBeginCnt = next;
         isHasMore = answer::integer(r.data, "has_more", answer::Texts::Leading).value_or(0) == 1;
         for (const auto& dic : page.list)
             inviteFriendCircleArray.push_back(ZVCircleInviteModel::initWithDictionary(dic));
         zelvoFriendTV->reloadData();
+        placed();
         if (auto* footer = platform::widgets::LoadMoreFooter::of(*zelvoFriendTV)) footer->setNeedsLayout();
         MSLog::logI("Function:%@ Line:%@ Des: msInviteFriendToCircleFinished", __func__, __LINE__);
         return;

@@ -101,6 +101,8 @@ public:
     // ---- outlets
     std::shared_ptr<platform::ui::Label> inviteFriendGetRewardTipLabel, myZVFriendTitleLabel,
         searchResultTitleLabel;
+    // Under the friends' title once the server told of nobody to invite.
+    std::shared_ptr<platform::ui::Label> emptyLabel;
     std::shared_ptr<platform::ui::TableView> zelvoFriendTV;
     std::shared_ptr<platform::ui::View> headerView, searchResultView;
     std::shared_ptr<platform::ui::Button> toZelvoBtn, rewardRankBtn;
@@ -114,6 +116,8 @@ private:
 
     bool isFirstAppear_ = true;
     bool pageAwaited_ = false;
+    bool pageAnswered_ = false;
+    bool showsResult_ = false;
     ZVRequestTickets tickets_;
     std::shared_ptr<platform::ui::TapGestureRecognizer> cellTap_;
     std::int64_t searchResultUserId_ = 0;

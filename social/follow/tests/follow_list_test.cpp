@@ -97,6 +97,8 @@ TEST_F(FollowListTest, FollowsAndFansOfMoreThanFortyUsersPageToTheEndInTheServer
         // The pages make up the server's whole list in its order.
         EXPECT_EQ(shown, serverList(me, c.type));
         EXPECT_EQ(list->titleLabel->text(), c.type == ZVFollowViewController::kFans ? "粉丝" : "关注");
+        EXPECT_EQ(list->mTitleLabel->text(), c.type == ZVFollowViewController::kFans ? "我的粉丝" : "我的关注");
+        EXPECT_FALSE(ui::UiTestDriver::isVisible(list->emptyLabel.get()));
         // Everyone shown is one I follow: a fan who follows me back shows "each other".
         auto* first = cellOf(*list, users[0]);
         ASSERT_NE(first, nullptr);
@@ -218,6 +220,7 @@ TEST_F(FollowListTest, AnotherUsersListShowsMeWithoutAButtonAndStrangersWithTheF
     auto fans = openList(ann, ZVFollowViewController::kFans);
     ASSERT_TRUE(runUntilTrue([&] { return fans->rows().size() == 3; }));
     settle();
+    EXPECT_EQ(fans->mTitleLabel->text(), "TA的粉丝");
     struct Row {
         std::int64_t user;
         const char* nick;
@@ -333,6 +336,39 @@ TEST_F(FollowListTest, FollowAndUnfollowChangeTheServerAndAFailedChangeKeepsTheR
     mendTheNetwork();
     EXPECT_FALSE(appServer().follows(me, ann));
     writeScreen("follow_failed_change");
+}
+
+// An empty list says so once the server has answered, below the invite
+// header where there is one.
+TEST_F(FollowListTest, AnEmptyListSaysSoOnceTheServerAnswered) {
+    const std::int64_t me = signedInUser("13800000641");
+    const std::int64_t ann = appServer().addUser("ann");
+    platform::UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, {{"mevc.inviteFriend.show", "YES"}});
+    struct Case {
+        std::int64_t owner;
+        int type;
+        const char* bar;
+        const char* said;
+    } cases[] = {{me, ZVFollowViewController::kFollows, "我的关注", "还没有关注任何人"},
+                 {me, ZVFollowViewController::kFans, "我的粉丝", "还没有粉丝"},
+                 {ann, ZVFollowViewController::kFollows, "TA的关注", "还没有关注任何人"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bar);
+        nav.reset();
+        driver = std::make_unique<ui::UiTestDriver>();
+        auto list = c.owner == me ? std::make_shared<ZVFollowViewController>()
+                                  : ZVFollowViewController::initWithUserId(c.owner);
+        list->setShowType(c.type);
+        nav = driver->openInNavigation(list);
+        ASSERT_TRUE(runUntilTrue([&] { return ui::UiTestDriver::isVisible(list->emptyLabel.get()); }));
+        settle();
+        EXPECT_EQ(list->mTitleLabel->text(), c.bar);
+        EXPECT_EQ(list->emptyLabel->text(), c.said);
+        if (auto header = list->followTV->tableHeaderView()) {
+            EXPECT_GE(list->emptyLabel->frame().origin.y, list->followTV->frame().origin.y + header->height());
+        }
+        if (c.type == ZVFollowViewController::kFollows && c.owner == me) writeScreen("follow_list_empty");
+    }
 }
 
 TEST_F(FollowListTest, TheInviteHeaderShowsOnlyOnTheFollowsListWhenTheOnlineFlagSaysSo) {

@@ -119,6 +119,7 @@ TEST_F(FriendScreensTest, AFriendListThatBecameEmptyOnTheServerEmptiesTheScreenA
     auto list = openFriendList();
     ASSERT_TRUE(runUntilTrue([&] { return list->friendList.size() == 1; }));
     settle();
+    EXPECT_FALSE(ui::UiTestDriver::isVisible(list->emptyLabel.get()));
     const auto profilesAsked = served("/sport/get_user_info");
 
     // A request that gets no answer leaves the rows.
@@ -140,6 +141,18 @@ TEST_F(FriendScreensTest, AFriendListThatBecameEmptyOnTheServerEmptiesTheScreenA
     settle();
     EXPECT_EQ(list->tableView->numberOfRows(0), 0);
     EXPECT_EQ(served("/sport/get_user_info"), profilesAsked);  // no profiles asked for nobody
+    // The empty list says so and where to find friends.
+    EXPECT_TRUE(ui::UiTestDriver::isVisible(list->emptyLabel.get()));
+    EXPECT_EQ(list->emptyLabel->text(), "还没有好友，点右上角的“+”添加");
+    writeScreen("friend_list_empty");
+    // A friend again: the rows, and nothing said.
+    ASSERT_TRUE(appServer().addFriends(me, ann));
+    nav->pushViewController(other, false);
+    settle();
+    nav->popViewController(false);
+    ASSERT_TRUE(runUntilTrue([&] { return list->friendList.size() == 1; }));
+    settle();
+    EXPECT_FALSE(ui::UiTestDriver::isVisible(list->emptyLabel.get()));
 }
 
 TEST_F(FriendScreensTest, TheRequestPushOpensTheAskerAndAcceptingClosesTheScreenThenShowsTheAnswer) {

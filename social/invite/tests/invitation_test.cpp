@@ -343,6 +343,31 @@ TEST_F(CircleInvitationTest, ARefusedOrUnreadableAnswerIsSaidAndTheCandidatesSta
     }
 }
 
+// Nobody to invite says so under the friends' title once the server has
+// answered; the first candidate takes the line away.
+TEST_F(CircleInvitationTest, NoCandidatesSaySoUnderTheFriendsTitle) {
+    const std::int64_t me = signedInUser("13800000810");
+    auto circle = std::make_shared<ZVCircleInviteFriendViewController>();
+    circle->circleID = "c10";
+    auto nav = driver->openInNavigation(circle);
+    ASSERT_TRUE(runUntilTrue([&] {
+        driver->settle();
+        return ui::UiTestDriver::isVisible(circle->emptyLabel.get());
+    }));
+    settle();
+    EXPECT_EQ(circle->emptyLabel->text(), "还没有可邀请的好友");
+    EXPECT_GE(circle->emptyLabel->frame().origin.y, circle->myZVFriendTitleLabel->frame().maxY());
+    EXPECT_LE(circle->emptyLabel->frame().maxY(), circle->headerView->height());
+    writeScreen("circle_invitation_empty");
+
+    ASSERT_TRUE(appServer().addFollow(appServer().addUser("first"), me));
+    pullUp(*circle->zelvoFriendTV);
+    ASSERT_TRUE(runUntilTrue([&] { return circle->inviteFriendCircleArray.size() == 1; }));
+    settle();
+    EXPECT_FALSE(ui::UiTestDriver::isVisible(circle->emptyLabel.get()));
+    EXPECT_EQ(circle->headerView->height(), circle->myZVFriendTitleLabel->frame().maxY());
+}
+
 TEST_F(CircleInvitationTest, TheSearchShowsTheFirstCandidateInOneReusedRow) {
     const std::int64_t me = signedInUser("13800000808");
     const std::int64_t ann = appServer().addUser("ann"), anna = appServer().addUser("anna");
