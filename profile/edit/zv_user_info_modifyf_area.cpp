@@ -101,7 +101,17 @@ void ZVUserInfoModifyfArea::loadCities(std::size_t provinceIndex) {
             for (const auto& group : helper->getCityInfo(province))
                 for (auto& district : helper->getCityInfo(group)) cities_.push_back(std::move(district));
         } else {
-            cities_ = helper->getCityInfo(province);
+            // The county-level cities a province governs itself (仙桃, 济源,
+            // 石河子...) sit in the database under a group of the province's
+            // key and "90" (GB/T 2260); they are listed as its cities.
+            const std::string direct = province.belongKey + "90";
+            for (auto& city : helper->getCityInfo(province)) {
+                if (city.belongKey != direct) {
+                    cities_.push_back(std::move(city));
+                    continue;
+                }
+                for (auto& county : helper->getCityInfo(city)) cities_.push_back(std::move(county));
+            }
         }
     }
     if (auto wheel = pickCity.lock()) wheel->reloadAllComponents();

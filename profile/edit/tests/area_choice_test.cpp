@@ -128,6 +128,38 @@ TEST_F(AreaChoiceTest, TheGivenAreaIsOnTheWheelsAndTurningBackFindsItsCityAgain)
     EXPECT_EQ(stored("city"), "宜昌市");
 }
 
+// The county-level cities a province governs itself are its cities on the
+// wheel, among the others; their group's name is no city.
+TEST_F(AreaChoiceTest, CountyLevelCitiesTheProvinceGovernsItselfCanBeChosen) {
+    appServer().setIpLocation("", "", "");
+    struct Case {
+        const char* province;
+        std::vector<const char*> cities;
+        const char* group;
+    } cases[] = {{"河南省", {"济源市", "郑州市"}, "省直辖县级行政区划"},
+                 {"湖北省", {"仙桃市", "潜江市", "天门市", "神农架林区", "武汉市"}, "省直辖县级行政区划"},
+                 {"海南省", {"琼海市", "五指山市", "海口市"}, "省直辖县级行政区划"},
+                 {"新疆维吾尔自治区", {"石河子市", "乌鲁木齐市"}, "自治区直辖县级行政区划"}};
+    auto screen = openArea("湖北省", "仙桃市");
+    ASSERT_TRUE(runUntilTrue([&] { return served("/location/ip") == 1; }));
+    settle();
+    EXPECT_EQ(selected(screen->pickProvince), "湖北省");
+    EXPECT_EQ(selected(screen->pickCity), "仙桃市");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.province);
+        ASSERT_TRUE(spinTo(*screen->pickProvince.lock(), c.province));
+        const auto names = areaNames(screen->cities());
+        for (const char* city : c.cities) EXPECT_TRUE(areaHas(names, city)) << city;
+        EXPECT_FALSE(areaHas(names, c.group));
+    }
+    ASSERT_TRUE(spinTo(*screen->pickProvince.lock(), "湖北省"));
+    ASSERT_TRUE(spinTo(*screen->pickCity.lock(), "天门市"));
+    ASSERT_TRUE(driver_->tap(screen->cmpltBtn.lock()));
+    settle();
+    EXPECT_EQ(stored("province"), "湖北省");
+    EXPECT_EQ(stored("city"), "天门市");
+}
+
 TEST_F(AreaChoiceTest, TheLocatedAreaMovesUntouchedWheelsAndAMunicipalityShowsItsDistrict) {
     struct Case {
         const char* province;
