@@ -17,6 +17,7 @@
 
 namespace ui = platform::ui;
 using platform::Color;
+using platform::Font;
 using platform::Rect;
 
 namespace {
@@ -61,11 +62,15 @@ void ZVAddFriendsViewController::viewDidLoad() {
     tableView->dataSource = weakAs<ui::TableViewDataSource>();
     tableView->setDelegate(sharedAs<ui::TableViewDelegate>());
     root->addSubview(tableView);
+    emptyLabel = ui::makeLabel(Rect::make(0, 0, w, 60), Font::systemFont(14), ZVFriendLook::faint(),
+                               ui::TextAlignment::Center);
+    emptyLabel->setHidden(true);
     msLangInit();
 }
 
 void ZVAddFriendsViewController::msLangInit() {
     if (mTitleLabel) mTitleLabel->setText(MSLocalizedString("ZVAddFriendsViewController.mTitleLabel.text"));
+    if (emptyLabel) emptyLabel->setText(MSLocalizedString("ZVAddFriendsViewController.noSuggestion.text"));
 }
 
 void ZVAddFriendsViewController::msBindHttpNotifycation() {
@@ -95,6 +100,7 @@ void ZVAddFriendsViewController::msGetMayFriendsFinished(const MSBaseResult& r) 
     if (ids.empty()) {
         maybeFriendModels.clear();
         tableView->reloadData();
+        showEmpty(true);
         return;
     }
     ZVUserInstance::sportMgr()->getUserInfoOfMid(tickets_.issue(kAddFriendsProfiles), ZVDataSolver::getUserInfo(ids));
@@ -110,6 +116,12 @@ void ZVAddFriendsViewController::msRequestFinished(const MSBaseResult& r) {
     }
     maybeFriendModels = ZVDataSolver::parseGetUserInfoData(r.data);
     tableView->reloadData();
+    showEmpty(maybeFriendModels.empty());
+}
+
+void ZVAddFriendsViewController::showEmpty(bool empty) {
+    emptyLabel->setHidden(!empty);
+    tableView->setTableFooterView(empty ? emptyLabel : nullptr);
 }
 
 int ZVAddFriendsViewController::numberOfRows(ui::TableView&, int section) {

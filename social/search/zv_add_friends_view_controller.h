@@ -54,8 +54,11 @@ public:
     // ---- outlets
     std::shared_ptr<platform::ui::TableView> tableView;
     std::shared_ptr<platform::ui::Label> mTitleLabel;
+    // Under the entrances once the server suggested nobody (the table's footer).
+    std::shared_ptr<platform::ui::Label> emptyLabel;
 
 private:
+    void showEmpty(bool empty);
     void msGetMayFriendsFinished(const MSBaseResult& r);
     void msRequestFinished(const MSBaseResult& r);
 

@@ -100,6 +100,8 @@ TEST_F(AddFriendsTest, TheSuggestionsAreAskedAtEachAppearanceAndNoneLeftEmptiesT
     ASSERT_TRUE(appServer().addFollow(fan, me));
     auto screen = openAddFriends();
     ASSERT_TRUE(runUntilTrue([&] { return screen->maybeFriendModels.size() == 1; }));
+    settle();
+    EXPECT_FALSE(ui::UiTestDriver::isVisible(screen->emptyLabel.get()));
     const auto asked = appServer().receivedFields("/sport/get_maybe_friends").size();
     const auto profiles = appServer().receivedFields("/sport/get_user_info").size();
 
@@ -111,6 +113,11 @@ TEST_F(AddFriendsTest, TheSuggestionsAreAskedAtEachAppearanceAndNoneLeftEmptiesT
     EXPECT_EQ(appServer().receivedFields("/sport/get_maybe_friends").size(), asked + 1);
     EXPECT_EQ(appServer().receivedFields("/sport/get_user_info").size(), profiles);  // nobody's profile asked
     EXPECT_EQ(screen->tableView->numberOfRows(1), 0);
+    // Nobody suggested says so under the entrances.
+    EXPECT_TRUE(ui::UiTestDriver::isVisible(screen->emptyLabel.get()));
+    EXPECT_EQ(screen->emptyLabel->text(), "暂时没有可能认识的人");
+    EXPECT_GE(screen->emptyLabel->frame().origin.y, 2 * ZVAddFriendsViewController::kRowHeight);
+    writeScreen("add_friends_no_suggestion");
     coverAndReturn();
     EXPECT_TRUE(
         runUntilTrue([&] { return appServer().receivedFields("/sport/get_maybe_friends").size() == asked + 2; }));
