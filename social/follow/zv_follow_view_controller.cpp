@@ -290,7 +290,7 @@ void ZVFollowViewController::msUserFollowFinished(const MSBaseResult& r) {
     // request goes along with the page); the rows shown stay.
     const ZVListAnswer answer = ZVListAnswer::read(r, "infos");
     if (!answer.ok) {
-        if (!answer.problem.empty() && ask.place != Place::Before) showShortMsg(answer.problem);
+        if (ask.place != Place::Before) answer.tell(*view());
         return;
     }
     const Json& infos = answer.list;

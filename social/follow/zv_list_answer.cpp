@@ -3,6 +3,7 @@
 #include "api/kit/ms_base_result.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
+#include "platform/widgets/hud.h"
 
 namespace {
 
@@ -23,6 +24,16 @@ ZVListAnswer failed(const MSBaseResult& r) {
 }
 
 }  // namespace
+
+void ZVListAnswer::tell(platform::ui::View& over) const {
+    if (problem.empty()) return;
+    auto hud = platform::widgets::ProgressHUD::showHUDAddedTo(&over, true);
+    if (!hud) return;
+    hud->setMode(platform::widgets::HUDMode::Text);
+    hud->detailsLabelFont = platform::Font::systemFont(15);
+    hud->setDetailsLabelText(problem);
+    hud->hide(true, kSeconds);
+}
 
 ZVListAnswer ZVListAnswer::readAny(const MSBaseResult& r, std::initializer_list<const char*> keys) {
     if (!r.success) return failed(r);

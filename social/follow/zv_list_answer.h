@@ -9,12 +9,21 @@
 
 class MSBaseResult;
 
+namespace platform::ui {
+class View;
+}
+
 struct ZVListAnswer {
+    static constexpr double kSeconds = 2;
     bool ok = false;          // `list` is the server's list (may be empty)
     Json list = Json::array();
     // When not ok: the text to show; empty where the app's own notices
     // already speak (no answer at all, an expired session).
     std::string problem;
+
+    // Shows `problem` over the view for two seconds, whole (it may take two
+    // lines); nothing when there is none.
+    void tell(platform::ui::View& over) const;
 
     // The array under `key` of a successful answer.
     static ZVListAnswer read(const MSBaseResult& r, const char* key);

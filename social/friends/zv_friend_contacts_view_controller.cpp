@@ -102,7 +102,7 @@ void ZVFriendContactsViewController::msGetFriendListFinished(const MSBaseResult&
     endLoadingAnimation();
     const ZVListAnswer answer = ZVListAnswer::read(r, "friends");
     if (!answer.ok) {
-        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        answer.tell(*view());
         return;
     }
     std::vector<std::int64_t> ids;
@@ -135,7 +135,7 @@ void ZVFriendContactsViewController::msRequestFinished(const MSBaseResult& r) {
     endLoadingAnimation();
     const ZVListAnswer answer = ZVListAnswer::read(r, "info");
     if (!answer.ok) {
-        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        answer.tell(*view());
         return;
     }
     auto users = ZVDataSolver::parseGetUserInfoData(r.data);

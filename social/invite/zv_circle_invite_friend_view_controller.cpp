@@ -291,7 +291,7 @@ void ZVCircleInviteFriendViewController::msGetInviteFriendCicleFinished(const MS
         // A refused or unreadable page is said; the candidates shown stay.
         const ZVListAnswer page = ZVListAnswer::read(r, "infos");
         if (!page.ok) {
-            if (!page.problem.empty()) showShortMsg(page.problem);
+            page.tell(*view());
             return;
         }
         pageAnswered_ = true;
@@ -320,7 +320,7 @@ void ZVCircleInviteFriendViewController::msGetInviteFriendCicleFinished(const MS
     endLoadingAnimation();
     const ZVListAnswer found = ZVListAnswer::read(r, "infos");
     if (!found.ok) {
-        if (!found.problem.empty()) showShortMsg(found.problem);
+        found.tell(*view());
         return;
     }
     const Json& infos = found.list;

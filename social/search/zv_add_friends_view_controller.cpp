@@ -93,7 +93,7 @@ void ZVAddFriendsViewController::msGetMayFriendsFinished(const MSBaseResult& r) 
     if (!tickets_.take(r, kAddFriendsSuggested)) return;
     const ZVListAnswer answer = ZVListAnswer::read(r, "user_ids");
     if (!answer.ok) {
-        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        answer.tell(*view());
         return;
     }
     const Json& ids = answer.list;
@@ -111,7 +111,7 @@ void ZVAddFriendsViewController::msRequestFinished(const MSBaseResult& r) {
     if (!tickets_.take(r, kAddFriendsProfiles)) return;
     const ZVListAnswer answer = ZVListAnswer::read(r, "info");
     if (!answer.ok) {
-        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        answer.tell(*view());
         return;
     }
     maybeFriendModels = ZVDataSolver::parseGetUserInfoData(r.data);

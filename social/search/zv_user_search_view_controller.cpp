@@ -148,7 +148,7 @@ void ZVUserSearchViewController::msSearchUserFinished(const MSBaseResult& r) {
     // and the last results stay.
     const ZVListAnswer answer = ZVListAnswer::readAny(r, {"exact_user_ids", "fuzzy_user_ids"});
     if (!answer.ok) {
-        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        answer.tell(*view());
         return;
     }
     const Json ids = ZVDataSolver::parseSearchUserData(r.data);
@@ -167,7 +167,7 @@ void ZVUserSearchViewController::msRequestFinished(const MSBaseResult& r) {
     if (r.mid != profileMid_) return;
     const ZVListAnswer answer = ZVListAnswer::read(r, "info");
     if (!answer.ok) {
-        if (!answer.problem.empty()) showShortMsg(answer.problem);
+        answer.tell(*view());
         return;
     }
     userModels = ZVDataSolver::parseGetUserInfoData(r.data);

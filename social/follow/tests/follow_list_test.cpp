@@ -204,8 +204,12 @@ TEST_F(FollowListTest, ARefusedOrUnreadablePageIsSaidAndTheRowsStay) {
         EXPECT_EQ(ids(*list), shown);
         const auto texts = driver->visibleTexts();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), broken.said), 1) << "said once";
+        // The message as the user sees it, over the rows kept.
+        if (std::string(broken.form) == "no JSON") {
+            const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "follow_list_broken_answer.png";
+            EXPECT_TRUE(platform::render::writeScreenPng(driver->window(), out, 2)) << out;
+        }
     }
-    writeScreen("follow_list_broken_answer");
 }
 
 TEST_F(FollowListTest, AnotherUsersListShowsMeWithoutAButtonAndStrangersWithTheFollowButton) {
