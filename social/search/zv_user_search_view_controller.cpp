@@ -1,5 +1,7 @@
 #include "social/search/zv_user_search_view_controller.h"
 
+#include <algorithm>
+
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
+#include "social/addressbook/zv_phone_number.h"
 #include "social/follow/zv_follow_model.h"
 #include "social/follow/zv_list_answer.h"
 #include "social/friends/zv_friend_look.h"
@@ -113,8 +116,19 @@ void ZVUserSearchViewController::viewDidAppear(bool animated) {
     field->becomeFirstResponder();
 }
 
+// A number written as phones and input methods write it (full-width
+// digits, blanks of any width, dashes, direction marks, +86) is asked for as
+// the number; any other query as typed.
+std::string ZVUserSearchViewController::queryOf(const std::string& typed) {
+    const std::string number = ZVFormatPhone(typed);
+    const std::string digits = !number.empty() && number[0] == '+' ? number.substr(1) : number;
+    const bool isNumber = !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                         [](unsigned char c) { return c >= '0' && c <= '9'; });
+    return isNumber ? number : typed;
+}
+
 void ZVUserSearchViewController::searchUserBtnClicked() {
-    const std::string query = queryTF->text();
+    const std::string query = queryOf(queryTF->text());
     if (query.empty()) {
         popSingleBtnMsg(MSLocalizedString("ZVUserSearchViewController.pleaseInputSearchCondition.text"), "",
                         MSLocalizedString("common.confirm"));

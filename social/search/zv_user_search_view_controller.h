@@ -36,6 +36,8 @@ public:
 
     // ---- actions
     void searchUserBtnClicked();
+    // What the server is asked for a typed query.
+    static std::string queryOf(const std::string& typed);
     bool textFieldShouldReturn(platform::ui::TextField&) override;
 
     // ---- the table

@@ -47,10 +47,15 @@ TEST_F(UserSearchTest, ExactIdsAndPhoneNumbersAreListedBeforeTheNicksThatHoldThe
     struct Case {
         std::string query;
         std::vector<std::string> shown;
+        std::string sent;  // what the server is asked for, when not the query
     } cases[] = {
-        {std::to_string(lin), {"林小雨", "跑友" + std::to_string(lin)}},
-        {"13900002222", {"林小雨"}},
-        {"林", {"林小雨", "林大山"}},
+        {std::to_string(lin), {"林小雨", "跑友" + std::to_string(lin)}, ""},
+        {"13900002222", {"林小雨"}, ""},
+        {"林", {"林小雨", "林大山"}, ""},
+        // A number written with a phone's other forms is the number.
+        {"\uff11\uff13\uff19\u3000\uff10\uff10\uff10\uff10\u3000\uff12\uff12\uff12\uff12", {"林小雨"}, "13900002222"},
+        {"\u202a+86 139\u20130000\u20132222\u202c", {"林小雨"}, "13900002222"},
+        {"139 0000 2222", {"林小雨"}, "13900002222"},
     };
     (void)da;
     (void)fan;
@@ -61,7 +66,7 @@ TEST_F(UserSearchTest, ExactIdsAndPhoneNumbersAreListedBeforeTheNicksThatHoldThe
         EXPECT_FALSE(ui::AlertView::topAlert());
         EXPECT_EQ(nicks(*screen->searchResultTV), c.shown);
         const Json sent = appServer().receivedFields("/sport/search_user").back();
-        EXPECT_EQ(sent["query"], c.query);
+        EXPECT_EQ(sent["query"], c.sent.empty() ? c.query : c.sent);
         EXPECT_EQ(sent["begin_cnt"], "0");
         EXPECT_EQ(sent["end_cnt"], "20");
         // The profiles of all matches in one request, in the matches' order.
