@@ -288,12 +288,12 @@ void ZVFollowViewController::msUserFollowFinished(const MSBaseResult& r) {
     pageRequests_.erase(it);
     // A refused or unreadable page is said (once for a pull: the newcomers'
     // request goes along with the page); the rows shown stay.
-    const ZVListAnswer answer = ZVListAnswer::read(r, "infos");
-    if (!answer.ok) {
-        if (ask.place != Place::Before) answer.tell(*view());
+    const ZVListAnswer got = ZVListAnswer::read(r, "infos");
+    if (!got.ok) {
+        if (ask.place != Place::Before) got.tell(*view());
         return;
     }
-    const Json& infos = answer.list;
+    const Json& infos = got.list;
     answered_ = true;
     std::vector<ZVFollowModel> fresh;
     for (const auto& dic : infos) {

@@ -100,15 +100,15 @@ void ZVFriendContactsViewController::viewWillAppear(bool animated) {
 void ZVFriendContactsViewController::msGetFriendListFinished(const MSBaseResult& r) {
     if (!tickets_.take(r, kFriendListFriends)) return;
     endLoadingAnimation();
-    const ZVListAnswer answer = ZVListAnswer::read(r, "friends");
-    if (!answer.ok) {
-        answer.tell(*view());
+    const ZVListAnswer got = ZVListAnswer::read(r, "friends");
+    if (!got.ok) {
+        got.tell(*view());
         return;
     }
     std::vector<std::int64_t> ids;
     Json statuses = Json::array();
     Json userIds = Json::array();
-    for (const auto& row : answer.list) {
+    for (const auto& row : got.list) {
         if (!row.is_object()) continue;
         const std::int64_t id = answer::integer(row, "friend_user_id", answer::Texts::Leading).value_or(0);
         if (id <= 0) continue;
@@ -133,9 +133,9 @@ void ZVFriendContactsViewController::msGetFriendListFinished(const MSBaseResult&
 void ZVFriendContactsViewController::msRequestFinished(const MSBaseResult& r) {
     if (!tickets_.take(r, kFriendListProfiles)) return;
     endLoadingAnimation();
-    const ZVListAnswer answer = ZVListAnswer::read(r, "info");
-    if (!answer.ok) {
-        answer.tell(*view());
+    const ZVListAnswer got = ZVListAnswer::read(r, "info");
+    if (!got.ok) {
+        got.tell(*view());
         return;
     }
     auto users = ZVDataSolver::parseGetUserInfoData(r.data);

@@ -91,12 +91,12 @@ void ZVAddFriendsViewController::viewWillAppear(bool animated) {
 void ZVAddFriendsViewController::msGetMayFriendsFinished(const MSBaseResult& r) {
     endLoadingAnimation();
     if (!tickets_.take(r, kAddFriendsSuggested)) return;
-    const ZVListAnswer answer = ZVListAnswer::read(r, "user_ids");
-    if (!answer.ok) {
-        answer.tell(*view());
+    const ZVListAnswer got = ZVListAnswer::read(r, "user_ids");
+    if (!got.ok) {
+        got.tell(*view());
         return;
     }
-    const Json& ids = answer.list;
+    const Json& ids = got.list;
     if (ids.empty()) {
         maybeFriendModels.clear();
         tableView->reloadData();
@@ -109,9 +109,9 @@ void ZVAddFriendsViewController::msGetMayFriendsFinished(const MSBaseResult& r) 
 void ZVAddFriendsViewController::msRequestFinished(const MSBaseResult& r) {
     endLoadingAnimation();
     if (!tickets_.take(r, kAddFriendsProfiles)) return;
-    const ZVListAnswer answer = ZVListAnswer::read(r, "info");
-    if (!answer.ok) {
-        answer.tell(*view());
+    const ZVListAnswer got = ZVListAnswer::read(r, "info");
+    if (!got.ok) {
+        got.tell(*view());
         return;
     }
     maybeFriendModels = ZVDataSolver::parseGetUserInfoData(r.data);

@@ -160,9 +160,9 @@ void ZVUserSearchViewController::msSearchUserFinished(const MSBaseResult& r) {
     if (!tickets_.take(r, kUserSearchMatches) || r.mid != matchMid_) return;
     // A refused or unreadable answer is said as such, not as "nobody found",
     // and the last results stay.
-    const ZVListAnswer answer = ZVListAnswer::readAny(r, {"exact_user_ids", "fuzzy_user_ids"});
-    if (!answer.ok) {
-        answer.tell(*view());
+    const ZVListAnswer got = ZVListAnswer::readAny(r, {"exact_user_ids", "fuzzy_user_ids"});
+    if (!got.ok) {
+        got.tell(*view());
         return;
     }
     const Json ids = ZVDataSolver::parseSearchUserData(r.data);
@@ -179,9 +179,9 @@ void ZVUserSearchViewController::msRequestFinished(const MSBaseResult& r) {
     if (!tickets_.take(r, kUserSearchProfiles)) return;
     endLoadingAnimation();
     if (r.mid != profileMid_) return;
-    const ZVListAnswer answer = ZVListAnswer::read(r, "info");
-    if (!answer.ok) {
-        answer.tell(*view());
+    const ZVListAnswer got = ZVListAnswer::read(r, "info");
+    if (!got.ok) {
+        got.tell(*view());
         return;
     }
     userModels = ZVDataSolver::parseGetUserInfoData(r.data);
