@@ -1,10 +1,31 @@
 #include "platform/im/im_client_core.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 namespace platform::im {
 
 namespace {
 std::once_flag gImLibraryOnce;
+
+// The idle IM thread's longest sleep: libstrophe's own timers (the connect
+// timeout) are looked at this often.
+constexpr std::chrono::milliseconds kImLongestSleep{1000};
 }  // namespace
+
+ImClientCore::~ImClientCore() {
+    shutdown();
+    if (wakeFd >= 0) ::close(wakeFd);
+}
+
+void ImClientCore::wakeUp() {
+    if (wakeFd < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
+}
 
 // ---- plumbing -----------------------------------------------------------------
 
@@ -12,6 +33,7 @@ void ImClientCore::start() {
     std::lock_guard lock(mutex);
     if (running) return;
     running = true;
+    if (wakeFd < 0) wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread = std::thread([this] { threadMain(); });
 }
 
@@ -23,7 +45,7 @@ void ImClientCore::shutdown() {
         running = false;
     }
     if (wasRunning) {
-        wake.notify_all();
+        wakeUp();
         if (thread.joinable()) {
             if (thread.get_id() == std::this_thread::get_id())
                 thread.detach();
@@ -46,7 +68,7 @@ void ImClientCore::post(Task task) {
         std::lock_guard lock(mutex);
         tasks.push_back(std::move(task));
     }
-    wake.notify_all();
+    wakeUp();
 }
 
 void ImClientCore::toMain(Task task) {
@@ -62,27 +84,28 @@ void ImClientCore::threadMain() {
     std::call_once(gImLibraryOnce, [] { xmpp_initialize(); });
     xmpp_log_t* logger = options.enableConsoleLog ? xmpp_get_default_logger(XMPP_LEVEL_DEBUG) : nullptr;
     ctx = xmpp_ctx_new(nullptr, logger);
+    tImThreadCore = this;
     for (;;) {
         std::deque<Task> now;
         {
-            std::unique_lock lock(mutex);
-            if (!running) break;
-            if (tasks.empty() && !conn)
-                wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return !tasks.empty() || !running; });
+            std::lock_guard lock(mutex);
             if (!running) break;
             now.swap(tasks);
         }
         for (auto& t : now) t();
-        if (conn) xmpp_run_once(ctx, now.empty() ? 2 : 0);
+        // What the socket has, and what the tasks queued for it: never waits.
+        if (conn) xmpp_run_once(ctx, 0);
         if (releaseConn && conn) {
             xmpp_conn_release(conn);
             conn = nullptr;
             releaseConn = false;
         }
+        if (!conn) sockFd = -1;
         flushPings();
         keepHeld();
         checkDeadlines();
         if (wantOnline && !conn && everConnected && SteadyClock::now() >= reconnectAt) connectNow();
+        waitForWork();
     }
     if (conn) {
         if (authenticated) {
@@ -94,6 +117,44 @@ void ImClientCore::threadMain() {
     }
     xmpp_ctx_free(ctx);
     ctx = nullptr;
+}
+
+void ImClientCore::waitForWork() {
+    const auto now = SteadyClock::now();
+    auto until = now + kImLongestSleep;
+    for (const auto& [id, iq] : iqs) until = std::min(until, iq.deadline);
+    if (loginCompletion && !authenticated) until = std::min(until, loginDeadline);
+    if (wantOnline && !conn && everConnected) until = std::min(until, reconnectAt);
+    if (!heldIncoming.empty() || !heldStates.empty()) until = std::min(until, heldRetryAt);
+    pollfd fds[2] = {{wakeFd, POLLIN, 0}, {-1, 0, 0}};
+    nfds_t count = 1;
+    if (conn && sockFd >= 0) {
+        if (xmpp_conn_is_disconnected(conn)) {
+            // The end is being handled: libstrophe tells it on the next round.
+            until = std::min(until, now + std::chrono::milliseconds(5));
+        } else {
+            // libstrophe counts only our stanzas as waiting to go, not its
+            // own of the sign-in (features, authentication, binding): until
+            // signed in, its queue is looked at every few milliseconds.
+            if (!authenticated) until = std::min(until, now + std::chrono::milliseconds(2));
+            // Writable matters while connecting and while data waits to go.
+            const bool writing = xmpp_conn_is_connecting(conn) || xmpp_conn_send_queue_len(conn) > 0;
+            fds[1] = {sockFd, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+            count = 2;
+        }
+    } else if (conn) {
+        until = std::min(until, now + std::chrono::milliseconds(5));  // no socket known yet
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    {
+        std::lock_guard lock(mutex);
+        if (!tasks.empty() || !running) return;
+    }
+    const int pr = ::poll(fds, count, static_cast<int>(std::max<long long>(wait, 0)));
+    if (pr > 0 && (fds[0].revents & POLLIN)) {
+        std::uint64_t posted = 0;
+        [[maybe_unused]] const auto read = ::read(wakeFd, &posted, sizeof posted);
+    }
 }
 
 // ---- requests -----------------------------------------------------------------------

@@ -1,5 +1,9 @@
 #include "platform/im/im_client_core.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <netdb.h>
 #include <future>
 #include <sys/socket.h>
@@ -69,6 +73,17 @@ int imIqHandler(xmpp_conn_t*, xmpp_stanza_t* stanza, void* data) {
     return imGuarded("request", [&] { return static_cast<ImClientCore*>(data)->onIq(stanza); });
 }
 
+// Each socket libstrophe makes: kept alive, the one the IM thread sleeps
+// on, and without Nagle's wait (a message and the ping after it are two
+// small writes: the second would wait for the server's delayed ack).
+int imSocketMade(xmpp_conn_t* conn, void* sock) {
+    const int fd = *static_cast<int*>(sock);
+    if (tImThreadCore) tImThreadCore->sockFd = fd;
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return xmpp_sockopt_cb_keepalive(conn, sock);
+}
+
 }  // namespace
 
 void ImClientCore::connectNow() {
@@ -79,13 +94,14 @@ void ImClientCore::connectNow() {
         pass = password;
     }
     conn = xmpp_conn_new(ctx);
+    sockFd = -1;
     // No TLS on loopback; stream management off: unsent messages are ours
     // to send again after a reconnect.
     xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
     const std::string jid = jidOf(user) + "/zelvo";
     xmpp_conn_set_jid(conn, jid.c_str());
     xmpp_conn_set_pass(conn, pass.c_str());
-    xmpp_conn_set_sockopt_callback(conn, xmpp_sockopt_cb_keepalive);
+    xmpp_conn_set_sockopt_callback(conn, imSocketMade);
     authenticated = false;
     releaseConn = false;
     sentOnThisStream.clear();

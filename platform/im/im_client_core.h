@@ -34,6 +34,10 @@ using SteadyClock = std::chrono::steady_clock;
 inline constexpr std::size_t kImMaxHeldMessages = 1000;
 inline constexpr std::chrono::milliseconds kImHeldRetry{250};
 
+// The core whose IM thread this is (null on other threads): libstrophe
+// tells a new socket to a callback without the connection's owner.
+inline thread_local ImClientCore* tImThreadCore = nullptr;
+
 inline ImError imError(ImErrorCode code, std::string text) { return ImError{code, std::move(text)}; }
 
 // Everything the client shares between the caller's thread, the IM thread
@@ -43,7 +47,7 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     using Task = std::function<void()>;
     using IqHandler = std::function<void(xmpp_stanza_t* answer)>;  // null: no answer (timeout, lost connection)
 
-    ~ImClientCore() { shutdown(); }
+    ~ImClientCore();
 
     // ---- state under the mutex ----
     mutable std::mutex mutex;
@@ -84,7 +88,11 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
 
     // ---- the IM thread ----
     std::thread thread;
-    std::condition_variable wake;
+    // The IM thread sleeps on its socket and this counter (an eventfd):
+    // posting a task or stopping wakes it at once, and nothing else does
+    // until the next deadline.
+    int wakeFd = -1;
+    int sockFd = -1;         // (IM) the socket of `conn` as libstrophe made it
     std::deque<Task> tasks;  // under mutex
     bool running = false;    // under mutex
     xmpp_ctx_t* ctx = nullptr;        // (IM)
@@ -140,6 +148,10 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     template <class F>
     void eachDelegate(F f);
     void threadMain();
+    void wakeUp();
+    // (IM) Sleeps until the socket is ready, a task is posted or the
+    // nearest deadline comes.
+    void waitForWork();
 
     std::string jidOf(const std::string& node) const { return node + "@" + options.domain; }
     std::string newId() { return platform::crypto::uuidString(); }

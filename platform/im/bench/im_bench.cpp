@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/im/im_client.h"
@@ -73,6 +76,10 @@ void BM_TextDelivery(benchmark::State& state) {
             latencies.push_back(std::chrono::duration<double, std::milli>(times->at[id] - sent).count());
         }
     }
+    // Which message was the slowest: the first ones race the receiver's own
+    // sign-in (its presence), the others only the machine.
+    state.counters["slowest_at"] =
+        static_cast<double>(std::max_element(latencies.begin(), latencies.end()) - latencies.begin());
     std::sort(latencies.begin(), latencies.end());
     state.counters["median_ms"] = latencies[latencies.size() / 2];
     state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
@@ -82,6 +89,66 @@ void BM_TextDelivery(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_TextDelivery)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The threads of this process, by id.
+std::set<std::string> processThreads() {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) out.insert(e.path().filename());
+    return out;
+}
+
+// A thread's time on a CPU (ns) and how many times it was put on one, from
+// the scheduler's own counts.
+std::pair<double, double> threadSchedule(const std::string& tid) {
+    std::ifstream in("/proc/self/task/" + tid + "/schedstat");
+    double onCpu = 0, waiting = 0, slices = 0;
+    in >> onCpu >> waiting >> slices;
+    return {onCpu, slices};
+}
+
+// A signed-in client with nothing to do: how often its threads wake and
+// how much CPU they take, over three seconds at rest.
+void BM_IdleSignedInClient(benchmark::State& state) {
+    const auto dir = benchDir("idle");
+    testing::sharedImServer();
+    const std::string user = testing::newImAccount();
+    const auto before = processThreads();
+    auto client = signedIn(user, dir);
+    if (!client->isConnected()) {
+        state.SkipWithError("the client did not sign in");
+        return;
+    }
+    std::vector<std::string> mine;
+    for (const auto& t : processThreads())
+        if (!before.count(t)) mine.push_back(t);
+    auto total = [&] {
+        std::pair<double, double> sum{0, 0};
+        for (const auto& t : mine) {
+            const auto [cpu, slices] = threadSchedule(t);
+            sum.first += cpu;
+            sum.second += slices;
+        }
+        return sum;
+    };
+    // What the sign-in left to do (the roster, the groups) settles first.
+    platform::RunLoop::main().runFor(0.5);
+    double seconds = 0, cpuNs = 0, wakes = 0;
+    for (auto _ : state) {
+        const auto [cpu0, slices0] = total();
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const auto [cpu1, slices1] = total();
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        cpuNs += cpu1 - cpu0;
+        wakes += slices1 - slices0;
+    }
+    state.counters["threads"] = static_cast<double>(mine.size());
+    state.counters["wakeups_per_s"] = wakes / seconds;
+    state.counters["cpu_ms_per_s"] = cpuNs / 1e6 / seconds;
+    client->logoff(false);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_IdleSignedInClient)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // 100,000 messages over 500 conversations of 200 each.
 ImStore& fullStore() {
