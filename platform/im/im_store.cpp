@@ -1,6 +1,9 @@
 #include "platform/im/im_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -101,8 +104,16 @@ bool ImStore::open(const std::string& path, std::string& error) {
 bool ImStore::openFile(const std::string& path, std::string& error) {
     close();
     damaged_ = false;
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // The user's messages are the app's alone: the folder 0700, the file 0600
+    // (SQLite gives its -wal and -shm files the file's mode), and one left
+    // open to others by an older run is closed again.
+    files::makeDirectories(std::filesystem::path(path).parent_path().string());
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    for (const char* suffix : {"-wal", "-shm"})
+        if (files::exists(path + suffix)) ::chmod((path + suffix).c_str(), 0600);
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         error = db_ ? sqlite3_errmsg(db_) : "cannot open the message store";

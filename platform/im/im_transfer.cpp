@@ -1,9 +1,14 @@
 #include "platform/im/im_transfer.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+
+#include "platform/runtime/files.h"
 
 namespace platform::im {
 
@@ -164,13 +169,17 @@ void ImTransfers::get(const std::string& url, const std::string& target, std::in
             return;
         }
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+        files::makeDirectories(std::filesystem::path(target).parent_path().string());
         const std::string partial = target + ".part";
-        std::FILE* file = std::fopen(partial.c_str(), "wb");
+        // The user's attachments are the app's alone.
+        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
         if (!file) {
+            if (fd >= 0) ::close(fd);
             done(false);
             return;
         }
+        ::fchmod(fd, 0600);  // a part left by an older run keeps no looser mode
         CURL* curl = curl_easy_init();
         ImTransferState st{progress, -1, expectedLength};
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());

@@ -290,6 +290,9 @@ TEST_F(ImClientTest, AttachmentsTravelByUploadAndAreFetchedWithProgress) {
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(b->client->messageWithId(got.messageId)->bodies[0].localPath, fetched->bodies[0].localPath);
+    // The user's attachments are the app's alone.
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(fetched->bodies[0].localPath).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ImClientTest, EveryBodyKindArrivesAsSent) {

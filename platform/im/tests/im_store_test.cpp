@@ -1,6 +1,9 @@
 // The local message store: paging, conversations, unread counts, removal and
 // a reopened file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "platform/im/im_store.h"
 #include "platform/testing/device_test.h"
@@ -156,6 +159,25 @@ TEST_F(ImStoreTest, AReopenedStoreHasEverythingAndADamagedOneIsKeptAside) {
     EXPECT_EQ(std::fread(head, 1, 7, kept), 7u);
     std::fclose(kept);
     EXPECT_STREQ(head, "not a d");
+}
+
+// The store's files are readable by the app alone, and one an older run left
+// open to others is closed again at the next open.
+TEST_F(ImStoreTest, TheStoresFilesAreTheAppsAlone) {
+    ASSERT_TRUE(store.insert(storedMessage("1", "7", 1000, false)));
+    const auto db = deviceRoot_ / "me" / "im.db";
+    auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 01000u;
+    };
+    EXPECT_EQ(mode(db.parent_path()), 0700u);
+    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(mode(db.string() + suffix), 0600u) << suffix;
+    for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((db.string() + suffix).c_str(), 0644);
+    store.close();
+    std::string error;
+    ASSERT_TRUE(store.open(db.string(), error)) << error;
+    EXPECT_TRUE(store.message("1"));
+    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(mode(db.string() + suffix), 0600u) << suffix;
 }
 
 }  // namespace
