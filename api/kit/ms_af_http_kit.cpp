@@ -32,6 +32,10 @@ namespace {
 constexpr const char* kTimeoutSetting = "api.request_timeout_seconds";
 constexpr double kDefaultTimeout = 60;
 constexpr int kMaxAnswerDepth = 256;
+// An API answer is a page of JSON: a larger one (it would cost seconds of the
+// main thread to read and map) fails as too large. Files the answers name are
+// fetched apart, with the client's own limit.
+constexpr std::size_t kMaxApiAnswerBytes = 4 * 1024 * 1024;
 
 // Longer texts and lists are logged as their size: a record's point list (a
 // route the user ran, megabytes for a long ride) never reaches the log.
@@ -73,12 +77,15 @@ std::optional<Json> acceptedAnswer(const net::Response& response, std::string& w
     }
     // Parsing is iterative, but copies and walks of the answer are not: a
     // hostile nesting is refused like any answer that is no JSON.
-    const bool tooDeep = !platform::jsonTextWithinDepth(response.body, kMaxAnswerDepth);
-    Json answer = tooDeep ? Json(Json::value_t::discarded) : platform::parseJson(response.body, false, kMaxAnswerDepth);
-    if (tooDeep) {
+    if (!platform::jsonTextWithinDepth(response.body, kMaxAnswerDepth)) {
         why = "the answer is nested deeper than " + std::to_string(kMaxAnswerDepth) + " levels";
         return std::nullopt;
     }
+    if (!platform::jsonTextWithinLimits(response.body, kMaxAnswerDepth, platform::kMaxJsonNodes)) {
+        why = "the answer holds more than " + std::to_string(platform::kMaxJsonNodes) + " values";
+        return std::nullopt;
+    }
+    Json answer = platform::parseJson(response.body, false, kMaxAnswerDepth);
     if (answer.is_discarded()) {
         why = "the answer is not JSON";
         return std::nullopt;
@@ -295,6 +302,7 @@ MSHttpOperation MSAFHttpKit::sendBaseWithUrl(const std::string& url, const Json&
                                                   : net::Request::form(method, url, finalParams);
     request.cachePolicy = cachePolicy == 1 ? net::CachePolicy::ReloadIgnoringCache : net::CachePolicy::UseProtocol;
     request.timeout = timeoutInterval;
+    request.maxAnswerBytes = kMaxApiAnswerBytes;
     request.secretFields = secretFieldsOf(finalParams);
     compressLargeBody(request);
 
@@ -351,6 +359,7 @@ MSHttpOperation MSAFHttpKit::sendLongForm(const std::string& url, const Json& pa
                                     : net::Request::form(from.method, from.url, params);
         request.cachePolicy = policy;
         request.timeout = timeout;
+        request.maxAnswerBytes = kMaxApiAnswerBytes;
         request.secretFields = secretFieldsOf(params);
         compressLargeBody(request);
         std::lock_guard<std::mutex> lock(built->mutex);
@@ -550,6 +559,7 @@ MSHttpOperation MSAFHttpKit::sendFileWithUrl(const std::string& url, const Json&
                                            std::to_string(request.files.size()) + " file");
     request.cachePolicy = cachePolicy == 1 ? net::CachePolicy::ReloadIgnoringCache : net::CachePolicy::UseProtocol;
     request.timeout = timeoutInterval;
+    request.maxAnswerBytes = kMaxApiAnswerBytes;
 
     // Where a refused page landed tells a failed upload from a done one.
     std::string failedTarget;

@@ -37,6 +37,9 @@ constexpr std::int64_t kLatestMs = 4102444800000;
 constexpr std::int64_t kEarliestServiceNowMs = 946684800000;
 // A voice note's length in seconds (the service keeps up to ten minutes).
 constexpr double kLongestNoteSeconds = 3600;
+// The service's answers are JSON pages: a larger one fails as too large.
+// Pictures and voice notes are fetched with the client's own limit.
+constexpr std::size_t kMaxThreadAnswerBytes = 4 * 1024 * 1024;
 
 std::shared_ptr<UMFeedback>& umFeedbackShared() {
     static std::shared_ptr<UMFeedback> client;
@@ -343,6 +346,7 @@ void UMFeedback::send(const std::string& id) {
     request.url = serviceUrl("replies");
     request.multipart = true;
     request.timeout = 30;
+    request.maxAnswerBytes = kMaxThreadAnswerBytes;
     request.fields.push_back({"thread", threadId()});
     request.fields.push_back({"content", reply->value("content", "")});
     if (out.audio) {
@@ -413,6 +417,7 @@ void UMFeedback::get() {
     const std::uint64_t generation = generation_;
     auto request = net::Request::form(net::Method::Get, serviceUrl("replies"), {{"thread", threadId()}});
     request.cachePolicy = net::CachePolicy::ReloadIgnoringCache;
+    request.maxAnswerBytes = kMaxThreadAnswerBytes;
     net::HttpClient::shared().send(request, [weak, generation](const net::Result& result) {
         auto self = weak.lock();
         // Another user's thread is not shown to this one.

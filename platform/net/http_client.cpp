@@ -199,7 +199,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 bool prepare(Transfer& t, const std::string& userAgent) {
     t.easy = curl_easy_init();
     if (!t.easy) return false;
-    t.maxBody = maxAnswerBytes();
+    t.maxBody = t.request.maxAnswerBytes ? std::min(t.request.maxAnswerBytes, maxAnswerBytes()) : maxAnswerBytes();
     CURL* e = t.easy;
     const Request& r = t.request;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -81,6 +82,10 @@ struct Request {
     bool handleCookies = false;
     std::string userAgent;  // "" = the client's default
     int maxRedirects = 16;
+    // The largest answer body taken for this kind of request, counted after
+    // decoding (0: the client's limit for any answer, `net.max_answer_bytes`);
+    // never above the client's limit.
+    std::size_t maxAnswerBytes = 0;
     // Names of query or form fields that carry secrets (session tokens,
     // signatures): a cache keeps only their digests, never their values.
     std::vector<std::string> secretFields;

@@ -1,13 +1,21 @@
 #include "platform/runtime/json_depth.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace platform {
 
 bool jsonTextWithinDepth(std::string_view text, int maxDepth, bool allowComments) {
+    return jsonTextWithinLimits(text, maxDepth, SIZE_MAX, allowComments);
+}
+
+bool jsonTextWithinLimits(std::string_view text, int maxDepth, std::size_t maxNodes, bool allowComments) {
     int depth = 0;
+    // Every value but a container's first follows a comma; a container adds
+    // itself and its first.
+    std::size_t nodes = 1;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char c = text[i];
@@ -16,6 +24,9 @@ bool jsonTextWithinDepth(std::string_view text, int maxDepth, bool allowComments
                 if (text[i] == '\\') ++i;
         } else if (c == '[' || c == '{') {
             if (++depth > maxDepth) return false;
+            if ((nodes += 2) > maxNodes) return false;
+        } else if (c == ',') {
+            if (++nodes > maxNodes) return false;
         } else if (c == ']' || c == '}') {
             if (depth > 0) --depth;
         } else if (allowComments && c == '/' && i + 1 < n) {
@@ -45,8 +56,8 @@ bool jsonWithinDepth(const Json& value, int maxDepth) {
     return true;
 }
 
-Json parseJson(std::string_view text, bool allowComments, int maxDepth) {
-    if (!jsonTextWithinDepth(text, maxDepth, allowComments)) return Json(Json::value_t::discarded);
+Json parseJson(std::string_view text, bool allowComments, int maxDepth, std::size_t maxNodes) {
+    if (!jsonTextWithinLimits(text, maxDepth, maxNodes, allowComments)) return Json(Json::value_t::discarded);
     return Json::parse(text.begin(), text.end(), nullptr, false, allowComments);
 }
 

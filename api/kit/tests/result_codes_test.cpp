@@ -153,6 +153,36 @@ TEST_F(ResultCodes, AnAnswerNestedTooDeepIsRefusedNotFollowed) {
     EXPECT_EQ(out.error->httpError, 9898);
 }
 
+// An API answer is a page: one that would cost seconds of the main thread to
+// read and map (megabytes of it, or a million tiny values) fails at once.
+TEST_F(ResultCodes, AnAnswerTooLargeOrOfTooManyValuesIsRefused) {
+    auto values = [](std::size_t n) {
+        std::string list = "[0";
+        for (std::size_t i = 1; i < n; ++i) list += ",0";
+        return "{\"code\":0,\"v\":" + list + "]}";
+    };
+    const struct {
+        const char* name;
+        std::string body;
+        bool taken;
+    } cases[] = {
+        {"3 MiB", "{\"code\":0,\"pad\":\"" + std::string(3 << 20, 'x') + "\"}", true},
+        {"5 MiB", "{\"code\":0,\"pad\":\"" + std::string(5 << 20, 'x') + "\"}", false},
+        {"900,000 values", values(900000), true},
+        {"1,100,000 values", values(1100000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().answer("/sport/case", Answer::text(c.body, "application/json"));
+        auto out = run(std::make_shared<ZVInHttpKit>(), false);
+        EXPECT_EQ(out.success, c.taken);
+        if (!c.taken) {
+            ASSERT_TRUE(out.error);
+            EXPECT_EQ(out.error->httpError, 9898);
+        }
+    }
+}
+
 TEST_F(ResultCodes, ExpiryRunsFailureThenDelegateThenNotice) {
     server().answer("/sport/case", Answer::json({{"code", 4004}}));
     std::vector<std::string> events;

@@ -305,6 +305,13 @@ TEST_F(HttpClientTest, AnswersLargerThanTheLimitFailClearly) {
     EXPECT_TRUE(sendAndWait(Request::form(Method::Get, url("/small"))).ok());
     Result sync = HttpClient::sendSynchronous(Request::form(Method::Get, url("/big")));
     EXPECT_TRUE(sync.error.is(NetErrorCode::DataLengthExceedsMaximum));
+    // A kind of answer may be held to less than the client's limit, never to more.
+    Request held = Request::form(Method::Get, url("/small"));
+    held.maxAnswerBytes = 500;
+    EXPECT_TRUE(sendAndWait(held).error.is(NetErrorCode::DataLengthExceedsMaximum));
+    Request loose = Request::form(Method::Get, url("/big"));
+    loose.maxAnswerBytes = std::size_t(8) << 20;
+    EXPECT_TRUE(sendAndWait(loose).error.is(NetErrorCode::DataLengthExceedsMaximum));
 }
 
 TEST_F(HttpClientTest, EndlessRedirectsEndWithTooManyRedirects) {
