@@ -149,6 +149,23 @@ const std::vector<ApiRoute>& watermarkRoutes();
 const std::vector<ApiRoute>& walletRoutes();
 const std::vector<ApiRoute>& inviteRoutes();
 const std::vector<ApiRoute>& friendRoutes();
+const std::vector<ApiRoute>& authRoutes();
+
+// A sign-in answer of the user's row: the profile and a session (the one
+// the request came with when it is this user's), in appserver_routes_account.cpp.
+Json accountSignedIn(AppServer::Core& core, const Json& user, const ApiRequest& r);
+// The QQ bind page's bind of `qqOpenId` to `user` (appserver_routes_auth.cpp):
+// none when bound (or the user's already), else the account that holds it,
+// with a session of it in `otherSession`.
+std::optional<std::int64_t> bindNeedsMerge(AppServer::Core& core, std::int64_t user, const std::string& qqOpenId,
+                                           double now, std::string& otherSession);
+// The merge of two accounts (appserver_routes_bind.cpp): the slave's data go
+// to the master, its sessions end. A refusal when either is missing.
+void mergeAccounts(AppServer::Core& core, std::int64_t master, std::int64_t slave);
+// The bind pages of the circle host ("bind/qqLogin", "bind/index"), GET or
+// a form post (`form`), with the page's cookies (appserver_routes_bind_pages.cpp).
+ApiReply bindPage(AppServer::Core& core, const std::string& page, const std::map<std::string, std::string>& query,
+                  const FieldPairs* form, const std::string& cookies);
 
 // Red packets and the wallet, in appserver_routes_red_packets.cpp: a deal
 // paid into the user's wallet (fen); the amount of a share red packet drawn

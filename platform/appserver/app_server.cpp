@@ -33,7 +33,7 @@ const std::vector<std::string>& inspectableTables() {
         "upload_tokens", "private_messages", "user_msgs",      "orders",      "group_run_members",
         "red_packets",   "wallet_deals",     "honors",         "withdrawals", "invite_rewards",
         "follows",       "phone_invites",    "circle_invites", "friends",     "friend_requests",
-        "pushes"};
+        "pushes",        "binds",            "sessions",       "wechat_codes"};
     return t;
 }
 
@@ -553,7 +553,7 @@ const ApiRoute* findRoute(const std::string& path) {
         for (const auto* table :
              {&accountRoutes(), &recordRoutes(), &mediaRoutes(), &statsRoutes(), &messageRoutes(), &rewardRoutes(),
               &bindRoutes(), &homeRoutes(), &imRoutes(), &socialRoutes(), &redPacketRoutes(), &medalRoutes(),
-              &watermarkRoutes(), &profileRoutes(), &walletRoutes(), &inviteRoutes(), &friendRoutes()}) {
+              &watermarkRoutes(), &profileRoutes(), &walletRoutes(), &inviteRoutes(), &friendRoutes(), &authRoutes()}) {
             for (const auto& r : *table) m.emplace(r.path, &r);
         }
         return m;
@@ -641,6 +641,26 @@ bool AppServer::start(std::string& error) {
     });
     http.Get("/about.html", [&core](const httplib::Request& req, httplib::Response& res) {
         sendReply(core, req, res, aboutPage());
+    });
+    // The bind pages: the user completes them in the app's web screen.
+    const std::string bindPages = std::string(AppServer::kCirclePagesPrefix) + "(bind/qqLogin|bind/index)";
+    http.Get(bindPages, [&core](const httplib::Request& req, httplib::Response& res) {
+        std::map<std::string, std::string> query;
+        for (const auto& [key, value] : req.params) query.emplace(key, value);
+        std::lock_guard<std::mutex> lock(core.mutex);
+        sendReply(core, req, res, bindPage(core, req.matches[1], query, nullptr, req.get_header_value("Cookie")));
+    });
+    http.Post(bindPages, [&core](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        const ReceivedBody body = receiveBody(req, res, reader, core.options.maxFormBytes);
+        FieldPairs pairs;
+        std::vector<UploadedFile> files;
+        std::string error;
+        if (body.tooLarge || body.broken || !readFields(req, body, pairs, files, error))
+            return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", "the form could not be read"}}, 400));
+        std::map<std::string, std::string> query;
+        for (const auto& [key, value] : req.params) query.emplace(key, value);
+        std::lock_guard<std::mutex> lock(core.mutex);
+        sendReply(core, req, res, bindPage(core, req.matches[1], query, &pairs, req.get_header_value("Cookie")));
     });
     http.Get(std::string(AppServer::kCirclePagesPrefix) + "(.+)", [&core](const httplib::Request& req, httplib::Response& res) {
         std::map<std::string, std::string> query;

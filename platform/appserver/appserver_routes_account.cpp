@@ -40,6 +40,8 @@ std::string accountPasswordHash(const std::string& salt, const std::string& dige
     return crypto::sha256Hex(salt + ":" + digest);
 }
 
+}  // namespace
+
 // A sign-in answer. The session the request came with goes on when it is
 // this user's and still valid: signing in again mints nothing new. A new
 // session belongs to the device of the session the request came with (the
@@ -58,6 +60,8 @@ Json accountSignedIn(AppServer::Core& core, const Json& user, const ApiRequest& 
     answer["xyy"] = core.issueSession(id, r.now, device);
     return answer;
 }
+
+namespace {
 
 constexpr double kAccountDay = 86400;
 

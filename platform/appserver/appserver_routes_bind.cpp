@@ -127,8 +127,7 @@ ApiReply bindUserInfo(AppServer::Core& core, const ApiRequest& r) {
                          {"marathon_cnt", t["m"]}});
 }
 
-// The slave's data move to the master; the master keeps its own sign-in
-// ways and takes over those of the slave it lacks; the slave's sessions end.
+// A merge one of the two accounts asks for, with the sessions of both.
 ApiReply bindUnion(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t master = r.requiredInt("user_id_master", 1, INT64_MAX);
     const std::int64_t slave = r.requiredInt("user_id_slave", 1, INT64_MAX);
@@ -141,6 +140,15 @@ ApiReply bindUnion(AppServer::Core& core, const ApiRequest& r) {
         core.sessionUser(slaveToken, r.now) != std::optional<std::int64_t>(slave))
         throw Refusal{1, "the session of an account to merge has expired: sign in to it again"};
 
+    mergeAccounts(core, master, slave);
+    return ApiReply::ok({{"user_id", master}});
+}
+
+}  // namespace
+
+// The slave's data move to the master; the master keeps its own sign-in
+// ways and takes over those of the slave it lacks; the slave's sessions end.
+void mergeAccounts(AppServer::Core& core, std::int64_t master, std::int64_t slave) {
     for (const char* sql : {"UPDATE records SET user_id = ?1 WHERE user_id = ?2",
                             "UPDATE photos SET user_id = ?1 WHERE user_id = ?2",
                             "UPDATE dynamics SET user_id = ?1 WHERE user_id = ?2",
@@ -177,10 +185,7 @@ ApiReply bindUnion(AppServer::Core& core, const ApiRequest& r) {
     core.db.exec("DELETE FROM sessions WHERE user_id = ?", {slave});
     core.db.exec("DELETE FROM merge_links WHERE user_id IN (?1, ?2) OR other_id IN (?1, ?2)", {master, slave});
     core.log("merged user " + std::to_string(slave) + " into " + std::to_string(master));
-    return ApiReply::ok({{"user_id", master}});
 }
-
-}  // namespace
 
 const std::vector<ApiRoute>& bindRoutes() {
     static const std::vector<ApiRoute> routes = {

@@ -92,7 +92,8 @@ std::vector<Cookie> CookieStore::cookiesForUrl(const std::string& url) const {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& c : cookies_) {
         if (c.isExpired(t)) continue;
-        if (c.secure && parts->scheme != "https") continue;
+        // Secure cookies go over https, and to this machine (a loopback page).
+        if (c.secure && !isSecureContextUrl(url)) continue;
         if (!domainMatches(c.domain, parts->host)) continue;
         if (!pathMatches(c.path, parts->path)) continue;
         out.push_back(c);

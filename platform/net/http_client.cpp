@@ -55,23 +55,11 @@ std::optional<Origin> originOf(const std::string& url) {
 
 std::atomic<bool> loopbackOnly{false};
 
-bool loopbackHost(std::string host) {
-    host = asciiLower(host);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    // curl answers "localhost" and its subdomains itself, without a lookup.
-    if (host == "localhost" || (host.size() > 10 && host.compare(host.size() - 10, 10, ".localhost") == 0))
-        return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-}
-
 // The refusal of a request that would leave the machine while confined.
 std::optional<NetError> leavesLoopback(const Request& r) {
     if (!loopbackOnly.load()) return std::nullopt;
     auto p = parseUrl(r.url);
-    if (p && loopbackHost(p->host)) return std::nullopt;
+    if (p && isLoopbackHost(p->host)) return std::nullopt;
     return NetError::make(NetErrorCode::CannotConnectToHost,
                           "refused: only loopback addresses may be reached, not " + (p ? p->host : r.url), r.url);
 }

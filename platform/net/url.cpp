@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <strings.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include "platform/runtime/crypto.h"
 
@@ -269,6 +271,25 @@ std::string canonicalUrl(const std::string& url) {
     std::stable_sort(pairs.begin(), pairs.end());
     std::string encoded = encodePairs(pairs);
     return encoded.empty() ? base : base + "?" + encoded;
+}
+
+bool isLoopbackHost(std::string host) {
+    host = asciiLower(host);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    // curl answers "localhost" and its subdomains itself, without a lookup.
+    if (host == "localhost" || (host.size() > 10 && host.compare(host.size() - 10, 10, ".localhost") == 0))
+        return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+bool isSecureContextUrl(const std::string& url) {
+    auto parts = parseUrl(url);
+    if (!parts || parts->host.empty()) return false;
+    const std::string scheme = asciiLower(parts->scheme);
+    return scheme == "https" || (scheme == "http" && isLoopbackHost(parts->host));
 }
 
 }  // namespace platform::net

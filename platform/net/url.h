@@ -24,6 +24,12 @@ struct UrlParts {
 
 // nullopt for a text that is no absolute URL.
 std::optional<UrlParts> parseUrl(const std::string& url);
+// A host that names this machine: "localhost" (and its subdomains),
+// 127.0.0.0/8, ::1 (brackets allowed). Pages there are as private as https
+// ones: the connection never leaves the machine.
+bool isLoopbackHost(std::string host);
+// https, or http to a loopback host.
+bool isSecureContextUrl(const std::string& url);
 // The target of a Location header, relative to `base`.
 std::optional<std::string> resolveUrl(const std::string& base, const std::string& location);
 

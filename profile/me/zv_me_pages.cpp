@@ -25,8 +25,8 @@ ZVMeMergePage ZVMeMergePageFor(const Json& userIdA, const Json& userIdB) {
     }
     if (!tokenA || tokenA->empty()) return {ZVMeMergePage::kNoSession, ""};
     const std::string host = ZVWebViewController::circleHost();
-    if (host.rfind("https://", 0) != 0) {
-        MSLOG_WARNING("the merge page needs an https circle host");
+    if (!platform::net::isSecureContextUrl(host)) {
+        MSLOG_WARNING("the merge page needs an https (or loopback) circle host");
         return {ZVMeMergePage::kNoSecureHost, ""};
     }
     using platform::net::QueryField;

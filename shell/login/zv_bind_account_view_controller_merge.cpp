@@ -68,9 +68,9 @@ std::string ZVBindAccountViewController::distanceText(const Json& metres) {
 std::optional<std::string> ZVBindAccountViewController::mergePageUrl(const std::string& circleHost, const Json& idA,
                                                                      const Json& idB, const std::string& tokenA,
                                                                      const std::string& tokenB) {
-    // The page receives both sessions: never over a plain connection.
-    auto parts = platform::net::parseUrl(circleHost);
-    if (!parts || parts->scheme != "https" || parts->host.empty()) return std::nullopt;
+    // The page receives both sessions: never over a connection that leaves
+    // the machine unencrypted.
+    if (!platform::net::isSecureContextUrl(circleHost)) return std::nullopt;
     std::string base = circleHost;
     if (base.back() != '/') base += '/';
     const platform::net::FormPairs query = {{"bind_user_id_1", answer::textOrNumber(idA).value_or("")},
@@ -90,7 +90,7 @@ void ZVBindAccountViewController::openMergePage(const Json& idB, const std::stri
     auto url =
         mergePageUrl(platform::Settings::shared().text(ZVLoginFlow::kCircleHostSetting), idA, idB, tokenA, tokenB);
     if (!url) {
-        MSLOG_ERROR("the merge page is not on an https host; it is not opened");
+        MSLOG_ERROR("the merge page is not on an https (or loopback) host; it is not opened");
         popSingleBtnMsg(MSLocalizedString("ZVBindAccountViewController.mergeUnavailable.msg"),
                         MSLocalizedString("common.prompt"));
         return;

@@ -105,9 +105,18 @@ TEST_F(CookieStoreTest, CookiesGoOnlyToMatchingHostsAndPaths) {
     soon.expires = platform::now() + 10;
     store().setCookie(soon);
 
+    // A Secure cookie goes over plain http only to this machine, as to an
+    // https page.
     auto circle = sentCookies(url("/circle/index"));
-    EXPECT_EQ(circle, (std::map<std::string, std::string>{
-                          {"user_id", "v-user_id"}, {"language", "v-language"}, {"short", "v-short"}}));
+    EXPECT_EQ(circle, (std::map<std::string, std::string>{{"user_id", "v-user_id"},
+                                                          {"language", "v-language"},
+                                                          {"secure_only", "v-secure_only"},
+                                                          {"short", "v-short"}}));
+    Cookie remote = cookie("remote_secure", "h5.zelvo.cn");
+    remote.secure = true;
+    store().setCookie(remote);
+    EXPECT_TRUE(store().cookiesForUrl("http://h5.zelvo.cn/circle").empty());
+    EXPECT_EQ(store().cookiesForUrl("https://h5.zelvo.cn/circle").size(), 1u);
     EXPECT_EQ(server().lastRequest()->header("Cookie").rfind("language=", 0), 0u) << "longer paths first";
 
     auto elsewhere = sentCookies(url("/sport/x"));

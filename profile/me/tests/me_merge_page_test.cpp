@@ -1,5 +1,6 @@
 // The account-merge page carries both accounts' session tokens in its
-// address: it is made only for an https circle host, never for a plain one.
+// address: it is made only for an https circle host, or one on this machine
+// (the connection never leaves it), never for a plain one elsewhere.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -14,7 +15,7 @@ namespace {
 
 class MeMergePageTest : public platform::testing::DeviceTest {};
 
-TEST_F(MeMergePageTest, OnlyAnHttpsCircleHostGetsThePageWithTheSessions) {
+TEST_F(MeMergePageTest, OnlyAnHttpsOrLoopbackCircleHostGetsThePageWithTheSessions) {
     ASSERT_TRUE(ZVInHttpKit::setSessionTokenOfUser(1201, "TOKEN A/1"));
     ASSERT_TRUE(ZVInHttpKit::setSessionTokenOfUser(1202, "TOKEN-B"));
     struct Case {
@@ -26,6 +27,12 @@ TEST_F(MeMergePageTest, OnlyAnHttpsCircleHostGetsThePageWithTheSessions) {
         {"HTTPS-like://circle.zelvo.cn/", ZVMeMergePage::kNoSecureHost},
         {"circle.zelvo.cn/https://", ZVMeMergePage::kNoSecureHost},
         {"", ZVMeMergePage::kNoSecureHost},
+        {"http://127.0.0.1:8080/h5/", ZVMeMergePage::kOpen},
+        {"http://[::1]:8080/h5/", ZVMeMergePage::kOpen},
+        {"http://localhost:8080/h5/", ZVMeMergePage::kOpen},
+        {"http://127.0.0.1.example.org/", ZVMeMergePage::kNoSecureHost},
+        {"http://localhost.example.org/", ZVMeMergePage::kNoSecureHost},
+        {"http://128.0.0.1/", ZVMeMergePage::kNoSecureHost},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
