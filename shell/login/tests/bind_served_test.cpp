@@ -187,7 +187,7 @@ TEST_F(BindServedTest, AWeChatOfAnotherAccountOpensTheMergePageWhereTheUserMerge
     EXPECT_NE(page->text.find("微信用户"), std::string::npos) << page->text;
     EXPECT_NE(page->text.find("甲"), std::string::npos) << page->text;
     // The user keeps A: the page posts the choice and its script reports.
-    platform::net::FormPairs form;
+    std::vector<std::pair<std::string, std::string>> form;
     for (const char* key : {"bind_user_id_1", "bind_user_id_2", "bind_user_sid_1", "bind_user_sid_2"}) {
         const std::string mark = std::string("name=\"") + key + "\" value=\"";
         auto at = page->html.find(mark);
