@@ -182,6 +182,9 @@ public:
     void proximitySensorChanged(bool isCloseToUser) override;
     // Stops the voice that plays, if any, and redraws its row.
     void stopAudioPlaying();
+    // Stops playing (the audio session's category back when `changeCategory`),
+    // the proximity sensor off and the device manager's delegate dropped.
+    void stopAudioPlayingWithChangeCategory(bool changeCategory);
 
     // ---- table
     int numberOfRows(platform::ui::TableView&, int) override { return static_cast<int>(rows_.size()); }
@@ -191,6 +194,9 @@ public:
 
     // ---- handlers of the screen's notifications
     void applicationDidEnterBackground();
+    // The device's recording was interrupted (a call): the touch recording
+    // ends, the conversation is read and playing stops. No event raises it.
+    void didInterruptionRecordAudio();
     void removeAllMessages();
     void exitGroup();
 

@@ -138,6 +138,22 @@ void ChatViewController::stopAudioPlaying() {
     if (stopped && stopped->message) reloadRow(rowOfMessage(stopped->messageId()));
 }
 
+void ChatViewController::stopAudioPlayingWithChangeCategory(bool changeCategory) {
+    auto& audio = EMCDDeviceManager::sharedInstance();
+    audio.stopPlayingWithChangeCategory(changeCategory);
+    audio.disableProximitySensor();
+    audio.delegate.reset();
+    isPlayingAudio = false;
+    auto stopped = MessageReadManager::defaultManager().stopMessageAudioModel();
+    if (stopped && stopped->message) reloadRow(rowOfMessage(stopped->messageId()));
+}
+
+void ChatViewController::didInterruptionRecordAudio() {
+    if (chatToolBar_) chatToolBar_->cancelTouchRecord();
+    markConversationRead();
+    stopAudioPlayingWithChangeCategory(true);
+}
+
 void ChatViewController::proximitySensorChanged(bool isCloseToUser) {
     auto& session = platform::audio::AudioSession::shared();
     if (isCloseToUser) {

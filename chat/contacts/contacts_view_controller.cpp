@@ -227,6 +227,12 @@ std::vector<std::vector<ContactsViewController::Contact>> ContactsViewController
     return buckets;
 }
 
+void ContactsViewController::reloadGroupView() {
+    reloadApplyView();
+    // The group list sits above this library: reached by its action name.
+    if (groupController_) groupController_->performAction("reloadDataSource", nullptr);
+}
+
 void ContactsViewController::reloadApplyView() {
     const auto n = ApplyViewController::shareController()->dataSource().size();
     auto& badge = unapplyCountLabel();

@@ -59,6 +59,8 @@ public:
     void reloadDataSource();
     std::vector<std::vector<Contact>> sortDataArray(const std::vector<Contact>& contacts);
     void reloadApplyView();
+    // The badge again, then the kept group list's rows; no caller.
+    void reloadGroupView();
     void addFriendAction();
     void refresh();
     static std::string loginUsername();

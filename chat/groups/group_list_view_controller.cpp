@@ -23,7 +23,10 @@ namespace im = platform::im;
 using platform::Color;
 using platform::Rect;
 
-GroupListViewController::GroupListViewController() { setClassName(kClassName); }
+GroupListViewController::GroupListViewController() {
+    setClassName(kClassName);
+    bindAction("reloadDataSource", [this](ui::Responder*) { reloadDataSource(); });
+}
 
 GroupListViewController::~GroupListViewController() {
     if (auto client = listenedTo_.lock()) client->removeDelegate(this);

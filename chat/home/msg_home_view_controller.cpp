@@ -16,6 +16,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "platform/ui/tab_bar.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;
@@ -97,6 +98,25 @@ void MsgHomeViewController::networkChanged(im::ImConnectionState state) {
 
 void MsgHomeViewController::back() {
     if (auto nav = navigationController()) nav->popViewController(true);
+}
+
+void MsgHomeViewController::jumpToChatList() {
+    if (!chatListVC) return;
+    if (auto nav = navigationController()) nav->popToViewController(this, false);
+}
+
+void MsgHomeViewController::selectedTapTabBarItems(ui::TabBarItem& item) {
+    ui::TitleTextAttributes a;
+    a.font = platform::Font::systemFont(14);
+    a.color = platform::Color::rgb(0.393, 0.553, 1.0);
+    item.titleTextAttributes[ui::ControlStateSelected] = a;
+}
+
+void MsgHomeViewController::unSelectedTapTabBarItems(ui::TabBarItem& item) {
+    ui::TitleTextAttributes a;
+    a.font = platform::Font::systemFont(14);
+    a.color = platform::Color::white();
+    item.titleTextAttributes[ui::ControlStateNormal] = a;
 }
 
 void MsgHomeViewController::loadUserInfo(const std::string& userId) {

@@ -7,6 +7,9 @@
 #include "shell/base/zv_base_view_controller.h"
 
 class ChatListViewController;
+namespace platform::ui {
+class TabBarItem;
+}
 
 // The chat home, pushed by the Me tab's messages entry (and the circle's):
 // the conversation list filling the screen, the IM client's list and
@@ -35,6 +38,12 @@ public:
     void setupSubviews();
     void networkChanged(platform::im::ImConnectionState state);
     void back();
+    // Back to this screen over whatever it opened (not animated); no caller.
+    void jumpToChatList();
+    // Title looks of a tab item, selected (system 14, blue) and normal
+    // (system 14, white); no caller.
+    static void selectedTapTabBarItems(platform::ui::TabBarItem& item);
+    static void unSelectedTapTabBarItems(platform::ui::TabBarItem& item);
     void setupUntreatedApplyCount();
     void loadUserInfo(const std::string& userId);
     void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;

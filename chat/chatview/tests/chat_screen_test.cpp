@@ -590,5 +590,35 @@ TEST_F(ChatScreenTest, LinksAndNotifyPagesOpenOnlyWhereTheyMay) {
     }
 }
 
+TEST_F(ChatScreenTest, AnInterruptedRecordingEndsTheHeldRecordingAndTheVoicePlaying) {
+    const auto [peerVoice, peerSeconds] = recordVoice("from-peer.amr", 2.2);
+    openChat();
+    ASSERT_TRUE(screen);
+    auto& audio = EMCDDeviceManager::sharedInstance();
+    auto voice = peerSendsToChat({im::ImMessageBody::makeVoice(peerVoice, "from-peer.amr", static_cast<int>(peerSeconds))});
+    ASSERT_TRUE(voice);
+    ASSERT_TRUE(settleUntil([&] {
+        auto now = lastRecord();
+        return now->messageBody && now->messageBody->attachmentDownloadState == im::ImDownloadState::Successed;
+    }));
+    voice = lastRecord();
+    ASSERT_TRUE(driver_->tap(cellOf(voice)->bubbleView));
+    ASSERT_TRUE(settleUntil([&] { return audio.isPlaying(); }));
+
+    platform::audio::AudioSession::shared().setRecordPermissionAnswer(true);
+    bar().styleChangeButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    auto& hold = *bar().recordButton;
+    hold.sendActionsForControlEvents(ui::ControlEventTouchDown);
+    ASSERT_TRUE(settleUntil([&] { return audio.isRecording(); }));
+    screen->didInterruptionRecordAudio();
+    driver_->settle();
+    EXPECT_FALSE(audio.isPlaying());
+    EXPECT_FALSE(screen->isPlayingAudio);
+    EXPECT_FALSE(audio.isProximitySensorEnabled());
+    hold.sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    runUntil([] { return false; }, 1);
+    EXPECT_TRUE(peerHeard->received.empty()) << "the interrupted voice does not go";
+}
+
 }  // namespace
 }  // namespace chatscreen

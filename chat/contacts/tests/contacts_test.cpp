@@ -242,3 +242,30 @@ TEST_F(ContactsTest, AFriendIsAddedByNameWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContactsTest, ReloadingTheGroupViewShowsTheBadgeAndTheKeptGroupListTakesTheReload) {
+    signInApp();
+    auto bob = person("Bob");
+    ASSERT_TRUE(bob);
+    ui::UiTestDriver driver;
+    auto screen = open(driver);
+    ASSERT_TRUE(screen);
+    // The group list, opened once and kept.
+    ASSERT_TRUE(driver.pickRow(screen->tableView().get(), ui::IndexPath{0, 1}));
+    driver.settle();
+    auto groups = driver.topNavigation()->topViewController();
+    ASSERT_NE(groups.get(), screen.get());
+    EXPECT_TRUE(groups->hasAction("reloadDataSource"));
+    driver.topNavigation()->popViewController(false);
+    driver.settle();
+
+    bob->client->asyncAddBuddy(me, "hi", nullptr);
+    ASSERT_TRUE(runUntil([] { return ApplyViewController::shareController()->dataSource().size() == 1; }));
+    screen->reloadGroupView();
+    EXPECT_TRUE(ui::UiTestDriver::isVisible(screen->unapplyCountLabel().get()));
+    EXPECT_EQ(ui::UiTestDriver::textOf(screen->unapplyCountLabel().get()), "1");
+}
+
+}  // namespace

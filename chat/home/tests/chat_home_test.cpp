@@ -20,6 +20,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/tab_bar.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/widgets/hud.h"
 #include "shell/web/zv_web_view_controller.h"
@@ -169,6 +170,36 @@ TEST_F(ChatRoadsTest, AWebPagesChatSignsInByTheReportingChain) {
     // The app's own sign-out clears the flag: the page's chat signs in again.
     ZVAccountManager::saveHxLoginStatus(false);
     EXPECT_FALSE(ZVWebBridgeFeatures::imSignedIn());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatHomeTest, BackToTheListGoesOverWhatTheHomeOpenedAndTheTabItemLooks) {
+    signInApp();
+    ui::UiTestDriver driver;
+    auto home = open(driver);
+    ASSERT_TRUE(home && home->chatListVC);
+    auto* nav = driver.topNavigation();
+    ASSERT_TRUE(nav);
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    driver.settle();
+    home->jumpToChatList();
+    driver.settle();
+    EXPECT_EQ(nav->topViewController().get(), home.get());
+    EXPECT_EQ(nav->viewControllers().size(), 2u) << "the screen under the home stays";
+
+    ui::TabBarItem item;
+    MsgHomeViewController::selectedTapTabBarItems(item);
+    MsgHomeViewController::unSelectedTapTabBarItems(item);
+    const auto& selected = item.titleTextAttributes.at(ui::ControlStateSelected);
+    const auto& normal = item.titleTextAttributes.at(ui::ControlStateNormal);
+    EXPECT_EQ(selected.font->size, 14);
+    EXPECT_EQ(normal.font->size, 14);
+    EXPECT_EQ(*selected.color, platform::Color::rgb(0.393, 0.553, 1.0));
+    EXPECT_EQ(*normal.color, platform::Color::white());
 }
 
 }  // namespace
