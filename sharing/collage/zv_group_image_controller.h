@@ -72,6 +72,11 @@ public:
 
     void prepare();
     void completeClick();
+    // Writes a picture to the photo album; no step of the screen calls it.
+    // The completion looks up "photo.saveSuccess.msg" (or "photo.saveFail.msg")
+    // into `albumSaveMessage` and shows nothing.
+    void saveImageToPhotos(const std::shared_ptr<platform::gfx::Image>& image);
+    std::string albumSaveMessage;
     void watermarkClick();
     void arrowDownClick();
     void hiddenDuang();

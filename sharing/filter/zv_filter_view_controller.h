@@ -91,6 +91,11 @@ public:
 
     // ---- confirming
     void completeClick();
+    // Writes a picture to the photo album; no step of the screen calls it.
+    // The completion looks up "photo.saveSuccess.msg" (or "photo.saveFail.msg")
+    // into `albumSaveMessage` and shows nothing.
+    void saveImageToPhotos(const std::shared_ptr<platform::gfx::Image>& image);
+    std::string albumSaveMessage;
     std::shared_ptr<platform::gfx::Image> getImageFromView(platform::ui::View& view) const;
     void shareToQiniuWithImage(const std::shared_ptr<platform::gfx::Image>& image);
     void uploadSucceeded(const std::string& filePath, const Json& ret) override;

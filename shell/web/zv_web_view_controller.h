@@ -53,6 +53,8 @@ class ZVFilterViewControllerDelegate {
 public:
     virtual ~ZVFilterViewControllerDelegate() = default;
     virtual void filterViewCompleteWithPhotoID(const std::string& photoId) = 0;
+    // The edited picture itself; the editor never sends it.
+    virtual void filterViewCompleteWithImage(const std::shared_ptr<platform::gfx::Image>&) {}
 };
 
 // Notifications that leave the bridge.
