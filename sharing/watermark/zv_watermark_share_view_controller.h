@@ -19,6 +19,7 @@
 
 class MSBaseResult;
 class QiniuSimpleUploaderWrapper;
+class ZVFormDataRequest;
 namespace platform::gfx {
 class Image;
 }
@@ -84,6 +85,12 @@ public:
     // ---- answers
     void msDrawShareRewardFinished(const MSBaseResult& result);
     void msAddDynamicTopicFinished(const MSBaseResult& result);
+    // The older form-request road of the topic (nothing on the screen starts
+    // it): the answer of `topicRequest` keeps its "share_url" when its code is
+    // "0" and starts the share; a failure ends the loading overlay.
+    std::shared_ptr<ZVFormDataRequest> topicRequest;
+    void requestFinished(platform::net::FormRequest& request) override;
+    void requestFailed(platform::net::FormRequest& request) override;
 
     // The record ended today (start plus cost time, local days).
     static bool endedToday(const ZVRunModel& record);

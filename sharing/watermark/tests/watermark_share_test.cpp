@@ -23,6 +23,7 @@
 #include "platform/ui/ui_test_driver.h"
 #include "records/ridestats/tests/records_server_fixture.h"
 #include "sharing/watermark/zv_watermark_share_view_controller.h"
+#include "api/legacy/zv_form_data_request.h"
 
 namespace {
 
@@ -245,6 +246,44 @@ TEST_F(WatermarkShareTest, ADrawViewOnTheScreenDrawsTheShareRedPacket) {
     EXPECT_EQ(again->rewardLabel->text(), closed);
     EXPECT_EQ(again->drawRewardBackView->alpha(), 1);
     EXPECT_FALSE(driver_->topAlert());
+}
+
+// The older form-request road of the topic, which nothing on the screen
+// starts: a topic answered with code "0" gives the share its link; another
+// code shares without it; a failed request only ends the loading overlay.
+TEST_F(WatermarkShareTest, TheOlderTopicRoadKeepsTheLinkOfAnAcceptedTopicAndShares) {
+    open(0, 5200, 2 * 86400);
+    platform::testing::ApiServer topics;
+    ASSERT_TRUE(topics.start());
+    struct Case {
+        const char* name;
+        Json answer;
+        std::string link;
+    } cases[] = {
+        {"accepted", {{"code", "0"}, {"msg", "ok"}, {"share_url", "https://h5.zelvo.cn/topic/9"}}, "https://h5.zelvo.cn/topic/9?is_share=true"},
+        {"refused", {{"code", "3"}, {"msg", "no"}, {"share_url", "https://h5.zelvo.cn/topic/10"}},
+         platform::Settings::shared().text("share.download_url")},
+    };
+    ASSERT_TRUE(driver_->tap(driver_->findViewByAccessibilityIdentifier(sh::kQzone)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen_->shareUrl.clear();
+        topics.answer("/circle/add_dynamic_topic", platform::testing::Answer::json(c.answer));
+        const std::size_t before = sh::SocialShareKit::shared().sent().size();
+        screen_->topicRequest = ZVFormDataRequest::requestWithURL(topics.baseUrl() + "/circle/add_dynamic_topic");
+        screen_->topicRequest->addPostValue(Json(uid_), "user_id");
+        screen_->topicRequest->delegate = screen_;
+        screen_->topicRequest->startAsynchronous();
+        ASSERT_TRUE(runUntilTrue([&] { return sh::SocialShareKit::shared().sent().size() > before; }));
+        EXPECT_EQ(sh::SocialShareKit::shared().sent().back().url, c.link);
+    }
+    // A request of another object: its answer only passes through.
+    auto other = ZVFormDataRequest::requestWithURL(topics.baseUrl() + "/circle/add_dynamic_topic");
+    other->delegate = screen_;
+    const std::size_t before = sh::SocialShareKit::shared().sent().size();
+    other->startAsynchronous();
+    runUntil([&] { return false; }, 1);
+    EXPECT_EQ(sh::SocialShareKit::shared().sent().size(), before);
 }
 
 }  // namespace
