@@ -2,6 +2,7 @@
 #include "api/legacy/zv_form_data_request.h"
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 #include "sharing/watermark/zv_watermark_share_view_controller.h"
 
 void ZVWatermarkShareViewController::requestFinished(platform::net::FormRequest& request) {
