@@ -6,6 +6,7 @@
 #include "platform/ui/label.h"
 #include "shell/base/zv_base_view_controller.h"
 
+class MSBaseResult;
 class ZVDrawRewardViewController;
 
 // The first screen of a withdrawal: how the money is paid out (phone credit,
@@ -38,6 +39,12 @@ public:
     void mallClick();
     void goBack() override;
     void refreshViewWithDrawMoneyStyle();
+    // The mall entry's product picture from the mall endpoint (request number
+    // 1): the first icon of the first product goes into `goodsIV`. No step of
+    // the screen asks for it; the layout's picture stays until something does.
+    void getProductIcon();
+    void msGetProductIconFinished(const MSBaseResult& result);
+    void msBindHttpNotifycation() override;
 
     void loadView() override;
     void viewDidLoad() override;
