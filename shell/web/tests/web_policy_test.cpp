@@ -52,7 +52,7 @@ TEST_F(WebPolicyTest, BuiltInSafeListAppliesWithoutOnlineValue) {
     EXPECT_TRUE(helper->isSafaDomainNameForUrl("tel:1"));
 }
 
-TEST_F(WebPolicyTest, CookiesCarryIdentityAndTheTokenOnlyOverHttps) {
+TEST_F(WebPolicyTest, CookiesCarryIdentityAndTheTokenOnlyOverHttpsOrToThisMachine) {
     signIn();
     auto helper = ZVWebViewHelper::sharedInstance();
     platform::net::Request r;
@@ -81,15 +81,24 @@ TEST_F(WebPolicyTest, CookiesCarryIdentityAndTheTokenOnlyOverHttps) {
     EXPECT_EQ(all["locale"].value, "CN");
     for (const auto& [name, c] : all) EXPECT_EQ(c.domain, "127.0.0.1") << name;
 
-    // Plain http gets everything but the session token; https gets it too.
-    auto http = byName(CookieStore::shared().cookiesForUrl(url("/h5/rank/index")));
-    EXPECT_EQ(http.count("sid"), 0u);
-    EXPECT_EQ(http.count("user_id"), 1u);
-    EXPECT_EQ(http.count("locale"), 1u);
+    // This machine's page gets them all, the session token too (the
+    // connection never leaves the machine, as https does not let it be read).
+    auto loopback = byName(CookieStore::shared().cookiesForUrl(url("/h5/rank/index")));
+    EXPECT_EQ(loopback.count("sid"), 1u);
+    EXPECT_EQ(loopback.count("user_id"), 1u);
     auto https = byName(CookieStore::shared().cookiesForUrl("https://127.0.0.1/h5/rank/index"));
     EXPECT_EQ(https.count("sid"), 1u);
     // Another host gets none of them.
     EXPECT_TRUE(CookieStore::shared().cookiesForUrl("https://127.0.0.2/h5/rank/index").empty());
+    // A page elsewhere over plain http gets everything but the session token.
+    CookieStore::shared().removeAll();
+    r.url = "http://h5.zelvo.cn/h5/rank/index?x=1";
+    helper->setCookieWithRequest(r);
+    auto http = byName(CookieStore::shared().cookiesForUrl("http://h5.zelvo.cn/h5/rank/index"));
+    EXPECT_EQ(http.count("sid"), 0u);
+    EXPECT_EQ(http.count("user_id"), 1u);
+    EXPECT_EQ(http.count("locale"), 1u);
+    EXPECT_EQ(byName(CookieStore::shared().cookiesForUrl("https://h5.zelvo.cn/h5/rank/index")).count("sid"), 1u);
 
     // An address without host: only the token, on the main web domain.
     CookieStore::shared().removeAll();

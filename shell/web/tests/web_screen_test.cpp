@@ -36,10 +36,11 @@ TEST_F(WebScreenTest, FirstLoadCompletesTheAddressAndShowsTheTitle) {
     EXPECT_EQ(sent->queryParam("f"), "dar_edov");
     EXPECT_EQ(web->myWebView->request().url, url("/h5/circle/index?" + params()));
     EXPECT_EQ(ui::UiTestDriver::textOf(web->webTitle.get()), "圈子");
-    // Cookies went with it per host: identity yes, the session token not over http.
+    // Cookies went with it per host: identity, and the session token to this
+    // machine's page as it would over https.
     auto cookies = sent->cookies();
     EXPECT_EQ(cookies["user_id"], "731");
-    EXPECT_EQ(cookies.count("sid"), 0u);
+    EXPECT_EQ(cookies.count("sid"), 1u);
     EXPECT_EQ(cookies.count("language"), 1u);
     EXPECT_FALSE(web->isInternalOpenUrl);
     EXPECT_TRUE(web->isBaseLoad);
