@@ -21,6 +21,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/remote_image.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
+#include "shell/base/zv_title_bar.h"
 #include "social/addressbook/zv_phone_number.h"
 #include "social/follow/zv_follow_model.h"
 
@@ -153,17 +154,9 @@ void ZVAddressBookViewController::viewDidLoad() {
     root->setBackgroundColor(Color::rgb255(244, 246, 248));
     auto weak = weakAs<ZVAddressBookViewController>();
 
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, w, kBookBar));
-    bar->setBackgroundColor(kBookGreen);
-    root->addSubview(bar);
-    auto back = ui::makeButton(Rect::make(0, 20, 60, 44), Color::white());
-    back->setTitle("<");
-    back->titleLabel()->font = Font::systemFont(20);
-    ui::addTarget(*back, weak, &ZVAddressBookViewController::backClicked);
-    bar->addSubview(back);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
-                                ui::TextAlignment::Center);
-    bar->addSubview(mTitleLabel);
+    auto bar = ZVTitleBar::make(*root, kBookGreen);
+    ui::addTarget(*bar.back, weak, &ZVAddressBookViewController::backClicked);
+    mTitleLabel = bar.title;
 
     auto searchBack = ui::make<ui::View>(Rect::make(0, kBookBar, w, kBookSearch));
     searchBack->setBackgroundColor(Color::white());

@@ -23,6 +23,7 @@
 #include "platform/widgets/refresh.h"
 #include "platform/widgets/remote_image.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
+#include "shell/base/zv_title_bar.h"
 #include "social/follow/zv_list_answer.h"
 
 namespace answer = platform::answer;
@@ -167,17 +168,9 @@ void ZVFollowViewController::viewDidLoad() {
     root->setBackgroundColor(Color::rgb255(244, 246, 248));
     auto weak = weakAs<ZVFollowViewController>();
 
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, w, kFollowBar));
-    bar->setBackgroundColor(kFollowGreen);
-    root->addSubview(bar);
-    auto back = ui::makeButton(Rect::make(0, 20, 60, 44), Color::white());
-    back->setTitle("<");
-    back->titleLabel()->font = Font::systemFont(20);
-    ui::addTarget(*back, weak, &ZVFollowViewController::goBack);
-    bar->addSubview(back);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
-                                ui::TextAlignment::Center);
-    bar->addSubview(mTitleLabel);
+    auto bar = ZVTitleBar::make(*root, kFollowGreen);
+    ui::addTarget(*bar.back, weak, &ZVFollowViewController::goBack);
+    mTitleLabel = bar.title;
 
     titleLabel = ui::makeLabel(Rect::make(15, kFollowBar, w - 30, kFollowStrip), Font::systemFont(14), kFollowGrey);
     titleLabel->setText(MSLocalizedString(showType == kFans ? "common.fans.text" : "common.fans.concern.text"));

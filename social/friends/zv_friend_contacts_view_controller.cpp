@@ -50,7 +50,7 @@ void ZVFriendContactsViewController::viewDidLoad() {
     root->setBackgroundColor(ZVFriendLook::background());
     auto weak = weakAs<ZVFriendContactsViewController>();
 
-    auto bar = ZVFriendLook::makeTitleBar(*root);
+    auto bar = ZVTitleBar::make(*root, ZVFriendLook::bar());
     ui::addTarget(*bar.back, weak, &ZVFriendContactsViewController::goBack);
     mTitleLabel = bar.title;
     addFriendBtn = ui::makeButton(Rect::make(w - 60, 20, 60, 44), Color::white());

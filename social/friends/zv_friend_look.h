@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/graphics/geometry.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace platform::ui {
 class Button;
@@ -14,21 +15,13 @@ class View;
 }  // namespace platform::ui
 
 struct ZVFriendLook {
-    static constexpr double kBarHeight = 64;
+    static constexpr double kBarHeight = ZVTitleBar::kHeight;
     static platform::Color background() { return platform::Color::rgb255(36, 41, 49); }
     static platform::Color bar() { return platform::Color::rgb255(25, 29, 35); }
     static platform::Color green() { return platform::Color::rgb255(28, 192, 25); }
     static platform::Color separator() { return platform::Color::white(1, 0.2); }
     static platform::Color faint() { return platform::Color::white(1, 0.6); }
 
-    // The title bar across the top of `root`: a back button at the left, the
-    // title in the middle. The screen wires the button and sets the text.
-    struct TitleBar {
-        std::shared_ptr<platform::ui::View> view;
-        std::shared_ptr<platform::ui::Button> back;
-        std::shared_ptr<platform::ui::Label> title;
-    };
-    static TitleBar makeTitleBar(platform::ui::View& root);
     // Black at 20 % over the whole row while it is selected.
     static void setSelectedBackground(platform::ui::TableViewCell& cell);
 };

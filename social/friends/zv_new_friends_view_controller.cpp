@@ -60,7 +60,7 @@ void ZVNewFriendsViewController::viewDidLoad() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(ZVFriendLook::background());
-    auto bar = ZVFriendLook::makeTitleBar(*root);
+    auto bar = ZVTitleBar::make(*root, ZVFriendLook::bar());
     ui::addTarget(*bar.back, weakAs<ZVNewFriendsViewController>(), &ZVNewFriendsViewController::goBack);
     mTitleLabel = bar.title;
 

@@ -101,7 +101,7 @@ void ZVAddFollowViewController::viewDidLoad() {
     inviteContent = MSLocalizedString("ZVAddFollowViewController.inviteContent.text");
     iconImage = ZVSocialArt::named("icon80x80");
 
-    buildTitleBar(w);
+    buildTitleBar();
 
     backSV = ui::make<ui::ScrollView>(Rect::make(0, kTitleBarHeight, w, h - kTitleBarHeight));
     backSV->scrollEnabled = true;

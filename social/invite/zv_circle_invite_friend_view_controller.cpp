@@ -139,7 +139,7 @@ void ZVCircleInviteFriendViewController::viewDidLoad() {
     inviteContent = MSLocalizedString("ZVCircleInviteFriendViewController.invite.content");
     iconImage = ZVSocialArt::named("icon80x80");
 
-    buildTitleBar(w);
+    buildTitleBar();
 
     headerView = ui::make<ui::View>(Rect::make(0, 0, w, 0));
     inviteFriendGetRewardTipLabel = ui::makeLabel(Rect::make(15, 0, w - 30, 34), Font::systemFont(13), kCircleGrey);

@@ -3,6 +3,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
+#include "shell/base/zv_title_bar.h"
 #include "social/addressbook/zv_address_book_view_controller.h"
 
 namespace ui = platform::ui;
@@ -14,19 +15,10 @@ namespace {
 const Color kInviteBarGreen = Color::rgb255(28, 192, 25);
 }  // namespace
 
-void ZVInviteScreen::buildTitleBar(double width) {
-    auto weak = weakAs<ZVInviteScreen>();
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, width, kTitleBarHeight));
-    bar->setBackgroundColor(kInviteBarGreen);
-    view()->addSubview(bar);
-    auto back = ui::makeButton(Rect::make(0, 20, 60, 44), Color::white());
-    back->setTitle("<");
-    back->titleLabel()->font = Font::systemFont(20);
-    ui::addTarget(*back, weak, &ZVInviteScreen::goBack);
-    bar->addSubview(back);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 20, width - 120, 44), Font::boldSystemFont(17), Color::white(),
-                                ui::TextAlignment::Center);
-    bar->addSubview(mTitleLabel);
+void ZVInviteScreen::buildTitleBar() {
+    auto bar = ZVTitleBar::make(*view(), kInviteBarGreen);
+    ui::addTarget(*bar.back, weakAs<ZVInviteScreen>(), &ZVInviteScreen::goBack);
+    mTitleLabel = bar.title;
 }
 
 void ZVInviteScreen::buildSearchRow(ui::View& parent, double y, double width, double buttonCornerRadius) {

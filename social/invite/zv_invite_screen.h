@@ -7,6 +7,7 @@
 
 #include "platform/ui/text_input.h"
 #include "shell/base/zv_base_view_controller.h"
+#include "shell/base/zv_title_bar.h"
 #include "social/invite/zv_invite_share.h"
 
 namespace platform::gfx {
@@ -20,7 +21,7 @@ class View;
 
 class ZVInviteScreen : public ZVBaseViewController, public platform::ui::TextFieldDelegate {
 public:
-    static constexpr double kTitleBarHeight = 64;
+    static constexpr double kTitleBarHeight = ZVTitleBar::kHeight;
 
     // ---- actions
     virtual void actionSearch() = 0;
@@ -44,7 +45,7 @@ public:
 protected:
     // The bar across the top of the view, `width` wide, with the back button
     // and `mTitleLabel`.
-    void buildTitleBar(double width);
+    void buildTitleBar();
     // `searchBackView` at `y` in `parent`: the field and its search button.
     void buildSearchRow(platform::ui::View& parent, double y, double width, double buttonCornerRadius);
     // `inviteBackView` at `y` in `parent` with the target rows, each button

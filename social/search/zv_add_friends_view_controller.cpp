@@ -49,7 +49,7 @@ void ZVAddFriendsViewController::viewDidLoad() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(ZVFriendLook::background());
-    auto bar = ZVFriendLook::makeTitleBar(*root);
+    auto bar = ZVTitleBar::make(*root, ZVFriendLook::bar());
     ui::addTarget(*bar.back, weakAs<ZVAddFriendsViewController>(), &ZVAddFriendsViewController::goBack);
     mTitleLabel = bar.title;
 

@@ -45,7 +45,7 @@ void ZVUserSearchViewController::viewDidLoad() {
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(ZVFriendLook::background());
     auto weak = weakAs<ZVUserSearchViewController>();
-    auto bar = ZVFriendLook::makeTitleBar(*root);
+    auto bar = ZVTitleBar::make(*root, ZVFriendLook::bar());
     ui::addTarget(*bar.back, weak, &ZVUserSearchViewController::goBack);
     mTitleLabel = bar.title;
 
