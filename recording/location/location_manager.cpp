@@ -6,6 +6,7 @@
 #include "platform/runtime/application.h"
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/main_thread.h"
 
 namespace pl = platform::location;
 
@@ -118,6 +119,7 @@ void LocationManager::getLocPermission(std::weak_ptr<pl::LocationManagerDelegate
 }
 
 void LocationManager::startUpdatingLocation() {
+    platform::requireMainThread("LocationManager::startUpdatingLocation");
     auto& s = LocationManagerShared::get();
     if (!s.manager) getLocPermission();
     s.add(this);
@@ -126,6 +128,7 @@ void LocationManager::startUpdatingLocation() {
 }
 
 void LocationManager::stopUpdatingLocation() {
+    platform::requireMainThread("LocationManager::stopUpdatingLocation");
     auto& s = LocationManagerShared::get();
     updating_ = false;
     s.remove(this);

@@ -6,6 +6,7 @@
 #include "foundation/log/ms_log.h"
 #include "platform/net/reachability.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/main_thread.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/alert.h"
@@ -69,6 +70,7 @@ int ZVOfflineMapTool::numericCityId() const {
 }
 
 void ZVOfflineMapTool::search() {
+    platform::requireMainThread("ZVOfflineMapTool::search");
     auto records = offlineMap_->searchCity(offlineStoredCity());
     if (!records.empty()) cityId = MSFormatv("%d", records.front().cityID);
 }
@@ -79,6 +81,7 @@ void ZVOfflineMapTool::remove() { offlineMap_->remove(numericCityId()); }
 void ZVOfflineMapTool::scan() { offlineMap_->scan(false); }
 
 void ZVOfflineMapTool::downloadOfflineCityMap() {
+    platform::requireMainThread("ZVOfflineMapTool::downloadOfflineCityMap");
     cityName = offlineStoredCity();
     offlineMap_->delegate = weak_from_this();
     auto records = offlineMap_->searchCity(cityName);
