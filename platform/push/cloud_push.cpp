@@ -31,6 +31,7 @@ void CloudPush::reset() {
     channelId_.clear();
     tags_.clear();
     binds_ = 0;
+    handled_.clear();
     nextChannel_.reset();
     failBind_.reset();
     hold_ = false;
@@ -145,6 +146,16 @@ void CloudPush::setTag(const std::string& tag, Completion completion) {
 std::set<std::string> CloudPush::tags() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return tags_;
+}
+
+void CloudPush::handleNotification(const Json& payload) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handled_.push_back(payload);
+}
+
+std::vector<Json> CloudPush::handledNotifications() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handled_;
 }
 
 int CloudPush::bindRequests() const {

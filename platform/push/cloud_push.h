@@ -39,6 +39,9 @@ public:
     void setTag(const std::string& tag, Completion completion);
     std::set<std::string> tags() const;
     int bindRequests() const;
+    // The user opened this push (as it was received): the service counts it.
+    void handleNotification(const Json& payload);
+    std::vector<Json> handledNotifications() const;
 
     // Test hooks: the service's next bind answers with this channel id (a
     // new 19-digit one when not set) or with an error; a held answer waits
@@ -62,6 +65,7 @@ private:
     std::string channelId_;
     std::set<std::string> tags_;
     int binds_ = 0;
+    std::vector<Json> handled_;
     std::optional<std::string> nextChannel_;
     std::optional<std::string> failBind_;
     bool hold_ = false;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/main_thread.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/run_loop.h"
 
 namespace platform {
 
@@ -112,17 +114,36 @@ void Application::setBackgroundRefreshStatus(BackgroundRefreshStatus s) {
     post(kApplicationBackgroundRefreshStatusDidChangeNotification);
 }
 
+namespace {
+bool ownScheme(const std::string& s) {
+    const Json schemes = Bundle::main().objectForInfoDictionaryKey("CFBundleURLSchemes");
+    if (!schemes.is_array()) return false;
+    for (const auto& own : schemes)
+        if (own.is_string() && schemeOf(own.get<std::string>() + ":") == s) return true;
+    return false;
+}
+}  // namespace
+
 bool Application::canOpenURL(const std::string& url) const {
     std::string s = schemeOf(url);
     if (s.empty()) return false;
-    return systemScheme(s) || installed_.count(s) > 0;
+    return systemScheme(s) || installed_.count(s) > 0 || ownScheme(s);
 }
 
 bool Application::openURL(const std::string& url) {
     platform::requireMainThread("Application::openURL");
     if (!canOpenURL(url)) return false;
     opened_.push_back(url);
+    if (ownScheme(schemeOf(url))) {
+        RunLoop::main().post([this, url] {
+            if (auto d = delegate_) d->openURL(url, Bundle::main().identifier(), nullptr);
+        });
+    }
     return true;
+}
+
+void Application::deliverWatchKitExtensionRequest(const Json& userInfo, std::function<void(const Json&)> reply) {
+    if (delegate_) delegate_->handleWatchKitExtensionRequest(userInfo, std::move(reply));
 }
 
 void Application::installApp(const std::string& scheme) {

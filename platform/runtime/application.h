@@ -87,6 +87,8 @@ public:
     virtual void performActionForShortcutItem(const ShortcutItem&, std::function<void(bool)> completion) {
         if (completion) completion(false);
     }
+    // A request of the app's watch extension; `reply` answers it (at most once).
+    virtual void handleWatchKitExtensionRequest(const Json& /*userInfo*/, std::function<void(const Json&)> /*reply*/) {}
 };
 
 // The application object: state and transitions (each calls the delegate,
@@ -124,7 +126,10 @@ public:
 
     // --- URLs leaving the app. http(s) always opens (the browser), as do the
     // system's "prefs:" and store links; other schemes only when an installed
-    // app claims them. Every opened URL is recorded.
+    // app claims them. Every opened URL is recorded. An URL of the app's own
+    // schemes (the main bundle's CFBundleURLSchemes) comes back into the app:
+    // the delegate's openURL gets it from the main run loop, with the app's
+    // bundle identifier as the source.
     bool canOpenURL(const std::string& url) const;
     bool openURL(const std::string& url);
     void installApp(const std::string& scheme);  // "mqq", "weixin", "fb"
@@ -139,6 +144,9 @@ public:
     std::vector<ShortcutItem> shortcutItems;
     // The user picks one from the home screen; returns what the delegate said.
     bool chooseShortcutItem(const ShortcutItem& item);
+
+    // --- The watch extension's requests (platform/runtime/watch_extension.h).
+    void deliverWatchKitExtensionRequest(const Json& userInfo, std::function<void(const Json&)> reply);
 
     // --- Local notifications.
     void scheduleLocalNotification(LocalNotification n);

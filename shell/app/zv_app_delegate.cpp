@@ -27,6 +27,7 @@
 #include "platform/graphics/font.h"
 #include "platform/net/form_request.h"
 #include "platform/location/geocoder.h"
+#include "platform/maps/baidu_map.h"
 #include "platform/payment/payment_kits.h"
 #include "platform/push/cloud_push.h"
 #include "platform/render/render.h"
@@ -47,6 +48,7 @@
 #include "platform/signin/qq_kit.h"
 #include "platform/signin/twitter_kit.h"
 #include "platform/signin/wechat_kit.h"
+#include "platform/socialshare/social_share_kit.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
@@ -492,7 +494,7 @@ std::shared_ptr<platform::ui::AlertView> ZVAppDelegate::popSingleBtnMsg(const st
 
 // ---- state changes
 
-void ZVAppDelegate::willResignActive() {}
+void ZVAppDelegate::willResignActive() { platform::maps::BaiduMapView::willBackground(); }
 
 void ZVAppDelegate::didEnterBackground() { MSLog::logI("applicationDidEnterBackground"); }
 
@@ -500,10 +502,13 @@ void ZVAppDelegate::willEnterForeground() { platform::Application::shared().icon
 
 void ZVAppDelegate::didBecomeActive() {
     UserDefaults::standard().synchronize();
+    platform::maps::BaiduMapView::didForeground();
     MSLog::logI("applicationDidBecomeActive");
     // During the launch's re-sign-in the inbox waits: the tab bar asks for it
     // as the signed-in user once the answer is in.
     if (ZVAppInstance::hasUserId() && !awaitingSignIn_) ZVUserInstance::userMsgMgr()->syncUserMsg();
+    platform::share::SocialShareKit::shared().applicationDidBecomeActive();
+    platform::signin::FBAppEvents::activateApp();
     auto status = platform::Application::shared().backgroundRefreshStatus();
     platform::NotificationCenter::defaultCenter().post(
         "ShowBackgroundRefreshStatus",
@@ -553,7 +558,7 @@ bool ZVAppDelegate::handleQQReturn(const std::string& url, const std::string& so
         d.remove(ZVQQMgr::kCallbackTypeKey);
         return platform::signin::TencentOAuth::HandleOpenURL(url);
     }
-    if (type == "um_share") return false;
+    if (type == "um_share") return platform::share::SocialShareKit::shared().handleOpenURL(url);
     // A return from QQ health: the open id signs in or switches the account.
     ZVTools::setMainWindow(window_);
     auto account = ZVAccountManager::shareAccountManager();
@@ -565,9 +570,12 @@ bool ZVAppDelegate::handleQQReturn(const std::string& url, const std::string& so
     return platform::signin::TencentOAuth::HandleOpenURL(url);
 }
 
-bool ZVAppDelegate::openURL(const std::string& url, const std::string& source, const Json&) {
+bool ZVAppDelegate::openURL(const std::string& url, const std::string& source, const Json& annotation) {
     auto& d = UserDefaults::standard();
     auto& settings = platform::Settings::shared();
+    if (const auto colon = url.find(':');
+        colon != std::string::npos && platform::signin::FBApplicationDelegate::isKitScheme(url.substr(0, colon)))
+        return platform::signin::FBApplicationDelegate::sharedInstance().openURL(url, source, annotation);
     // Only the scheme is logged: these URLs carry open ids and tokens.
     MSLog::logI("sourceApplicationurlStr == %@ from %@", url.substr(0, std::min<size_t>(7, url.size())), source);
     if (appDelegateStartsWith(url, "tencent")) return handleQQReturn(url, source);
@@ -610,7 +618,7 @@ bool ZVAppDelegate::openURL(const std::string& url, const std::string& source, c
                     }
                 });
         }
-        return false;
+        return platform::share::SocialShareKit::shared().handleOpenURL(url);
     }
     if (appDelegateStartsWith(url, kOwnScheme)) {
         if (!appDelegateRecording()) {
@@ -635,7 +643,17 @@ bool ZVAppDelegate::openURL(const std::string& url, const std::string& source, c
                 ZVPayTool::sharePayTool().handleWithCallBackDic(result);
             });
     }
-    return false;
+    return platform::share::SocialShareKit::shared().handleOpenURL(url);
+}
+
+void ZVAppDelegate::handleWatchKitExtensionRequest(const Json& userInfo, std::function<void(const Json&)> reply) {
+    if (reply) reply(Json{{"replyInfo", "reply"}});
+    const std::string action = answer::textOrNumber(userInfo, "action").value_or("");
+    auto& app = platform::Application::shared();
+    if (action == "run") app.openURL("watchExtenstion://?action=outsiderun");
+    else if (action == "run_end")
+        platform::NotificationCenter::defaultCenter().post(kOutsideRunEndNotification, std::string("YES"));
+    else if (action == "drawReward") app.openURL("watchExtenstion://?action=drawReward");
 }
 
 void ZVAppDelegate::performActionForShortcutItem(const platform::ShortcutItem& item,
@@ -698,6 +716,7 @@ void ZVAppDelegate::routeLaunchPush(const Json& options) {
     auto& router = ZVPushServiceHandler::sharedInstance();
     router.setAppWindow(window_);
     if (!router.handlePushInfo(normalizedLaunchPush(payload), false, true)) viewNormalFirstController();
+    platform::push::CloudPush::shared().handleNotification(payload);
 }
 
 void ZVAppDelegate::didRegisterUserNotificationSettings(const platform::UserNotificationSettings&) {
@@ -738,7 +757,10 @@ void ZVAppDelegate::didReceiveRemoteNotification(const Json& payload) {
                                                : MSLocalizable::shared().localizedStringForKey("common.appName1");
     } else if (payload.contains("aps") && payload["aps"].is_object()) {
         const Json& aps = payload["aps"];
-        if (aps.contains("alert")) body = answer::textOrNumber(aps["alert"]).value_or("");
+        // An alert is its text or a dictionary with a title and a body.
+        if (aps.contains("alert"))
+            body = aps["alert"].is_object() ? answer::textOrNumber(aps["alert"], "body").value_or("")
+                                            : answer::textOrNumber(aps["alert"]).value_or("");
     }
     platform::LocalNotification n;
     n.fireDate = platform::now();
@@ -759,6 +781,7 @@ void ZVAppDelegate::didReceiveLocalNotification(const platform::LocalNotificatio
                                                                      : ZVPushServiceHelper::parsePushServiceAppInfo(info);
         // Opened while the app runs: the screen goes onto the current stack.
         router.handlePushInfo(normalized, false, false);
+        platform::push::CloudPush::shared().handleNotification(info);
     }
     platform::Application::shared().iconBadgeNumber = 0;
 }

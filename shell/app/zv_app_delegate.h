@@ -91,6 +91,8 @@ public:
     static constexpr const char* kAlipaySourceApp = "com.alipay.iphoneclient";
     static constexpr const char* kOwnScheme = "zelvoRid";
     static constexpr const char* kAlipayScheme = "alipayzelvo";
+    // The recording screen ends the run on it (object "YES").
+    static constexpr const char* kOutsideRunEndNotification = "OutsideRunEnd";
 
     explicit ZVAppDelegate(ZVAppLaunchServices services = {});
     ~ZVAppDelegate() override;
@@ -109,6 +111,9 @@ public:
     void didReceiveRemoteNotification(const Json& userInfo) override;
     void didReceiveLocalNotification(const platform::LocalNotification& n) override;
     void performActionForShortcutItem(const platform::ShortcutItem& item, std::function<void(bool)> completion) override;
+    // The watch: replied to at once; "run" opens the outside run, "run_end"
+    // ends the recording, "drawReward" comes back changing nothing.
+    void handleWatchKitExtensionRequest(const Json& userInfo, std::function<void(const Json&)> reply) override;
 
     // The launch location fix.
     void didUpdateLocations(platform::location::LocationManager& manager,

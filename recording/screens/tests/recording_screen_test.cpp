@@ -8,10 +8,12 @@
 #include "foundation/sport/zv_run_model.h"
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/watch_extension.h"
 #include "platform/ui/navigation.h"
 #include "platform/location/location_manager.h"
 #include "recording/location/location_manager.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
+#include "shell/app/zv_app_delegate.h"
 #include "screens_test_support.h"
 #include "platform/testing/build_paths.h"
 
@@ -547,6 +549,25 @@ TEST_F(RecordingScreenTest, ClockSwitchesToHoursWithTheCostTime) {
     EXPECT_EQ(ZVRecordingFollower::clockText(3599, 3599), "59:59");
     EXPECT_EQ(ZVRecordingFollower::clockText(3600, 3590), "0:59:50");
     EXPECT_EQ(ZVRecordingFollower::clockText(3725, 3725), "1:02:05");
+}
+
+// The watch ends the run through the app: its request reaches the
+// application delegate, which tells the recording screen.
+TEST_F(RecordingScreenTest, TheWatchEndsTheRunThroughTheApp) {
+    ui::UiTestDriver driver;
+    auto s = openScreen(driver, [](Screen& sc) { sc.setRunType(0); });
+    runFor(4, 4);
+    ASSERT_TRUE(ZVUserInstance::runMgr()->isRunning());
+    auto app = std::make_shared<ZVAppDelegate>();
+    platform::Application::shared().setDelegate(app);
+    auto reply = platform::WatchExtension::openParentApplication({{"action", "run_end"}});
+    platform::Application::shared().setDelegate(nullptr);
+    EXPECT_EQ(reply, (Json{{"replyInfo", "reply"}}));
+    ASSERT_TRUE(runUntil([&] { return s->shortLabel != nullptr; }));
+    advance(0.35);
+    EXPECT_TRUE(ui::UiTestDriver::isVisible(s->shortLabel.get()));
+    EXPECT_EQ(text(s->shortLabel), "距离太短，无法保存");
+    EXPECT_FALSE(ZVUserInstance::runMgr()->isRunning());
 }
 
 }  // namespace

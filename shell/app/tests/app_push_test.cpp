@@ -89,6 +89,9 @@ TEST_F(AppLaunchTest, AColdStartPushOpensItsScreenOnceAcrossTheSessionRefresh) {
              baidu({{"notify_type", "friend_apply"}, {"user_id", 12}})}});
     auto first = window().rootViewController();
     EXPECT_EQ(rootStackClass(), "ZVNewFriendsViewController");
+    // The push service hears the push was opened, as it came.
+    EXPECT_EQ(platform::push::CloudPush::shared().handledNotifications(),
+              std::vector<Json>{baidu({{"notify_type", "friend_apply"}, {"user_id", 12}})});
     EXPECT_EQ(ZVPushServiceHandler::sharedInstance().friendUserId(), 12);
 
     // The refreshed session and the token registration open nothing more.
@@ -160,6 +163,7 @@ TEST_F(AppLaunchTest, APushOpenedWhileRunningGoesOntoTheCurrentStack) {
     EXPECT_EQ(window().rootViewController(), nav);
     ASSERT_EQ(nav->viewControllers().size(), 2u);
     EXPECT_EQ(nav->topViewController()->className(), "ZVFriendContactsViewController");
+    EXPECT_EQ(platform::push::CloudPush::shared().handledNotifications(), std::vector<Json>{n.userInfo});
 
     // While recording a push opens nothing.
     ZVSportTool::shareSportTool()->setIsSportRecording(true);
@@ -180,7 +184,11 @@ TEST_F(AppLaunchTest, BackgroundPushesBecomeLocalNotificationsActiveOnesOnlyRefr
     app.enterBackground();
     app.deliverRemoteNotification(baidu({{"notify_type", "friend_apply"}, {"user_id", 12}}));
     app.deliverRemoteNotification({{"aps", {{"alert", "New friend"}}}, {"deze", Json::object()}});
-    ASSERT_EQ(app.scheduledLocalNotifications().size(), 2u);
+    // An alert with a title gives its body.
+    app.deliverRemoteNotification(
+        {{"aps", {{"alert", {{"title", "Zelvo"}, {"body", "Ann follows you"}}}}}, {"deze", Json::object()}});
+    ASSERT_EQ(app.scheduledLocalNotifications().size(), 3u);
+    EXPECT_EQ(app.scheduledLocalNotifications()[2].alertBody, "Ann follows you");
     EXPECT_EQ(app.scheduledLocalNotifications()[0].alertBody,
               MSLocalizable::shared().localizedStringForKey("common.appName1"));
     EXPECT_EQ(app.scheduledLocalNotifications()[1].alertBody, "New friend");
@@ -189,7 +197,7 @@ TEST_F(AppLaunchTest, BackgroundPushesBecomeLocalNotificationsActiveOnesOnlyRefr
     // While recording nothing is re-posted.
     ZVSportTool::shareSportTool()->setIsSportRecording(true);
     app.deliverRemoteNotification(baidu({{"notify_type", "friend_apply"}, {"user_id", 12}}));
-    EXPECT_EQ(app.scheduledLocalNotifications().size(), 2u);
+    EXPECT_EQ(app.scheduledLocalNotifications().size(), 3u);
 }
 
 TEST_F(AppLaunchTest, OpeningAnyLocalNotificationClearsTheBadge) {
