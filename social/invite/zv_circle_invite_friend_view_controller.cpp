@@ -37,6 +37,11 @@ const Color kCircleGrey = Color::rgb255(150, 150, 150);
 const Color kCircleDark = Color::rgb255(51, 51, 51);
 const Color kCircleBorder = Color::rgb(208 / 255.0, 208 / 255.0, 208 / 255.0);
 constexpr double kCircleFooterSeconds = 1.2;
+// The description line under the reward tip.
+constexpr double kDescriptionHeight = 20;
+// The search area stays above the keyboard when the table's content is
+// offset by this height less the screen's.
+constexpr double kKeyboardLiftBase = 768;
 constexpr int kCirclePage = 1, kCircleSearch = 2, kCircleInvite = 3;
 
 }  // namespace
@@ -144,7 +149,10 @@ void ZVCircleInviteFriendViewController::viewDidLoad() {
     headerView = ui::make<ui::View>(Rect::make(0, 0, w, 0));
     inviteFriendGetRewardTipLabel = ui::makeLabel(Rect::make(15, 0, w - 30, 34), Font::systemFont(13), kCircleGrey);
     headerView->addSubview(inviteFriendGetRewardTipLabel);
-    buildTargets(*headerView, 34, w);
+    inviteRewardDesTipLabel =
+        ui::makeLabel(Rect::make(15, 34, w - 30, kDescriptionHeight), Font::systemFont(12), kCircleGrey);
+    headerView->addSubview(inviteRewardDesTipLabel);
+    buildTargets(*headerView, 34 + kDescriptionHeight, w);
     toZelvoBtn = ui::makeButton(Rect::make(0, 0, w, 44), kCircleGreen, Color::white());
     toZelvoBtn->titleLabel()->font = Font::systemFont(15);
     ui::addTarget(*toZelvoBtn, weak, &ZVCircleInviteFriendViewController::inviteFriendToZelvo);
@@ -187,8 +195,8 @@ void ZVCircleInviteFriendViewController::viewDidLoad() {
 void ZVCircleInviteFriendViewController::placeHeader(bool withResult) {
     const double w = view()->width();
     const double rows = targets.relayout();
-    inviteBackView->setFrame(Rect::make(0, 34, w, rows));
-    double y = 34 + rows + 10;
+    inviteBackView->setFrame(Rect::make(0, 34 + kDescriptionHeight, w, rows));
+    double y = 34 + kDescriptionHeight + rows + 10;
     toZelvoBtn->setFrame(Rect::make(0, y, w, 44));
     rewardRankBtn->setFrame(Rect::make(0, y + 45, w, 44));
     y += 99;
@@ -215,6 +223,8 @@ void ZVCircleInviteFriendViewController::msLangInit() {
     mTitleLabel->setText(MSLocalizedString("ZVCircleInviteFriendViewController.mTitleLabel.text"));
     inviteFriendGetRewardTipLabel->setText(
         MSLocalizedString("ZVCircleInviteFriendViewController.inviteFriendGetRewardTipLabel.text"));
+    inviteRewardDesTipLabel->setText(
+        MSLocalizedString("ZVCircleInviteFriendViewController.inviteRewardDesTipLabel.text"));
     const std::pair<const char*, const char*> titles[] = {
         {"wxsession", "ZVCircleInviteFriendViewController.inviteWxFriendTitleLabel.text"},
         {"wxtimeline", "ZVCircleInviteFriendViewController.inviteByPYQTitleLabel.text"},
@@ -231,6 +241,15 @@ void ZVCircleInviteFriendViewController::msLangInit() {
     myZVFriendTitleLabel->setText(MSLocalizedString("ZVCircleInviteFriendViewController.myZVFriendTitleLabel.text"));
     emptyLabel->setText(MSLocalizedString("ZVCircleInviteFriendViewController.noCandidates.text"));
     searchTF->placeholder = MSLocalizedString("ZVCircleInviteFriendViewController.searchTF.placeholder");
+}
+
+void ZVCircleInviteFriendViewController::textFieldDidBeginEditing(ui::TextField& field) {
+    if (&field != searchTF.get()) return;
+    zelvoFriendTV->setContentOffset({0, kKeyboardLiftBase - screenHeight}, true);
+}
+
+void ZVCircleInviteFriendViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
+    if (searchTF && searchTF->isEditing()) searchTF->resignFirstResponder();
 }
 
 void ZVCircleInviteFriendViewController::viewWillAppear(bool animated) {

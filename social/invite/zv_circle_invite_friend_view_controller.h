@@ -92,6 +92,10 @@ public:
                                                             const platform::ui::IndexPath& ip) override;
     double heightForRow(platform::ui::TableView&, const platform::ui::IndexPath&) override { return 58; }
     void didSelectRow(platform::ui::TableView&, const platform::ui::IndexPath& ip) override;
+    // The keyboard: the table lifts the search area above it while the field
+    // is edited; a drag of the table ends the editing.
+    void textFieldDidBeginEditing(platform::ui::TextField& field) override;
+    void scrollViewWillBeginDragging(platform::ui::ScrollView&) override;
 
     std::string circleID;
     std::vector<ZVCircleInviteModel> inviteFriendCircleArray;
@@ -99,7 +103,7 @@ public:
     bool isHasMore = true;
 
     // ---- outlets
-    std::shared_ptr<platform::ui::Label> inviteFriendGetRewardTipLabel, myZVFriendTitleLabel,
+    std::shared_ptr<platform::ui::Label> inviteFriendGetRewardTipLabel, inviteRewardDesTipLabel, myZVFriendTitleLabel,
         searchResultTitleLabel;
     // Under the friends' title once the server told of nobody to invite.
     std::shared_ptr<platform::ui::Label> emptyLabel;

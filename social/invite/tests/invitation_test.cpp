@@ -12,7 +12,9 @@
 #include "platform/socialshare/social_share_kit.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/window.h"
 #include "profile/userinfo/zv_user_info_view_controller.h"
 #include "social/addressbook/zv_address_book_view_controller.h"
 #include "social/follow/tests/broken_list_peer.h"
@@ -366,6 +368,40 @@ TEST_F(CircleInvitationTest, NoCandidatesSaySoUnderTheFriendsTitle) {
     settle();
     EXPECT_FALSE(ui::UiTestDriver::isVisible(circle->emptyLabel.get()));
     EXPECT_EQ(circle->headerView->height(), circle->myZVFriendTitleLabel->frame().maxY());
+}
+
+// The description line under the reward tip; the search field, below the
+// keyboard's top at rest, is lifted above it while it is edited, and a drag
+// of the table puts the keyboard away.
+TEST_F(CircleInvitationTest, TheSearchFieldStaysAboveTheKeyboardAndADragEndsTheEditing) {
+    const std::int64_t me = signedInUser("13800000811");
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(appServer().addFollow(me, appServer().addUser("k" + std::to_string(i))));
+    auto circle = openCircle("c7");
+    ASSERT_TRUE(runUntilTrue([&] { return circle->inviteFriendCircleArray.size() == 10; }));
+    settle();
+    const auto texts = driver->visibleTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "好友入圈后可在圈子里看到你的动态"), texts.end());
+    auto& keyboard = ui::Keyboard::shared();
+    const double keyboardTop = ui::Screen::bounds().height() - keyboard.height;
+    auto fieldBottom = [&] {
+        const auto f = ui::UiTestDriver::frameInWindow(circle->searchTF.get());
+        return f.origin.y + f.size.height;
+    };
+    EXPECT_GT(fieldBottom(), keyboardTop) << "the field is under the keyboard's place at rest";
+    writeScreen("circle_invitation_header");
+    driver->type(circle->searchTF.get(), "ann");
+    EXPECT_TRUE(keyboard.isVisible());
+    advance(0.35);
+    settle();
+    EXPECT_EQ(circle->zelvoFriendTV->contentOffset().y, 768 - ui::Screen::bounds().height());
+    EXPECT_LE(fieldBottom(), keyboardTop);
+    EXPECT_GT(ui::UiTestDriver::frameInWindow(circle->searchTF.get()).origin.y, ZVInviteScreen::kTitleBarHeight);
+    writeScreen("circle_invitation_search_editing");
+    circle->zelvoFriendTV->simulateDrag({0, 100});
+    settle(1);
+    EXPECT_FALSE(circle->searchTF->isEditing());
+    EXPECT_FALSE(keyboard.isVisible());
+    EXPECT_EQ(circle->searchTF->text(), "ann");
 }
 
 TEST_F(CircleInvitationTest, TheSearchShowsTheFirstCandidateInOneReusedRow) {
