@@ -377,6 +377,11 @@ ZVAppLaunchServices ZVAppLaunchWiring() {
     s.startHeartbeat = [] { ZVHeartbeatTool::shareHeartbeatTool(); };
     // The launch fix's offline-map check of the current city.
     s.checkOfflineMaps = &ZVOfflineMapLaunchCheck;
+    s.keepLaunchFix = [](double latitude, double longitude) {
+        auto location = ZVLocationHolder::getLocation();
+        location->setLatitude(latitude);
+        location->setLongitude(longitude);
+    };
     // The IM client starts once the first screen is up; the applications
     // it brings are recorded from then on, and a call that rings shows the
     // call screen over whatever is on top.

@@ -165,7 +165,3 @@ platform::location::LocationManager* LocationManager::sharedPlatformManager() {
 
 std::shared_ptr<platform::ui::AlertView> LocationManager::settingsAlert() { return LocationManagerShared::get().alert; }
 
-LocationShareModel& LocationShareModel::sharedModel() {
-    static LocationShareModel model;  // made once, also under concurrent first use
-    return model;
-}

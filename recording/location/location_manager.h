@@ -69,17 +69,3 @@ private:
     bool updating_ = false;
 };
 
-// Holder of the application delegate's background location work: the
-// significant-change manager and the trace entries it saves as a plist.
-class LocationShareModel {
-public:
-    static LocationShareModel& sharedModel();
-
-    std::shared_ptr<platform::location::LocationManager> anotherLocationManager;
-    Json myLocationDictInPlist = Json::object();
-    Json myLocationArrayInPlist = Json::array();
-    bool afterResume = false;
-
-private:
-    LocationShareModel() = default;
-};

@@ -24,6 +24,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
+#include "foundation/models/zv_location_share_model.h"
 #include "recording/location/location_manager.h"
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/zv_recording_follower.h"

@@ -1,6 +1,7 @@
 #include "shell/app/zv_app_delegate.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
@@ -19,6 +20,7 @@
 #include "foundation/json/ms_json_kit.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
+#include "foundation/models/zv_location_share_model.h"
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
@@ -168,6 +170,7 @@ std::vector<std::string> ZVAppLaunchServices::missing() const {
     if (!messagingDeviceToken) out.emplace_back("messagingDeviceToken");
     if (!messagingTokenFailed) out.emplace_back("messagingTokenFailed");
     if (!checkOfflineMaps) out.emplace_back("checkOfflineMaps");
+    if (!keepLaunchFix) out.emplace_back("keepLaunchFix");
     return out;
 }
 
@@ -318,10 +321,10 @@ bool ZVAppDelegate::didFinishLaunching(const Json& options) {
     connectionState_ = 0;
     services_.startMessaging(options);
     step("messaging");
+    // The user's choice is kept across launches, so the counting may be on.
+    if (autoCountingGateOpen(true)) initShareModelWithOptions(options);
     platform::signin::FBApplicationDelegate::sharedInstance().didFinishLaunching(options);
     step("facebook");
-    // The user's "autopedometeropen" choice is kept as stored; the
-    // background-location model it asks for is not prepared at launch.
     return true;
 }
 
@@ -496,7 +499,10 @@ std::shared_ptr<platform::ui::AlertView> ZVAppDelegate::popSingleBtnMsg(const st
 
 void ZVAppDelegate::willResignActive() { platform::maps::BaiduMapView::willBackground(); }
 
-void ZVAppDelegate::didEnterBackground() { MSLog::logI("applicationDidEnterBackground"); }
+void ZVAppDelegate::didEnterBackground() {
+    MSLog::logI("applicationDidEnterBackground");
+    backGroundRecordForApplicationDidEnterBackground();
+}
 
 void ZVAppDelegate::willEnterForeground() { platform::Application::shared().iconBadgeNumber = 0; }
 
@@ -519,6 +525,7 @@ void ZVAppDelegate::didBecomeActive() {
         UserDefaults::standard().setBool(kWeixinPayBackKey, true);
         platform::NotificationCenter::defaultCenter().post(kWeixinPayBackNotification, std::string("YES"));
     }
+    backGroundRecordForApplicationDidBecomeActive();
 }
 
 void ZVAppDelegate::willTerminate() {
@@ -526,7 +533,150 @@ void ZVAppDelegate::willTerminate() {
     // The widget and the watch must see that no run goes on.
     UserDefaults::appGroup().setString(kRunStateKey, "stop");
     UserDefaults::appGroup().synchronize();
+    backGroundRecordForApplicationWillTerminate();
     MSAFHttpKit::stopMonitoringNetwork();
+}
+
+// ---- automatic counting
+
+bool ZVAppDelegate::autoCountingGateOpen(bool needsMotion) {
+    if (ZVOnlineConfig::text(kTerminateRecordOnlineKey).value_or("") != "YES") return false;
+    auto& d = UserDefaults::standard();
+    if (!d.contains(kAutoPedometerKey) && ZVOnlineConfig::text(kAutoPedometerOnlineKey).value_or("") == "YES")
+        d.setString(kAutoPedometerKey, "yes");
+    if (d.stringForKey(kAutoPedometerKey).value_or("") != "yes") return false;
+    return !needsMotion || ZVTools::isMC();
+}
+
+std::shared_ptr<platform::location::LocationManager> ZVAppDelegate::makeSecondManager(
+    double accuracy, platform::location::ActivityType activity) {
+    auto manager = std::make_shared<platform::location::LocationManager>();
+    manager->delegate = weak_from_this();
+    manager->desiredAccuracy = accuracy;
+    manager->activityType = activity;
+    manager->requestAlwaysAuthorization();
+    manager->startMonitoringSignificantLocationChanges();
+    return manager;
+}
+
+void ZVAppDelegate::initShareModelWithOptions(const Json& options) {
+    shareModel_ = &LocationShareModel::sharedModel();
+    shareModel_->afterResume = false;
+    addApplicationStatusToPList("didFinishLaunchingWithOptions");
+    const auto refresh = platform::Application::shared().backgroundRefreshStatus();
+    // The system relaunched the app for a location event.
+    if (refresh != platform::BackgroundRefreshStatus::Available || !options.is_object() ||
+        !options.contains(platform::kLaunchOptionsLocationKey))
+        return;
+    MSLog::logI("UIApplicationLaunchOptionsLocationKey");
+    shareModel_->afterResume = true;
+    shareModel_->anotherLocationManager =
+        makeSecondManager(platform::location::kAccuracyNearestTenMeters, platform::location::ActivityType::Fitness);
+    addResumeLocationToPList();
+}
+
+void ZVAppDelegate::backGroundRecordForApplicationDidEnterBackground() {
+    if (!autoCountingGateOpen(false)) return;
+    if (shareModel_) {
+        if (auto& manager = shareModel_->anotherLocationManager) {
+            manager->stopMonitoringSignificantLocationChanges();
+            manager->requestAlwaysAuthorization();
+            manager->startMonitoringSignificantLocationChanges();
+        }
+    }
+    addApplicationStatusToPList("applicationDidEnterBackground");
+}
+
+void ZVAppDelegate::backGroundRecordForApplicationDidBecomeActive() {
+    if (!autoCountingGateOpen(false)) return;
+    addApplicationStatusToPList("applicationDidBecomeActive");
+    if (!shareModel_) return;
+    shareModel_->afterResume = false;
+    if (auto& old = shareModel_->anotherLocationManager) old->stopMonitoringSignificantLocationChanges();
+    shareModel_->anotherLocationManager = makeSecondManager(platform::location::kAccuracyBestForNavigation,
+                                                            platform::location::ActivityType::OtherNavigation);
+}
+
+void ZVAppDelegate::backGroundRecordForApplicationWillTerminate() {
+    if (!autoCountingGateOpen(false)) return;
+    addApplicationStatusToPList("applicationWillTerminate");
+}
+
+void ZVAppDelegate::backGroundRecordForDidUpdateLocations(const std::vector<platform::location::Location>& locations) {
+    if (!autoCountingGateOpen(true)) return;
+    for (const auto& l : locations) {
+        myLocation_ = l.coordinate;
+        myLocationAccuracy_ = l.horizontalAccuracy;
+    }
+    addLocationToPList(shareModel_ && shareModel_->afterResume);
+}
+
+namespace {
+
+const char* appDelegateStateText(platform::ApplicationState s) {
+    switch (s) {
+    case platform::ApplicationState::Active: return "UIApplicationStateActive";
+    case platform::ApplicationState::Inactive: return "UIApplicationStateInactive";
+    case platform::ApplicationState::Background: return "UIApplicationStateBackground";
+    }
+    return "UIApplicationStateActive";
+}
+
+std::string appDelegateIsoTime(double seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+}  // namespace
+
+void ZVAppDelegate::addApplicationStatusToPList(const std::string& status) {
+    addEntryToPList(Json{{"applicationStatus", status}});
+}
+
+void ZVAppDelegate::addResumeLocationToPList() {
+    addEntryToPList(Json{{"Resume", "UIApplicationLaunchOptionsLocationKey"}});
+}
+
+void ZVAppDelegate::addLocationToPList(bool fromResume) {
+    addEntryToPList(Json{{"Latitude", myLocation_.latitude},
+                         {"Longitude", myLocation_.longitude},
+                         {"Accuracy", myLocationAccuracy_},
+                         {"AddFromResume", fromResume ? "YES" : "NO"}});
+}
+
+void ZVAppDelegate::addStepToPList(bool fromResume, std::int64_t steps) {
+    addEntryToPList(Json{{"steps", steps}, {"AddFromResume", fromResume ? "YES" : "NO"}});
+}
+
+void ZVAppDelegate::addEntryToPList(Json entry) {
+    const std::string path = platform::Sandbox::shared().documentsPath() + kLocationTraceFile;
+    Json file = Json::object();
+    if (platform::files::exists(path)) {
+        std::string error;
+        auto read = platform::readPropertyListFile(path, &error);
+        if (read && read->is_object()) {
+            file = std::move(*read);
+        } else {
+            // A damaged trace is kept beside the new one, not overwritten.
+            MSLog::logW("LocationArray.plist unreadable (%@): kept as .damaged", error);
+            platform::files::rename(path, path + ".damaged");
+        }
+    }
+    if (shareModel_) {
+        entry["AppState"] = appDelegateStateText(platform::Application::shared().state());
+        entry["Time"] = appDelegateIsoTime(platform::now());
+        shareModel_->myLocationDictInPlist = std::move(entry);
+        Json list = file.contains("LocationArray") && file["LocationArray"].is_array() ? file["LocationArray"]
+                                                                                       : Json::array();
+        list.push_back(shareModel_->myLocationDictInPlist);
+        shareModel_->myLocationArrayInPlist = list;
+        file["LocationArray"] = std::move(list);
+    }
+    if (!platform::files::write(path, platform::writePropertyList(file))) MSLog::logW("Couldn't save LocationArray.plist");
 }
 
 // ---- URLs and quick actions
@@ -788,11 +938,13 @@ void ZVAppDelegate::didReceiveLocalNotification(const platform::LocalNotificatio
 
 // ---- launch location fix
 
-void ZVAppDelegate::didUpdateLocations(platform::location::LocationManager& manager,
+void ZVAppDelegate::didUpdateLocations(platform::location::LocationManager&,
                                        const std::vector<platform::location::Location>& locations) {
     if (locations.empty()) return;
     const auto& last = locations.back();
-    manager.stopUpdatingLocation();
+    if (services_.keepLaunchFix) services_.keepLaunchFix(last.coordinate.latitude, last.coordinate.longitude);
+    // The launch manager takes one fix; the counting's manager keeps on.
+    if (locationManager_) locationManager_->stopUpdatingLocation();
     auto& d = UserDefaults::standard();
     d.setDouble("location_latitude", last.coordinate.latitude);
     d.setDouble("location_longitude", last.coordinate.longitude);
@@ -830,4 +982,5 @@ void ZVAppDelegate::didUpdateLocations(platform::location::LocationManager& mana
         offlineMapTimer_ = platform::Timer::scheduled(kOfflineMapDelay, false,
                                                       [check = services_.checkOfflineMaps](platform::Timer&) { check(); });
     }
+    backGroundRecordForDidUpdateLocations(locations);
 }

@@ -46,6 +46,8 @@ struct ZVAppLaunchServices {
     std::function<void(const std::string& error)> messagingTokenFailed;
     // The offline-map check, 10 s after a launch location fix.
     std::function<void()> checkOfflineMaps;
+    // The launch fix becomes the phone's last known position.
+    std::function<void(double latitude, double longitude)> keepLaunchFix;
 
     // The names of the empty services; the launch stops on any.
     std::vector<std::string> missing() const;
@@ -53,6 +55,8 @@ struct ZVAppLaunchServices {
 
 // The launch's services as the app fills them (wireApp = ZVWireApp).
 ZVAppLaunchServices ZVAppLaunchWiring();
+
+class LocationShareModel;
 
 class ZVAppDelegate : public platform::ApplicationDelegate,
                       public platform::location::LocationManagerDelegate,
@@ -76,6 +80,11 @@ public:
     static constexpr const char* kLastReportStepDateKey = "app_delegate_last_report_step_date";
     // Setting: the bundle identifier of the Today widget.
     static constexpr const char* kTodayExtensionSetting = "today.extension_bundle_id";
+    // The automatic counting's switches: the online key and the user's.
+    static constexpr const char* kTerminateRecordOnlineKey = "is_terminate_record_three";
+    static constexpr const char* kAutoPedometerOnlineKey = "is_auto_pedometer_open";
+    // Its diagnostic trace in Documents.
+    static constexpr const char* kLocationTraceFile = "LocationArray.plist";
     // Application-group default the widget and the watch read.
     static constexpr const char* kRunStateKey = "run_state";
     // Delays of the launch's one-shots, seconds.
@@ -165,6 +174,28 @@ public:
 
     const std::shared_ptr<platform::location::LocationManager>& locationManager() const { return locationManager_; }
 
+    // ---- automatic counting: significant-change monitoring across the
+    // state changes and its trace file, behind the gate (the online key
+    // "YES", the user's "yes", and for the launch and location hooks a phone
+    // with motion hardware).
+    bool autoCountingGateOpen(bool needsMotion);
+    void initShareModelWithOptions(const Json& launchOptions);
+    void backGroundRecordForApplicationDidEnterBackground();
+    void backGroundRecordForApplicationDidBecomeActive();
+    void backGroundRecordForApplicationWillTerminate();
+    void backGroundRecordForDidUpdateLocations(const std::vector<platform::location::Location>& locations);
+    // Trace writers: each adds its entry (with "AppState" and "Time") to the
+    // model and writes the whole trace; without a model the file is written
+    // back as it was.
+    void addApplicationStatusToPList(const std::string& status);
+    void addResumeLocationToPList();
+    void addLocationToPList(bool fromResume);
+    void addStepToPList(bool fromResume, std::int64_t steps);
+    // None until the launch hook made it.
+    LocationShareModel* shareModel() const { return shareModel_; }
+    const platform::location::Coordinate& myLocation() const { return myLocation_; }
+    double myLocationAccuracy() const { return myLocationAccuracy_; }
+
     // The launch's copy of the city database into Documents, when none is there.
     void copyLocalPositionDb();
 
@@ -178,6 +209,9 @@ private:
     void autoSignInEnded();
     void pushHandler(const Json& launchOptions);
     void changeUserAgent();
+    void addEntryToPList(Json entry);
+    std::shared_ptr<platform::location::LocationManager> makeSecondManager(double accuracy,
+                                                                           platform::location::ActivityType activity);
     void umengTrack();
     bool handleQQReturn(const std::string& url, const std::string& sourceApplication);
     std::shared_ptr<platform::ui::ViewController> makeFirstScreen(const char* className);
@@ -195,6 +229,9 @@ private:
     std::vector<std::string> steps_;
     std::function<void(const std::string&)> stepObserver_;
     std::uint64_t connectionState_ = 0;
+    LocationShareModel* shareModel_ = nullptr;
+    platform::location::Coordinate myLocation_;
+    double myLocationAccuracy_ = 0;
     bool launched_ = false;
     // The automatic sign-in is under way; the first screen waits for it.
     bool awaitingSignIn_ = false;

@@ -11,6 +11,7 @@
 #include "profile/settings/zv_set_view_controller.h"
 #include "profile/settings/zv_setting_fore_view_controller.h"
 #include "recording/heartbeat/zv_heartbeat_tool.h"
+#include "recording/recorder/zv_location_holder.h"
 
 namespace {
 
@@ -93,6 +94,18 @@ TEST_F(LaunchWiringTest, TheBaseScreensEventsReachTheAnalyticsKit) {
 
 // The automatic step counting reads what the user last chose, in either
 // edition's settings, after the app has started again.
+TEST_F(LaunchWiringTest, TheLaunchFixBecomesThePhonesLastKnownPosition) {
+    ZVLocationHolder::resetForTesting();
+    guideSeen();
+    launch();
+    EXPECT_FALSE(ZVLocationHolder::getLocation()->latitude);
+    delegate_->locationManager()->injectLocations({platform::location::Location::make(39.9, 116.4, platform::now())});
+    runUntilIdle();
+    EXPECT_EQ(ZVLocationHolder::getLocation()->latitude, 39.9);
+    EXPECT_EQ(ZVLocationHolder::getLocation()->longitude, 116.4);
+    ZVLocationHolder::resetForTesting();
+}
+
 TEST_F(LaunchWiringTest, TheAutomaticStepCountingChoiceOutlivesARestart) {
     guideSeen();
     launch();

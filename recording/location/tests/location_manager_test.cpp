@@ -6,6 +6,7 @@
 #include "platform/runtime/device.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/alert.h"
+#include "foundation/models/zv_location_share_model.h"
 #include "recording/location/location_manager.h"
 
 namespace {

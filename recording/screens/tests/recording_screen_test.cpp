@@ -11,6 +11,7 @@
 #include "platform/runtime/watch_extension.h"
 #include "platform/ui/navigation.h"
 #include "platform/location/location_manager.h"
+#include "foundation/models/zv_location_share_model.h"
 #include "recording/location/location_manager.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "shell/app/zv_app_delegate.h"
