@@ -8,6 +8,7 @@
 #include "platform/runtime/locale.h"
 #include "platform/signin/signin_drivers.h"
 #include "platform/signin/wechat_kit.h"
+#include "platform/socialshare/social_share_kit.h"
 #include "platform/testing/build_paths.h"
 #include "platform/ui/ui_test_driver.h"
 #include "records/health/zv_sync_qq_health_view_controller.h"
@@ -216,10 +217,13 @@ TEST_F(QQWechatEntriesTest, TheWechatRankMarksTheUserAndOpensTheOfficialAccount)
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->profileType, 0);
 
-    // WeChat's return from the profile signs nobody in and changes nothing.
+    // WeChat's return from the profile signs nobody in and changes nothing:
+    // no sign-in is awaited, so the share kit takes it as a WeChat return.
     const size_t requests = server().requests().size();
     const std::string back = platform::signin::WechatKit::shared().bizProfileCallbackUrl();
-    EXPECT_FALSE(Application::shared().deliverOpenURL(back, ZVAppDelegate::kWechatSourceApp));
+    EXPECT_TRUE(Application::shared().deliverOpenURL(back, ZVAppDelegate::kWechatSourceApp));
+    ASSERT_FALSE(platform::share::SocialShareKit::shared().returns().empty());
+    EXPECT_EQ(platform::share::SocialShareKit::shared().returns().back(), back);
     runUntilIdle();
     EXPECT_EQ(server().requests().size(), requests);
     EXPECT_EQ(ZVAppInstance::userId(), -99);

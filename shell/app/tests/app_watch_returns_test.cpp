@@ -17,6 +17,12 @@ using platform::UserDefaults;
 
 class AppWatchReturnsTest : public AppLaunchTest {
 protected:
+    void SetUp() override {
+        AppLaunchTest::SetUp();
+        // The launch's wiring registers the targets again.
+        platform::share::SocialShareKit::shared().reset();
+        platform::signin::FBApplicationDelegate::sharedInstance().reset();
+    }
     void TearDown() override {
         platform::NotificationCenter::defaultCenter().removeObserver(this);
         platform::signin::FBApplicationDelegate::sharedInstance().reset();
