@@ -1,5 +1,8 @@
 #include "shell/base/zv_base_view_controller.h"
 
+#include <algorithm>
+
+
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
@@ -218,6 +221,7 @@ void ZVBaseViewController::showShortMsg(const std::string& text) {
         view()->addSubview(shortMsgLabel_);
     }
     shortMsgLabel_->setText(text);
+    fitShortMsgLabel();
     shortMsgLabel_->setAlpha(0);
     view()->bringSubviewToFront(shortMsgLabel_.get());
     auto label = shortMsgLabel_;
@@ -228,6 +232,24 @@ void ZVBaseViewController::showShortMsg(const std::string& text) {
     shortMsgTimer_ = Timer::scheduled(kShortMsgSeconds, false, [weak](Timer&) {
         if (auto self = std::dynamic_pointer_cast<ZVBaseViewController>(weak.lock())) self->removeShortMsgLabel();
     });
+}
+
+// The 100 x 40 box holds about five characters: a longer text widens it up
+// to the screen's width less a margin, then wraps, so it is read whole.
+void ZVBaseViewController::fitShortMsgLabel() {
+    constexpr double kMinWidth = 100, kMinHeight = 40, kPadX = 12, kPadY = 8, kMargin = 20;
+    auto& label = *shortMsgLabel_;
+    const double maxWidth = std::max(kMinWidth, screenWidth - 2 * kMargin);
+    label.numberOfLines = 1;
+    const double oneLine = label.sizeThatFits({}).width;
+    double width = std::clamp(oneLine + 2 * kPadX, kMinWidth, maxWidth);
+    double height = kMinHeight;
+    if (oneLine + 2 * kPadX > maxWidth) {
+        label.numberOfLines = 0;
+        label.lineBreakMode = platform::ui::LineBreakMode::WordWrap;
+        height = std::max(kMinHeight, label.sizeThatFits({width - 2 * kPadX, 0}).height + 2 * kPadY);
+    }
+    label.setFrame(Rect::make((screenWidth - width) * 0.5, (screenHeight - height) * 0.5, width, height));
 }
 
 void ZVBaseViewController::removeShortMsgLabel() {

@@ -135,6 +135,7 @@ private:
     std::shared_ptr<platform::ui::View> loadingBox_;
     std::shared_ptr<platform::Timer> loadingTimer_;
     std::shared_ptr<platform::ui::Label> shortMsgLabel_;
+    void fitShortMsgLabel();
     std::shared_ptr<platform::Timer> shortMsgTimer_;
     // Owner of the language subscription, which lives as long as the screen
     // (the screen's own subscriptions are dropped at every appearance).

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/lang/ms_localizable.h"
 #include "platform/analytics/analytics.h"
+#include "platform/graphics/image.h"
+#include "platform/render/render.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/ui_test_driver.h"
 #include "shell/base/tests/probe_screens.h"
@@ -128,12 +132,44 @@ TEST_F(BaseScreenServicesTest, ShortMessageShowsEachTextForItsFullSecond) {
     advance(0.5);
     s->showShortMsg("A much longer message than the label can hold in one line");
     EXPECT_EQ(s->shortMsgLabel(), label) << "the label is reused";
-    EXPECT_EQ(label->frame().size, platform::Size(100, 40)) << "the label does not grow";
     advance(0.9);  // 1.4 s after the first message: the second is still up
     EXPECT_DOUBLE_EQ(label->alpha(), 0.9);
     advance(0.2);
     EXPECT_DOUBLE_EQ(label->alpha(), 0);
     EXPECT_EQ(label->superview(), s->view().get()) << "kept, invisible, for the next message";
+}
+
+// Every text is read whole: the box grows from 100 x 40 to fit it, up to the
+// screen's width less a margin, then wraps; it stays centred.
+TEST_F(BaseScreenServicesTest, ShortMessagesOfAnyLengthAreShownWhole) {
+    ui::UiTestDriver driver;
+    auto s = std::make_shared<ProbeScreen>();
+    driver.openInNavigation(s);
+    const double w = s->screenWidth, h = s->screenHeight;
+    const char* texts[] = {"好", "分享成功", "操作失败，请稍后再试", "服务器返回的内容无法读取，已显示的内容保持不变",
+                           "A much longer message than the label can hold in one line, and longer still than "
+                           "the screen is wide, so that it must take several lines to be read"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        s->showShortMsg(text);
+        auto label = s->shortMsgLabel();
+        const auto f = label->frame();
+        EXPECT_GE(f.size.width, 100);
+        EXPECT_GE(f.size.height, 40);
+        EXPECT_LE(f.size.width, w - 40);
+        EXPECT_DOUBLE_EQ(f.origin.x + f.size.width / 2, w / 2);
+        EXPECT_DOUBLE_EQ(f.origin.y + f.size.height / 2, h / 2);
+        // What the text needs at the label's width fits inside it: nothing is cut.
+        const auto needed = label->sizeThatFits({f.size.width, 0});
+        EXPECT_LE(needed.width, f.size.width);
+        EXPECT_LE(needed.height, f.size.height);
+        if (label->numberOfLines == 1) EXPECT_LE(label->sizeThatFits({}).width, f.size.width);
+        advance(1.5);
+    }
+    s->showShortMsg("服务器返回的内容无法读取，已显示的内容保持不变");
+    auto image = platform::render::renderView(*s->view(), 2);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->writePng(std::filesystem::path(platform::testing::testOutputDir()) / "short-message.png"));
 }
 
 TEST_F(BaseScreenServicesTest, PromptsOpenTheirScreensOnTheirConfirmingButton) {
