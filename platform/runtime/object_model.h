@@ -36,6 +36,7 @@
 // expected stays text; read it with numberValue()/stringValue() below.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -275,6 +276,11 @@ template <class V> bool scalarFromJson(const Json& j, V& out) {
     } else if constexpr (std::is_floating_point_v<V>) {
         double d;
         if (!toDouble(j, d)) return false;
+        if constexpr (std::is_same_v<V, float>) {
+            // Beyond a float's range the conversion is undefined: clamped, as whole numbers are.
+            constexpr double kMax = std::numeric_limits<float>::max();
+            d = d > kMax ? kMax : (d < -kMax ? -kMax : d);
+        }
         out = static_cast<V>(d);
         return true;
     } else if constexpr (std::is_same_v<V, std::string>) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -121,6 +122,11 @@ TEST(ObjectModelTest, SettingByNameConvertsAsKeyValueSettingDoes) {
         {"runnerID", Json("731"), true, Json("731")},  // a text stays text
         {"runnerID", Json(731), true, Json(731)},
         {"count", Json(), false, Json(0)},  // null is refused, nothing changes
+        // Numbers beyond a field's range stand at its end.
+        {"count", Json(1e300), true, Json(std::numeric_limits<long long>::max())},
+        {"ratio", Json(1e300), true, Json(static_cast<double>(std::numeric_limits<float>::max()))},
+        {"ratio", Json("-1e300"), true, Json(static_cast<double>(-std::numeric_limits<float>::max()))},
+        {"ratio", Json(0.25), true, Json(0.25)},
     };
     for (const auto& c : cases) {
         OmRecord r;
