@@ -398,7 +398,7 @@ void ContactsViewController::commitEditingStyle(ui::TableView&, ui::TableViewCel
             return;
         }
         self->removeListed(username);
-        im::ImClient::shared()->removeConversation(username, true);
+        im::ImClient::shared()->removeConversation(username, im::ImConversationType::Chat, true);
     });
 }
 

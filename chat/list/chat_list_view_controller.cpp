@@ -339,12 +339,13 @@ void ChatListViewController::commitEditingStyle(ui::TableView& table, ui::TableV
     if (style != ui::TableViewCellEditingStyle::Delete) return;
     if (ip.row < 0 || ip.row >= static_cast<int>(dataSource.size())) return;
     const std::string chatter = dataSource[ip.row].chatter;
+    const im::ImConversationType type = dataSource[ip.row].type;
     // The row goes only when the store removed the conversation.
-    if (!im::ImClient::shared()->removeConversation(chatter, true)) {
+    if (!im::ImClient::shared()->removeConversation(chatter, type, true)) {
         showShortMsg(MSLocalizedString("chatList.deleteFailed"));
         return;
     }
-    auto at = std::find_if(dataSource.begin(), dataSource.end(), [&](const Row& r) { return r.chatter == chatter; });
+    auto at = std::find_if(dataSource.begin(), dataSource.end(), [&](const Row& r) { return r.chatter == chatter && r.type == type; });
     if (at == dataSource.end()) return table.reloadData();  // the list was refreshed meanwhile
     const int row = static_cast<int>(at - dataSource.begin());
     dataSource.erase(at);
@@ -355,9 +356,9 @@ void ChatListViewController::removeEmptyConversationsFromDB() {
     auto client = im::ImClient::shared();
     auto store = client->store();
     if (!store) return;
-    std::vector<std::string> empty;
+    std::vector<std::pair<std::string, im::ImConversationType>> empty;
     for (const auto& row : store->conversationsWithLatest())
-        if (!row.latest) empty.push_back(row.chatter);
+        if (!row.latest) empty.emplace_back(row.chatter, row.type);
     if (!empty.empty()) client->removeConversations(empty, true);
 }
 

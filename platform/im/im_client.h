@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/im/im_types.h"
@@ -155,11 +156,13 @@ public:
 
     // ---- conversations -----------------------------------------------------
     std::vector<std::shared_ptr<ImConversation>> conversations() const;
-    // The conversation with a chatter; made (and kept) when `create` is set.
+    // The conversation with a chatter of a kind (a user and a group of one
+    // name are two); made (and kept) when `create` is set.
     std::shared_ptr<ImConversation> conversationForChatter(const std::string& chatter, ImConversationType type,
                                                            bool create = true);
-    bool removeConversation(const std::string& chatter, bool deleteMessages);
-    void removeConversations(const std::vector<std::string>& chatters, bool deleteMessages);
+    bool removeConversation(const std::string& chatter, ImConversationType type, bool deleteMessages);
+    void removeConversations(const std::vector<std::pair<std::string, ImConversationType>>& conversations,
+                             bool deleteMessages);
     int totalUnreadMessagesCount() const;
     // For read marks written off the main thread: the delegates hear that
     // the unread counts changed (on the main queue).

@@ -158,7 +158,7 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
         const char* ackId = xmpp_stanza_get_attribute(received, "id");
         if (ackId) {
             auto m = s->message(ackId);
-            if (m && m->isSender && m->conversationChatter == senderNode && !m->isDeliveredAcked) {
+            if (m && m->isSender && !m->isGroup && m->conversationChatter == senderNode && !m->isDeliveredAcked) {
                 m->isDeliveredAcked = true;
                 s->update(*m);
                 std::string aid = ackId;
@@ -173,7 +173,7 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
         const char* ackId = xmpp_stanza_get_attribute(displayed, "id");
         if (ackId) {
             auto m = s->message(ackId);
-            if (m && m->isSender && m->conversationChatter == senderNode && !m->isReadAcked) {
+            if (m && m->isSender && !m->isGroup && m->conversationChatter == senderNode && !m->isReadAcked) {
                 m->isReadAcked = true;
                 s->update(*m);
                 std::string aid = ackId;
@@ -197,7 +197,7 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
     // server's clock, must not place it before what this phone wrote by its
     // own (which may run ahead).
     if (stamped > 0 && !message.isGroup)
-        if (const auto latest = s->latestMessage(message.conversationChatter))
+        if (const auto latest = s->latestMessage(message.conversationChatter, ImConversationType::Chat))
             message.timestamp = std::max(message.timestamp, latest->timestamp + 1);
     if (message.isGroup && message.groupSenderName == me) return 1;  // our own, echoed by the room
     if (message.isGroup && isBlockedGroup(message.conversationChatter)) return 1;  // the user blocked the group

@@ -16,22 +16,23 @@ std::shared_ptr<ImConversation> ImClient::conversationForChatter(const std::stri
                                                                  bool create) {
     auto s = store();
     if (!s || chatter.empty()) return nullptr;
-    if (auto row = s->conversation(chatter)) return std::make_shared<ImConversation>(s, row->chatter, row->type);
+    if (auto row = s->conversation(chatter, type)) return std::make_shared<ImConversation>(s, row->chatter, row->type);
     if (!create) return nullptr;
     s->ensureConversation(chatter, type);
     return std::make_shared<ImConversation>(s, chatter, type);
 }
 
-bool ImClient::removeConversation(const std::string& chatter, bool deleteMessages) {
+bool ImClient::removeConversation(const std::string& chatter, ImConversationType type, bool deleteMessages) {
     auto s = store();
     if (!s) return false;
-    bool removed = s->removeConversation(chatter, deleteMessages);
+    bool removed = s->removeConversation(chatter, type, deleteMessages);
     if (removed) core_->eachDelegate([](ImChatDelegate& d) { d.didUnreadMessagesCountChanged(); });
     return removed;
 }
 
-void ImClient::removeConversations(const std::vector<std::string>& chatters, bool deleteMessages) {
-    for (const auto& c : chatters) removeConversation(c, deleteMessages);
+void ImClient::removeConversations(const std::vector<std::pair<std::string, ImConversationType>>& conversations,
+                                   bool deleteMessages) {
+    for (const auto& [chatter, type] : conversations) removeConversation(chatter, type, deleteMessages);
 }
 
 void ImClient::postUnreadMessagesCountChanged() {
@@ -48,21 +49,21 @@ int ImClient::totalUnreadMessagesCount() const {
 ImConversation::ImConversation(std::shared_ptr<ImStore> store, std::string chatter, ImConversationType type)
     : store_(std::move(store)), chatter_(std::move(chatter)), type_(type) {}
 
-std::optional<ImMessage> ImConversation::latestMessage() const { return store_->latestMessage(chatter_); }
-int ImConversation::unreadMessagesCount() const { return store_->unreadCount(chatter_); }
-bool ImConversation::markAllMessagesAsRead(bool read) { return store_->markAllRead(chatter_, read) > 0; }
+std::optional<ImMessage> ImConversation::latestMessage() const { return store_->latestMessage(chatter_, type_); }
+int ImConversation::unreadMessagesCount() const { return store_->unreadCount(chatter_, type_); }
+bool ImConversation::markAllMessagesAsRead(bool read) { return store_->markAllRead(chatter_, type_, read) > 0; }
 bool ImConversation::markMessageWithId(const std::string& messageId, bool read) {
     auto m = store_->message(messageId);
-    if (!m || m->conversationChatter != chatter_) return false;
+    if (!m || m->conversationChatter != chatter_ || m->isGroup != isGroup()) return false;
     m->isRead = read;
     return store_->update(*m);
 }
 std::vector<ImMessage> ImConversation::loadNumbersOfMessages(int count, std::int64_t beforeMs,
                                                              const std::string& beforeId) const {
-    return store_->messages(chatter_, count, beforeMs, beforeId);
+    return store_->messages(chatter_, type_, count, beforeMs, beforeId);
 }
-bool ImConversation::removeMessage(const std::string& messageId) { return store_->removeMessage(chatter_, messageId); }
-void ImConversation::removeAllMessages() { store_->removeAllMessages(chatter_); }
+bool ImConversation::removeMessage(const std::string& messageId) { return store_->removeMessage(chatter_, type_, messageId); }
+void ImConversation::removeAllMessages() { store_->removeAllMessages(chatter_, type_); }
 bool ImConversation::insertMessage(const ImMessage& message) {
     ImMessage m = message;
     m.conversationChatter = chatter_;
@@ -71,9 +72,9 @@ bool ImConversation::insertMessage(const ImMessage& message) {
     return store_->insert(m);
 }
 Json ImConversation::ext() const {
-    auto row = store_->conversation(chatter_);
+    auto row = store_->conversation(chatter_, type_);
     return row ? row->ext : Json::object();
 }
-void ImConversation::setExt(const Json& ext) { store_->setConversationExt(chatter_, ext); }
+void ImConversation::setExt(const Json& ext) { store_->setConversationExt(chatter_, type_, ext); }
 
 }  // namespace platform::im

@@ -22,6 +22,8 @@ constexpr double kImMaxFileLength = 1099511627776.0;
 constexpr double kImMaxPictureSide = 100000;
 constexpr double kImMaxDurationSeconds = 86400;
 
+// A conversation is the chatter and its kind (the `type` column, and each
+// message's `is_group`): a group and a user of the same name stay apart.
 const char* kImStoreSchema =
     "PRAGMA journal_mode=WAL;"
     "PRAGMA synchronous=NORMAL;"
@@ -30,16 +32,49 @@ const char* kImStoreSchema =
     " group_sender TEXT, ts INTEGER NOT NULL, state INTEGER NOT NULL, outgoing INTEGER NOT NULL,"
     " is_read INTEGER NOT NULL, read_acked INTEGER NOT NULL, delivered_acked INTEGER NOT NULL,"
     " encrypted INTEGER NOT NULL, bodies TEXT NOT NULL, ext TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS messages_by_chatter ON messages(chatter, ts);"
+    "CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages(chatter, is_group, ts);"
     "CREATE INDEX IF NOT EXISTS messages_pending ON messages(state, outgoing);"
     // Only the unread incoming messages: opening a chat finds what it marks
     // without walking the whole conversation.
-    "CREATE INDEX IF NOT EXISTS messages_unread ON messages(chatter) WHERE outgoing = 0 AND is_read = 0;"
+    "CREATE INDEX IF NOT EXISTS messages_unread_by_conversation ON messages(chatter, is_group)"
+    " WHERE outgoing = 0 AND is_read = 0;"
     "CREATE TABLE IF NOT EXISTS conversations("
-    " chatter TEXT PRIMARY KEY, type INTEGER NOT NULL, unread INTEGER NOT NULL DEFAULT 0,"
-    " latest INTEGER NOT NULL DEFAULT 0, ext TEXT NOT NULL DEFAULT '{}');"
+    " chatter TEXT NOT NULL, type INTEGER NOT NULL, unread INTEGER NOT NULL DEFAULT 0,"
+    " latest INTEGER NOT NULL DEFAULT 0, ext TEXT NOT NULL DEFAULT '{}', PRIMARY KEY(chatter, type));"
     "CREATE INDEX IF NOT EXISTS conversations_by_latest ON conversations(latest);"
-    "CREATE TABLE IF NOT EXISTS account_values(key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS account_values(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "PRAGMA user_version = 1;";
+
+// A store of the first form keyed conversations by the chatter alone (one
+// row for a user and a group of the same name). Each row keeps its own
+// kind; each kind of message a chatter holds gets its conversation, and the
+// counts are taken again from the messages themselves.
+const char* kImStoreKeyByKind =
+    "BEGIN;"
+    "CREATE TABLE conversations_by_kind("
+    " chatter TEXT NOT NULL, type INTEGER NOT NULL, unread INTEGER NOT NULL DEFAULT 0,"
+    " latest INTEGER NOT NULL DEFAULT 0, ext TEXT NOT NULL DEFAULT '{}', PRIMARY KEY(chatter, type));"
+    "INSERT INTO conversations_by_kind(chatter, type, unread, latest, ext)"
+    " SELECT chatter, type, unread, latest, ext FROM conversations;"
+    "INSERT OR IGNORE INTO conversations_by_kind(chatter, type, latest)"
+    " SELECT chatter, is_group, MAX(ts) FROM messages GROUP BY chatter, is_group;"
+    "UPDATE conversations_by_kind SET"
+    " unread = (SELECT COUNT(*) FROM messages m WHERE m.chatter = conversations_by_kind.chatter"
+    " AND m.is_group = conversations_by_kind.type AND m.outgoing = 0 AND m.is_read = 0),"
+    " latest = COALESCE((SELECT MAX(ts) FROM messages m WHERE m.chatter = conversations_by_kind.chatter"
+    " AND m.is_group = conversations_by_kind.type), latest);"
+    "DROP TABLE conversations;"
+    "ALTER TABLE conversations_by_kind RENAME TO conversations;"
+    "DROP INDEX IF EXISTS messages_by_chatter;"
+    "DROP INDEX IF EXISTS messages_unread;"
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
+
+// The `type` and `is_group` value of a kind.
+int imKind(ImConversationType type) { return type == ImConversationType::GroupChat ? 1 : 0; }
+ImConversationType imKindOf(std::int64_t column) {
+    return column ? ImConversationType::GroupChat : ImConversationType::Chat;
+}
 
 // A prepared statement released at the end of its scope.
 class ImStmt {
@@ -121,15 +156,26 @@ bool ImStore::openFile(const std::string& path, std::string& error) {
         return false;
     }
     sqlite3_busy_timeout(db_, 5000);
-    char* message = nullptr;
-    if (sqlite3_exec(db_, kImStoreSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+    auto run = [&](const char* sql, const char* fault) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
         const int code = sqlite3_errcode(db_);
         damaged_ = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
-        error = message ? message : "cannot make the message store's tables";
+        error = message ? message : fault;
         sqlite3_free(message);
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         close();
         return false;
+    };
+    // Conversations keyed by the chatter alone: the first form of the store.
+    // A file that cannot be read fails at the tables below.
+    bool firstForm = false;
+    {
+        ImStmt keys(db_, "SELECT COUNT(*) FROM pragma_table_info('conversations') WHERE pk > 0");
+        firstForm = keys.step() && keys.number(0) == 1;
     }
+    if (firstForm && !run(kImStoreKeyByKind, "cannot key the message store's conversations by kind")) return false;
+    if (!run(kImStoreSchema, "cannot make the message store's tables")) return false;
     path_ = path;
     return true;
 }
@@ -179,12 +225,13 @@ ImMessage ImStore::rowToMessage(void* raw) const {
     return m;
 }
 
-void ImStore::recount(const std::string& chatter) {
+void ImStore::recount(const std::string& chatter, ImConversationType type) {
     ImStmt s(db_,
-             "UPDATE conversations SET unread = (SELECT COUNT(*) FROM messages WHERE chatter = ?1 AND outgoing = 0"
-             " AND is_read = 0), latest = COALESCE((SELECT MAX(ts) FROM messages WHERE chatter = ?1), latest)"
-             " WHERE chatter = ?1");
-    s.text(1, chatter).run();
+             "UPDATE conversations SET unread = (SELECT COUNT(*) FROM messages WHERE chatter = ?1 AND is_group = ?2"
+             " AND outgoing = 0 AND is_read = 0),"
+             " latest = COALESCE((SELECT MAX(ts) FROM messages WHERE chatter = ?1 AND is_group = ?2), latest)"
+             " WHERE chatter = ?1 AND type = ?2");
+    s.text(1, chatter).integer(2, imKind(type)).run();
 }
 
 ImStoreWrite ImStore::add(const ImMessage& m) {
@@ -254,7 +301,7 @@ bool ImStore::insertLocked(const ImMessage& m) {
     if (added) {
         ImStmt c(db_,
                  "INSERT INTO conversations(chatter, type, unread, latest) VALUES (?1, ?2, ?3, ?4)"
-                 " ON CONFLICT(chatter) DO UPDATE SET unread = unread + ?3, latest = MAX(latest, ?4)");
+                 " ON CONFLICT(chatter, type) DO UPDATE SET unread = unread + ?3, latest = MAX(latest, ?4)");
         c.text(1, m.conversationChatter).integer(2, m.isGroup ? 1 : 0);
         c.integer(3, (!m.isSender && !m.isRead) ? 1 : 0).integer(4, m.timestamp);
         if (const int crc = sqlite3_step(c.get()); crc != SQLITE_DONE) {
@@ -281,7 +328,7 @@ bool ImStore::update(const ImMessage& m) {
         return false;
     }
     const bool found = sqlite3_changes(db_) == 1;
-    if (found) recount(m.conversationChatter);
+    if (found) recount(m.conversationChatter, m.isGroup ? ImConversationType::GroupChat : ImConversationType::Chat);
     return commit() && found;
 }
 
@@ -304,22 +351,22 @@ std::optional<ImMessage> ImStore::message(const std::string& id) const {
     return rowToMessage(s.get());
 }
 
-bool ImStore::removeMessage(const std::string& chatter, const std::string& id) {
+bool ImStore::removeMessage(const std::string& chatter, ImConversationType type, const std::string& id) {
     std::lock_guard lock(mutex_);
     if (!db_) return false;
-    ImStmt s(db_, "DELETE FROM messages WHERE id = ?1 AND chatter = ?2");
-    bool ok = s.text(1, id).text(2, chatter).run() && sqlite3_changes(db_) == 1;
-    recount(chatter);
+    ImStmt s(db_, "DELETE FROM messages WHERE id = ?1 AND chatter = ?2 AND is_group = ?3");
+    bool ok = s.text(1, id).text(2, chatter).integer(3, imKind(type)).run() && sqlite3_changes(db_) == 1;
+    recount(chatter, type);
     return ok;
 }
 
-bool ImStore::removeAllMessages(const std::string& chatter) {
+bool ImStore::removeAllMessages(const std::string& chatter, ImConversationType type) {
     std::lock_guard lock(mutex_);
     if (!db_) return false;
-    ImStmt s(db_, "DELETE FROM messages WHERE chatter = ?1");
-    bool ok = s.text(1, chatter).run();
-    ImStmt c(db_, "UPDATE conversations SET unread = 0 WHERE chatter = ?1");
-    c.text(1, chatter).run();
+    ImStmt s(db_, "DELETE FROM messages WHERE chatter = ?1 AND is_group = ?2");
+    bool ok = s.text(1, chatter).integer(2, imKind(type)).run();
+    ImStmt c(db_, "UPDATE conversations SET unread = 0 WHERE chatter = ?1 AND type = ?2");
+    c.text(1, chatter).integer(2, imKind(type)).run();
     return ok;
 }
 
@@ -331,7 +378,7 @@ std::vector<ImConversationRow> ImStore::conversations() const {
     while (s.step()) {
         ImConversationRow r;
         r.chatter = s.column(0);
-        r.type = s.number(1) ? ImConversationType::GroupChat : ImConversationType::Chat;
+        r.type = imKindOf(s.number(1));
         r.unreadCount = static_cast<int>(s.number(2));
         r.latestTimestamp = s.number(3);
         Json ext = imParsedObject(s.column(4));
@@ -351,13 +398,14 @@ std::vector<ImConversationRow> ImStore::conversationsWithLatest() const {
         columns += std::string(columns.empty() ? "" : ", ") + "m." + c;
     ImStmt s(db_, ("SELECT " + columns +
                    ", c.chatter, c.type, c.unread, c.latest, c.ext FROM conversations c LEFT JOIN messages m ON m.rowid ="
-                   " (SELECT rowid FROM messages WHERE chatter = c.chatter ORDER BY ts DESC, rowid DESC LIMIT 1)"
+                   " (SELECT rowid FROM messages WHERE chatter = c.chatter AND is_group = c.type ORDER BY ts DESC, rowid DESC"
+                   " LIMIT 1)"
                    " ORDER BY c.latest DESC")
                       .c_str());
     while (s.step()) {
         ImConversationRow r;
         r.chatter = s.column(15);
-        r.type = s.number(16) ? ImConversationType::GroupChat : ImConversationType::Chat;
+        r.type = imKindOf(s.number(16));
         r.unreadCount = static_cast<int>(s.number(17));
         r.latestTimestamp = s.number(18);
         Json ext = imParsedObject(s.column(19));
@@ -368,15 +416,15 @@ std::vector<ImConversationRow> ImStore::conversationsWithLatest() const {
     return out;
 }
 
-std::optional<ImConversationRow> ImStore::conversation(const std::string& chatter) const {
+std::optional<ImConversationRow> ImStore::conversation(const std::string& chatter, ImConversationType type) const {
     std::lock_guard lock(mutex_);
     if (!db_) return std::nullopt;
-    ImStmt s(db_, "SELECT chatter, type, unread, latest, ext FROM conversations WHERE chatter = ?1");
-    s.text(1, chatter);
+    ImStmt s(db_, "SELECT chatter, type, unread, latest, ext FROM conversations WHERE chatter = ?1 AND type = ?2");
+    s.text(1, chatter).integer(2, imKind(type));
     if (!s.step()) return std::nullopt;
     ImConversationRow r;
     r.chatter = s.column(0);
-    r.type = s.number(1) ? ImConversationType::GroupChat : ImConversationType::Chat;
+    r.type = imKindOf(s.number(1));
     r.unreadCount = static_cast<int>(s.number(2));
     r.latestTimestamp = s.number(3);
     Json ext = imParsedObject(s.column(4));
@@ -388,60 +436,61 @@ void ImStore::ensureConversation(const std::string& chatter, ImConversationType 
     std::lock_guard lock(mutex_);
     if (!db_ || chatter.empty()) return;
     ImStmt s(db_, "INSERT OR IGNORE INTO conversations(chatter, type) VALUES (?1, ?2)");
-    s.text(1, chatter).integer(2, type == ImConversationType::GroupChat ? 1 : 0).run();
+    s.text(1, chatter).integer(2, imKind(type)).run();
 }
 
-bool ImStore::removeConversation(const std::string& chatter, bool deleteMessages) {
+bool ImStore::removeConversation(const std::string& chatter, ImConversationType type, bool deleteMessages) {
     std::lock_guard lock(mutex_);
     if (!db_) return false;
     exec("BEGIN");
     if (deleteMessages) {
-        ImStmt m(db_, "DELETE FROM messages WHERE chatter = ?1");
-        m.text(1, chatter).run();
+        ImStmt m(db_, "DELETE FROM messages WHERE chatter = ?1 AND is_group = ?2");
+        m.text(1, chatter).integer(2, imKind(type)).run();
     }
-    ImStmt s(db_, "DELETE FROM conversations WHERE chatter = ?1");
-    bool ok = s.text(1, chatter).run() && sqlite3_changes(db_) == 1;
+    ImStmt s(db_, "DELETE FROM conversations WHERE chatter = ?1 AND type = ?2");
+    bool ok = s.text(1, chatter).integer(2, imKind(type)).run() && sqlite3_changes(db_) == 1;
     return commit() && ok;
 }
 
-void ImStore::setConversationExt(const std::string& chatter, const Json& ext) {
+void ImStore::setConversationExt(const std::string& chatter, ImConversationType type, const Json& ext) {
     std::lock_guard lock(mutex_);
     if (!db_) return;
-    ImStmt s(db_, "UPDATE conversations SET ext = ?2 WHERE chatter = ?1");
-    s.text(1, chatter).text(2, (ext.is_object() ? ext : Json::object()).dump()).run();
+    ImStmt s(db_, "UPDATE conversations SET ext = ?2 WHERE chatter = ?1 AND type = ?3");
+    s.text(1, chatter).text(2, (ext.is_object() ? ext : Json::object()).dump()).integer(3, imKind(type)).run();
 }
 
-std::vector<ImMessage> ImStore::messages(const std::string& chatter, int count, std::int64_t beforeMs,
-                                         const std::string& beforeId) const {
+std::vector<ImMessage> ImStore::messages(const std::string& chatter, ImConversationType type, int count,
+                                         std::int64_t beforeMs, const std::string& beforeId) const {
     std::lock_guard lock(mutex_);
     std::vector<ImMessage> out;
     if (!db_ || count <= 0) return out;
-    // A key of (time, arrival): the index on (chatter, time) walks back from
+    // A key of (time, arrival): the index on (chatter, kind, time) walks back from
     // the cursor message and only the page's rows are read. A cursor no
     // longer stored leaves the time alone.
     ImStmt s(db_, (std::string("SELECT ") + kImMessageColumns +
-                   " FROM messages WHERE chatter = ?1 AND (ts < ?2 OR (ts = ?2 AND rowid <"
-                   " COALESCE((SELECT rowid FROM messages WHERE id = ?4 AND chatter = ?1), -1)))"
+                   " FROM messages WHERE chatter = ?1 AND is_group = ?5 AND (ts < ?2 OR (ts = ?2 AND rowid <"
+                   " COALESCE((SELECT rowid FROM messages WHERE id = ?4 AND chatter = ?1 AND is_group = ?5), -1)))"
                    " ORDER BY ts DESC, rowid DESC LIMIT ?3")
                       .c_str());
     const bool bounded = beforeMs > 0 || !beforeId.empty();
     s.text(1, chatter).integer(2, bounded ? beforeMs : INT64_MAX).integer(3, count).text(4, bounded ? beforeId : "");
+    s.integer(5, imKind(type));
     while (s.step()) out.push_back(rowToMessage(s.get()));
     std::reverse(out.begin(), out.end());
     return out;
 }
 
-std::optional<ImMessage> ImStore::latestMessage(const std::string& chatter) const {
-    auto list = messages(chatter, 1, 0);
+std::optional<ImMessage> ImStore::latestMessage(const std::string& chatter, ImConversationType type) const {
+    auto list = messages(chatter, type, 1, 0);
     if (list.empty()) return std::nullopt;
     return list.back();
 }
 
-int ImStore::unreadCount(const std::string& chatter) const {
+int ImStore::unreadCount(const std::string& chatter, ImConversationType type) const {
     std::lock_guard lock(mutex_);
     if (!db_) return 0;
-    ImStmt s(db_, "SELECT unread FROM conversations WHERE chatter = ?1");
-    s.text(1, chatter);
+    ImStmt s(db_, "SELECT unread FROM conversations WHERE chatter = ?1 AND type = ?2");
+    s.text(1, chatter).integer(2, imKind(type));
     return s.step() ? static_cast<int>(s.number(0)) : 0;
 }
 
@@ -452,15 +501,17 @@ int ImStore::totalUnreadCount() const {
     return s.step() ? static_cast<int>(s.number(0)) : 0;
 }
 
-int ImStore::markAllRead(const std::string& chatter, bool read) {
+int ImStore::markAllRead(const std::string& chatter, ImConversationType type, bool read) {
     std::lock_guard lock(mutex_);
     lastFull_ = false;
     if (!db_ || !exec("BEGIN")) return 0;
     // Only the rows that change are written: opening a long chat whose
     // messages are read already touches nothing.
-    ImStmt s(db_, read ? "UPDATE messages SET is_read = 1 WHERE chatter = ?1 AND outgoing = 0 AND is_read = 0"
-                       : "UPDATE messages SET is_read = 0 WHERE chatter = ?1 AND outgoing = 0 AND is_read != 0");
-    s.text(1, chatter);
+    ImStmt s(db_, read ? "UPDATE messages SET is_read = 1 WHERE chatter = ?1 AND is_group = ?2 AND outgoing = 0"
+                         " AND is_read = 0"
+                       : "UPDATE messages SET is_read = 0 WHERE chatter = ?1 AND is_group = ?2 AND outgoing = 0"
+                         " AND is_read != 0");
+    s.text(1, chatter).integer(2, imKind(type));
     if (!s.run()) {
         noteFailure(sqlite3_errcode(db_));
         rollback();
@@ -469,10 +520,10 @@ int ImStore::markAllRead(const std::string& chatter, bool read) {
     const int changed = sqlite3_changes(db_);
     if (read) {
         // Nothing incoming is unread now, whatever the count said before.
-        ImStmt c(db_, "UPDATE conversations SET unread = 0 WHERE chatter = ?1 AND unread != 0");
-        c.text(1, chatter).run();
+        ImStmt c(db_, "UPDATE conversations SET unread = 0 WHERE chatter = ?1 AND type = ?2 AND unread != 0");
+        c.text(1, chatter).integer(2, imKind(type)).run();
     } else if (changed > 0) {
-        recount(chatter);
+        recount(chatter, type);
     }
     return commit() ? changed : 0;
 }
@@ -484,7 +535,7 @@ bool ImStore::markRead(const std::string& id) {
     if (!m) return false;
     ImStmt s(db_, "UPDATE messages SET is_read = 1 WHERE id = ?1");
     s.text(1, id).run();
-    recount(m->conversationChatter);
+    recount(m->conversationChatter, m->isGroup ? ImConversationType::GroupChat : ImConversationType::Chat);
     return true;
 }
 

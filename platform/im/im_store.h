@@ -56,31 +56,33 @@ public:
     // Whether the last failed write failed for want of room on the disk.
     bool lastWriteFull() const;
     std::optional<ImMessage> message(const std::string& messageId) const;
-    bool removeMessage(const std::string& chatter, const std::string& messageId);
-    bool removeAllMessages(const std::string& chatter);
+    // A conversation is a chatter and its kind: a group and a user of one
+    // name are two conversations.
+    bool removeMessage(const std::string& chatter, ImConversationType type, const std::string& messageId);
+    bool removeAllMessages(const std::string& chatter, ImConversationType type);
 
-    // Conversations, the newest first; one row is made for a chatter on
-    // its first message or when asked to make it.
+    // Conversations, the newest first; one row is made for a chatter and
+    // kind on its first message or when asked to make it.
     std::vector<ImConversationRow> conversations() const;
     // The same with each one's latest message, in one query (the list's rows).
     std::vector<ImConversationRow> conversationsWithLatest() const;
-    std::optional<ImConversationRow> conversation(const std::string& chatter) const;
+    std::optional<ImConversationRow> conversation(const std::string& chatter, ImConversationType type) const;
     void ensureConversation(const std::string& chatter, ImConversationType type);
-    bool removeConversation(const std::string& chatter, bool deleteMessages);
-    void setConversationExt(const std::string& chatter, const Json& ext);
+    bool removeConversation(const std::string& chatter, ImConversationType type, bool deleteMessages);
+    void setConversationExt(const std::string& chatter, ImConversationType type, const Json& ext);
 
-    // Up to `count` messages of a chatter older than `beforeMs` (0 = now and
+    // Up to `count` messages of a conversation older than `beforeMs` (0 = now and
     // later too), oldest first. The order is time, then arrival; with
     // `beforeId` (a message at `beforeMs`) the page ends right before it, so
     // that messages of one millisecond are split between pages, not lost.
-    std::vector<ImMessage> messages(const std::string& chatter, int count, std::int64_t beforeMs,
-                                    const std::string& beforeId = {}) const;
-    std::optional<ImMessage> latestMessage(const std::string& chatter) const;
-    int unreadCount(const std::string& chatter) const;
+    std::vector<ImMessage> messages(const std::string& chatter, ImConversationType type, int count,
+                                    std::int64_t beforeMs, const std::string& beforeId = {}) const;
+    std::optional<ImMessage> latestMessage(const std::string& chatter, ImConversationType type) const;
+    int unreadCount(const std::string& chatter, ImConversationType type) const;
     int totalUnreadCount() const;
     // Marks every message of a chatter read (true) or unread; the count
     // follows. How many messages changed.
-    int markAllRead(const std::string& chatter, bool read);
+    int markAllRead(const std::string& chatter, ImConversationType type, bool read);
     bool markRead(const std::string& messageId);
     // Outgoing messages still to be sent (state sending), oldest first.
     std::vector<ImMessage> pendingOutgoing() const;
@@ -102,7 +104,7 @@ private:
     ImStoreWrite failure();
     void noteFailure(int code);
     ImMessage rowToMessage(void* stmt) const;
-    void recount(const std::string& chatter);
+    void recount(const std::string& chatter, ImConversationType type);
     mutable std::recursive_mutex mutex_;
     sqlite3* db_ = nullptr;
     std::string path_;

@@ -50,8 +50,8 @@ protected:
         std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60));
         return text;
     }
-    std::int64_t latestStamp(const std::string& chatter) {
-        auto row = im::ImClient::shared()->store()->conversation(chatter);
+    std::int64_t latestStamp(const std::string& chatter, im::ImConversationType type) {
+        auto row = im::ImClient::shared()->store()->conversation(chatter, type);
         return row ? row->latestTimestamp : 0;
     }
     // Waits until the display cache knows a person (the app fetches who writes).
@@ -89,18 +89,20 @@ TEST_F(ChatListTest, ConversationsShowNewestFirstWithNamesDigestsTimesAndUnreadC
     auto list = open(driver);
     ASSERT_EQ(list->tableView()->numberOfRows(0), 3);
     const struct {
-        std::string chatter, name, digest, badge;
+        std::string chatter;
+        im::ImConversationType type;
+        std::string name, digest, badge;
     } rows[] = {
-        {group->groupId, "每天六点", "Bob:集合了", "1"},
-        {cai->name, "蔡文", MSLocalizedString("message.location1"), "1"},
-        {bob->name, "Bob", "明早跑步 \xF0\x9F\x98\x8A", "2"},
+        {group->groupId, im::ImConversationType::GroupChat, "每天六点", "Bob:集合了", "1"},
+        {cai->name, im::ImConversationType::Chat, "蔡文", MSLocalizedString("message.location1"), "1"},
+        {bob->name, im::ImConversationType::Chat, "Bob", "明早跑步 \xF0\x9F\x98\x8A", "2"},
     };
     for (int i = 0; i < 3; ++i) {
         const auto got = shown(*list, i);
         EXPECT_EQ(got.name, rows[i].name) << i;
         EXPECT_EQ(got.digest, rows[i].digest) << i;
         EXPECT_EQ(got.badge, rows[i].badge) << i;
-        EXPECT_EQ(got.time, clockOf(latestStamp(rows[i].chatter))) << i;
+        EXPECT_EQ(got.time, clockOf(latestStamp(rows[i].chatter, rows[i].type))) << i;
     }
     const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "chat_list.png";
     ASSERT_TRUE(platform::render::renderWindow(driver.window(), 2)->writePng(out));
@@ -130,8 +132,8 @@ TEST_F(ChatListTest, DeletingTakesTheConversationAwayOnlyWhenTheStoreRemovedIt) 
     EXPECT_EQ(list->tableView()->numberOfRows(0), 1);
     EXPECT_EQ(shown(*list, 0).name, "Cai");
     auto client = im::ImClient::shared();
-    EXPECT_FALSE(client->store()->conversation(bob->name));
-    EXPECT_TRUE(client->store()->messages(bob->name, 10, 0).empty());
+    EXPECT_FALSE(client->store()->conversation(bob->name, im::ImConversationType::Chat));
+    EXPECT_TRUE(client->store()->messages(bob->name, im::ImConversationType::Chat, 10, 0).empty());
     list->refreshDataSource();
     EXPECT_EQ(list->tableView()->numberOfRows(0), 1);
 

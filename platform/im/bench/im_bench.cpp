@@ -184,7 +184,7 @@ void BM_OpenConversationLast20(benchmark::State& state) {
     ImStore& store = fullStore();
     int c = 0;
     for (auto _ : state) {
-        auto page = store.messages(std::to_string(10000 + c++ % 500), 20, 0);
+        auto page = store.messages(std::to_string(10000 + c++ % 500), ImConversationType::Chat, 20, 0);
         benchmark::DoNotOptimize(page);
         if (page.size() != 20) state.SkipWithError("a short page");
     }
@@ -212,7 +212,7 @@ void BM_ConversationList500OneQueryEach(benchmark::State& state) {
     ImStore& store = fullStore();
     for (auto _ : state) {
         auto rows = store.conversations();
-        for (const auto& r : rows) benchmark::DoNotOptimize(store.latestMessage(r.chatter));
+        for (const auto& r : rows) benchmark::DoNotOptimize(store.latestMessage(r.chatter, r.type));
     }
 }
 BENCHMARK(BM_ConversationList500OneQueryEach)->Unit(benchmark::kMillisecond);
@@ -271,14 +271,14 @@ void BM_OpenLongChat(benchmark::State& state) {
         }
         ++round;
         store.insertAll(fresh);
-        const int before = store.unreadCount("runner");
+        const int before = store.unreadCount("runner", ImConversationType::Chat);
         state.ResumeTiming();
         const auto t0 = Clock::now();
-        store.markAllRead("runner", true);
-        auto page = store.messages("runner", 20, 0);
+        store.markAllRead("runner", ImConversationType::Chat, true);
+        auto page = store.messages("runner", ImConversationType::Chat, 20, 0);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         benchmark::DoNotOptimize(page);
-        if (page.size() != 20 || before != 5 || store.unreadCount("runner") != 0)
+        if (page.size() != 20 || before != 5 || store.unreadCount("runner", ImConversationType::Chat) != 0)
             state.SkipWithError("the chat was not marked read or its page was short");
     }
     std::sort(times.begin(), times.end());

@@ -129,7 +129,7 @@ TEST_F(ImFullDiskTest, TheStoreReportsAWriteOnlyWhenItIsOnTheDisk) {
     EXPECT_FALSE(reopened.message("a"));
     EXPECT_TRUE(reopened.message("later"));
     EXPECT_EQ(reopened.message("kept")->deliveryState, ImDeliveryState::Delivering);
-    EXPECT_EQ(reopened.messages("7", 10, 0).size(), 2u);
+    EXPECT_EQ(reopened.messages("7", ImConversationType::Chat, 10, 0).size(), 2u);
 }
 
 TEST_F(ImFullDiskTest, AMessageReceivedOnAFullDiskIsAcknowledgedOnlyOnceKeptAndOutlivesARestart) {
@@ -157,7 +157,7 @@ TEST_F(ImFullDiskTest, AMessageReceivedOnAFullDiskIsAcknowledgedOnlyOnceKeptAndO
     ImStore reopened;
     ASSERT_TRUE(reopened.open(victim->storePath(), storeError)) << storeError;
     ASSERT_TRUE(reopened.message("full1"));
-    EXPECT_EQ(reopened.unreadCount(peer.user()), 1);
+    EXPECT_EQ(reopened.unreadCount(peer.user(), ImConversationType::Chat), 1);
 }
 
 TEST_F(ImFullDiskTest, AMessageTheFullDiskCannotKeepIsFailedNotSentAndGoesWhenSentAgain) {
