@@ -42,8 +42,7 @@ const char* kImStoreSchema =
     " chatter TEXT NOT NULL, type INTEGER NOT NULL, unread INTEGER NOT NULL DEFAULT 0,"
     " latest INTEGER NOT NULL DEFAULT 0, ext TEXT NOT NULL DEFAULT '{}', PRIMARY KEY(chatter, type));"
     "CREATE INDEX IF NOT EXISTS conversations_by_latest ON conversations(latest);"
-    "CREATE TABLE IF NOT EXISTS account_values(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-    "PRAGMA user_version = 1;";
+    "CREATE TABLE IF NOT EXISTS account_values(key TEXT PRIMARY KEY, value TEXT NOT NULL);";
 
 // A store of the first form keyed conversations by the chatter alone (one
 // row for a user and a group of the same name). Each row keeps its own
@@ -67,7 +66,6 @@ const char* kImStoreKeyByKind =
     "ALTER TABLE conversations_by_kind RENAME TO conversations;"
     "DROP INDEX IF EXISTS messages_by_chatter;"
     "DROP INDEX IF EXISTS messages_unread;"
-    "PRAGMA user_version = 1;"
     "COMMIT;";
 
 // The `type` and `is_group` value of a kind.
@@ -168,7 +166,9 @@ bool ImStore::openFile(const std::string& path, std::string& error) {
         return false;
     };
     // Conversations keyed by the chatter alone: the first form of the store.
-    // A file that cannot be read fails at the tables below.
+    // Told by the table's own key, so a store of the new form opens without
+    // a write (a full disk still opens it). A file that cannot be read fails
+    // at the tables below.
     bool firstForm = false;
     {
         ImStmt keys(db_, "SELECT COUNT(*) FROM pragma_table_info('conversations') WHERE pk > 0");
