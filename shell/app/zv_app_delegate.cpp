@@ -24,6 +24,7 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
+#include "foundation/util/time_conversion.h"
 #include "api/kit/ms_base_result.h"
 #include "platform/analytics/analytics.h"
 #include "platform/graphics/font.h"
@@ -491,6 +492,45 @@ std::shared_ptr<platform::ui::AlertView> ZVAppDelegate::popSingleBtnMsg(const st
                                                                        const std::string& buttonTitle) {
     std::string button = buttonTitle.empty() ? MSLocalizable::shared().localizedStringForKey("common.ok") : buttonTitle;
     auto alert = platform::ui::AlertView::make(title, message, {}, button);
+    alert->show();
+    return alert;
+}
+
+// ---- the Baidu map kit's states and the feedback check
+
+void ZVAppDelegate::onGetNetworkState(int state) { MSLog::logI("onGetNetworkState %d", state); }
+
+void ZVAppDelegate::onGetPermissionState(int state) { MSLog::logI("onGetPermissionState %d", state); }
+
+std::shared_ptr<platform::ui::AlertView> ZVAppDelegate::umCheck(const std::vector<Json>& newReplies) {
+    namespace ui = platform::ui;
+    if (newReplies.empty()) {
+        auto alert = ui::AlertView::make("", MSLocalizedString("app.feedback.noNewReply"), {},
+                                         MSLocalizedString("common.ok"));
+        alert->show();
+        return alert;
+    }
+    std::string message;
+    int n = 0;
+    for (const auto& reply : newReplies) {
+        if (!message.empty()) message += "\n";
+        const double ms = answer::number(reply, "created_at").value_or(0);
+        message += std::to_string(++n) + ". " + TimeConversion::getyyyyMMddHHmmWithDate(ms / 1000) + " " +
+                   answer::text(reply, "content").value_or("");
+    }
+    auto alert = ui::AlertView::make(std::to_string(newReplies.size()) + MSLocalizedString("app.feedback.newReplies"),
+                                     message, {}, MSLocalizedString("common.cancel"),
+                                     {MSLocalizedString("app.feedback.lookUp")});
+    std::weak_ptr<ZVAppDelegate> weak = weak_from_this();
+    alert->onClicked = [weak](ui::AlertView& a, int index) {
+        auto self = weak.lock();
+        if (!self || index != a.firstOtherButtonIndex() || !self->window()) return;
+        auto root = self->window()->rootViewController();
+        auto screen = ui::ScreenFactory::create("UMFeedbackViewController");
+        if (!root || !screen) return;
+        while (root->presentedViewController()) root = root->presentedViewController();
+        root->presentViewController(std::make_shared<ui::NavigationController>(screen), true);
+    };
     alert->show();
     return alert;
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "platform/location/location_manager.h"
+#include "platform/maps/baidu_general_delegate.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/json.h"
 
@@ -60,6 +61,7 @@ class LocationShareModel;
 
 class ZVAppDelegate : public platform::ApplicationDelegate,
                       public platform::location::LocationManagerDelegate,
+                      public platform::maps::BaiduGeneralDelegate,
                       public std::enable_shared_from_this<ZVAppDelegate> {
 public:
     // Standard user defaults the launch writes.
@@ -110,6 +112,16 @@ public:
     bool didFinishLaunching(const Json& launchOptions) override;
     void didBecomeActive() override;
     void willResignActive() override;
+
+    // The Baidu map kit's states are only logged.
+    void onGetNetworkState(int state) override;
+    void onGetPermissionState(int state) override;
+    // The feedback service's new replies in an alert: a count title, each
+    // reply numbered with its date and content, cancel and look up (which
+    // opens the conversation); with none, an alert saying so.
+    std::shared_ptr<platform::ui::AlertView> umCheck(const std::vector<Json>& newReplies);
+    // Acts only on systems before iOS 7, so it does nothing here.
+    void loginStateChange() {}
     void didEnterBackground() override;
     void willEnterForeground() override;
     void willTerminate() override;
