@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 
@@ -116,8 +118,66 @@ Json imParsedObject(const std::string& text) {
     return j.is_discarded() ? Json() : j;
 }
 
+// The log's length, in pages, past which it is copied into the file (as
+// SQLite's own automatic checkpoint does).
+constexpr int kImCheckpointPages = 1000;
+
 }  // namespace
 
+// A connection of its own that copies the log into the file when a commit
+// left it long. A passive checkpoint never blocks a writer.
+class ImStore::Checkpointer {
+public:
+    explicit Checkpointer(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            return;
+        }
+        // A connection that has read nothing does not know the file is in
+        // WAL mode, and its checkpoints would do nothing.
+        sqlite3_exec(db_, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        if (db_) sqlite3_close_v2(db_);
+    }
+    bool running() const { return db_ != nullptr; }
+    void want() {
+        {
+            std::lock_guard lock(mutex_);
+            wanted_ = true;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            cv_.wait(lock, [this] { return wanted_ || stop_; });
+            if (stop_) return;
+            wanted_ = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+    sqlite3* db_ = nullptr;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool wanted_ = false;
+    bool stop_ = false;
+};
+
+ImStore::ImStore() = default;
 ImStore::~ImStore() { close(); }
 
 bool ImStore::open(const std::string& path, std::string& error) {
@@ -177,11 +237,26 @@ bool ImStore::openFile(const std::string& path, std::string& error) {
     if (firstForm && !run(kImStoreKeyByKind, "cannot key the message store's conversations by kind")) return false;
     if (!run(kImStoreSchema, "cannot make the message store's tables")) return false;
     path_ = path;
+    // The log is copied on the checkpointer's thread, not in the commit of
+    // whoever wrote last (the main thread's send, the IM thread's receive).
+    auto checkpointer = std::make_unique<Checkpointer>(path);
+    if (checkpointer->running()) {
+        checkpointer_ = std::move(checkpointer);
+        sqlite3_wal_hook(
+            db_,
+            [](void* self, sqlite3*, const char*, int pages) {
+                if (pages >= kImCheckpointPages) static_cast<Checkpointer*>(self)->want();
+                return SQLITE_OK;
+            },
+            checkpointer_.get());
+    }
     return true;
 }
 
 void ImStore::close() {
     std::lock_guard lock(mutex_);
+    // Ended first: the last connection's close copies the whole log back.
+    checkpointer_.reset();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();

@@ -38,6 +38,7 @@ public:
     // Where the last open moved a damaged file ("" when it did not).
     const std::string& movedAside() const { return movedAside_; }
     void close();
+    ImStore();
     ~ImStore();
     bool isOpen() const;
     const std::string& path() const { return path_; }
@@ -96,6 +97,7 @@ public:
     void setValue(const std::string& key, const std::string& value);
 
 private:
+    class Checkpointer;
     bool openFile(const std::string& path, std::string& error);
     bool insertLocked(const ImMessage& message);
     bool exec(const char* sql) const;
@@ -105,6 +107,9 @@ private:
     void noteFailure(int code);
     ImMessage rowToMessage(void* stmt) const;
     void recount(const std::string& chatter, ImConversationType type);
+    // Copies the log into the file on a thread of its own: its syncs can
+    // take a second on a busy disk, and no writer waits for them.
+    std::unique_ptr<Checkpointer> checkpointer_;
     mutable std::recursive_mutex mutex_;
     sqlite3* db_ = nullptr;
     std::string path_;
