@@ -996,9 +996,11 @@ TEST_F(RecordScreenTest, OnlyTheServersRefusalMeansNoRewardToday) {
     EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(key));
     EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.title"));
 
-    // Nor is a check whose session had expired.
-    setNetworkUp();
+    // Nor is a check whose session had expired. The answer is set before the
+    // network comes back: a check the opening sent late then meets it too,
+    // never the server's plain success.
     server().answer("/sport/draw_share_reward", Answer::json({{"code", 4004}, {"msg", "expired"}}));
+    setNetworkUp();
     s->drawShareReward();
     ASSERT_TRUE(runUntil([&] {
         auto last = rec.named("NTF_HTTP_DRAW_SHARE_REWARD").back().objectAs<MSBaseResult>();
