@@ -9,31 +9,66 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <thread>
 
 namespace platform::im {
 
 namespace {
 
-bool imServerPortAnswers(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
+enum class ImPortHolder { Nobody, Us, Other };
+
+// Who listens on the loopback port: the kernel's socket tables name each
+// listening socket's inode, and a process's open sockets name theirs.
+ImPortHolder imPortHolder(int port, pid_t pid) {
+    std::vector<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+                  inode))
+                continue;
+            const auto colon = local.rfind(':');
+            if (state != "0A" || colon == std::string::npos) continue;
+            if (std::stoi(local.substr(colon + 1), nullptr, 16) == port) inodes.push_back("socket:[" + inode + "]");
+        }
+    }
+    if (inodes.empty()) return ImPortHolder::Nobody;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkError;
+        const auto target = std::filesystem::read_symlink(fd.path(), linkError).string();
+        if (!linkError && std::find(inodes.begin(), inodes.end(), target) != inodes.end()) return ImPortHolder::Us;
+    }
+    return ImPortHolder::Other;
+}
+
+// Prosody's own word, in the log written since `from`, that it could not
+// open the port (held by a socket that does not listen, say).
+bool imLogTellsPortFailed(const std::string& log, std::uintmax_t from, int port) {
+    std::ifstream in(log, std::ios::binary);
+    if (!in.seekg(static_cast<std::streamoff>(from))) return false;
+    const std::string needle = "Failed to open server port " + std::to_string(port) + " ";
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(needle) != std::string::npos) return true;
+    return false;
 }
 
 // A Lua string literal.
@@ -283,16 +318,41 @@ bool ImServer::start(std::string& error) {
         error = "cannot make " + options_.dataDir + ": " + ec.message();
         return false;
     }
-    if (options_.port == 0) options_.port = freeLoopbackPort();
-    if (options_.httpPort == 0) options_.httpPort = freeLoopbackPort();
-    if (options_.port == 0 || options_.httpPort == 0) {
-        error = "no free loopback port";
-        return false;
-    }
     if (!prepareAdmin(error)) return false;
+    // A port picked here was free when asked, not when prosody binds it: on a
+    // busy machine another program may take it first. Such a port is picked
+    // again; one the caller asked for is the caller's to free.
+    const bool pickClient = options_.port == 0, pickHttp = options_.httpPort == 0;
+    auto pick = [this] { return options_.pickPort ? options_.pickPort() : freeLoopbackPort(); };
+    for (int attempt = 0;; ++attempt) {
+        if (pickClient) options_.port = pick();
+        if (pickHttp) {
+            options_.httpPort = pick();
+            if (options_.httpPort == options_.port) options_.httpPort = pick();
+        }
+        if (options_.port == 0 || options_.httpPort == 0 || options_.port == options_.httpPort) {
+            error = "no free loopback port";
+            return false;
+        }
+        int heldPort = 0;
+        if (launch(error, heldPort)) return true;
+        if (heldPort == 0) return false;
+        const bool picked = heldPort == options_.port ? pickClient : pickHttp;
+        if (!picked || attempt >= 8) {
+            error = "port " + std::to_string(heldPort) + " on 127.0.0.1 is held by another program";
+            return false;
+        }
+    }
+}
+
+bool ImServer::launch(std::string& error, int& heldPort) {
+    heldPort = 0;
     writeConfig();
     const std::string config = options_.dataDir + "/prosody.cfg.lua";
     const std::string console = options_.dataDir + "/prosody.out";
+    std::error_code ec;
+    const auto logStart = std::filesystem::file_size(logPath(), ec);
+    const std::uintmax_t logFrom = ec ? 0 : logStart;
     pid_t pid = ::fork();
     if (pid < 0) {
         error = "cannot start prosody";
@@ -310,11 +370,17 @@ bool ImServer::start(std::string& error) {
         }
         int null = ::open("/dev/null", O_RDONLY);
         if (null >= 0) ::dup2(null, 0);
+        // Nothing of the parent's (its listening sockets above all) lives on
+        // in prosody: a port is prosody's only when prosody bound it.
+        ::syscall(SYS_close_range, 3u, ~0u, 0u);
         ::execlp("prosody", "prosody", "--config", config.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     pid_ = pid;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Ready when prosody itself listens on both ports. A port answering is
+    // not enough: it may be another program's, and prosody, failing to bind
+    // it, logs that and runs on without it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -322,11 +388,21 @@ bool ImServer::start(std::string& error) {
             error = "prosody ended at start (see " + console + ")";
             return false;
         }
-        if (imServerPortAnswers(options_.port) && imServerPortAnswers(options_.httpPort)) return true;
+        const ImPortHolder client = imPortHolder(options_.port, pid_), http = imPortHolder(options_.httpPort, pid_);
+        if (client == ImPortHolder::Us && http == ImPortHolder::Us) return true;
+        if (client == ImPortHolder::Other || imLogTellsPortFailed(logPath(), logFrom, options_.port))
+            heldPort = options_.port;
+        else if (http == ImPortHolder::Other || imLogTellsPortFailed(logPath(), logFrom, options_.httpPort))
+            heldPort = options_.httpPort;
+        if (heldPort) {
+            stop();
+            error = "port " + std::to_string(heldPort) + " on 127.0.0.1 is held by another program";
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     stop();
-    error = "prosody did not listen within 10 s (see " + console + ")";
+    error = "prosody did not listen within 60 s (see " + console + ")";
     return false;
 }
 

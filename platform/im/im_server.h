@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -21,6 +22,8 @@ struct ImServerOptions {
     int port = 0;                      // client port; 0 picks a free one
     int httpPort = 0;                  // file-share port; 0 picks a free one
     long uploadLimitBytes = 10l << 20;
+    // Where a port of its own picking comes from; unset: freeLoopbackPort().
+    std::function<int()> pickPort;
 };
 
 class ImServer {
@@ -30,8 +33,10 @@ public:
     ImServer(const ImServer&) = delete;
     ImServer& operator=(const ImServer&) = delete;
 
-    // Writes the configuration, starts prosody and waits (up to 10 s) until
-    // its client port answers. False with `error` when it cannot.
+    // Writes the configuration, starts prosody and waits (up to 60 s) until
+    // prosody itself listens on both ports; a port of its own picking that
+    // another program took meanwhile is picked again. False with `error`
+    // when it cannot (a port asked for held by another program, say).
     bool start(std::string& error);
     // Terminates the child (its own pid only) and waits for it.
     void stop();
@@ -57,6 +62,9 @@ public:
 private:
     void writeConfig() const;
     bool prepareAdmin(std::string& error);
+    // One prosody on the current ports; `heldPort` names the port another
+    // program holds when that is why it failed.
+    bool launch(std::string& error, int& heldPort);
     std::string adminPassword_;
     ImServerOptions options_;
     mutable pid_t pid_ = -1;
