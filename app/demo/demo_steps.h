@@ -25,6 +25,11 @@ struct DemoStep {
     bool (*run)(DemoContext&);
 };
 
+// How long a step waits for chat to be signed in (the tab bar starts it when
+// it comes on screen): a bound for a busy machine, not a pace; the wait ends
+// as soon as chat is in.
+constexpr double kDemoChatSignInSeconds = 60;
+
 // The steps in order. To add one: write `bool demoSomething(DemoContext&)`
 // in its own file under app/demo/, declare it below and add its row to the
 // list in demo_steps.cpp.

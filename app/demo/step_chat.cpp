@@ -90,7 +90,7 @@ bool demoChat(DemoContext& ctx) {
         return false;
     }
     auto& loop = platform::RunLoop::main();
-    if (!loop.runUntil([] { return ZVAccountManager::judgeHxLoginStatus(); }, 20)) {
+    if (!loop.runUntil([] { return ZVAccountManager::judgeHxLoginStatus(); }, kDemoChatSignInSeconds)) {
         ctx.out << "  chat did not sign in\n";
         return false;
     }

@@ -87,7 +87,8 @@ bool demoChatGroups(DemoContext& ctx) {
     }
     auto& loop = platform::RunLoop::main();
     auto app = im::ImClient::shared();
-    if (!loop.runUntil([&] { return ZVAccountManager::judgeHxLoginStatus() && app->loginInfo(); }, 20)) {
+    if (!loop.runUntil([&] { return ZVAccountManager::judgeHxLoginStatus() && app->loginInfo(); },
+                       kDemoChatSignInSeconds)) {
         ctx.out << "  chat did not sign in\n";
         return false;
     }
@@ -192,7 +193,8 @@ bool demoChatGroupDetail(DemoContext& ctx) {
     }
     auto& loop = platform::RunLoop::main();
     auto app = im::ImClient::shared();
-    if (!loop.runUntil([&] { return ZVAccountManager::judgeHxLoginStatus() && app->loginInfo(); }, 20)) {
+    if (!loop.runUntil([&] { return ZVAccountManager::judgeHxLoginStatus() && app->loginInfo(); },
+                       kDemoChatSignInSeconds)) {
         ctx.out << "  chat did not sign in\n";
         return false;
     }

@@ -40,7 +40,8 @@ bool demoChatHome(DemoContext& ctx) {
     }
     auto& loop = platform::RunLoop::main();
     auto app = im::ImClient::shared();
-    if (!loop.runUntil([&] { return ZVAccountManager::judgeHxLoginStatus() && app->loginInfo(); }, 20)) {
+    if (!loop.runUntil([&] { return ZVAccountManager::judgeHxLoginStatus() && app->loginInfo(); },
+                       kDemoChatSignInSeconds)) {
         ctx.out << "  chat did not sign in\n";
         return false;
     }

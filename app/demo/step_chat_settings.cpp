@@ -30,7 +30,7 @@ bool demoChatSettings(DemoContext& ctx) {
     }
     // The tab bar signed in to chat when it came on screen.
     auto& loop = platform::RunLoop::main();
-    if (!loop.runUntil([] { return ZVAccountManager::judgeHxLoginStatus(); }, 20)) {
+    if (!loop.runUntil([] { return ZVAccountManager::judgeHxLoginStatus(); }, kDemoChatSignInSeconds)) {
         ctx.out << "  chat did not sign in\n";
         return false;
     }
