@@ -101,8 +101,7 @@ TEST_F(NotRewardListTest, TheHomeEntryListsEachRedPacketAndTheListShrinksAfterEa
     EXPECT_EQ(popup->rewardType, ZVRewardViewController::kNotDrawnReward);
     EXPECT_EQ(popup->drawRewardLabel->text(), "完成了印花挑战赛\n获得红包一个");
     snapshot("red-packet-from-the-list");
-    ASSERT_TRUE(driver->tap(popup->drawRewardBtn));
-    ASSERT_TRUE(drawAnswered(1));
+    ASSERT_TRUE(drawAnswered(popup->drawRewardBtn, 1));
     EXPECT_EQ(popup->rewardContentLabel->text(), "0.66");
     EXPECT_EQ(popup->rewardOpenAfterBtn->currentTitle(), MSLocalizedString("common.toComplete"));
     // The list under the popup is asked again and loses the drawn packet.
@@ -122,8 +121,7 @@ TEST_F(NotRewardListTest, TheHomeEntryListsEachRedPacketAndTheListShrinksAfterEa
         auto* top = driver->topScreen();
         auto next = top ? std::dynamic_pointer_cast<ZVRewardViewController>(top->sharedController()) : nullptr;
         ASSERT_TRUE(next);
-        ASSERT_TRUE(driver->tap(next->drawRewardBtn));
-        ASSERT_TRUE(drawAnswered(static_cast<std::size_t>(4 - left)));
+        ASSERT_TRUE(drawAnswered(next->drawRewardBtn, static_cast<std::size_t>(4 - left)));
         ASSERT_TRUE(driver->tap(next->openCloseBtn));
         advance(1);
         driver->settle();

@@ -123,12 +123,16 @@ protected:
         driver->settle();
         return popup;
     }
-    // Waits until the server paid the draw and the popup took its answer,
-    // then lets the fades run.
-    bool drawAnswered(std::size_t walletSize) {
+    // Taps the popup's draw button, waits until the server paid the draw and
+    // the popup took its answer, then lets the fades run. The answers are
+    // counted before the tap: the answer may come in while the tap settles.
+    bool drawAnswered(const std::shared_ptr<platform::ui::Button>& drawButton, std::size_t walletSize) {
         const std::size_t finished = drawsFinished_->count("NTF_MGR_DRAW_REWARD_FINISH");
+        if (!driver->tap(drawButton)) return false;
         const bool paid = runUntilTrue([&] { return wallet().size() == walletSize; });
         const bool answered = runUntilTrue([&] { return drawsFinished_->count("NTF_MGR_DRAW_REWARD_FINISH") > finished; });
+        EXPECT_TRUE(paid) << "wallet " << wallet().dump() << ", expected " << walletSize << " deals";
+        EXPECT_TRUE(answered) << "no draw answer after the tap";
         advance(1);
         driver->settle();
         return paid && answered;

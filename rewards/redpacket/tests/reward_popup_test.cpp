@@ -136,8 +136,7 @@ TEST_F(RewardPopupTest, TheRecordScreenOpensTheShareRedPacketOnlyAfterAShareThat
     snapshot("red-packet-share-closed");
 
     platform::NotificationRecorder rec({"NTF_MGR_DRAW_SHARE_REWARD_FINISH", "NTF_MGR_DRAW_REWARD_FINISH", "NTF_ZV_REWARD_AFTER"});
-    ASSERT_TRUE(driver->tap(popup->drawRewardBtn));
-    ASSERT_TRUE(drawAnswered(1));
+    ASSERT_TRUE(drawAnswered(popup->drawRewardBtn, 1));
     EXPECT_EQ(wallet(), Json::array({1234}));
     // The opened red packet: 12.34 yuan, big enough to ask for a rating.
     EXPECT_EQ(popup->rewardOpenBackView->alpha(), 1);
@@ -360,8 +359,7 @@ TEST_F(RewardPopupTest, TheOpenedPanelFollowsTheKindAndTheAmount) {
         ASSERT_TRUE(popup);
         EXPECT_EQ(popup->drawRewardLabel->text(), c.drawText);
         platform::NotificationRecorder rec({"NTF_ZV_REWARD_AFTER"});
-        ASSERT_TRUE(driver->tap(popup->drawRewardBtn));
-        ASSERT_TRUE(drawAnswered(++paid));
+        ASSERT_TRUE(drawAnswered(popup->drawRewardBtn, ++paid));
         EXPECT_EQ(popup->rewardContentLabel->text(), c.amount);
         EXPECT_EQ(popup->rewardOpenAfterBtn->currentTitle(), c.followUp);
         EXPECT_EQ(driver->isVisible(popup->reAfterPraiseLabel.get()), c.big);
