@@ -97,15 +97,29 @@ TEST_F(WeekReportTest, PagesFromTheServerWithTheOneDayCache) {
     uploadToServer(record(uid, -3, 0, 3000, 900, realNow() - 14 * 86400));
 
     platform::ui::UiTestDriver driver;
+    platform::NotificationRecorder firstWeeks({"NTF_HTTP_GET_USER_WEEK"});
     auto pager = std::make_shared<Pager>();
     auto page = openReport(driver, pager, 3);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->index, 0u);  // the rightmost page is the newest week
     EXPECT_EQ(pager->activeContentIndex(), 2u);
-    // The count went out; the newest week asks the same and may find its answer stored already.
+    // Until the jump the pager showed its first tab, the oldest week, which
+    // asked for its week too (mid 100 + 2); the first showing ends with that answer.
+    const auto answered = [&](std::int64_t mid) {
+        for (const auto& n : firstWeeks.named("NTF_HTTP_GET_USER_WEEK"))
+            if (auto r = n.objectAs<MSBaseResult>(); r && r->mid == mid) return true;
+        return false;
+    };
+    ASSERT_TRUE(runUntilTrue([&] { return answered(102); }));
+    // The count and the oldest week went out; the newest week asks what the
+    // count asked and finds its answer stored.
+    const Json sent = appServer().receivedFields("/sport/get_user_week");
+    ASSERT_EQ(sent.size(), 2u) << sent.dump();
+    EXPECT_EQ(sent[0]["week_cnt"], "0");
+    EXPECT_EQ(sent[1]["week_cnt"], "2");
+    EXPECT_TRUE(answered(100));
     const std::size_t asked = served("/sport/get_user_week");
-    EXPECT_GE(asked, 1u);
-    EXPECT_LE(asked, 2u);
+    EXPECT_EQ(asked, 2u);
 
     EXPECT_EQ(page->gradeLabel->text(), "良好");  // score 16 on an even page
     // Each figure with its own title, as the user reads them.
