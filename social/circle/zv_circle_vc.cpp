@@ -7,6 +7,7 @@
 #include "platform/runtime/run_loop.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/screen_factory.h"
+#include "platform/webview/web_view.h"
 #include "shell/web/zv_web_view_controller.h"
 
 namespace ui = platform::ui;
@@ -72,7 +73,7 @@ void ZVCircleVC::viewWillAppear(bool animated) {
         // After the web screen's own appearance, which may load the page itself.
         auto weak = weakAs<ZVCircleVC>();
         platform::RunLoop::main().post([weak] {
-            if (auto self = weak.lock()) self->refreshWeb();
+            if (auto self = weak.lock()) self->refreshAtAppearance();
         });
     }
 }
@@ -88,7 +89,21 @@ void ZVCircleVC::refreshWeb() {
     web.reload();
 }
 
-void ZVCircleVC::appearNeedRefresh() { isNeedRefresh = true; }
+void ZVCircleVC::refreshAtAppearance() {
+    // The web screen's first load may have been answered before this step
+    // runs: a page that came in since the reload was asked for is fresh.
+    if (webVC && webVC->myWebView) {
+        const auto shown = webVC->myWebView->page();
+        const bool samePage = !refreshAskedOn_.owner_before(shown) && !shown.owner_before(refreshAskedOn_);
+        if (shown && !samePage) return;
+    }
+    refreshWeb();
+}
+
+void ZVCircleVC::appearNeedRefresh() {
+    isNeedRefresh = true;
+    refreshAskedOn_ = webVC && webVC->myWebView ? webVC->myWebView->page() : std::shared_ptr<platform::webview::ScriptedPage>();
+}
 
 void ZVCircleVC::createTeam() {
     auto page = std::make_shared<ZVWebViewController>();

@@ -57,6 +57,35 @@ TEST_F(CircleTabTest, TheFirstShowLoadsTheUsersCirclePageOnceUnderTheTabsBar) {
     EXPECT_EQ(nudges.count(ZVCircleVC::kLoginHxNotification), 2u);
 }
 
+// On a busy device the web screen's first page can be in before the tab's
+// first appearance step ends: that page is the first show's load.
+TEST_F(CircleTabTest, AFirstPageInBeforeTheFirstAppearanceEndsIsNotLoadedAgain) {
+    signUpAndIn("13800005904");
+    openRoot();
+    // The nudge goes out within the first appearance step, after the web
+    // screen has started its load; the answer is let in there.
+    bool answered = false;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    struct Unobserve {
+        platform::NotificationCenter& center;
+        const void* owner;
+        ~Unobserve() { center.removeObserver(owner); }
+    } unobserve{center, this};
+    center.addObserver(this, ZVCircleVC::kLoginHxNotification, [&](const platform::Notification&) {
+        auto nav = std::dynamic_pointer_cast<ui::NavigationController>(root_->selectedViewController());
+        auto circle = nav ? std::dynamic_pointer_cast<ZVCircleVC>(nav->viewControllers().front()) : nullptr;
+        if (answered || !circle || !circle->webVC || !circle->webVC->myWebView) return;
+        auto& web = pageOf(*circle);
+        answered = web.isLoading() && runUntilTrue([&] { return web.page() && !web.isLoading(); });
+    });
+    auto circle = tapTab<ZVCircleVC>(2);
+    ASSERT_TRUE(circle);
+    ASSERT_TRUE(settleWeb(pageOf(*circle)));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(fetched("/h5/main"), 1u);
+    EXPECT_FALSE(pageOf(*circle).isLoading());
+}
+
 TEST_F(CircleTabTest, PagesAskForTheCircleAtOnceOrAtTheNextShow) {
     signUpAndIn("13800005902");
     openRoot();
