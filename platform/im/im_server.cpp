@@ -46,6 +46,12 @@ ImPortHolder imPortHolder(int port, pid_t pid) {
                 continue;
             const auto colon = local.rfind(':');
             if (state != "0A" || colon == std::string::npos) continue;
+            // Only a listener on 127.0.0.1 or on every address holds the port
+            // for prosody's 127.0.0.1 (one on ::1 does not).
+            const std::string address = local.substr(0, colon);
+            if (address != "0100007F" && address != "00000000" && address != std::string(32, '0') &&
+                address != "0000000000000000FFFF00000100007F")
+                continue;
             if (std::stoi(local.substr(colon + 1), nullptr, 16) == port) inodes.push_back("socket:[" + inode + "]");
         }
     }
@@ -335,7 +341,10 @@ bool ImServer::start(std::string& error) {
             return false;
         }
         int heldPort = 0;
-        if (launch(error, heldPort)) return true;
+        if (launch(error, heldPort)) {
+            error.clear();  // an earlier attempt's
+            return true;
+        }
         if (heldPort == 0) return false;
         const bool picked = heldPort == options_.port ? pickClient : pickHttp;
         if (!picked || attempt >= 8) {

@@ -61,6 +61,28 @@ TEST_F(ImServerStartTest, APortAskedForThatAnotherProgramHoldsFailsTheStartAndSa
     }
 }
 
+TEST_F(ImServerStartTest, AListenerOnTheSamePortOfTheV6LoopbackLeavesItToTheServer) {
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 addr{};
+    addr.sin6_family = AF_INET6;
+    addr.sin6_addr = in6addr_loopback;
+    const int port = ImServer::freeLoopbackPort();
+    addr.sin6_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+        if (fd >= 0) ::close(fd);
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    ImServerOptions options;
+    options.dataDir = dir.string();
+    options.port = port;
+    ImServer server(options);
+    std::string error;
+    EXPECT_TRUE(server.start(error)) << error;
+    EXPECT_TRUE(adminWorks(server));
+    server.stop();
+    ::close(fd);
+}
+
 TEST_F(ImServerStartTest, APortItPickedThatAnotherProgramTookMeanwhileIsPickedAgain) {
     // The free port of the moment is taken by someone else before prosody binds it.
     for (const bool clientPort : {true, false}) {
@@ -77,6 +99,7 @@ TEST_F(ImServerStartTest, APortItPickedThatAnotherProgramTookMeanwhileIsPickedAg
         ImServer server(options);
         std::string error;
         ASSERT_TRUE(server.start(error)) << error;
+        EXPECT_EQ(error, "") << "no word of the first attempt is left for a caller that reads it";
         EXPECT_NE(server.port(), other.port);
         EXPECT_NE(server.httpPort(), other.port);
         EXPECT_TRUE(adminWorks(server)) << "the administrator signs in to this server, not to the other program";
