@@ -125,10 +125,6 @@ void ImClientCore::waitForWork() {
     for (const auto& [id, iq] : iqs) until = std::min(until, iq.deadline);
     if (loginCompletion && !authenticated) until = std::min(until, loginDeadline);
     if (wantOnline && !conn && everConnected) until = std::min(until, reconnectAt);
-    // Between a lost connection and the next sign-in the round is kept as short
-    // as libstrophe's own steps need: with the thread asleep until a deadline,
-    // a reconnect after a restarted server was at times not made for a minute.
-    if (wantOnline && !authenticated) until = std::min(until, now + std::chrono::milliseconds(2));
     if (!heldIncoming.empty() || !heldStates.empty()) until = std::min(until, heldRetryAt);
     pollfd fds[2] = {{wakeFd, POLLIN, 0}, {-1, 0, 0}};
     nfds_t count = 1;
