@@ -57,7 +57,9 @@ ZVLoginViewController::ZVLoginViewController() {
     showModel = kShowNone;
     bindProperty("openType", openType);
     bindProperty<bool>("pushInfo", [this](const bool& v) { setPushInfo(v); }, [this] { return pushInfo_; });
-    bindProperty("appWindow", appWindow);
+    bindProperty<std::shared_ptr<platform::ui::Window>>(
+        "appWindow", [this](const std::shared_ptr<platform::ui::Window>& w) { appWindow = w; },
+        [this] { return appWindow.lock(); });
     bindProperty("isRequestLogin", isRequestLogin);
     bindProperty("isMeqqOpen", isMeqqOpen);
     bindProperty("isHiddenNotLogin", isHiddenNotLogin);
@@ -538,7 +540,8 @@ void ZVLoginViewController::gotoMainView() {
     } else {
         // The main view opens on the window the router gave; the router
         // then opens the push's screen on it.
-        window = appWindow ? appWindow : ZVTools::getMainWindow();
+        window = appWindow.lock();
+        if (!window) window = ZVTools::getMainWindow();
     }
     if (!window) {
         if (auto* key = ui::Window::keyWindow()) window = key->sharedAs<ui::Window>();

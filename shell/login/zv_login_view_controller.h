@@ -38,7 +38,8 @@ public:
     std::int64_t openType = 0;  // 1: opened from the phone-already-registered screen
     bool pushInfo() const { return pushInfo_; }
     void setPushInfo(bool value);
-    std::shared_ptr<platform::ui::Window> appWindow;
+    // Held weakly: the window holds this screen while it is the root.
+    std::weak_ptr<platform::ui::Window> appWindow;
     bool isRequestLogin = false;
     bool isMeqqOpen = false;
     bool isHiddenNotLogin = false;

@@ -79,7 +79,9 @@ void ZVLoginBgView::drawRect(platform::gfx::Context& context, const Rect& rect) 
 ZVMLoginViewController::ZVMLoginViewController() {
     setClassName("ZVMLoginViewController");
     bindProperty("openType", openType);
-    bindProperty("appWindow", appWindow);
+    bindProperty<std::shared_ptr<platform::ui::Window>>(
+        "appWindow", [this](const std::shared_ptr<platform::ui::Window>& w) { appWindow = w; },
+        [this] { return appWindow.lock(); });
     bindProperty("isRequestLogin", isRequestLogin);
     bindProperty("isMeqqOpen", isMeqqOpen);
     bindProperty("isHiddenNotLogin", isHiddenNotLogin);

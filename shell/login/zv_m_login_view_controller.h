@@ -44,7 +44,8 @@ public:
     // ---- set by openers by name, shared with the phone sign-in screen; kept
     // and not acted on
     std::int64_t openType = 0;
-    std::shared_ptr<platform::ui::Window> appWindow;
+    // Held weakly: the window holds this screen while it is the root.
+    std::weak_ptr<platform::ui::Window> appWindow;
     bool isRequestLogin = false, isMeqqOpen = false, isHiddenNotLogin = false, pushInfo = false;
 
     std::weak_ptr<platform::ui::Button> backButton, changeLangButton, facebookLoginButton, twitterLoginButton,
