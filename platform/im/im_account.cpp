@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/im/im_wire.h"
+#include "platform/runtime/crypto.h"
 
 namespace platform::im {
 
 namespace {
 
-std::once_flag gImAccountLibraryOnce;
 
 constexpr const char* kImCommandsNs = "http://jabber.org/protocol/commands";
 constexpr const char* kImAddUser = "http://jabber.org/protocol/admin#add-user";
@@ -25,6 +25,7 @@ struct ImProvisioning {
     std::string domain, jid, password;
     std::string node;  // the command in progress
     const char* firstNode = kImAddUser;
+    bool signedIn = false;
     bool done = false;
     std::optional<ImError> error = ImError{ImErrorCode::ServerNotReachable, "the IM server cannot be reached"};
 };
@@ -129,6 +130,7 @@ void imProvisionStart(ImProvisioning& p, const char* node) {
 void imProvisionConnection(xmpp_conn_t*, xmpp_conn_event_t status, int, xmpp_stream_error_t*, void* data) {
     auto& p = *static_cast<ImProvisioning*>(data);
     if (status == XMPP_CONN_CONNECT) {
+        p.signedIn = true;
         imProvisionStart(p, p.firstNode);
         return;
     }
@@ -145,7 +147,7 @@ namespace {
 
 std::optional<ImError> imRunAdminCommand(const ImServerAddress& server, const std::string& username,
                                          const std::string& password, const char* node, double timeoutSeconds) {
-    std::call_once(gImAccountLibraryOnce, [] { xmpp_initialize(); });
+    imLibraryInitialize();
     // On the caller's thread (a test's, a server's handler): a server that
     // closes first must not end the caller's process.
     ImPipeSignalScope pipeSignal;
@@ -154,17 +156,31 @@ std::optional<ImError> imRunAdminCommand(const ImServerAddress& server, const st
     p.domain = server.domain;
     p.jid = username + "@" + server.domain;
     p.password = password;
+    std::unique_lock hashing(imLibraryHashLock());
     p.ctx = xmpp_ctx_new(nullptr, nullptr);
     p.conn = xmpp_conn_new(p.ctx);
     xmpp_conn_set_flags(p.conn, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
-    const std::string admin = server.adminUser + "@" + server.domain + "/provisioning";
+    // A resource of its own: two set-ups at once under one full address would
+    // have the server close the first as replaced.
+    const std::string admin =
+        server.adminUser + "@" + server.domain + "/provisioning-" + platform::crypto::uuidString();
     xmpp_conn_set_jid(p.conn, admin.c_str());
     xmpp_conn_set_pass(p.conn, server.adminPassword.c_str());
-    if (xmpp_connect_client(p.conn, server.host.c_str(), static_cast<unsigned short>(server.port),
-                            imProvisionConnection, &p) == XMPP_EOK) {
+    const bool started = xmpp_connect_client(p.conn, server.host.c_str(), static_cast<unsigned short>(server.port),
+                                             imProvisionConnection, &p) == XMPP_EOK;
+    hashing.unlock();
+    if (started) {
         const auto until = std::chrono::steady_clock::now() +
                            std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
-        while (!p.done && std::chrono::steady_clock::now() < until) xmpp_run_once(p.ctx, 5);
+        while (!p.done && std::chrono::steady_clock::now() < until) {
+            if (p.signedIn) {
+                xmpp_run_once(p.ctx, 5);
+            } else {
+                // Short rounds: the lock is held while the library waits.
+                std::lock_guard signingIn(imLibraryHashLock());
+                xmpp_run_once(p.ctx, 1);
+            }
+        }
         if (!p.done) p.error = ImError{ImErrorCode::ServerTimeout, "the IM server did not answer in time"};
         if (!xmpp_conn_is_disconnected(p.conn)) {
             xmpp_disconnect(p.conn);

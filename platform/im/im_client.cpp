@@ -9,7 +9,6 @@
 namespace platform::im {
 
 namespace {
-std::once_flag gImLibraryOnce;
 
 // The idle IM thread's longest sleep: libstrophe's own timers (the connect
 // timeout) are looked at this often.
@@ -81,9 +80,12 @@ void ImClientCore::toMain(Task task) {
 void ImClientCore::threadMain() {
     // A server that has closed the connection gives this thread EPIPE.
     ImPipeSignalScope pipeSignal;
-    std::call_once(gImLibraryOnce, [] { xmpp_initialize(); });
+    imLibraryInitialize();
     xmpp_log_t* logger = options.enableConsoleLog ? xmpp_get_default_logger(XMPP_LEVEL_DEBUG) : nullptr;
-    ctx = xmpp_ctx_new(nullptr, logger);
+    {
+        std::lock_guard hashing(imLibraryHashLock());
+        ctx = xmpp_ctx_new(nullptr, logger);
+    }
     tImThreadCore = this;
     for (;;) {
         std::deque<Task> now;
@@ -94,7 +96,12 @@ void ImClientCore::threadMain() {
         }
         for (auto& t : now) t();
         // What the socket has, and what the tasks queued for it: never waits.
-        if (conn) xmpp_run_once(ctx, 0);
+        if (conn && authenticated) {
+            xmpp_run_once(ctx, 0);
+        } else if (conn) {
+            std::lock_guard hashing(imLibraryHashLock());  // the sign-in's SCRAM proof
+            xmpp_run_once(ctx, 0);
+        }
         if (releaseConn && conn) {
             xmpp_conn_release(conn);
             conn = nullptr;

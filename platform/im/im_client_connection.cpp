@@ -93,6 +93,7 @@ void ImClientCore::connectNow() {
         user = username;
         pass = password;
     }
+    std::unique_lock hashing(imLibraryHashLock());
     conn = xmpp_conn_new(ctx);
     sockFd = -1;
     // No TLS on loopback; stream management off: unsent messages are ours
@@ -105,10 +106,10 @@ void ImClientCore::connectNow() {
     authenticated = false;
     releaseConn = false;
     sentOnThisStream.clear();
-    if (xmpp_connect_client(conn, options.host.c_str(), static_cast<unsigned short>(options.port), imConnHandler,
-                            this) != XMPP_EOK) {
-        onConnection(XMPP_CONN_FAIL, XMPP_EINT, nullptr);
-    }
+    const bool started = xmpp_connect_client(conn, options.host.c_str(), static_cast<unsigned short>(options.port),
+                                             imConnHandler, this) == XMPP_EOK;
+    hashing.unlock();
+    if (!started) onConnection(XMPP_CONN_FAIL, XMPP_EINT, nullptr);
 }
 
 void ImClientCore::onConnection(xmpp_conn_event_t status, int error, xmpp_stream_error_t* streamError) {

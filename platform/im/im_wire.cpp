@@ -50,6 +50,16 @@ ImPipeSignalScope::~ImPipeSignalScope() {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
+void imLibraryInitialize() {
+    static std::once_flag once;
+    std::call_once(once, [] { xmpp_initialize(); });
+}
+
+std::mutex& imLibraryHashLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 namespace {
 
 constexpr std::size_t kImMaxPayloadBytes = 64 * 1024;

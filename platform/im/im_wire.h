@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,17 @@ private:
     bool wasBlocked_ = false;
     bool wasPending_ = false;
 };
+
+// The library, started once for the process.
+void imLibraryInitialize();
+
+// The library's SHA-1 works in one static block, so two threads hashing at
+// once spoil each other's digests: two sign-ins at the same moment (two
+// clients, or a client and an account being set up) send wrong SCRAM proofs
+// and are refused as if the password were wrong. Held around every call
+// that may hash: making a context (its random seed), and a connection's
+// sign-in until it is signed in.
+std::mutex& imLibraryHashLock();
 
 inline constexpr const char* kImPayloadNs = "urn:zelvo:im:message:1";
 inline constexpr const char* kImPushNs = "urn:zelvo:im:push:1";

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/im/im_account.h"
 #include "platform/im/im_client.h"
@@ -126,6 +127,39 @@ TEST_F(ImClientTest, SignInRefusesAWrongPasswordAndAnUnknownServer) {
     ASSERT_TRUE(runUntil([&] { return done; }));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ImErrorCode::ServerNotReachable);
+}
+
+// Each sign-in proves its password with SCRAM on its own IM thread, and the
+// accounts of new users are set up by the app's server on its own: at the
+// same moment, none may be refused.
+TEST_F(ImClientTest, DevicesSigningInAtOnceWhileAccountsAreMadeAreAllLetIn) {
+    std::vector<std::unique_ptr<Device>> devices;
+    for (int i = 0; i < 8; ++i) devices.push_back(device());
+    std::vector<std::string> made(2);
+    std::vector<std::thread> provisioning;
+    for (auto& name : made)
+        provisioning.emplace_back([&name] {
+            try {
+                name = newImAccount();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+    int answered = 0;
+    std::vector<std::string> refused;
+    for (auto& d : devices)
+        d->client->asyncLogin(d->user, "im-pass", [&, user = d->user](auto, std::optional<ImError> e) {
+            ++answered;
+            if (e) refused.push_back(user + ": " + e->description);
+        });
+    for (auto& t : provisioning) t.join();
+    ASSERT_TRUE(runUntil([&] { return answered == static_cast<int>(devices.size()); }));
+    EXPECT_EQ(refused, std::vector<std::string>{});
+    for (const auto& name : made) {
+        if (name.empty()) continue;
+        auto late = device(name);
+        signIn(*late);
+    }
 }
 
 TEST_F(ImClientTest, TextArrivesWithReceiptsAndIsStoredOnBothSides) {
