@@ -25,7 +25,7 @@ ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_re
            LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86
 
-.PHONY: deps configure build demo test test-asan bench check-standalone clean
+.PHONY: deps configure build demo test test-asan bench check-standalone format check-format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -67,6 +67,14 @@ bench: build
 check-standalone: configure
 	@python3 scripts/compile-commands.py $(BUILD)
 	@JOBS=$(JOBS) python3 scripts/check-standalone.py $(BUILD) $(SOURCES)
+
+# The style of .clang-format over the whole tree: `make format` rewrites,
+# `make check-format` names what differs (CI runs it first).
+format: deps
+	@bash scripts/format.sh
+
+check-format: deps
+	@bash scripts/format.sh --check
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

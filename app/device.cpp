@@ -16,13 +16,13 @@
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/locale.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
-#include "platform/runtime/json_depth.h"
 
 namespace app {
 

@@ -9,7 +9,7 @@
 namespace platform {
 class ManualClock;
 class Timer;
-}
+}  // namespace platform
 
 namespace app {
 

@@ -36,13 +36,13 @@ void printDeviceReport(const HeadlessDevice& device, std::ostream& out) {
     out << "\n";
     out << "app: " << bundle.identifier() << " " << bundle.shortVersion() << " (" << bundle.buildNumber() << ")"
         << ", channel " << bundle.channel() << "\n";
-    out << "phone: " << d.machine << ", " << d.systemName << " " << d.systemVersion << ", "
-        << d.screenBounds.width() << "x" << d.screenBounds.height() << " points @" << d.screenScale << "x, "
-        << currentLocale().identifier() << ", " << currentTimeZone().name() << "\n";
+    out << "phone: " << d.machine << ", " << d.systemName << " " << d.systemVersion << ", " << d.screenBounds.width()
+        << "x" << d.screenBounds.height() << " points @" << d.screenScale << "x, " << currentLocale().identifier()
+        << ", " << currentTimeZone().name() << "\n";
     out << "application: " << Application::stateName(Application::shared().state()) << ", network "
         << Application::networkStatusName(Application::shared().networkStatus()) << "\n";
-    out << "defaults: " << UserDefaults::standard().size() << " keys, app group "
-        << UserDefaults::appGroup().size() << " keys\n";
+    out << "defaults: " << UserDefaults::standard().size() << " keys, app group " << UserDefaults::appGroup().size()
+        << " keys\n";
     const auto& store = SecureStore::shared();
     out << "secure store: " << store.names().size() << " items";
     if (store.keyMissing()) out << " (sealed; its key is not at " << store.keyPath() << ")";

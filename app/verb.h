@@ -23,7 +23,7 @@ struct VerbContext {
 // run() returns the process exit code.
 struct Verb {
     std::string name;
-    std::string usage;    // arguments after the verb, "" when none
+    std::string usage;  // arguments after the verb, "" when none
     std::string summary;
     std::function<int(VerbContext&)> run;
     // The verb only reads: the device boots without changing its folder.

@@ -165,12 +165,13 @@ void ZVAccountMgr::getUserBind() {
     if (!ZVAppInstance::hasLogin()) return;
     auto weak = weak_from_this();
     const std::int64_t askedFor = ZVAppInstance::userId();
-    ZVAccountNWDAO::getUserBind(ZVDataSolver::getBindWithUserID(askedFor),
-                                [weak, askedFor](const Json& answer) {
-                                    auto self = weak.lock();
-                                    if (self && stillSignedIn(askedFor)) self->bindAnswered(answer);
-                                },
-                                nullptr);
+    ZVAccountNWDAO::getUserBind(
+        ZVDataSolver::getBindWithUserID(askedFor),
+        [weak, askedFor](const Json& answer) {
+            auto self = weak.lock();
+            if (self && stillSignedIn(askedFor)) self->bindAnswered(answer);
+        },
+        nullptr);
 }
 
 void ZVAccountMgr::bindAnswered(const Json& answer) {
@@ -205,7 +206,8 @@ void ZVAccountMgr::addNewBind(const Json& userId, int type, const Json& openId, 
                 else if (type == BindPhone) account->phone = openId;
                 ZVUserInstance::setAccount(account);
             }
-            if (type == BindQQ) platform::UserDefaults::standard().setString("tencent_account_open_id", platform::stringValue(openId));
+            if (type == BindQQ)
+                platform::UserDefaults::standard().setString("tencent_account_open_id", platform::stringValue(openId));
             if (block) block(MSBaseResult::instanceWith(true, nullptr, Json(type), -1));
             post(NTF_MGR_NEW_BIND_FINISHED, Json(type));
         },
@@ -356,7 +358,8 @@ void ZVAccountMgr::checkQQ(Block block, std::int64_t mid) {
         auto self = weak.lock();
         if (!self) return;
         if (!auth->success) {
-            self->finish(NTF_MGR_CHECK_QQ_FINISHED, block, MSBaseResult::instanceWith(false, auth->error, nullptr, mid));
+            self->finish(NTF_MGR_CHECK_QQ_FINISHED, block,
+                         MSBaseResult::instanceWith(false, auth->error, nullptr, mid));
             return;
         }
         auto oauth = ZVUserInstance::qqMgr()->tencentOAuth;
@@ -378,14 +381,16 @@ void ZVAccountMgr::checkQQ(Block block, std::int64_t mid) {
                 self->userIdA = ZVAppInstance::userId();
                 self->userIdB = *other;
                 if (*other == ZVAppInstance::userId()) {
-                    self->finish(NTF_MGR_CHECK_QQ_FINISHED, block, MSBaseResult::instanceWith(true, nullptr, answer, mid));
+                    self->finish(NTF_MGR_CHECK_QQ_FINISHED, block,
+                                 MSBaseResult::instanceWith(true, nullptr, answer, mid));
                     return;
                 }
-                self->checkMergeIdA(self->userIdA, self->userIdB, [weak, block, mid](const std::shared_ptr<MSBaseResult>& r) {
-                    r->setMid(mid);
-                    r->setEvent(NTF_MGR_EVENT_CHECK_MERGE);
-                    if (auto s = weak.lock()) s->finish(NTF_MGR_CHECK_QQ_FINISHED, block, r);
-                });
+                self->checkMergeIdA(self->userIdA, self->userIdB,
+                                    [weak, block, mid](const std::shared_ptr<MSBaseResult>& r) {
+                                        r->setMid(mid);
+                                        r->setEvent(NTF_MGR_EVENT_CHECK_MERGE);
+                                        if (auto s = weak.lock()) s->finish(NTF_MGR_CHECK_QQ_FINISHED, block, r);
+                                    });
             },
             [weak, block, mid, openId, token](const std::shared_ptr<MSError>& error) {
                 auto self = weak.lock();
@@ -407,7 +412,9 @@ void ZVAccountMgr::checkQQ(Block block, std::int64_t mid) {
 
 void ZVAccountMgr::twitterLogin() {
     ZVAccountNWDAO::loginWithTwitter(
-        [](const Json& answer) { post(NTF_MGR_TWITTER_LOGIN_FINISHED, MSBaseResult::instanceWith(true, nullptr, answer, -1)); },
+        [](const Json& answer) {
+            post(NTF_MGR_TWITTER_LOGIN_FINISHED, MSBaseResult::instanceWith(true, nullptr, answer, -1));
+        },
         [](const std::shared_ptr<MSError>& error) {
             post(NTF_MGR_TWITTER_LOGIN_FINISHED, MSBaseResult::instanceWith(false, error, nullptr, -1));
         });
@@ -415,7 +422,9 @@ void ZVAccountMgr::twitterLogin() {
 
 void ZVAccountMgr::facebookLogin() {
     ZVAccountNWDAO::loginWithFacebook(
-        [](const Json& answer) { post(NTF_MGR_FACEBOOK_LOGIN_FINISHED, MSBaseResult::instanceWith(true, nullptr, answer, -1)); },
+        [](const Json& answer) {
+            post(NTF_MGR_FACEBOOK_LOGIN_FINISHED, MSBaseResult::instanceWith(true, nullptr, answer, -1));
+        },
         [](const std::shared_ptr<MSError>& error) {
             post(NTF_MGR_FACEBOOK_LOGIN_FINISHED, MSBaseResult::instanceWith(false, error, nullptr, -1));
         });
@@ -440,9 +449,12 @@ void ZVAccountMgr::checkAndReportOldUserID() {
     auto& defaults = platform::UserDefaults::standard();
     auto old = defaults.jsonForKey("ACCOUNT_OLD_USERID");
     if (!old || old->is_null() || defaults.boolForKey("IS_ACCOUNT_OLD_USERID_REPORT")) return;
-    reportOldUserID(*old, [](const std::shared_ptr<MSBaseResult>& r) {
-        if (r->success) platform::UserDefaults::standard().setBool("IS_ACCOUNT_OLD_USERID_REPORT", true);
-    }, -1);
+    reportOldUserID(
+        *old,
+        [](const std::shared_ptr<MSBaseResult>& r) {
+            if (r->success) platform::UserDefaults::standard().setBool("IS_ACCOUNT_OLD_USERID_REPORT", true);
+        },
+        -1);
 }
 
 void ZVAccountMgr::clearAccountInfo() {

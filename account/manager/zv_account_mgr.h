@@ -11,8 +11,8 @@ class MSBaseResult;
 // Posted (no object) after the signed-in user's profile arrived and was stored.
 inline constexpr const char* NTF_MGR_GET_USER_INFO_FINISHED = "NTF_MGR_GET_USER_INFO_FINISHED";
 inline constexpr const char* NTF_MGR_GET_USER_BIND_FINISHED = "NTF_MGR_GET_USER_BIND_FINISHED";
-inline constexpr const char* NTF_MGR_NEW_BIND_FINISHED = "NTF_MGR_NEW_BIND_FINISHED";          // object: the type
-inline constexpr const char* NTF_MGR_CHECK_MERGE_FINISHED = "NTF_MGR_CHECK_MERGE_FINISHED";    // {uid_a, uid_b}
+inline constexpr const char* NTF_MGR_NEW_BIND_FINISHED = "NTF_MGR_NEW_BIND_FINISHED";        // object: the type
+inline constexpr const char* NTF_MGR_CHECK_MERGE_FINISHED = "NTF_MGR_CHECK_MERGE_FINISHED";  // {uid_a, uid_b}
 // Signing in with WeChat ("WECHAR") and binding WeChat ("WECHAT") are two notifications.
 inline constexpr const char* NTF_MGR_WECHAR_CONNECT_FINISHED = "NTF_MGR_WECHAR_CONNECT_FINISHED";
 inline constexpr const char* NTF_MGR_WECHAT_CONNECT_FINISHED = "NTF_MGR_WECHAT_CONNECT_FINISHED";

@@ -8,7 +8,8 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 
-ZVQQMgr::ZVQQMgr() : tencentOAuth(std::make_shared<platform::signin::TencentOAuth>(qqAppId(), std::weak_ptr<ZVQQMgr>())) {}
+ZVQQMgr::ZVQQMgr()
+    : tencentOAuth(std::make_shared<platform::signin::TencentOAuth>(qqAppId(), std::weak_ptr<ZVQQMgr>())) {}
 
 std::string ZVQQMgr::qqAppId() { return platform::Settings::shared().text("qq.app_id"); }
 
@@ -34,7 +35,9 @@ void ZVQQMgr::report(bool success, std::int64_t code) {
 }
 
 void ZVQQMgr::tencentDidLogin() { report(true, 0); }
-void ZVQQMgr::tencentDidNotLogin(bool cancelled) { report(false, cancelled ? MSHttpCodeCancelled : MSHttpCodeServerRefused); }
+void ZVQQMgr::tencentDidNotLogin(bool cancelled) {
+    report(false, cancelled ? MSHttpCodeCancelled : MSHttpCodeServerRefused);
+}
 void ZVQQMgr::tencentDidNotNetWork() { report(false, MSHttpCodeNetUnreachable); }
 
 std::string ZVQQMgr::qqHealthPageUrl(bool pk) {

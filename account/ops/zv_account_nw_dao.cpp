@@ -51,7 +51,8 @@ void ZVAccountNWDAO::loginWithTwitter(Success success, Fail fail) {
         }
         MSLOG_INFO("signed in as %s", session->userName.c_str());
         auto& kit = platform::signin::Twitter::sharedInstance();
-        Json headers = platform::signin::TWTROAuthSigning(kit.authConfig(), *session).OAuthEchoHeadersToVerifyCredentials();
+        Json headers =
+            platform::signin::TWTROAuthSigning(kit.authConfig(), *session).OAuthEchoHeadersToVerifyCredentials();
         Json form = {{"name", session->userName},
                      {"token", session->authToken},
                      {"secret", session->authTokenSecret},
@@ -67,8 +68,9 @@ void ZVAccountNWDAO::connectTwitter(const Json& form, Success s, Fail f) {
 
 void ZVAccountNWDAO::loginWithFacebook(Success success, Fail fail) {
     platform::signin::FBLoginManager manager;
-    manager.loginBehavior = platform::Application::shared().canOpenURL("fb://") ? platform::signin::FBLoginBehavior::Native
-                                                                                : platform::signin::FBLoginBehavior::Web;
+    manager.loginBehavior = platform::Application::shared().canOpenURL("fb://")
+                                ? platform::signin::FBLoginBehavior::Native
+                                : platform::signin::FBLoginBehavior::Web;
     manager.logInWithPublishPermissions(
         {"publish_pages"}, [success, fail](const std::optional<platform::signin::FBLoginResult>& result,
                                            const std::optional<platform::signin::SignInError>& error) {

@@ -1,8 +1,8 @@
 #include "account/session/zv_account_manager.h"
 
 #include "account/manager/zv_qq_mgr.h"
-#include "account/session/zv_sign_out.h"
 #include "account/session/zv_sign_in_session.h"
+#include "account/session/zv_sign_out.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "api/managers/zv_sport_mgr.h"
@@ -23,9 +23,9 @@
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/settings.h"
-#include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
 
 #include <cstdlib>
@@ -50,7 +50,8 @@ void post(const std::string& url, const Json& params, std::function<void(bool, c
         url, params, [done](const MSHttpOperation&, const Json& answer) { done(true, answer, 0); },
         [done](const MSHttpOperation&, const std::shared_ptr<MSError>& error) {
             Json code = error && error->data.is_object() ? error->data.value("code", Json()) : Json();
-            done(false, error ? error->data : Json(), code.is_number() ? code.get<std::int64_t>() : (error ? error->code : 0));
+            done(false, error ? error->data : Json(),
+                 code.is_number() ? code.get<std::int64_t>() : (error ? error->code : 0));
         });
 }
 }  // namespace
@@ -168,12 +169,14 @@ void ZVAccountManager::alertViewClickedButtonAtIndex(platform::ui::AlertView& al
 
 void ZVAccountManager::userIDByOpenID() {
     isSwithAccount = false;
-    if (!tencentOAuth) tencentOAuth = std::make_shared<platform::signin::TencentOAuth>(ZVQQMgr::qqAppId(), weak_from_this());
+    if (!tencentOAuth)
+        tencentOAuth = std::make_shared<platform::signin::TencentOAuth>(ZVQQMgr::qqAppId(), weak_from_this());
     tencentOAuth->openId = qqDic.value("openid", std::string());
     tencentOAuth->accessToken = qqDic.value("accesstoken", std::string());
     platform::UserDefaults::standard().setString("tencent_account_open_id", tencentOAuth->openId);
     auto weak = weak_from_this();
-    post(ZVURL::GET_USER_ID_BY_OPENID(), ZVDataSolver::getUserIDByOpenID(tencentOAuth->openId, tencentOAuth->accessToken, "qq"),
+    post(ZVURL::GET_USER_ID_BY_OPENID(),
+         ZVDataSolver::getUserIDByOpenID(tencentOAuth->openId, tencentOAuth->accessToken, "qq"),
          [weak](bool ok, const Json& answer, std::int64_t code) {
              auto self = weak.lock();
              if (!self) return;
@@ -182,7 +185,8 @@ void ZVAccountManager::userIDByOpenID() {
                      auto self = weak.lock();
                      if (!self || !ZVSignInSession::signIn(ZVSignInSession::Method::QQHealthKnown, answer)) return;
                      if (self->tencentOAuth)
-                         platform::UserDefaults::standard().setString("tencent_account_open_id", self->tencentOAuth->openId);
+                         platform::UserDefaults::standard().setString("tencent_account_open_id",
+                                                                      self->tencentOAuth->openId);
                      self->isNewQQAccount = false;
                      self->userInfo();
                  };
@@ -214,16 +218,17 @@ void ZVAccountManager::qqUserInfo() {
     platform::net::Request request;
     request.url = host + "/user/get_simple_userinfo?" + platform::net::encodePairs(query);
     auto weak = weak_from_this();
-    qqInfoRequest = platform::net::HttpClient::shared().send(std::move(request), [weak](const platform::net::Result& r) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->qqInfoRequest.reset();
-        if (!r.ok() || !r.response.isSuccessStatus()) {
-            MSLOG_INFO("the QQ profile fetch failed");
-            return;
-        }
-        self->qqInfoFinished(true, r.response.body);
-    });
+    qqInfoRequest =
+        platform::net::HttpClient::shared().send(std::move(request), [weak](const platform::net::Result& r) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->qqInfoRequest.reset();
+            if (!r.ok() || !r.response.isSuccessStatus()) {
+                MSLOG_INFO("the QQ profile fetch failed");
+                return;
+            }
+            self->qqInfoFinished(true, r.response.body);
+        });
 }
 
 void ZVAccountManager::qqInfoFinished(bool, const std::string& body) {
@@ -236,8 +241,9 @@ void ZVAccountManager::qqInfoFinished(bool, const std::string& body) {
     if (!ret.is_number() || ret.get<double>() != 0) {
         const Json msg = answer.value("msg", Json());
         const auto& texts = MSLocalizable::shared();
-        platform::ui::AlertView::make(texts.localizedStringForKey("common.msg"), msg.is_string() ? msg.get<std::string>() : "",
-                                      {}, texts.localizedStringForKey("common.cancel"))
+        platform::ui::AlertView::make(texts.localizedStringForKey("common.msg"),
+                                      msg.is_string() ? msg.get<std::string>() : "", {},
+                                      texts.localizedStringForKey("common.cancel"))
             ->show();
         return;
     }
@@ -248,15 +254,16 @@ void ZVAccountManager::qqInfoFinished(bool, const std::string& body) {
 
 void ZVAccountManager::qqRegister() {
     auto weak = weak_from_this();
-    post(ZVURL::QQ_REGISTER(),
-         ZVDataSolver::qqRegisterByOpenID(tencentOAuth->openId, tencentOAuth->accessToken, *UserModel::shareUserModel()),
-         [weak](bool, const Json& payload, std::int64_t) {
-             auto self = weak.lock();
-             // A refused answer that still names the user counts as registered.
-             if (!self || !payload.is_object() || !payload.contains("user_id")) return;
-             if (!ZVSignInSession::signIn(ZVSignInSession::Method::QQHealthNew, payload)) return;
-             self->uploadHeadImage();
-         });
+    post(
+        ZVURL::QQ_REGISTER(),
+        ZVDataSolver::qqRegisterByOpenID(tencentOAuth->openId, tencentOAuth->accessToken, *UserModel::shareUserModel()),
+        [weak](bool, const Json& payload, std::int64_t) {
+            auto self = weak.lock();
+            // A refused answer that still names the user counts as registered.
+            if (!self || !payload.is_object() || !payload.contains("user_id")) return;
+            if (!ZVSignInSession::signIn(ZVSignInSession::Method::QQHealthNew, payload)) return;
+            self->uploadHeadImage();
+        });
 }
 
 void ZVAccountManager::uploadHeadImage() {
@@ -271,7 +278,8 @@ void ZVAccountManager::uploadHeadImage() {
     platform::net::Request request;
     request.url = url.get<std::string>();
     const auto result = platform::net::HttpClient::sendSynchronous(std::move(request));
-    auto image = result.ok() && result.response.isSuccessStatus() ? platform::gfx::Image::decode(result.response.body) : nullptr;
+    auto image =
+        result.ok() && result.response.isSuccessStatus() ? platform::gfx::Image::decode(result.response.body) : nullptr;
     if (!image) {
         MSLOG_INFO("the QQ head picture could not be read");
         askLanding();
@@ -282,8 +290,8 @@ void ZVAccountManager::uploadHeadImage() {
     const std::string dir = platform::Sandbox::shared().documentsPath();
     const std::string path = dir + "zelvo_portrait.png";
     // The user's picture is theirs alone: written private (0600), whole or not at all.
-    if (!platform::files::writeAtomic(
-            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0600)) {
+    if (!platform::files::writeAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                      0600)) {
         MSLOG_INFO("the portrait could not be written");
         askLanding();
         return;
@@ -328,7 +336,8 @@ void ZVAccountManager::uploadImg(std::int64_t userid, const std::string& path, c
     fileUploadRO->setRedirectHandler(
         [weak, successUrl](const platform::net::Request& next,
                            const platform::net::Response& redirect) -> std::optional<platform::net::Request> {
-            MSLOG_INFO("portrait upload redirected from %@ to %@", MSLog::maskQuery(redirect.url), MSLog::maskQuery(next.url));
+            MSLOG_INFO("portrait upload redirected from %@ to %@", MSLog::maskQuery(redirect.url),
+                       MSLog::maskQuery(next.url));
             if (next.url == successUrl) {
                 if (auto self = weak.lock()) self->askLanding();
             }
@@ -380,9 +389,9 @@ void ZVAccountManager::landing(const Json& answer) {
 void ZVAccountManager::reportLocation() {
     auto& d = platform::UserDefaults::standard();
     if (!d.contains("location_latitude") || !d.contains("location_longitude")) return;
-    ZVSportMgr().reportLocationOfMid(
-        1, ZVDataSolver::reportLocationWithUserID(UserModel::shareUserModel()->userID, d.doubleForKey("location_longitude"),
-                                                  d.doubleForKey("location_latitude")));
+    ZVSportMgr().reportLocationOfMid(1, ZVDataSolver::reportLocationWithUserID(UserModel::shareUserModel()->userID,
+                                                                               d.doubleForKey("location_longitude"),
+                                                                               d.doubleForKey("location_latitude")));
 }
 
 void ZVAccountManager::resetForTesting() {

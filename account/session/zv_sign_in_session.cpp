@@ -147,12 +147,42 @@ void postAutoSignIn(const std::string& account, const std::string& digest, std::
 }  // namespace
 
 const std::vector<std::string>& ZVSignInSession::profileKeys() {
-    static const std::vector<std::string> keys = {
-        "user_id", "nick", "sex", "rank", "phone", "signature", "province", "city", "love_sports", "friend_num",
-        "friend_user_ids", "join_activity", "join_activity_num", "launch_activity", "launch_activity_num", "status",
-        "time", "outsideRunMileage", "outsideRunCostTime", "groupRunID", "totalRewardNum", "circleUserID",
-        "headImageUrl", "qqOpenID", "wxOpenID", "vezuName", "sumDistance", "dayrunCnt", "yinhuaCnt", "marathonCnt",
-        "country", "wxUnionid", "hx_flag", "zv_office_noresp", "totalCash", "medalNum"};
+    static const std::vector<std::string> keys = {"user_id",
+                                                  "nick",
+                                                  "sex",
+                                                  "rank",
+                                                  "phone",
+                                                  "signature",
+                                                  "province",
+                                                  "city",
+                                                  "love_sports",
+                                                  "friend_num",
+                                                  "friend_user_ids",
+                                                  "join_activity",
+                                                  "join_activity_num",
+                                                  "launch_activity",
+                                                  "launch_activity_num",
+                                                  "status",
+                                                  "time",
+                                                  "outsideRunMileage",
+                                                  "outsideRunCostTime",
+                                                  "groupRunID",
+                                                  "totalRewardNum",
+                                                  "circleUserID",
+                                                  "headImageUrl",
+                                                  "qqOpenID",
+                                                  "wxOpenID",
+                                                  "vezuName",
+                                                  "sumDistance",
+                                                  "dayrunCnt",
+                                                  "yinhuaCnt",
+                                                  "marathonCnt",
+                                                  "country",
+                                                  "wxUnionid",
+                                                  "hx_flag",
+                                                  "zv_office_noresp",
+                                                  "totalCash",
+                                                  "medalNum"};
     return keys;
 }
 
@@ -206,19 +236,19 @@ void writeSignIn(ZVSignInSession::Method method, const Json& answer, const ZVSig
     }
     if (account && (method == Method::Phone || method == Method::AutoLaunch || method == Method::Registration))
         model->phone = *account;
-    if (method == Method::Phone || method == Method::AutoLaunch || method == Method::Social || method == Method::Connect ||
-        method == Method::Merge)
+    if (method == Method::Phone || method == Method::AutoLaunch || method == Method::Social ||
+        method == Method::Connect || method == Method::Merge)
         d.setDictionary("myusermodel", ZVSignInSession::profileOnly(answer.is_object() ? answer : Json::object()));
     if (known.passwordDigest && account) ZVTools::saveLoginAccount(*account, *known.passwordDigest);
     else if (account && method != Method::AutoLaunch && method != Method::AutoPush)
         ZVTools::saveLoginAccount(*account, ZVTools::getLoginPassword().value_or(""));
-    if (method == Method::Phone || method == Method::Registration || method == Method::AutoLaunch || method == Method::AutoPush ||
-        method == Method::Merge)
+    if (method == Method::Phone || method == Method::Registration || method == Method::AutoLaunch ||
+        method == Method::AutoPush || method == Method::Merge)
         d.setInteger("user_id", userId);
     d.synchronize();
 
-    if (method == Method::Phone || method == Method::AutoLaunch || method == Method::AutoPush || method == Method::QQHealthKnown ||
-        method == Method::Merge) {
+    if (method == Method::Phone || method == Method::AutoLaunch || method == Method::AutoPush ||
+        method == Method::QQHealthKnown || method == Method::Merge) {
         ZVTools::uploadBaiduChannelId();
         if (method != Method::Phone) sendPushIndex(userId);
     }
@@ -246,7 +276,8 @@ bool ZVSignInSession::signIn(Method method, const Json& answer, const Known& kno
     if (ZVAppInstance::hasLogin() && ZVAppInstance::userId() != *userId) {
         MSLOG_INFO("user %lld signs out before user %lld signs in", static_cast<long long>(ZVAppInstance::userId()),
                    static_cast<long long>(*userId));
-        ZVSignOut::signOut(ZVSignOut::Cause::AccountSwitch, [proceed](bool, std::optional<std::int64_t>) { proceed(); });
+        ZVSignOut::signOut(ZVSignOut::Cause::AccountSwitch,
+                           [proceed](bool, std::optional<std::int64_t>) { proceed(); });
         return true;
     }
     proceed();
@@ -311,7 +342,8 @@ void ZVSignInSession::migratePlainSecrets() {
         if (!pref) continue;
         bool changed = false;
         if (auto pwd = pref->objectForKey(ZVUserInstance::kHuanPwdItem)) {
-            auto uid = name.size() > prefix.size() + 1 ? ZVUserIdFromJson(Json(name.substr(prefix.size() + 1))) : std::nullopt;
+            auto uid =
+                name.size() > prefix.size() + 1 ? ZVUserIdFromJson(Json(name.substr(prefix.size() + 1))) : std::nullopt;
             if (uid && pwd->is_string() && !pwd->get<std::string>().empty()) {
                 const std::string item = ZVUserInstance::huanPwdItemName(*uid);
                 if (!store.contains(item)) store.set(item, pwd->get<std::string>());

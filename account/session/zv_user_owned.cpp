@@ -8,9 +8,9 @@ const std::vector<std::string>& ZVUserOwned::keptAsideKeys() {
 }
 
 const std::vector<std::string>& ZVUserOwned::droppedKeys() {
-    static const std::vector<std::string> keys{"isgrouprun",          "lastgrouprunid", "lastgrouprundate",
-                                               "invite_circle_id",    "invite_circle_title",
-                                               "unread_message",      "isSetBind"};
+    static const std::vector<std::string> keys{"isgrouprun",       "lastgrouprunid",      "lastgrouprundate",
+                                               "invite_circle_id", "invite_circle_title", "unread_message",
+                                               "isSetBind"};
     return keys;
 }
 

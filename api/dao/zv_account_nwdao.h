@@ -6,6 +6,7 @@
 // Class-level operations only; main thread (see zv_dao_rows.h).
 #include "api/dao/zv_dao_rows.h"
 
+// clang-format off
 #define ZV_ACCOUNT_NWDAO_ROWS(ROW) \
     /* the signed-in user's profile (user_ids, get_hx = 1) */ \
     ROW(getUserInfo,       GET_USER_INFO,         on,  none,  -1) \
@@ -31,6 +32,7 @@
     ROW(syncStepsToWX,     SYNC_STEP_TO_WX,       on,  all,   -1) \
     /* merges the device's earlier account (combine_user_id, devide_user_id) */ \
     ROW(reportOldUserID,   REPORT_OLD_USER,       on,  none,  -1)
+// clang-format on
 
 class ZVAccountEndpointNWDAO {
 public:

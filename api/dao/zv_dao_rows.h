@@ -42,8 +42,7 @@ private:
 #define ZV_DAO_ROW_ENTRY(op, entry, cache, notices, local) \
     ::ZVEndpoint{#op, &::ZVURL::entry, nullptr, ZV_CACHE_##cache, ZV_NOTICES_##notices, static_cast<double>(local)},
 #define ZV_DAO_ROW_DECLARE(op, ...) static void op(const Json& param, ZVDaoSuccess success, ZVDaoFail fail);
-#define ZV_DAO_ROW_DEFINE(cls, op, ...)                                                 \
-    void cls::op(const Json& param, ZVDaoSuccess success, ZVDaoFail fail) {            \
-        table().call(#op, param, std::move(success), std::move(fail));                  \
+#define ZV_DAO_ROW_DEFINE(cls, op, ...)                                     \
+    void cls::op(const Json& param, ZVDaoSuccess success, ZVDaoFail fail) { \
+        table().call(#op, param, std::move(success), std::move(fail));      \
     }
-

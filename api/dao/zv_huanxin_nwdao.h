@@ -3,6 +3,7 @@
 // Class-level operations only; main thread (see zv_dao_rows.h).
 #include "api/dao/zv_dao_rows.h"
 
+// clang-format off
 #define ZV_HUANXIN_NWDAO_ROWS(ROW) \
     /* the user's messaging flag (user_id); the answer's need_login */ \
     ROW(getHuanxinFlag, GET_HUANXIN_FLAG, on,  none,  -1) \
@@ -12,6 +13,7 @@
     ROW(getUserInfo,    GET_USER_INFO,    on,  none,  -1) \
     /* the ids of the user's chat groups (user_id) */ \
     ROW(getGroupIds,    GET_GROUP_IDS,    on,  none,  -1)
+// clang-format on
 
 class ZVHuanxinNWDAO {
 public:

@@ -4,9 +4,11 @@
 // Class-level operations only; main thread (see zv_dao_rows.h).
 #include "api/dao/zv_dao_rows.h"
 
+// clang-format off
 #define ZV_RIDE_NWDAO_ROWS(ROW) \
     /* a user's sport statistics (user_id, kind_id) */ \
     ROW(getUserSportStatData, GET_USER_SPORT_STAT, on,  all,   -1)
+// clang-format on
 
 class ZVRideNWDAO {
 public:

@@ -3,6 +3,7 @@
 // Class-level operations only; main thread (see zv_dao_rows.h).
 #include "api/dao/zv_dao_rows.h"
 
+// clang-format off
 #define ZV_USER_MSG_NWDAO_ROWS(ROW) \
     /* inbox messages (ts, direct, user_id) */ \
     ROW(userMsgs,      USER_MSGS,        on,  three, -1) \
@@ -10,6 +11,7 @@
     ROW(markMsgRead,   MARK_MSG_READ,    on,  three, -1) \
     /* the run-to-ride data import */ \
     ROW(fromRunToRide, FROM_RUN_TO_RIDE, on,  three, -1)
+// clang-format on
 
 class ZVUserMsgNWDAO {
 public:

@@ -186,8 +186,7 @@ std::vector<std::string> secretFieldsOf(const Json& params) {
 
 }  // namespace
 
-MSAFHttpKit::MSAFHttpKit()
-    : timeoutInterval(platform::Settings::shared().real(kTimeoutSetting, kDefaultTimeout)) {
+MSAFHttpKit::MSAFHttpKit() : timeoutInterval(platform::Settings::shared().real(kTimeoutSetting, kDefaultTimeout)) {
     if (timeoutInterval <= 0) timeoutInterval = kDefaultTimeout;
 }
 
@@ -271,7 +270,8 @@ MSHttpOperation MSAFHttpKit::deleteJson(const std::string& url, const Json& para
 }
 
 MSHttpOperation MSAFHttpKit::sendBaseWithUrl(const std::string& url, const Json& param, int httpMethodCode,
-                                             int reqContentType, MSHttpSuccessBlock success, MSHttpFailureBlock failure) {
+                                             int reqContentType, MSHttpSuccessBlock success,
+                                             MSHttpFailureBlock failure) {
     MSLOG_INFO("request:\nurl: %@", MSLog::maskQuery(url));
     uiBeforeSolve();
     optMgr_ = net::RequestManager::create();
@@ -445,8 +445,8 @@ void MSAFHttpKit::storeLocalCache(const MSHttpOperation& operation) {
 }
 
 void MSAFHttpKit::successHandler(const MSHttpOperation& operation, const Json& answer, int status,
-                                 const MSHttpSuccessBlock& success, const MSHttpFailureBlock& failure, bool isUsingCache,
-                                 bool mayStore) {
+                                 const MSHttpSuccessBlock& success, const MSHttpFailureBlock& failure,
+                                 bool isUsingCache, bool mayStore) {
     const std::string requestUrl = operation ? operation->originalRequest().url : url_;
     MSLOG_INFO("URL: %@\nSuccess: %@", MSLog::maskQuery(requestUrl), masked(answer));
     uiAfterSolve();
@@ -461,8 +461,7 @@ void MSAFHttpKit::successHandler(const MSHttpOperation& operation, const Json& a
         error->msg = "";
         if (answer.is_object() && answer.contains("msg")) {
             const Json& m = answer["msg"];
-            error->msg =
-                m.is_string() ? m.get<std::string>() : m.dump(-1, ' ', false, Json::error_handler_t::replace);
+            error->msg = m.is_string() ? m.get<std::string>() : m.dump(-1, ' ', false, Json::error_handler_t::replace);
         }
         error->data = solved;
         if (failure) failure(operation, error);
@@ -488,7 +487,8 @@ void MSAFHttpKit::failureHandler(const MSHttpOperation& operation, const net::Re
                                 MSLog::maskQuery(result.error.description));
     uiAfterSolve();
     auto error = MSError::errorWithError(result.error);
-    error->httpError = net::ReachabilityMonitor::shared().isReachable() ? MSHttpCodeServerError : MSHttpCodeNetUnreachable;
+    error->httpError =
+        net::ReachabilityMonitor::shared().isReachable() ? MSHttpCodeServerError : MSHttpCodeNetUnreachable;
     error->httpStatus = result.response.status;
     const bool cancelled = isCanceled_;
     if (cancelled) error->httpError = MSHttpCodeCancelled;
@@ -555,8 +555,8 @@ MSHttpOperation MSAFHttpKit::sendFileWithUrl(const std::string& url, const Json&
         MSLOG_INFO("error:%@", "the file cannot be read: " + filePath);
     }
     net::Request request = net::Request::multipartPost(url, finalParams, file);
-    MSLOG_INFO("construct after:\n%@", std::to_string(request.fields.size()) + " fields, " +
-                                           std::to_string(request.files.size()) + " file");
+    MSLOG_INFO("construct after:\n%@",
+               std::to_string(request.fields.size()) + " fields, " + std::to_string(request.files.size()) + " file");
     request.cachePolicy = cachePolicy == 1 ? net::CachePolicy::ReloadIgnoringCache : net::CachePolicy::UseProtocol;
     request.timeout = timeoutInterval;
     request.maxAnswerBytes = kMaxApiAnswerBytes;
@@ -590,9 +590,8 @@ MSHttpOperation MSAFHttpKit::sendFileWithUrl(const std::string& url, const Json&
         if (status >= 200 && status <= 399 && !r.error.isCancelled()) {
             MSLOG_INFO("Error: %@", "answer refused (" + why + "), status " + std::to_string(status));
             self->uiAfterSolve();
-            const std::string landed = r.response.headers.value("Location").empty()
-                                           ? r.response.url
-                                           : r.response.headers.value("Location");
+            const std::string landed =
+                r.response.headers.value("Location").empty() ? r.response.url : r.response.headers.value("Location");
             if (!failedTarget.empty() && landed.rfind(failedTarget, 0) == 0) {
                 auto error = MSError::errorWithDomain("", 0);
                 error->httpError = MSHttpCodeServerRefused;

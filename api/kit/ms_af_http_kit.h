@@ -80,10 +80,14 @@ public:
     // fails at once (9898, no notification) and returns none.
     MSHttpOperation sendBaseWithUrl(const std::string& url, const Json& param, int httpMethod, int reqContentType,
                                     MSHttpSuccessBlock success, MSHttpFailureBlock failure);
-    MSHttpOperation getForm(const std::string& url, const Json& param, MSHttpSuccessBlock success, MSHttpFailureBlock failure);
-    MSHttpOperation getJson(const std::string& url, const Json& param, MSHttpSuccessBlock success, MSHttpFailureBlock failure);
-    MSHttpOperation postForm(const std::string& url, const Json& param, MSHttpSuccessBlock success, MSHttpFailureBlock failure);
-    MSHttpOperation postJson(const std::string& url, const Json& param, MSHttpSuccessBlock success, MSHttpFailureBlock failure);
+    MSHttpOperation getForm(const std::string& url, const Json& param, MSHttpSuccessBlock success,
+                            MSHttpFailureBlock failure);
+    MSHttpOperation getJson(const std::string& url, const Json& param, MSHttpSuccessBlock success,
+                            MSHttpFailureBlock failure);
+    MSHttpOperation postForm(const std::string& url, const Json& param, MSHttpSuccessBlock success,
+                             MSHttpFailureBlock failure);
+    MSHttpOperation postJson(const std::string& url, const Json& param, MSHttpSuccessBlock success,
+                             MSHttpFailureBlock failure);
     MSHttpOperation deleteForm(const std::string& url, const Json& param, MSHttpSuccessBlock success,
                                MSHttpFailureBlock failure);
     MSHttpOperation deleteJson(const std::string& url, const Json& param, MSHttpSuccessBlock success,
@@ -147,8 +151,9 @@ public:
 
 private:
     struct Completion;
-    void successHandler(const MSHttpOperation& operation, const Json& answer, int status, const MSHttpSuccessBlock& success,
-                        const MSHttpFailureBlock& failure, bool isUsingCache, bool mayStore);
+    void successHandler(const MSHttpOperation& operation, const Json& answer, int status,
+                        const MSHttpSuccessBlock& success, const MSHttpFailureBlock& failure, bool isUsingCache,
+                        bool mayStore);
     void failureHandler(const MSHttpOperation& operation, const platform::net::Result& result,
                         const MSHttpFailureBlock& failure);
     MSHttpOperation lookUpLocalCache(const MSHttpSuccessBlock& success, const MSHttpFailureBlock& failure);

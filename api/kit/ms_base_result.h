@@ -14,12 +14,12 @@ struct NetError;
 // Kit result codes carried by MSError::httpError.
 enum MSHttpErrorCode : std::int64_t {
     MSHttpCodeSuccess = 0,
-    MSHttpCodeServerOne = 1,        // the server answered code 1
-    MSHttpCodeTokenTimeout = 4004,      // session expired (server code 4004 or 4005)
-    MSHttpCodeServerRefused = 9999,     // any other server code
-    MSHttpCodeServerError = 9898,       // transport failure while the network is reachable
-    MSHttpCodeNetUnreachable = 9899,    // transport failure while it is not
-    MSHttpCodeCancelled = 9090,         // cancelled through the kit
+    MSHttpCodeServerOne = 1,          // the server answered code 1
+    MSHttpCodeTokenTimeout = 4004,    // session expired (server code 4004 or 4005)
+    MSHttpCodeServerRefused = 9999,   // any other server code
+    MSHttpCodeServerError = 9898,     // transport failure while the network is reachable
+    MSHttpCodeNetUnreachable = 9899,  // transport failure while it is not
+    MSHttpCodeCancelled = 9090,       // cancelled through the kit
 };
 
 // A request error: the platform's error record (domain, code, user info)
@@ -42,12 +42,13 @@ public:
     Json userInfo;  // null when none
 
     std::int64_t httpError = 0;
-    std::int64_t httpStatus = 0;      // 0 when there was no response
-    std::optional<std::string> msg;   // "" for a refused answer without msg; none for transport failures
-    Json data;                        // the refused answer; null when none
+    std::int64_t httpStatus = 0;     // 0 when there was no response
+    std::optional<std::string> msg;  // "" for a refused answer without msg; none for transport failures
+    Json data;                       // the refused answer; null when none
 
     bool isTransportFailure() const {
-        return httpError == MSHttpCodeServerError || httpError == MSHttpCodeNetUnreachable || httpError == MSHttpCodeCancelled;
+        return httpError == MSHttpCodeServerError || httpError == MSHttpCodeNetUnreachable ||
+               httpError == MSHttpCodeCancelled;
     }
     // One line for logs (no answer contents).
     std::string description() const;

@@ -24,8 +24,7 @@ std::shared_ptr<MSURLCache> MSURLCache::initURLCache() {
     // Cached answers are the user's data: keep the folder private.
     platform::files::makeDirectories(folder, 0700);
     std::error_code ec;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                                 ec);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
     auto cache = std::make_shared<MSURLCache>(kMemoryCapacity, kDiskCapacity, folder);
     installed() = cache;
     platform::net::UrlCache::setShared(cache);

@@ -10,8 +10,8 @@
 // store of the kit's local answer cache. Lookups through it are logged.
 class MSURLCache : public platform::net::UrlCache {
 public:
-    static constexpr std::uint64_t kMemoryCapacity = 2097152;   // 2 MiB
-    static constexpr std::uint64_t kDiskCapacity = 104857600;   // 100 MiB
+    static constexpr std::uint64_t kMemoryCapacity = 2097152;  // 2 MiB
+    static constexpr std::uint64_t kDiskCapacity = 104857600;  // 100 MiB
 
     using UrlCache::UrlCache;
 

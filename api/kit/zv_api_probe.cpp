@@ -34,9 +34,7 @@ std::string ZVApiProbeReport::summary() const {
 
 ZVApiProbeReport ZVApiProbe::callOnce(double timeoutSeconds) {
     const auto started = std::chrono::steady_clock::now();
-    auto elapsed = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    };
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
     ZVApiProbeReport report;
     auto host = platform::net::parseUrl(ZVURL::HOST());
     report.configured = host && !host->host.empty();

@@ -13,7 +13,7 @@ struct ZVApiProbeReport {
     std::string url;          // the endpoint asked ("" when no server is configured)
     bool configured = false;  // whether api.host names a server
     std::shared_ptr<MSBaseResult> result;
-    double seconds = 0;       // real time it took
+    double seconds = 0;  // real time it took
     // "success", or the kit result code with its meaning.
     std::string summary() const;
 };

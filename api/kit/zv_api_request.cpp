@@ -21,7 +21,8 @@ void ZVKitGroup::cancelAll() {
 }
 
 std::size_t ZVKitGroup::liveCount() const {
-    return static_cast<std::size_t>(std::count_if(kits_.begin(), kits_.end(), [](const auto& w) { return !w.expired(); }));
+    return static_cast<std::size_t>(
+        std::count_if(kits_.begin(), kits_.end(), [](const auto& w) { return !w.expired(); }));
 }
 
 std::shared_ptr<MSAFHttpKit> ZVApiRequest::makeKit(const ZVEndpoint& row, const ZVRequestOptions& options) {
@@ -70,7 +71,7 @@ std::string urlOf(const ZVEndpoint& row, const ZVRequestOptions& options) {
 
 // The two completions that announce a row's outcome.
 std::pair<MSHttpSuccessBlock, MSHttpFailureBlock> announcing(const ZVEndpoint& row, const ZVCaller& caller,
-                                                   const ZVRequestOptions& options) {
+                                                             const ZVRequestOptions& options) {
     const std::string name = row.notification ? row.notification : "";
     auto beforeSuccess = options.beforeSuccess;
     auto beforeFailure = options.beforeFailure;
@@ -78,7 +79,8 @@ std::pair<MSHttpSuccessBlock, MSHttpFailureBlock> announcing(const ZVEndpoint& r
         if (beforeSuccess) beforeSuccess(answer);
         if (!name.empty()) ZVApiRequest::postResult(name, ZVApiRequest::resultOf(caller, true, nullptr, answer));
     };
-    MSHttpFailureBlock failure = [name, caller, beforeFailure](const MSHttpOperation&, const std::shared_ptr<MSError>& e) {
+    MSHttpFailureBlock failure = [name, caller, beforeFailure](const MSHttpOperation&,
+                                                               const std::shared_ptr<MSError>& e) {
         if (beforeFailure) beforeFailure(e);
         if (!name.empty()) ZVApiRequest::postResult(name, ZVApiRequest::resultOf(caller, false, e, nullptr));
     };
@@ -144,7 +146,8 @@ MSHttpOperation ZVApiRequest::call(const ZVEndpoint& row, const Json& params, Su
         if (beforeSuccess) beforeSuccess(answer);
         if (success) success(answer);
     };
-    MSHttpFailureBlock onFailure = [failure, beforeFailure](const MSHttpOperation&, const std::shared_ptr<MSError>& error) {
+    MSHttpFailureBlock onFailure = [failure, beforeFailure](const MSHttpOperation&,
+                                                            const std::shared_ptr<MSError>& error) {
         if (beforeFailure) beforeFailure(error);
         if (failure) failure(error);
     };

@@ -105,7 +105,7 @@ public:
     static MSHttpOperation call(const ZVEndpoint& row, const Json& params, Success success, Failure failure,
                                 const ZVRequestOptions& options = {});
 
-    static std::shared_ptr<MSBaseResult> resultOf(const ZVCaller& caller, bool success,
-                                                  std::shared_ptr<MSError> error, Json data);
+    static std::shared_ptr<MSBaseResult> resultOf(const ZVCaller& caller, bool success, std::shared_ptr<MSError> error,
+                                                  Json data);
     static void postResult(const std::string& notification, const std::shared_ptr<MSBaseResult>& result);
 };

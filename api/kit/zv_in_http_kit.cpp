@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "api/kit/ms_param.h"
 #include "api/kit/zv_sign.h"
@@ -75,8 +75,7 @@ bool isSignInUrl(const std::string& url) {
     const std::string bare = url.substr(0, url.find_first_of("?#"));
     for (auto entry : {&ZVURL::LOGIN, &ZVURL::REGISTER, &ZVURL::QQ_REGISTER, &ZVURL::VEZU_REGISTER,
                        &ZVURL::GET_USER_ID_BY_OPENID, &ZVURL::GET_USER_ID_BY_VEZUNAME, &ZVURL::GET_USER_ID_BY_DEVICE,
-                       &ZVURL::WECHAT_CONNECT, &ZVURL::QQ_CONNECT, &ZVURL::TWITTER_CONNECT,
-                       &ZVURL::FACEBOOK_CONNECT}) {
+                       &ZVURL::WECHAT_CONNECT, &ZVURL::QQ_CONNECT, &ZVURL::TWITTER_CONNECT, &ZVURL::FACEBOOK_CONNECT}) {
         if (bare == entry()) return true;
     }
     return false;
@@ -105,9 +104,7 @@ ZVInHttpKit::ZVInHttpKit() {
     turnNoticesOff(*this);
 }
 
-std::optional<std::int64_t> ZVInHttpKit::signedInUserId() {
-    return integerOf(UserModel::shareUserModel()->userID);
-}
+std::optional<std::int64_t> ZVInHttpKit::signedInUserId() { return integerOf(UserModel::shareUserModel()->userID); }
 
 std::string ZVInHttpKit::sessionTokenEntry(std::int64_t userId) { return std::to_string(userId) + kTokenEntrySuffix; }
 
@@ -239,8 +236,7 @@ Json ZVInHttpKit::fillFileMD5(const Json& param, const std::string& filePath) {
 MSHttpOperation ZVInHttpKit::sendFileWithUrl(const std::string& url, const Json& param, const std::string& filePath,
                                              const std::string& fileName, MSHttpSuccessBlock success,
                                              MSHttpFailureBlock failure) {
-    return MSAFHttpKit::sendFileWithUrl(url, param, filePath, fileName, "file", std::move(success),
-                                        std::move(failure));
+    return MSAFHttpKit::sendFileWithUrl(url, param, filePath, fileName, "file", std::move(success), std::move(failure));
 }
 
 ZVOutHttpKit::ZVOutHttpKit() { turnNoticesOff(*this); }

@@ -52,7 +52,8 @@ public:
     using MSAFHttpKit::sendFileWithUrl;
     // The upload with the part name "file".
     MSHttpOperation sendFileWithUrl(const std::string& url, const Json& param, const std::string& filePath,
-                                    const std::string& fileName, MSHttpSuccessBlock success, MSHttpFailureBlock failure);
+                                    const std::string& fileName, MSHttpSuccessBlock success,
+                                    MSHttpFailureBlock failure);
 
     // ---- the session token store: "<user id>_xyy" in the credential store ----
     static std::string sessionTokenEntry(std::int64_t userId);

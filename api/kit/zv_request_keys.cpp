@@ -26,9 +26,9 @@ std::map<std::string, std::string>& requestKeysWaiting() {
 std::string ZVRequestKeys::newKey() { return platform::crypto::uuidString(); }
 
 bool ZVRequestKeys::isKeyed(const std::string& url, const Json& params) {
-    static const char* const kOnce[] = {"/sport/apply_draw_reward",       "/sport/draw_new_reward",
-                                        "/sport/draw_group_run_reward",   "/invite/invite_friend_to_circle",
-                                        "/circle/add_dynamic_topic",      "/shuiyin/add_dynamic_shuiyin"};
+    static const char* const kOnce[] = {"/sport/apply_draw_reward",     "/sport/draw_new_reward",
+                                        "/sport/draw_group_run_reward", "/invite/invite_friend_to_circle",
+                                        "/circle/add_dynamic_topic",    "/shuiyin/add_dynamic_shuiyin"};
     const std::string path = requestKeysPath(url);
     if (path == "/sport/draw_share_reward") {
         if (!params.is_object() || !params.contains("operation")) return false;

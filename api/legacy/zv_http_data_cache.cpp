@@ -5,8 +5,8 @@
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
-#include "platform/runtime/user_defaults.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/runtime/user_defaults.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
-#include "platform/runtime/settings.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/runtime/settings.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ void ZVNetworkService::pretreatmentWithRequest(ZVFormDataRequest& request) {
 }
 
 void ZVNetworkService::canCacheStatusWithRequest(ZVFormDataRequest& request, const Delegate& delegate) {
-    if (auto* screen = dynamic_cast<ZVRequestOwner*>(delegate.get())) request.canCache = screen->requestOwnerIsCanCache();
+    if (auto* screen = dynamic_cast<ZVRequestOwner*>(delegate.get()))
+        request.canCache = screen->requestOwnerIsCanCache();
 }
 
 void ZVNetworkService::aftertreatmentWithRequest(const Request& request, std::int64_t cacheTimeLength,

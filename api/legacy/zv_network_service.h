@@ -71,15 +71,15 @@ public:
 
     enum class Store { Off, On, Screen };
     enum class Rule {
-        Value,          // the argument's text form
-        Decimal,        // an integer argument in decimal digits
-        Fixed,          // the row's text
-        Flag,           // the row's text when the argument is true
-        Joined,         // list elements joined by ",", always sent ("" for none)
-        JoinedIfAny,    // the same, only for a non-empty list
-        JoinedKeepLast, // every element followed by ",", always sent
+        Value,           // the argument's text form
+        Decimal,         // an integer argument in decimal digits
+        Fixed,           // the row's text
+        Flag,            // the row's text when the argument is true
+        Joined,          // list elements joined by ",", always sent ("" for none)
+        JoinedIfAny,     // the same, only for a non-empty list
+        JoinedKeepLast,  // every element followed by ",", always sent
         JoinedKeepLastIfAny,
-        SignedInUser,   // the signed-in user's id
+        SignedInUser,  // the signed-in user's id
         DeviceModel,
         OSVersion,
         AdvertisingId,  // "" when there is none
@@ -159,11 +159,11 @@ public:
     static UserList parseGetUserInfoData(const platform::net::FormRequest& request);
     static UserList parseGetUserInfoDataOnResp(const std::string& answer);
     // Lists of the answer (empty unless successful).
-    static Json parseGetMaybeFriendsData(const platform::net::FormRequest& request);    // user_ids
-    static Json parseGetFriendListData(const platform::net::FormRequest& request);      // friends
+    static Json parseGetMaybeFriendsData(const platform::net::FormRequest& request);  // user_ids
+    static Json parseGetFriendListData(const platform::net::FormRequest& request);    // friends
     static Json parseGetFriendListDataOnResp(const std::string& answer);
-    static Json parseSearchUserData(const platform::net::FormRequest& request);  // exact_, then fuzzy_user_ids
-    static Json parseSearchActivityData(const platform::net::FormRequest& request);    // activity_ids
+    static Json parseSearchUserData(const platform::net::FormRequest& request);      // exact_, then fuzzy_user_ids
+    static Json parseSearchActivityData(const platform::net::FormRequest& request);  // activity_ids
     static Json parseSearchActivityDataOnResp(const std::string& answer);
     static std::vector<std::shared_ptr<ZVMessage>> parseGetMessageData(const platform::net::FormRequest& request);
     // Kind id text -> kind; the shared sorted kind list is rebuilt from a

@@ -1,11 +1,11 @@
 #include "api/legacy/zv_network_service.h"
 #include "api/models/zv_kind_model.h"
+#include "api/models/zv_message.h"
+#include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
 #include "platform/net/url.h"
-#include "platform/runtime/object_model.h"
-#include "api/models/zv_message.h"
 #include "platform/runtime/json_depth.h"
-#include "foundation/log/ms_log.h"
+#include "platform/runtime/object_model.h"
 
 namespace {
 

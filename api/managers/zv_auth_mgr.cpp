@@ -20,9 +20,9 @@ const ZVDaoTable& ZVAuthMgr::callbackTable() {
 ZV_AUTH_MGR_ROWS(ZV_ROW)
 #undef ZV_ROW
 
-#define ZV_ROW(op, ...)                                                                 \
-    void ZVAuthMgr::op(const Json& param, ZVDaoSuccess success, ZVDaoFail fail) {      \
-        callbackTable().call(#op, param, std::move(success), std::move(fail));          \
+#define ZV_ROW(op, ...)                                                           \
+    void ZVAuthMgr::op(const Json& param, ZVDaoSuccess success, ZVDaoFail fail) { \
+        callbackTable().call(#op, param, std::move(success), std::move(fail));    \
     }
 ZV_AUTH_MGR_CALLBACK_ROWS(ZV_ROW)
 #undef ZV_ROW

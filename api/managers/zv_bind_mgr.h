@@ -7,6 +7,7 @@
 
 #include "api/managers/zv_endpoint_rows.h"
 
+// clang-format off
 #define ZV_BIND_MGR_ROWS(ROW) \
     ROW(Form, Mid,  getBindOfMid,           GET_BIND,           "NTF_HTTP_GET_BIND",             on,  three, -1) \
     ROW(Form, Mid,  newBindWithQQOfMid,     NEW_BIND,           "NTF_HTTP_NEW_BIND_WITH_QQ",     off, three, -1) \
@@ -16,6 +17,7 @@
     ROW(Form, Mid,  getUserBindInfoOfMid,   GET_USER_BIND_INFO, "NTF_HTTP_GET_USER_BIND_INFO",   on,  none,  -1) \
     ROW(Form, Mid,  unionBindOfMid,         UNION_BIND,         "NTF_HTTP_UNION_BIND",           off, three, -1) \
     ROW(Form, Mid,  unbindQqwxOfMid,        UNBIND_QQWX,        "NTF_HTTP_UNBIND_QQWX",          off, three, -1)
+// clang-format on
 
 class ZVBindMgr {
 public:

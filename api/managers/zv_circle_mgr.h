@@ -9,10 +9,12 @@
 
 #include "api/managers/zv_endpoint_rows.h"
 
+// clang-format off
 #define ZV_CIRCLE_MGR_ROWS(ROW) \
     ROW(Form, Mid,  getCircleInfoOfMid,   GET_CIRCLE_INFO,   "NTF_HTTP_GET_CIRCLE_INFO",   on,  none,  -1) \
     ROW(Form, UUID, getCircleInfoOfUUID,  GET_CIRCLE_INFO,   "NTF_HTTP_GET_CIRCLE_INFO",   on,  none,  -1) \
     ROW(Form, Mid,  addDynamicTopicOfMid, ADD_DYNAMIC_TOPIC, "NTF_HTTP_ADD_DYNAMIC_TOPIC", on,  none,  -1)
+// clang-format on
 
 class ZVCircleMgr {
 public:

@@ -9,12 +9,14 @@
 
 // The circle invitation list lets the cancel notice through; its search
 // (oper_type "search") the network, server and session-expiry notices instead.
+// clang-format off
 #define ZV_INVITE_MGR_ROWS(ROW) \
     ROW(Form, Mid,  inviteSmsOfMid,              INVITE_SMS,               "NTF_HTTP_INVITE_SMS",               off, none,   -1) \
     ROW(Form, Mid,  getWxWebTokenFuwuOfMid,      GET_WX_WEB_TOKEN_FUWU,    "NTF_HTTP_GET_WX_WEB_TOKEN_FUWU",    on,  none,   -1) \
     ROW(Form, Mid,  getInviteTopOfMid,           GET_INVITE_TOP,           "NTF_HTTP_GET_INVITE_TOP",           on,  none,   -1) \
     ROW(Form, Mid,  inviteFriendToCircleOfMid,   INVITE_FRIEND_TO_CIRCLE,  "NTF_HTTP_INVITE_FRIEND_TO_CIRCLE",  off, three,  -1) \
     ROW(Own,  Mid,  getInviteFriendCirlceOfMid,  GET_INVITE_FRIEND_CIRCLE, "NTF_HTTP_GET_INVITE_FRIEND_CIRCLE", on,  cancel, -1)
+// clang-format on
 
 class ZVInviteMgr {
 public:
@@ -31,8 +33,10 @@ public:
 };
 
 // A twin of the ranking request that nothing makes.
+// clang-format off
 #define ZV_USER_INVITE_MGR_ROWS(ROW) \
     ROW(Form, Mid,  getInviteTopOfMid,           GET_INVITE_TOP,           "NTF_HTTP_GET_INVITE_TOP",           on,  none,   -1)
+// clang-format on
 
 class ZVUserInviteMgr {
 public:

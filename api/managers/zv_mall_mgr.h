@@ -7,8 +7,10 @@
 
 #include "api/managers/zv_endpoint_rows.h"
 
+// clang-format off
 #define ZV_MALL_MGR_ROWS(ROW) \
     ROW(Form, Mid,  getProductOfMid, GET_PRODUCT, "NTF_HTTP_GET_PRODUCT", on,  none,  -1)
+// clang-format on
 
 class ZVMallMgr {
 public:

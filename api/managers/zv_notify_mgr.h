@@ -7,8 +7,10 @@
 
 #include "api/managers/zv_endpoint_rows.h"
 
+// clang-format off
 #define ZV_NOTIFY_MGR_ROWS(ROW) \
     ROW(Form, Mid,  getUserNotifyOfMid, GET_USER_NOTIFY, "NTF_HTTP_GET_USER_NOTIFY", on,  none,  -1)
+// clang-format on
 
 class ZVNotifyMgr {
 public:

@@ -7,10 +7,12 @@
 
 #include "api/managers/zv_endpoint_rows.h"
 
+// clang-format off
 #define ZV_PAY_MGR_ROWS(ROW) \
     ROW(Form, Mid,  getOrderOfMid,      GET_ORDER,      "NTF_HTTP_GET_ORDER",      on,  three, -1) \
     ROW(Form, Mid,  checkPayInfoOfMid,  CHECK_PAY_INFO, "NTF_HTTP_CHECK_PAY_INFO", off, three, -1) \
     ROW(Form, UUID, checkPayInfoOfUUID, CHECK_PAY_INFO, "NTF_HTTP_CHECK_PAY_INFO", off, three, -1)
+// clang-format on
 
 class ZVPayMgr {
 public:

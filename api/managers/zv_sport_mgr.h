@@ -16,6 +16,7 @@
 #include "api/managers/zv_endpoint_rows.h"
 
 // The rows (see zv_endpoint_rows.h for the columns).
+// clang-format off
 #define ZV_SPORT_MGR_ROWS(ROW) \
     /* Users, friends and follows */ \
     ROW(Form, Mid,  getUserInfoOfMid,                    GET_USER_INFO,                     "NTF_HTTP_GET_USER_INFO",                     off, none,  -1) \
@@ -141,6 +142,7 @@
     ROW(Form, UUID, getRunnerBraceletPathDataOfUUID,     GET_RUNNER_BRACELET_PATH_DATA,     "NTF_HTTP_GET_RUNNER_BRACELET_PATH_DATA",     on,  none,  -1) \
     ROW(Form, Mid,  reportRunnerInfoBraceletOfMid,       REPORT_RUNNER_INFO_BRACELET,       "NTF_HTTP_REPORT_RUNNER_INFO_BRACELET",       off, none,  -1) \
     ROW(Form, Mid,  reportRunnerInfoBraceletSleepOfMid,  REPORT_RUNNER_INFO_BRACELET_SLEEP, "NTF_HTTP_REPORT_RUNNER_INFO_BRACELET_SLEEP", off, three, -1)
+// clang-format on
 
 class ZVSportMgr {
 public:

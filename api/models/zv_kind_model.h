@@ -1,9 +1,9 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-#include <map>
 
 #include "platform/runtime/json.h"
 
@@ -43,11 +43,11 @@ public:
     // The display name as text ("" when it is none).
     std::string introText() const;
 
-    Json kindID;                          // "kind_id" as it came
-    Json hot;                             // "hot" as it came
-    Json intro;                           // the display name, also the word in the favourite-sports text
+    Json kindID;                            // "kind_id" as it came
+    Json hot;                               // "hot" as it came
+    Json intro;                             // the display name, also the word in the favourite-sports text
     std::optional<std::string> updateTime;  // text of "update_time"; none when missing
     std::optional<std::string> url;         // icon; text of "url"
     std::optional<std::string> hover_url;   // icon drawn over it while selected
-    Json bgUrl;                           // "bg_url" as it came
+    Json bgUrl;                             // "bg_url" as it came
 };

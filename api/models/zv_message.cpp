@@ -25,8 +25,7 @@ void ZVMessage::setDict(const Json& d) {
     Json from = messageValueFor(d, "from_user_id");
     std::string fromText = messageIsScalar(from) ? platform::stringValue(from) : std::string();
     // The sender id comes from the server: it goes into the query as data.
-    icon = ZVURL::HOST() + "/sport/get_head?" +
-           platform::net::encodePairs({{"user_id", fromText}, {"size", "80"}});
+    icon = ZVURL::HOST() + "/sport/get_head?" + platform::net::encodePairs({{"user_id", fromText}, {"size", "80"}});
 
     Json t = messageValueFor(d, "time");
     time = messageIsScalar(t) ? TimeConversion::conversionWithSecond(TimeConversion::secondsValue(t)) : std::string();

@@ -15,10 +15,10 @@ public:
     // values from them. Missing or wrongly typed fields give empty texts.
     void setDict(const Json& dict);
 
-    std::string icon;     // URL of the sender's head picture (80 points)
-    std::string time;     // "HH:mm" today, else "MM-dd HH:mm"; "" without a time
+    std::string icon;  // URL of the sender's head picture (80 points)
+    std::string time;  // "HH:mm" today, else "MM-dd HH:mm"; "" without a time
     std::string content;
-    int type = 0;         // 0 the signed-in user's own message, 1 the partner's
+    int type = 0;  // 0 the signed-in user's own message, 1 the partner's
     Json dict;
     std::shared_ptr<UserModel> userModel;
 };

@@ -89,8 +89,8 @@ public:
                                         const Json& BeginCnt, const Json& EndCnt);
     static Json getRunnerInfoStepWithUserId(const Json& userId, const Json& andRunnerId, const Json& andBeginCnt,
                                             const Json& andEndCnt);
-    static Json getRunnerInfoBraceletWithUserId(const Json& userId, const Json& andRunnerId,
-                                                const Json& andBeginCnt, const Json& andEndCnt);
+    static Json getRunnerInfoBraceletWithUserId(const Json& userId, const Json& andRunnerId, const Json& andBeginCnt,
+                                                const Json& andEndCnt);
     static Json getRunnerPathDataWithRunnerID(const Json& runnerId);
     static Json getRunnerBraceletPathDataWithRunnerId(const Json& runnerId);
     static Json modifyRunnerInfoWithRunnerModel(const ZVRunModel& model);
@@ -98,8 +98,8 @@ public:
     static Json reportRunnerPathDataWithRunnerModel(const ZVRunModel& model);
     static Json reportRunningWithUserID(const Json& userId, const Json& andKindID);
     static Json deleteRunnerInfoWithUserID(const Json& userId, const Json& andRunnerID);
-    static Json getRunnerTopWithUserID(const Json& userId, const Json& TopType, const Json& Kind,
-                                       const Json& BeginCnt, const Json& EndCnt);
+    static Json getRunnerTopWithUserID(const Json& userId, const Json& TopType, const Json& Kind, const Json& BeginCnt,
+                                       const Json& EndCnt);
     static Json getUserRunnerNumWithUserId(const Json& userId);
     static Json beforehandAddRunnerWith();
 
@@ -187,8 +187,8 @@ public:
     static Json getWXWebTokenFuwu();
 
     // ---- private messages, chat groups, user reports ----
-    static Json getMessage(std::int64_t userId, const Json& friendUserId, const Json& strangeUserId,
-                           std::int64_t begin, std::int64_t end);
+    static Json getMessage(std::int64_t userId, const Json& friendUserId, const Json& strangeUserId, std::int64_t begin,
+                           std::int64_t end);
     static Json deleteMessage(std::int64_t userId, const Json& friendUserId, const Json& strangeUserId);
     static Json sendMessage(const Json& fromUserId, const Json& toUserId, const Json& withContent);
     static Json readMessage(const Json& fromUserId, const Json& toUserId);
@@ -200,9 +200,9 @@ public:
     // ---- activities ----
     static Json getLaunchActivity(const Json& userId, const Json& begin, const Json& end);
     static Json getJoinActivity(const Json& userId, const Json& begin, const Json& end);
-    static Json getHottestActivity(std::int64_t userId, const Json& longitude, const Json& latitude,
-                                   const Json& city, const Json& area, const Json& kind, const Json& status,
-                                   std::int64_t begin, std::int64_t end);
+    static Json getHottestActivity(std::int64_t userId, const Json& longitude, const Json& latitude, const Json& city,
+                                   const Json& area, const Json& kind, const Json& status, std::int64_t begin,
+                                   std::int64_t end);
     static Json getNearbyActivity(std::int64_t userId, const Json& longitude, const Json& latitude, const Json& city,
                                   const Json& area, const Json& kind, const Json& status, std::int64_t begin,
                                   std::int64_t end);
@@ -291,7 +291,6 @@ public:
     static Json parseBeforehandAddFeedData(const Json& answer);
     static Json parseAddActivityFeedData(const Json& answer);
     static Json parseLocationWithDelegateData(const Json& answer);
-
 };
 
 // The one builder of the ride statistics endpoint.

@@ -155,8 +155,7 @@ Json ZVDataSolver::newBindWithUserID(const Json& userId, const Json& andPhone) {
     return build({{"user_id", F::TextOf, userId}, {"phone_num", F::Unchanged, andPhone}});
 }
 
-Json ZVDataSolver::newBindWithUserIDAndQqOpenID(const Json& userId, const Json& qqOpenId,
-                                                const Json& andAccessToken) {
+Json ZVDataSolver::newBindWithUserIDAndQqOpenID(const Json& userId, const Json& qqOpenId, const Json& andAccessToken) {
     return build({
         {"user_id", F::TextOf, userId},
         {"qq_openid", F::Unchanged, qqOpenId},
@@ -164,8 +163,7 @@ Json ZVDataSolver::newBindWithUserIDAndQqOpenID(const Json& userId, const Json& 
     });
 }
 
-Json ZVDataSolver::newBindWithUserIDAndWxOpenID(const Json& userId, const Json& wxOpenId,
-                                                const Json& andAccessToken) {
+Json ZVDataSolver::newBindWithUserIDAndWxOpenID(const Json& userId, const Json& wxOpenId, const Json& andAccessToken) {
     return build({
         {"user_id", F::TextOf, userId},
         {"weixin_openid", F::Unchanged, wxOpenId},
@@ -208,8 +206,7 @@ Json ZVDataSolver::reportLocationWithUserID(const Json& userId, const Json& andL
     });
 }
 
-Json ZVDataSolver::uploadContactInfoWithUserID(const Json& userId, const Json& andPhone,
-                                               const Json& andContactInfo) {
+Json ZVDataSolver::uploadContactInfoWithUserID(const Json& userId, const Json& andPhone, const Json& andContactInfo) {
     return build({
         {"user_id", F::Unchanged, userId},
         {"phone", F::Unchanged, andPhone},

@@ -1,11 +1,11 @@
 // Answer parsers: successful answers of the server turned into models, lists
 // and values. Nothing here trusts the answer's shape.
 #include "api/models/zv_kind_model.h"
+#include "api/models/zv_message.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/solver/zv_params.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/object_model.h"
-#include "api/models/zv_message.h"
 
 namespace {
 

@@ -87,8 +87,8 @@ Json ZVDataSolver::getRunnerInfoStepWithUserId(const Json& userId, const Json& a
     return recordList(userId, andRunnerId, andBeginCnt, andEndCnt, 2);
 }
 
-Json ZVDataSolver::getRunnerInfoBraceletWithUserId(const Json& userId, const Json& andRunnerId,
-                                                   const Json& andBeginCnt, const Json& andEndCnt) {
+Json ZVDataSolver::getRunnerInfoBraceletWithUserId(const Json& userId, const Json& andRunnerId, const Json& andBeginCnt,
+                                                   const Json& andEndCnt) {
     return recordList(userId, andRunnerId, andBeginCnt, andEndCnt, 0);
 }
 
@@ -186,8 +186,8 @@ Json ZVDataSolver::getUserRewardDetailWithUserID(const Json& userId) {
     return build({{"user_id", F::Unchanged, userId}});
 }
 
-Json ZVDataSolver::applyDrawRewardPhoneStyleWithUserID(const Json& userId, const Json& andReward,
-                                                       const Json& andPhone, const Json& andDrawCash) {
+Json ZVDataSolver::applyDrawRewardPhoneStyleWithUserID(const Json& userId, const Json& andReward, const Json& andPhone,
+                                                       const Json& andDrawCash) {
     return build({
         {"user_id", F::Unchanged, userId},
         {"reward", F::Unchanged, andReward},
@@ -293,9 +293,7 @@ Json ZVDataSolver::getUserNotifyWithUserId(const Json& userId, const Json& andNo
     return build({{"user_id", F::TextOf, userId}, {"notify_type", F::Unchanged, andNotifyType}});
 }
 
-Json ZVDataSolver::getUserWxPublicInfoWithUserID(const Json& userId) {
-    return build({{"user_id", F::TextOf, userId}});
-}
+Json ZVDataSolver::getUserWxPublicInfoWithUserID(const Json& userId) { return build({{"user_id", F::TextOf, userId}}); }
 
 Json ZVDataSolver::getSettingWithUserId(const Json& userId) { return build({{"user_id", F::Unchanged, userId}}); }
 
@@ -322,8 +320,7 @@ Json ZVDataSolver::getSportSiteWithLat(const Json& latitude, const Json& Lng, co
 
 // ---- event reports ----
 
-Json ZVDataSolver::reportWithUserId(const Json& userId, const Json& andCmd, std::int64_t andTime,
-                                    const Json& andData) {
+Json ZVDataSolver::reportWithUserId(const Json& userId, const Json& andCmd, std::int64_t andTime, const Json& andData) {
     return reportWithUserId(userId, andCmd, andTime, andData, nullptr);
 }
 

@@ -17,8 +17,8 @@ Json friendRequest(std::int64_t friendUserId) {
     });
 }
 
-Json activityList(std::int64_t userId, const Json& longitude, const Json& latitude, const Json& city,
-                  const Json& area, const Json& kind, const Json& status, std::int64_t begin, std::int64_t end) {
+Json activityList(std::int64_t userId, const Json& longitude, const Json& latitude, const Json& city, const Json& area,
+                  const Json& kind, const Json& status, std::int64_t begin, std::int64_t end) {
     return build({
         {"user_id", F::Decimal, userId},
         {"begin_cnt", F::Decimal, begin},
@@ -53,8 +53,7 @@ Json ZVDataSolver::applyAddFriend(std::int64_t friendUserId) { return friendRequ
 Json ZVDataSolver::verifyAddFriend(std::int64_t friendUserId) { return friendRequest(friendUserId); }
 
 Json ZVDataSolver::userFollowWithUserID(const Json& userId, const Json& andGotUserID, const Json& andOperType,
-                                        const Json& andFollowUserID, const Json& andBeginCnt,
-                                        const Json& andEndCnt) {
+                                        const Json& andFollowUserID, const Json& andBeginCnt, const Json& andEndCnt) {
     // The operation decides which of the optional keys it takes (exact match).
     const std::string op = andOperType.is_string() ? andOperType.get<std::string>() : std::string();
     const bool names = op == "add_follow" || op == "cancel_follow";
@@ -213,9 +212,9 @@ Json ZVDataSolver::getHottestActivity(std::int64_t userId, const Json& longitude
     return activityList(userId, longitude, latitude, city, area, kind, status, begin, end);
 }
 
-Json ZVDataSolver::getNearbyActivity(std::int64_t userId, const Json& longitude, const Json& latitude,
-                                     const Json& city, const Json& area, const Json& kind, const Json& status,
-                                     std::int64_t begin, std::int64_t end) {
+Json ZVDataSolver::getNearbyActivity(std::int64_t userId, const Json& longitude, const Json& latitude, const Json& city,
+                                     const Json& area, const Json& kind, const Json& status, std::int64_t begin,
+                                     std::int64_t end) {
     return activityList(userId, longitude, latitude, city, area, kind, status, begin, end);
 }
 

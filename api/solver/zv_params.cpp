@@ -26,8 +26,7 @@ Json listValue(const Json& list, bool keepLastComma, bool onlyIfAny) {
 
 Json formed(Form form, const Json& value) {
     switch (form) {
-        case Form::Unchanged:
-            return value;
+        case Form::Unchanged: return value;
         case Form::TextOf:
         case Form::Decimal: {
             auto t = textOf(value);

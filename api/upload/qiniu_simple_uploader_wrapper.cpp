@@ -144,8 +144,8 @@ void QiniuSimpleUploaderWrapper::signedQiniuSimpleUploader(std::int64_t userId, 
     const std::string user = std::to_string(userId);
     const Json fields = {{"user_id", user}, {"activity_id", activity}, {"md5", withMd5}, {"source", bySource}};
     const std::string sign = ZVInHttpKit::genSign(tokenUrl(), fields);
-    std::string body = formBody({{"user_id", user}, {"activity_id", activity}, {"md5", withMd5}, {"source", bySource},
-                                 {"sign", sign}});
+    std::string body = formBody(
+        {{"user_id", user}, {"activity_id", activity}, {"md5", withMd5}, {"source", bySource}, {"sign", sign}});
     if (auto signedIn = ZVInHttpKit::signedInUserId()) {
         if (auto xyy = ZVInHttpKit::sessionTokenOfUser(*signedIn); xyy && !xyy->empty())
             body += "&xyy=" + platform::crypto::percentEncode(*xyy);
@@ -154,12 +154,11 @@ void QiniuSimpleUploaderWrapper::signedQiniuSimpleUploader(std::int64_t userId, 
 }
 
 std::shared_ptr<QiniuSimpleUploaderWrapper> QiniuSimpleUploaderWrapper::defaultAudioQiniuSimpleUploader(
-    const std::string& userId, const std::string& andRunerID, const std::string& withMd5,
-    const std::string& bySource) {
+    const std::string& userId, const std::string& andRunerID, const std::string& withMd5, const std::string& bySource) {
     if (!hostConfigured()) return nullptr;
-    auto request = tokenRequest(
-        formBody({{"user_id", userId}, {"runner_id", andRunerID}, {"md5", withMd5}, {"source", bySource}}),
-        kAudioTokenTimeout);
+    auto request =
+        tokenRequest(formBody({{"user_id", userId}, {"runner_id", andRunerID}, {"md5", withMd5}, {"source", bySource}}),
+                     kAudioTokenTimeout);
     auto answer = tokenAnswerOf(platform::net::HttpClient::sendSynchronous(std::move(request)));
     if (!answer) return nullptr;
     std::int64_t id = 0;

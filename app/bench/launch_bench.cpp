@@ -31,8 +31,8 @@ std::string launchBenchDevice() {
 }
 
 void launchBenchRun(benchmark::State& state, const char* verb) {
-    const std::string cmd = std::string("'") + platform::testing::zelvoBinary() + "' --device '" + launchBenchDevice() + "' " + verb +
-                            " > /dev/null 2>&1";
+    const std::string cmd = std::string("'") + platform::testing::zelvoBinary() + "' --device '" + launchBenchDevice() +
+                            "' " + verb + " > /dev/null 2>&1";
     for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) {
             state.SkipWithError("zelvo failed");

@@ -8,8 +8,8 @@
 
 #include "app/device.h"
 #include "platform/appserver/app_server.h"
-#include "platform/im/im_server.h"
 #include "platform/graphics/image.h"
+#include "platform/im/im_server.h"
 #include "platform/render/render.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/settings.h"
@@ -21,7 +21,8 @@ DemoFrame::DemoFrame(HeadlessDevice& device, std::ostream& out) : device_(device
     const std::string dir = screensDir();
     if (platform::files::exists(dir)) {
         for (const auto& name : platform::files::list(dir))
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) platform::files::remove(dir + "/" + name);
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+                platform::files::remove(dir + "/" + name);
     }
 }
 
@@ -52,8 +53,8 @@ bool DemoFrame::startServerIfNeeded(std::string& error) {
 }
 
 std::unique_ptr<platform::im::ImServer> startImServerIfNeeded(const std::string& dataDir,
-                                                             platform::appserver::ServerOptions& options,
-                                                             std::string& error) {
+                                                              platform::appserver::ServerOptions& options,
+                                                              std::string& error) {
     auto& settings = platform::Settings::shared();
     if (!settings.text("im.host").empty()) return nullptr;
     platform::im::ImServerOptions im;

@@ -11,7 +11,7 @@ class ImServer;
 namespace platform::appserver {
 class AppServer;
 struct ServerOptions;
-}
+}  // namespace platform::appserver
 namespace platform::gfx {
 class Image;
 }
@@ -72,8 +72,8 @@ private:
 // server its address and administrator. None (and `error` empty) when
 // im.host names a server; none with `error` when it cannot start.
 std::unique_ptr<platform::im::ImServer> startImServerIfNeeded(const std::string& dataDir,
-                                                             platform::appserver::ServerOptions& options,
-                                                             std::string& error);
+                                                              platform::appserver::ServerOptions& options,
+                                                              std::string& error);
 
 // The settings that point a device at a stand-in server (and the IM server
 // beside it, when there is one): every host the stand-in serves, the safe

@@ -1,9 +1,9 @@
 #include "app/demo/demo_phone.h"
 
-#include "app/demo/demo_frame.h"
-#include "app/demo/demo_steps.h"
 #include <map>
 #include <utility>
+#include "app/demo/demo_frame.h"
+#include "app/demo/demo_steps.h"
 
 #include "chat/im/zv_im_start.h"
 #include "platform/appserver/app_server.h"
@@ -102,11 +102,13 @@ std::optional<DemoPhone> demoPhoneSignsIn(DemoContext& ctx, const std::string& p
     p.userId = user["user_id"].get<std::int64_t>();
     p.session = user["xyy"].get<std::string>();
     // The chat password comes with the user's own profile.
-    const auto profile = p.post("/sport/get_user_info", {{"user_ids", std::to_string(p.userId)}, {"get_hx", "1"}}, &error);
+    const auto profile =
+        p.post("/sport/get_user_info", {{"user_ids", std::to_string(p.userId)}, {"get_hx", "1"}}, &error);
     if (!profile) return std::nullopt;
     const Json list = profile->value("info", Json::array());
     for (const Json& entry : list)
-        if (entry.is_object() && entry.value("hx_pwd", Json()).is_string()) p.imPassword = entry["hx_pwd"].get<std::string>();
+        if (entry.is_object() && entry.value("hx_pwd", Json()).is_string())
+            p.imPassword = entry["hx_pwd"].get<std::string>();
     if (p.imPassword.empty()) {
         error = "the profile of " + phone + " hands out no chat password";
         return std::nullopt;
@@ -135,8 +137,8 @@ std::optional<Json> demoStandIn(DemoContext& ctx, const std::string& op, const J
     if (dir.empty()) return std::nullopt;
     const auto secret = platform::files::read(platform::appserver::AppServer::standinSecretPath(dir));
     if (!secret) return std::nullopt;
-    auto request = platform::net::Request::json(platform::net::Method::Post,
-                                                platform::Settings::shared().text("api.host") + "/standin/setup/" + op, args);
+    auto request = platform::net::Request::json(
+        platform::net::Method::Post, platform::Settings::shared().text("api.host") + "/standin/setup/" + op, args);
     request.headers.set("X-Standin-Secret", *secret);
     request.timeout = 20;
     return demoPayload(platform::net::HttpClient::sendSynchronous(std::move(request)), nullptr);

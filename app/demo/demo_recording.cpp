@@ -28,8 +28,7 @@ void printRecord(std::ostream& out, const ZVRunModel& r) {
     const double km = r.distance.value_or(0) / 1000.0, seconds = r.costTime.value_or(0);
     const double pace = km > 0 ? seconds / km : 0;
     char line[200];
-    std::snprintf(line, sizeof line,
-                  "  record %lld: %.2f km in %d:%02d:%02d, pace %d'%02d\" /km, %.0f kcal\n",
+    std::snprintf(line, sizeof line, "  record %lld: %.2f km in %d:%02d:%02d, pace %d'%02d\" /km, %.0f kcal\n",
                   static_cast<long long>(r.localRunnerID.value_or(0)), km, static_cast<int>(seconds) / 3600,
                   static_cast<int>(seconds) / 60 % 60, static_cast<int>(seconds) % 60, static_cast<int>(pace) / 60,
                   static_cast<int>(pace) % 60, r.caloric.value_or(0));
@@ -70,7 +69,8 @@ std::shared_ptr<ZVRideRunRecordViewController> demoRecordOnScreens(DemoContext& 
         ctx.out << "  recording through the screens failed: " << result.error << "\n";
         return nullptr;
     }
-    for (size_t i = 0; i < result.prompts.size(); ++i) ctx.out << "  spoken " << (i + 1) << ": " << result.prompts[i] << "\n";
+    for (size_t i = 0; i < result.prompts.size(); ++i)
+        ctx.out << "  spoken " << (i + 1) << ": " << result.prompts[i] << "\n";
     if (result.record) printRecord(ctx.out, *result.record);
     ctx.out << "  live display picture: " << options.screenshot.string() << "\n";
     if (!result.kept) return nullptr;
@@ -86,20 +86,22 @@ std::shared_ptr<ZVRideRunRecordViewController> demoRecordOnScreens(DemoContext& 
     auto& loop = platform::RunLoop::main();
     // An earlier run the disk cut short, resumed: it stays on the device and
     // is never sent as a whole ride, so no upload is waited for.
-    const bool partial =
-        screen->runnerModel && screen->runnerModel->localStatus == ZVRunModel::kLocalStatusLacksPoints;
+    const bool partial = screen->runnerModel && screen->runnerModel->localStatus == ZVRunModel::kLocalStatusLacksPoints;
     const bool settled = !partial && loop.runUntil(
-        [&] {
-            const auto s = screen->uploadState();
-            return s == State::Uploaded || s == State::Failed || (screen->runnerModel && screen->runnerModel->isUp);
-        },
-        kDemoUploadWait);
+                                         [&] {
+                                             const auto s = screen->uploadState();
+                                             return s == State::Uploaded || s == State::Failed ||
+                                                    (screen->runnerModel && screen->runnerModel->isUp);
+                                         },
+                                         kDemoUploadWait);
     loop.advance(1.2);  // the bars' fades end, the map fades in
     const bool uploaded = screen->runnerModel && screen->runnerModel->isUp;
-    const size_t points = screen->runnerModel && screen->runnerModel->runPointArray ? screen->runnerModel->runPointArray->size() : 0;
+    const size_t points =
+        screen->runnerModel && screen->runnerModel->runPointArray ? screen->runnerModel->runPointArray->size() : 0;
     if (ctx.frame) ctx.frame->writeScreen(road.name + "-record-screen", *window);
     if (partial) {
-        ctx.out << "  record screen: the record lacks track points the disk refused; kept on the device, not uploaded\n";
+        ctx.out
+            << "  record screen: the record lacks track points the disk refused; kept on the device, not uploaded\n";
         return screen;
     }
     if (!settled || !uploaded) {

@@ -66,7 +66,7 @@ std::shared_ptr<ZVSetViewController> demoOpenSettings(platform::ui::UiTestDriver
     auto& stack = tab.stack;
     demoSettle(driver);
     if (!demoTapInScroll(driver, *me->backSV,
-                                me->entryTitled(MSLocalizedString("ZVMeViewController.settingTitleLabel.text")))) {
+                         me->entryTitled(MSLocalizedString("ZVMeViewController.settingTitleLabel.text")))) {
         out << "  the Me tab shows no settings entry\n";
         return nullptr;
     }

@@ -49,7 +49,10 @@ const std::vector<DemoStep>& demoSteps() {
          &demoProfile},
         {"body", "sets the body weight through the settings' body values entry, for the next recordings' calories",
          &demoBody},
-        {"follows", "opens the follow list from the Me tab's follows count, then the app invitation from its invite row, shared to WeChat", &demoFollows},
+        {"follows",
+         "opens the follow list from the Me tab's follows count, then the app invitation from its invite row, shared "
+         "to WeChat",
+         &demoFollows},
         {"chat-settings",
          "opens the chat push settings from the Me tab's settings screen, shows the message text and keeps the night "
          "quiet, and saves them to the IM server",

@@ -30,7 +30,8 @@ bool demoCall(DemoContext& ctx) {
     auto& loop = platform::RunLoop::main();
     ui::UiTestDriver driver(window);
     auto hangUp = [&] {
-        for (const auto& call : pal->client->callSessions()) pal->client->asyncEndCall(call.sessionId, im::ImCallReason::Hangup);
+        for (const auto& call : pal->client->callSessions())
+            pal->client->asyncEndCall(call.sessionId, im::ImCallReason::Hangup);
         pal->client->logoff(false);
     };
     const std::string me = im::ImClient::shared()->loginInfo() ? im::ImClient::shared()->loginInfo()->username : "";

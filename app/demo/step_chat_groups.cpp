@@ -266,9 +266,9 @@ bool demoChatGroupDetail(DemoContext& ctx) {
         }
         demoSettle(driver);
         auto apply = std::dynamic_pointer_cast<ApplyViewController>(top());
-        auto cell = apply ? std::dynamic_pointer_cast<ApplyFriendCell>(
-                                apply->tableView()->cellForRow(ui::IndexPath{0, *row}))
-                          : nullptr;
+        auto cell =
+            apply ? std::dynamic_pointer_cast<ApplyFriendCell>(apply->tableView()->cellForRow(ui::IndexPath{0, *row}))
+                  : nullptr;
         if (!cell) {
             ctx.out << "  the applications screen shows no invitation into " << kInvitedGroupName << "\n";
             return done(false);

@@ -21,8 +21,8 @@ namespace app {
 
 namespace {
 bool feedbackStepAnswered(platform::ui::UiTestDriver& driver) {
-    const bool idle = platform::RunLoop::main().runUntil(
-        [] { return platform::net::HttpClient::shared().runningCount() == 0; }, 15);
+    const bool idle =
+        platform::RunLoop::main().runUntil([] { return platform::net::HttpClient::shared().runningCount() == 0; }, 15);
     demoSettle(driver);
     return idle;
 }

@@ -64,10 +64,12 @@ bool demoFollows(DemoContext& ctx) {
     }
     // The first page, then the footer's next one (the server's users are the
     // demo's own: the account may follow nobody yet).
-    followsWait(driver, [&] { return !list->rows().empty(); }, 2);
+    followsWait(
+        driver, [&] { return !list->rows().empty(); }, 2);
     const auto first = list->rows().size();
     if (auto* footer = platform::widgets::LoadMoreFooter::of(*list->followTV)) footer->simulatePullUp();
-    followsWait(driver, [&] { return list->rows().size() > first; }, first < 20 ? 0.5 : 10);
+    followsWait(
+        driver, [&] { return list->rows().size() > first; }, first < 20 ? 0.5 : 10);
     platform::RunLoop::main().advance(1.5);
     demoSettle(driver);
     list->followTV->setContentOffset({0, 0}, false);

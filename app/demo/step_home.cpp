@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <ostream>
 
-#include "app/demo/demo_road.h"
 #include "app/demo/demo_frame.h"
 #include "app/demo/demo_recording.h"
+#include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/hubs/zv_app_instance.h"
@@ -97,7 +97,8 @@ bool demoRide(DemoContext& ctx) {
         if (!home) return "the app shows no home tab";
         ctx.out << "  tap " << ui::UiTestDriver::textOf(home->cycleButton.get()) << " on the home tab\n";
         if (!driver.tap(home->cycleButton)) return "the ride button could not be tapped";
-        if (!demoWaitForScreen(driver, "ZVRideRecordingViewController")) return "the ride button opened no recording screen";
+        if (!demoWaitForScreen(driver, "ZVRideRecordingViewController"))
+            return "the ride button opened no recording screen";
         return "";
     };
     auto screen = demoRecordOnScreens(ctx, road);
@@ -110,7 +111,8 @@ bool demoRide(DemoContext& ctx) {
     }
     platform::RunLoop::main().advance(0.5);
     driver.settle();
-    ctx.out << "  tap ✓: back on " << (driver.topScreen() ? driver.topScreen()->className() : std::string("nothing")) << "\n";
+    ctx.out << "  tap ✓: back on " << (driver.topScreen() ? driver.topScreen()->className() : std::string("nothing"))
+            << "\n";
     return true;
 }
 

@@ -42,8 +42,8 @@ bool demoMedals(DemoContext& ctx) {
     loop.runUntil([&] { return !hall->honorArray.empty(); }, 5);
     loop.advance(1);
     driver.settle();
-    ctx.out << "  tap " << entry << ": " << hall->honorHasGetArray.size() << " owned, "
-            << hall->honorCanGetArray.size() << " to collect, " << hall->honorInGetArray.size() << " in progress\n";
+    ctx.out << "  tap " << entry << ": " << hall->honorHasGetArray.size() << " owned, " << hall->honorCanGetArray.size()
+            << " to collect, " << hall->honorInGetArray.size() << " in progress\n";
     if (ctx.frame) ctx.frame->writeScreen("medal-hall", *window);
     auto* stack = hall->navigationController();
     bool ok = true;

@@ -28,8 +28,9 @@ bool demoRun(DemoContext& ctx) {
     road.open = [&](platform::ui::UiTestDriver& driver) -> std::string {
         auto& app = platform::Application::shared();
         const auto& items = app.shortcutItems;
-        auto item = std::find_if(items.begin(), items.end(),
-                                 [](const platform::ShortcutItem& i) { return i.type == ZVShortCutMgr::kOutdoorRunType; });
+        auto item = std::find_if(items.begin(), items.end(), [](const platform::ShortcutItem& i) {
+            return i.type == ZVShortCutMgr::kOutdoorRunType;
+        });
         if (item == items.end()) return "the home screen offers no outdoor-run quick action";
         ctx.out << "  quick action: " << item->localizedTitle << "\n";
         const platform::ShortcutItem chosen = *item;

@@ -19,8 +19,7 @@ bool demoServer(DemoContext& ctx) {
     const auto& settings = platform::Settings::shared();
     if (auto* server = ctx.frame->server())
         ctx.out << "  stand-in server: " << server->baseUrl() << " (data in " << server->dataDir() << ")\n";
-    else
-        ctx.out << "  server: " << settings.text("api.host") << " (configured)\n";
+    else ctx.out << "  server: " << settings.text("api.host") << " (configured)\n";
     // A stand-in, here or in another process of this machine, says what it holds.
     if (const auto held = demoStandIn(ctx, "summary"))
         ctx.out << "  it holds " << held->value("users", Json(0)) << " accounts and " << held->value("records", Json(0))

@@ -102,7 +102,8 @@ std::shared_ptr<platform::gfx::Image> demoAlbumPhoto() {
 
 // The panel's photo watermark: a photo of the album in the editor with the
 // run's figures, ✓ to the watermark share screen, shared to Weibo.
-bool demoSharePhotoWatermark(DemoContext& ctx, platform::ui::UiTestDriver& driver, ZVRideRunRecordViewController& screen) {
+bool demoSharePhotoWatermark(DemoContext& ctx, platform::ui::UiTestDriver& driver,
+                             ZVRideRunRecordViewController& screen) {
     namespace ui = platform::ui;
     namespace sh = platform::share;
     auto& loop = platform::RunLoop::main();
@@ -127,10 +128,12 @@ bool demoSharePhotoWatermark(DemoContext& ctx, platform::ui::UiTestDriver& drive
         return false;
     }
     auto editor = std::dynamic_pointer_cast<ZVFilterViewController>(driver.topScreen()->shared_from_this());
-    loop.runUntil([&] {
-        loop.advance(0.2);
-        return editor->masks->isHandleWatermark && !editor->masks->watermarkCanUseArray.empty();
-    }, 15);
+    loop.runUntil(
+        [&] {
+            loop.advance(0.2);
+            return editor->masks->isHandleWatermark && !editor->masks->watermarkCanUseArray.empty();
+        },
+        15);
     driver.tap(editor->watermarkBtn);
     loop.advance(0.5);
     driver.settle();
@@ -139,12 +142,18 @@ bool demoSharePhotoWatermark(DemoContext& ctx, platform::ui::UiTestDriver& drive
         ctx.out << "  the editor offered " << offered << " watermark masks\n";
         return false;
     }
-    loop.runUntil([&] { loop.advance(0.1); return editor->masks->watermarkIV->image != nullptr; }, 5);
+    loop.runUntil(
+        [&] {
+            loop.advance(0.1);
+            return editor->masks->watermarkIV->image != nullptr;
+        },
+        5);
     loop.advance(0.5);
     driver.settle();
-    const auto& label = editor->masks->inValueLabel->isHidden() ? editor->masks->outValueLabel : editor->masks->inValueLabel;
-    ctx.out << "  tap " << way << ": the album's photo in the editor, " << offered << " masks for a run; the second writes \""
-            << label->text() << "\"\n";
+    const auto& label =
+        editor->masks->inValueLabel->isHidden() ? editor->masks->outValueLabel : editor->masks->inValueLabel;
+    ctx.out << "  tap " << way << ": the album's photo in the editor, " << offered
+            << " masks for a run; the second writes \"" << label->text() << "\"\n";
     if (ctx.frame) ctx.frame->writeScreen("photo-watermark-editor", *window);
     driver.tap(editor->completeBtn);
     if (!demoWaitForScreen(driver, ZVWatermarkShareViewController::kClassName)) {
@@ -153,7 +162,8 @@ bool demoSharePhotoWatermark(DemoContext& ctx, platform::ui::UiTestDriver& drive
     }
     loop.advance(1);
     driver.settle();
-    auto shareScreen = std::dynamic_pointer_cast<ZVWatermarkShareViewController>(driver.topScreen()->shared_from_this());
+    auto shareScreen =
+        std::dynamic_pointer_cast<ZVWatermarkShareViewController>(driver.topScreen()->shared_from_this());
     auto& kit = sh::SocialShareKit::shared();
     const std::size_t before = kit.sent().size();
     driver.tap(driver.findViewByAccessibilityIdentifier(sh::kSina));
@@ -421,7 +431,8 @@ bool demoShare(DemoContext& ctx) {
     }
     loop.advance(0.5);
     driver.settle();
-    ctx.out << "  tap ✓: back on " << (driver.topScreen() ? driver.topScreen()->className() : std::string("nothing")) << "\n";
+    ctx.out << "  tap ✓: back on " << (driver.topScreen() ? driver.topScreen()->className() : std::string("nothing"))
+            << "\n";
     return true;
 }
 

@@ -89,10 +89,8 @@ bool demoSignIn(DemoContext& ctx) {
     }
     const long long user = static_cast<long long>(ZVAppInstance::userId());
     const auto root = window->rootViewController();
-    if (outcome.registered)
-        ctx.out << "  registered " << phone << " and signed in: user " << user << "\n";
-    else
-        ctx.out << "  signed in as " << phone << ": user " << user << " (registered on an earlier run)\n";
+    if (outcome.registered) ctx.out << "  registered " << phone << " and signed in: user " << user << "\n";
+    else ctx.out << "  signed in as " << phone << ": user " << user << " (registered on an earlier run)\n";
     if (outcome.storedPassword) ctx.out << "  the sign-in screen used the number and password the app keeps\n";
     else if (!outcome.registered) ctx.out << "  typed the number and password on the sign-in screen\n";
     ctx.out << "  the app shows " << (root ? root->className() : std::string("nothing")) << "\n";

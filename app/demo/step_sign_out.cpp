@@ -70,8 +70,9 @@ bool demoSignOut(DemoContext& ctx) {
     if (device > 0) ctx.out << "device user " << device << "\n";
     else ctx.out << "the guest of this device (no device user yet)\n";
     auto* top = driver.topScreen();
-    ctx.out << "  the app shows a new " << window->rootViewController()->className() << " (on top: "
-            << (top ? top->className() : std::string("nothing")) << "); the next demo signs in by typing the account\n";
+    ctx.out << "  the app shows a new " << window->rootViewController()->className()
+            << " (on top: " << (top ? top->className() : std::string("nothing"))
+            << "); the next demo signs in by typing the account\n";
     if (ctx.frame) ctx.frame->writeScreen("signed-out", *window);
     return true;
 }

@@ -1,7 +1,7 @@
 #include <ostream>
 
-#include "app/demo/demo_road.h"
 #include "app/demo/demo_frame.h"
+#include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/runtime/run_loop.h"

@@ -131,8 +131,7 @@ bool demoWallet(DemoContext& ctx) {
                       10);
         loop.advance(1);
         demoSettle(driver);
-        ctx.out << "  " << done << ": back on the purse, cash "
-                << purse->totalCashLabel->text() << "\n";
+        ctx.out << "  " << done << ": back on the purse, cash " << purse->totalCashLabel->text() << "\n";
         if (ctx.frame) ctx.frame->writeScreen("purse-after-withdrawal", *window);
     }
     ok = purse != nullptr;

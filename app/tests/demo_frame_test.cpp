@@ -67,7 +67,8 @@ TEST_F(DemoFrameTest, EachScreenIsAPngInTheDeviceFolderNamedInTheOutput) {
         auto shot = platform::gfx::Image::fromFile(home);
         ASSERT_TRUE(shot);
         EXPECT_EQ(shot->pixelWidth(), 640);  // the device's screen scale, 2
-        const std::string share = frame.writeScreen("share picture", *platform::gfx::Image::filled({60, 40}, platform::Color::white()));
+        const std::string share =
+            frame.writeScreen("share picture", *platform::gfx::Image::filled({60, 40}, platform::Color::white()));
         EXPECT_EQ(share, device_.root() + "/screens/02-share-picture.png");
         ASSERT_EQ(frame.screens().size(), 2u);
         EXPECT_EQ(frame.screens()[1].first, "share picture");

@@ -81,11 +81,12 @@ TEST(DemoServedTest, TheDemoWalksEveryStepTwiceAgainstAServerOfAnotherProcess) {
     ASSERT_FALSE(served.settings().empty()) << served.printed();
     // Everything a device needs, and nothing of the stand-in's left to its
     // built-in outside hosts.
-    for (const char* key : {"api.host=http://127.0.0.1:", "cloudupload.host=http://127.0.0.1:",
-                            "web.circle_host=http://127.0.0.1:", "web.safe_domains=127.0.0.1,",
-                            "api.ip_location_host=http://127.0.0.1:", "api.ip_location_access_key=",
-                            "im.host=127.0.0.1", "im.port=", "demo.server_data=" })
-        EXPECT_NE(served.settings().find(std::string("--setting ") + key), std::string::npos) << key << served.printed();
+    for (const char* key :
+         {"api.host=http://127.0.0.1:", "cloudupload.host=http://127.0.0.1:", "web.circle_host=http://127.0.0.1:",
+          "web.safe_domains=127.0.0.1,", "api.ip_location_host=http://127.0.0.1:", "api.ip_location_access_key=",
+          "im.host=127.0.0.1", "im.port=", "demo.server_data="})
+        EXPECT_NE(served.settings().find(std::string("--setting ") + key), std::string::npos)
+            << key << served.printed();
 
     const std::string phone = "--device '" + tmp.path().string() + "/phone'" + served.settings();
     ZelvoRun first = runZelvo(phone + " demo");
@@ -126,8 +127,8 @@ TEST(DemoServedTest, TwoDevicesOfTwoAccountsChatThroughTheServedIMServer) {
     ServedStandIn served(tmp.path().string() + "/server");
     ASSERT_FALSE(served.settings().empty()) << served.printed();
     const std::string a = "--device '" + tmp.path().string() + "/a'" + served.settings();
-    const std::string b = "--device '" + tmp.path().string() + "/b'" + served.settings() +
-                          " --setting demo.account_phone=13900000200";
+    const std::string b =
+        "--device '" + tmp.path().string() + "/b'" + served.settings() + " --setting demo.account_phone=13900000200";
 
     ZelvoRun aJoins = runZelvo(a + " chat");
     ASSERT_EQ(aJoins.code, 0) << aJoins.out;

@@ -23,8 +23,8 @@
 
 #include "platform/runtime/files.h"
 #include "platform/runtime/json.h"
-#include "platform/testing/build_paths.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/file_access.h"
 #include "platform/testing/shell_run.h"
@@ -280,19 +280,19 @@ TEST_F(DurabilityBinaryTest, TheDiskFillsDuringARecording) {
     // the recording finds the disk full, whatever the machine's speed.
     bool limited = false;
     std::string why;
-    const PausedRun paused = runPausedAt(
-        {platform::testing::zelvoBinary(), "--device", root(), "--setting", "device.key_store=" + keyStore(),
-         "record", "--track", "ride-20k.gpx", "--progress"},
-        "point 100\n", [&](pid_t pid) {
-            const auto wal = files::stat(dbFile() + "-wal");
-            const int stored = std::stoi(query("SELECT COUNT(*) FROM zv_run_point", "-1")) - pointsBefore;
-            if (!wal || wal->size == 0 || records() != recordsBefore_ + 1 || stored <= 0) {
-                why = "the ride's row and first points were not stored by its 100th point";
-                return;
-            }
-            const rlimit full{rlim_t(wal->size), rlim_t(wal->size)};
-            limited = ::prlimit(pid, RLIMIT_FSIZE, &full, nullptr) == 0;
-        });
+    const PausedRun paused =
+        runPausedAt({platform::testing::zelvoBinary(), "--device", root(), "--setting",
+                     "device.key_store=" + keyStore(), "record", "--track", "ride-20k.gpx", "--progress"},
+                    "point 100\n", [&](pid_t pid) {
+                        const auto wal = files::stat(dbFile() + "-wal");
+                        const int stored = std::stoi(query("SELECT COUNT(*) FROM zv_run_point", "-1")) - pointsBefore;
+                        if (!wal || wal->size == 0 || records() != recordsBefore_ + 1 || stored <= 0) {
+                            why = "the ride's row and first points were not stored by its 100th point";
+                            return;
+                        }
+                        const rlimit full{rlim_t(wal->size), rlim_t(wal->size)};
+                        limited = ::prlimit(pid, RLIMIT_FSIZE, &full, nullptr) == 0;
+                    });
     const ZelvoRun& full = paused.run;
     ASSERT_TRUE(paused.paused) << full.out;
     ASSERT_TRUE(limited) << why << "\n" << full.out;
@@ -300,8 +300,7 @@ TEST_F(DurabilityBinaryTest, TheDiskFillsDuringARecording) {
     // The database layer reported the failed writes instead of taking them for stored.
     const std::string log = full.out + logText();
     EXPECT_TRUE(log.find("database or disk is full") != std::string::npos ||
-                log.find("disk I/O error") != std::string::npos ||
-                log.find("could not be stored") != std::string::npos)
+                log.find("disk I/O error") != std::string::npos || log.find("could not be stored") != std::string::npos)
         << full.out;
     EXPECT_EQ(integrity(), "ok");
     EXPECT_GE(records(), recordsBefore_);

@@ -94,7 +94,8 @@ TEST_F(ZelvoBinaryTest, AScreenshotShowsTheScreenTheLaunchShows) {
 std::string folderSnapshot(const std::string& root) {
     std::string all;
     std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != decltype(it)(); it.increment(ec)) {
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != decltype(it)();
+         it.increment(ec)) {
         all += it->path().string();
         if (it->is_regular_file()) all += "=" + platform::files::read(it->path().string()).value_or("?");
         all += "\n";
@@ -152,8 +153,8 @@ TEST_F(ZelvoBinaryTest, TheKeyMovesOutOfTheDeviceFolderInfoChangesNothingAndASto
 }
 
 TEST_F(ZelvoBinaryTest, BadCommandLinesFailWithUsage) {
-    for (const std::string& args : {device() + " nosuchverb", device(), device() + " --setting novalue info",
-                                    std::string("--bogus info")}) {
+    for (const std::string& args :
+         {device() + " nosuchverb", device(), device() + " --setting novalue info", std::string("--bogus info")}) {
         ZelvoRun r = runZelvo(args);
         EXPECT_EQ(r.code, 2) << args << "\n" << r.out;
         EXPECT_NE(r.out.find("usage: zelvo"), std::string::npos) << args;

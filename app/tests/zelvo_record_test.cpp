@@ -1,9 +1,9 @@
 // `zelvo record` as a process on a device folder kept between runs: the
 // stored online configuration, the device's clock, the voice switch, and a
 // recording killed mid-run.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/shell_run.h"
-#include "platform/runtime/json_depth.h"
 #include "platform/testing/zelvo_run.h"
 
 namespace {
@@ -116,8 +116,8 @@ TEST_F(ZelvoRecordTest, VoiceOptionsChooseForOneRunAndLeaveTheUsersSwitch) {
 // Records run-5k.gpx in a child process and kills it with SIGKILL once it
 // has reported `after` points; the points it reported.
 size_t recordAndKill(const std::string& phone, size_t after, std::string& text) {
-    const auto run = platform::testing::runAndKillAfter({platform::testing::zelvoBinary(), "--device", phone, "record", "--track", "run-5k.gpx",
-                                                         "--speedup", "150", "--progress"},
+    const auto run = platform::testing::runAndKillAfter({platform::testing::zelvoBinary(), "--device", phone, "record",
+                                                         "--track", "run-5k.gpx", "--speedup", "150", "--progress"},
                                                         "point ", after);
     text = run.out;
     const size_t taken = run.marks;

@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
+#include "account/session/zv_account_manager.h"
 #include "app/demo/demo_frame.h"
 #include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "app/device.h"
 #include "app/verb.h"
-#include "account/session/zv_account_manager.h"
 #include "chat/chatview/chat_view_controller.h"
 #include "chat/toolbar/dx_message_tool_bar.h"
 #include "chat/toolbar/xh_message_text_view.h"

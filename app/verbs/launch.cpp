@@ -31,6 +31,7 @@ int runLaunch(app::VerbContext& ctx) {
     return 0;
 }
 
-app::RegisterVerb launchVerbRegistration{{"launch", "[--bare]", "launches the app and names its first screen", &runLaunch}};
+app::RegisterVerb launchVerbRegistration{
+    {"launch", "[--bare]", "launches the app and names its first screen", &runLaunch}};
 
 }  // namespace

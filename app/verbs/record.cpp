@@ -10,12 +10,12 @@
 #include <string>
 
 #include "app/device.h"
-#include "shell/app/zv_app_delegate.h"
 #include "app/verb.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "recording/recorder/track_recording.h"
 #include "recording/recorder/zv_run_mgr.h"
+#include "shell/app/zv_app_delegate.h"
 
 namespace {
 
@@ -81,7 +81,9 @@ int runRecord(app::VerbContext& ctx) {
 }
 
 app::RegisterVerb recordVerbRegistration{
-    {"record", "--track FILE | --resume [--track FILE] [--sport run|ride] [--speedup N] [--voice|--no-voice] [--json] [--progress]",
+    {"record",
+     "--track FILE | --resume [--track FILE] [--sport run|ride] [--speedup N] [--voice|--no-voice] [--json] "
+     "[--progress]",
      "records a track file through the recorder (or continues the unfinished record) and prints the record",
      &runRecord}};
 

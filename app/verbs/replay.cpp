@@ -18,9 +18,7 @@ int runReplay(app::VerbContext& ctx) {
     if (ctx.args.size() == 2) {
         try {
             speedup = std::stod(ctx.args[1]);
-        } catch (...) {
-            speedup = 0;
-        }
+        } catch (...) { speedup = 0; }
         if (!(speedup > 0)) {
             ctx.err << "SPEEDUP must be a positive number\n";
             return 2;

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <thread>
 
+#include "app/demo/demo_frame.h"
 #include "app/device.h"
 #include "app/verb.h"
-#include "app/demo/demo_frame.h"
 #include "platform/appserver/app_server.h"
 #include "platform/im/im_server.h"
 #include "platform/runtime/settings.h"
@@ -69,7 +69,8 @@ int runServe(app::VerbContext& ctx) {
                 << im->dataDir();
     // Every setting the demo's own server sets for its device, on one line.
     ctx.out << "\npoint a device at them with:";
-    for (const auto& [key, value] : app::deviceSettingsFor(server, im.get())) ctx.out << " --setting " << key << "=" << value;
+    for (const auto& [key, value] : app::deviceSettingsFor(server, im.get()))
+        ctx.out << " --setting " << key << "=" << value;
     ctx.out << "\n" << std::flush;
     gServeStop = false;
     std::signal(SIGINT, serveSignal);
@@ -83,7 +84,9 @@ int runServe(app::VerbContext& ctx) {
     return 0;
 }
 
-app::RegisterVerb serveVerbRegistration{{"serve", "[--port N] [--data DIR] [--for SECONDS]",
-                                "runs the stand-in of the app's server on 127.0.0.1 (and the IM server beside it unless im.host names one)", &runServe}};
+app::RegisterVerb serveVerbRegistration{
+    {"serve", "[--port N] [--data DIR] [--for SECONDS]",
+     "runs the stand-in of the app's server on 127.0.0.1 (and the IM server beside it unless im.host names one)",
+     &runServe}};
 
 }  // namespace

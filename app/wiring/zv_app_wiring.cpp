@@ -4,9 +4,9 @@
 // left empty. The launch calls ZVWireApp(); test fixtures call the same.
 #include "foundation/hooks/zv_hook.h"
 #include "foundation/hubs/zv_app_instance.h"
-#include "foundation/lang/ms_localizable.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
+#include "foundation/lang/ms_localizable.h"
 #include "foundation/sporttool/zv_sport_tool.h"
 
 #include "account/manager/zv_account_mgr.h"
@@ -292,8 +292,9 @@ void ZVWireHubs() {
     // class name; their pictures (head pictures, notices) come through the
     // shared downloader, cached in Library/Caches/images.
     ZVRegisterMessageScreens();
-    platform::net::ImageDownloader::setShared(std::make_shared<platform::net::ImageDownloader>(
-        std::make_shared<platform::net::UrlCache>(4u << 20, 50u << 20, platform::Sandbox::shared().cachesPath() + "images")));
+    platform::net::ImageDownloader::setShared(
+        std::make_shared<platform::net::ImageDownloader>(std::make_shared<platform::net::UrlCache>(
+            4u << 20, 50u << 20, platform::Sandbox::shared().cachesPath() + "images")));
     // Web pages share through the share helper (simplified Chinese and the
     // long picture) or the international share manager, and hear of a share
     // that went out.
@@ -348,11 +349,11 @@ void ZVWireApp() {
         if (ZVAppInstance::hasUserId()) ZVUserInstance::userMsgMgr()->syncUserMsg();
     });
     // The year record shares its calendar picture through the share helper.
-    ZVYearRecordViewController::setShareSink([](ZVYearRecordViewController& screen,
-                                                std::shared_ptr<platform::gfx::Image> image, const std::string& text) {
-        auto presenting = std::static_pointer_cast<platform::ui::ViewController>(screen.shared_from_this());
-        ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(presenting, std::move(image), text, "");
-    });
+    ZVYearRecordViewController::setShareSink(
+        [](ZVYearRecordViewController& screen, std::shared_ptr<platform::gfx::Image> image, const std::string& text) {
+            auto presenting = std::static_pointer_cast<platform::ui::ViewController>(screen.shared_from_this());
+            ZVUmengHelper::sharedInstance().socialShareInfoByScreenShot(presenting, std::move(image), text, "");
+        });
     wireMessaging();
     // The push-token and cloud-push channel uploads.
     ZVToolsServices tools;
@@ -391,7 +392,9 @@ ZVAppLaunchServices ZVAppLaunchWiring() {
         CallSessionViewController::startListening();
     };
     // The IM server keeps the push token with the account.
-    s.messagingDeviceToken = [](const std::string& token) { platform::im::ImClient::shared()->registerDeviceToken(token); };
+    s.messagingDeviceToken = [](const std::string& token) {
+        platform::im::ImClient::shared()->registerDeviceToken(token);
+    };
     s.messagingTokenFailed = [](const std::string& error) {
         platform::im::ImClient::shared()->didFailToRegisterForRemoteNotifications(error);
     };

@@ -496,7 +496,8 @@ void ChatViewController::reloadTableViewDataWithMessage(const im::ImMessage& mes
 // ---------------------------------------------------------------- leaving
 
 void ChatViewController::back() {
-    if (conversation_ && !conversation_->latestMessage()) im::ImClient::shared()->removeConversation(chatter_, conversation_->conversationType(), false);
+    if (conversation_ && !conversation_->latestMessage())
+        im::ImClient::shared()->removeConversation(chatter_, conversation_->conversationType(), false);
     leave();
 }
 

@@ -17,8 +17,8 @@
 #include "chat/toolbar/dx_record_view.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
-#include "platform/graphics/image.h"
 #include "platform/audio/audio_session.h"
+#include "platform/graphics/image.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/dispatch.h"
@@ -57,7 +57,7 @@ void ChatViewController::sendImageMessage(const std::shared_ptr<platform::gfx::I
     if (auto m = ChatSendHelper::sendImageMessageWithImage(image, chatter_, isChatGroup_, false, std::nullopt))
         addMessage(*m);
     else if (image && !platform::files::hasRoom(platform::Sandbox::shared().appDataPath() + "chatbuffer/",
-                                                 kChatPictureRoomBytes))
+                                                kChatPictureRoomBytes))
         showHint(MSLocalizedString("message.diskFull"));
 }
 

@@ -267,7 +267,8 @@ void ChatViewController::chatTextCellBubblePressed(const std::shared_ptr<Message
     std::string url = custom["url"].get<std::string>();
     if (url.empty() || !chatTapsIsWebAddress(url) || !ZVWebViewHelper::sharedInstance()->isSafaDomainNameForUrl(url))
         return;
-    url = platform::net::withQueryFields(url, {platform::net::QueryField::set("user_id", std::to_string(chatTapsUserId()))});
+    url = platform::net::withQueryFields(url,
+                                         {platform::net::QueryField::set("user_id", std::to_string(chatTapsUserId()))});
     auto page = ui::ScreenFactory::create("ZVWebViewController", {{"url", std::any(url)}});
     if (page && navigationController()) navigationController()->pushViewController(page, true);
 }

@@ -8,8 +8,8 @@
 #include "api/kit/zv_api_request.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/url/zv_url.h"
-#include "chat/im/zv_im_start.h"
 #include "chat/im/zv_cache_manager.h"
+#include "chat/im/zv_im_start.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/log/ms_log.h"
@@ -38,9 +38,7 @@ std::string ZVHuanxinPushNickname(const UserModel& account) {
     return nick;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 ZVHuanxinMgr::ZVHuanxinMgr() = default;
 
@@ -91,10 +89,8 @@ void ZVHuanxinMgr::chainA(bool shouldLogin, LoginOver done) {
     }
     const std::int64_t type = ZVUserInstance::getHuanxinStatus();
     if (type == 2) {
-        if (shouldLogin)
-            chainC(true, std::move(done), false);
-        else
-            done(false);
+        if (shouldLogin) chainC(true, std::move(done), false);
+        else done(false);
         return;
     }
     if (type != 0) {
@@ -135,10 +131,8 @@ void ZVHuanxinMgr::chainB(bool shouldLogin, LoginOver done) {
         [weak, shouldLogin, done](const Json&) {
             auto self = weak.lock();
             if (!self) return;
-            if (shouldLogin)
-                self->chainC(true, done, false);
-            else
-                done(false);
+            if (shouldLogin) self->chainC(true, done, false);
+            else done(false);
         },
         [shouldLogin, done](const std::shared_ptr<MSError>&) {
             if (shouldLogin) huanxinSetFlag(false);
@@ -199,28 +193,27 @@ void ZVHuanxinMgr::chainD(LoginOver done, bool passwordJustFetched) {
     }
     const std::string password = ZVUserInstance::getHuanPwd().value_or("");
     ZVImClientFollowSettings();
-    im->asyncLogin(huanxinOwnId(), password,
-                   [weak, done, passwordJustFetched](std::optional<platform::im::ImLoginInfo> info,
-                                                     std::optional<platform::im::ImError> error) {
-                       auto self = weak.lock();
-                       if (!self) return;
-                       if (info && !error) {
-                           done(true);
-                           self->initEaseInfo();
-                           return;
-                       }
-                       if (error && error->code == platform::im::ImErrorCode::AuthenticationFailure &&
-                           !passwordJustFetched) {
-                           // The stored password is no longer the account's: fetch it once more.
-                           MSLOG_INFO("the IM server refused the stored IM password; fetching it again");
-                           platform::SecureStore::shared().remove(
-                               ZVUserInstance::huanPwdItemName(ZVAppInstance::userId()));
-                           self->chainC(true, done, true);
-                           return;
-                       }
-                       huanxinSetFlag(false);
-                       done(false);
-                   });
+    im->asyncLogin(
+        huanxinOwnId(), password,
+        [weak, done, passwordJustFetched](std::optional<platform::im::ImLoginInfo> info,
+                                          std::optional<platform::im::ImError> error) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (info && !error) {
+                done(true);
+                self->initEaseInfo();
+                return;
+            }
+            if (error && error->code == platform::im::ImErrorCode::AuthenticationFailure && !passwordJustFetched) {
+                // The stored password is no longer the account's: fetch it once more.
+                MSLOG_INFO("the IM server refused the stored IM password; fetching it again");
+                platform::SecureStore::shared().remove(ZVUserInstance::huanPwdItemName(ZVAppInstance::userId()));
+                self->chainC(true, done, true);
+                return;
+            }
+            huanxinSetFlag(false);
+            done(false);
+        });
 }
 
 void ZVHuanxinMgr::initEaseInfo() {
@@ -298,19 +291,19 @@ void ZVHuanxinMgr::getGroupIds(const Json& userId) {
                 if (!entry.is_object() || !entry.contains("group_id")) continue;
                 const std::string groupId = platform::stringValue(entry["group_id"]);
                 if (groupId.empty() || cache->getEMGroupInfo(groupId)) continue;
-                self->client()->asyncFetchGroupInfo(
-                    groupId, [](std::optional<platform::im::ImGroup> group, std::optional<platform::im::ImError> error) {
-                        if (error || !group) return;  // dropped; the next sign-in asks again
-                        ZVCacheManager::shareCacheManager()->saveChatGroupInfo(*ZVChatGroup::customWithEMGroup(*group));
-                    });
+                self->client()->asyncFetchGroupInfo(groupId, [](std::optional<platform::im::ImGroup> group,
+                                                                std::optional<platform::im::ImError> error) {
+                    if (error || !group) return;  // dropped; the next sign-in asks again
+                    ZVCacheManager::shareCacheManager()->saveChatGroupInfo(*ZVChatGroup::customWithEMGroup(*group));
+                });
             }
         },
         [](const std::shared_ptr<MSError>&) {});
 }
 
 MSHttpOperation ZVHuanxinMgr::getGroupIdsOfMid(std::int64_t mid, const Json& param) {
-    static const ZVEndpoint row{"getGroupIdsOfMid", &ZVURL::GET_GROUP_IDS, "NTF_HTTP_GET_GROUP_IDS", true,
-                                ZVNoticeAll, -1, ZVKitKind::App};
+    static const ZVEndpoint row{
+        "getGroupIdsOfMid", &ZVURL::GET_GROUP_IDS, "NTF_HTTP_GET_GROUP_IDS", true, ZVNoticeAll, -1, ZVKitKind::App};
     return ZVApiRequest::send(row, param, ZVCaller::ofMid(mid));
 }
 

@@ -78,10 +78,9 @@ void setupNotifiers() {
     for (const auto& [name, entry] : forwards)
         center.addObserver(&owner, name, [entry](const platform::Notification&) { (*ImClient::shared().*entry)(); });
     // Subscribed after the launch finished: it runs on no normal launch.
-    center.addObserver(&owner, platform::kApplicationDidFinishLaunchingNotification,
-                       [](const platform::Notification& n) {
-                           ImClient::shared()->applicationDidFinishLaunching(n.userInfo);
-                       });
+    center.addObserver(
+        &owner, platform::kApplicationDidFinishLaunchingNotification,
+        [](const platform::Notification& n) { ImClient::shared()->applicationDidFinishLaunching(n.userInfo); });
 }
 
 }  // namespace

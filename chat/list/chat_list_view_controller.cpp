@@ -345,7 +345,8 @@ void ChatListViewController::commitEditingStyle(ui::TableView& table, ui::TableV
         showShortMsg(MSLocalizedString("chatList.deleteFailed"));
         return;
     }
-    auto at = std::find_if(dataSource.begin(), dataSource.end(), [&](const Row& r) { return r.chatter == chatter && r.type == type; });
+    auto at = std::find_if(dataSource.begin(), dataSource.end(),
+                           [&](const Row& r) { return r.chatter == chatter && r.type == type; });
     if (at == dataSource.end()) return table.reloadData();  // the list was refreshed meanwhile
     const int row = static_cast<int>(at - dataSource.begin());
     dataSource.erase(at);

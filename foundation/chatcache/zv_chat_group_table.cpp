@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "foundation/models/zv_chat_group.h"
 #include "foundation/db/ms_database.h"
 #include "foundation/db/zv_chat_cache_schema.h"
+#include "foundation/models/zv_chat_group.h"
 
 bool ZVChatGroupTable::createTable(MSDatabase* db) { return ZVCreateChatGroupTable(db); }
 

@@ -14,14 +14,14 @@
 namespace {
 
 // The older RunnerTable: the 24 columns before local_status.
-#define ZV_OLDER_RUNNER_COLUMNS                                                                          \
-    "LocalRunnerID,UserID,KindID,Distance,Time,CostTime,AvgPace,AvgSpeed,ActivityID,Caloric,Weather,"    \
-    "Feeling,Detail,RunnerID,IsUp,IsGetRunnerID,Status,AudioID,AudioUrlStr,AudioName,LocationSdk,"      \
+#define ZV_OLDER_RUNNER_COLUMNS                                                                       \
+    "LocalRunnerID,UserID,KindID,Distance,Time,CostTime,AvgPace,AvgSpeed,ActivityID,Caloric,Weather," \
+    "Feeling,Detail,RunnerID,IsUp,IsGetRunnerID,Status,AudioID,AudioUrlStr,AudioName,LocationSdk,"    \
     "InnerKind,Expand,RunSource"
 #define ZV_OLDER_SELECT "SELECT " ZV_OLDER_RUNNER_COLUMNS " FROM RunnerTable "
-#define ZV_OLDER_SET                                                                                     \
+#define ZV_OLDER_SET                                                                                    \
     "UserID=?,KindID=?,Distance=?,Time=?,CostTime=?,AvgPace=?,AvgSpeed=?,ActivityID=?,Caloric=?,"       \
-    "Weather=?,Feeling=?,Detail=?,IsUp=?,IsGetRunnerID=?,Status=?,AudioID=?,AudioUrlStr=?,AudioName=?,"  \
+    "Weather=?,Feeling=?,Detail=?,IsUp=?,IsGetRunnerID=?,Status=?,AudioID=?,AudioUrlStr=?,AudioName=?," \
     "LocationSdk=?,InnerKind=?,Expand=?,RunSource=?"
 
 constexpr const char* kOlderCreateRunner =
@@ -121,28 +121,29 @@ std::optional<std::int64_t> ZVDatabase::localSportIDForNewSport() {
 bool ZVDatabase::insertDistanceRecordToDataBase(const ZVRunModel& m) {
     std::lock_guard<std::mutex> lock(mutex_);
     return db_->executeUpdate(
-        "INSERT INTO RunnerTable (" ZV_OLDER_RUNNER_COLUMNS ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {m.localRunnerID, m.userID, m.kindID, m.distance, m.time, m.costTime, m.avgPace, m.avgSpeed, m.activityID,
-         m.caloric, m.weather, m.feeling, m.detail, m.runnerID, m.isUp, m.isGetRunner, m.status, m.audioID,
-         m.audioUrlStr, m.audioName, m.locationSdk, m.innerKind, m.expand, m.runSource});
+        "INSERT INTO RunnerTable (" ZV_OLDER_RUNNER_COLUMNS
+        ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {m.localRunnerID, m.userID,  m.kindID,      m.distance,  m.time,        m.costTime,  m.avgPace, m.avgSpeed,
+         m.activityID,    m.caloric, m.weather,     m.feeling,   m.detail,      m.runnerID,  m.isUp,    m.isGetRunner,
+         m.status,        m.audioID, m.audioUrlStr, m.audioName, m.locationSdk, m.innerKind, m.expand,  m.runSource});
 }
 
 bool ZVDatabase::updateRunnerFromDataBaseAndRunnerID(const ZVRunModel& m, std::optional<double> runnerID) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return db_->executeUpdate("UPDATE RunnerTable SET LocalRunnerID=?," ZV_OLDER_SET " WHERE RunnerID=?",
-                              {m.localRunnerID, m.userID, m.kindID, m.distance, m.time, m.costTime, m.avgPace,
-                               m.avgSpeed, m.activityID, m.caloric, m.weather, m.feeling, m.detail, m.isUp,
-                               m.isGetRunner, m.status, m.audioID, m.audioUrlStr, m.audioName, m.locationSdk,
-                               m.innerKind, m.expand, m.runSource, runnerID});
+    return db_->executeUpdate(
+        "UPDATE RunnerTable SET LocalRunnerID=?," ZV_OLDER_SET " WHERE RunnerID=?",
+        {m.localRunnerID, m.userID,      m.kindID,    m.distance,    m.time,      m.costTime, m.avgPace,     m.avgSpeed,
+         m.activityID,    m.caloric,     m.weather,   m.feeling,     m.detail,    m.isUp,     m.isGetRunner, m.status,
+         m.audioID,       m.audioUrlStr, m.audioName, m.locationSdk, m.innerKind, m.expand,   m.runSource,   runnerID});
 }
 
 bool ZVDatabase::updateRunnerFromDataBaseAndLocalRunnerID(const ZVRunModel& m, std::optional<double> localRunnerID) {
     std::lock_guard<std::mutex> lock(mutex_);
     return db_->executeUpdate("UPDATE RunnerTable SET RunnerID=?," ZV_OLDER_SET " WHERE LocalRunnerID=?",
-                              {m.runnerID, m.userID, m.kindID, m.distance, m.time, m.costTime, m.avgPace,
-                               m.avgSpeed, m.activityID, m.caloric, m.weather, m.feeling, m.detail, m.isUp,
-                               m.isGetRunner, m.status, m.audioID, m.audioUrlStr, m.audioName, m.locationSdk,
-                               m.innerKind, m.expand, m.runSource, localRunnerID});
+                              {m.runnerID,  m.userID,      m.kindID,      m.distance, m.time,      m.costTime,
+                               m.avgPace,   m.avgSpeed,    m.activityID,  m.caloric,  m.weather,   m.feeling,
+                               m.detail,    m.isUp,        m.isGetRunner, m.status,   m.audioID,   m.audioUrlStr,
+                               m.audioName, m.locationSdk, m.innerKind,   m.expand,   m.runSource, localRunnerID});
 }
 
 bool ZVDatabase::deleteRunnerFromDataBaseForRunnerID(std::optional<double> runnerID) {

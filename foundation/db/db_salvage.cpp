@@ -153,8 +153,9 @@ MSDbSalvage salvageDamagedDatabase(const std::string& path) {
     }
     std::vector<SchemaEntry> schema;
     {
-        Statement s(from, "SELECT type, name, sql FROM sqlite_master WHERE sql NOT NULL AND name NOT LIKE 'sqlite_%' "
-                          "ORDER BY type = 'table' DESC, rowid");
+        Statement s(from,
+                    "SELECT type, name, sql FROM sqlite_master WHERE sql NOT NULL AND name NOT LIKE 'sqlite_%' "
+                    "ORDER BY type = 'table' DESC, rowid");
         while (s.s && sqlite3_step(s.s) == SQLITE_ROW)
             schema.push_back({columnText(s.s, 0), columnText(s.s, 1), columnText(s.s, 2)});
     }

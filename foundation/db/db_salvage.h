@@ -5,12 +5,12 @@ class MSDatabase;
 
 // What became of a damaged database file.
 struct MSDbSalvage {
-    bool ok = false;            // a new file with what could be read is in place
-    std::string aside;          // where the damaged file (and its -wal, -shm) is kept
+    bool ok = false;    // a new file with what could be read is in place
+    std::string aside;  // where the damaged file (and its -wal, -shm) is kept
     long long rowsCopied = 0;
-    int tables = 0;             // tables of the damaged file whose definition could be read
-    int tablesCut = 0;          // tables where reading stopped at damage
-    std::string error;          // why nothing could be done, when not ok
+    int tables = 0;     // tables of the damaged file whose definition could be read
+    int tablesCut = 0;  // tables where reading stopped at damage
+    std::string error;  // why nothing could be done, when not ok
 
     // One line for the log and the console.
     std::string describe(const std::string& path) const;

@@ -57,9 +57,7 @@ void MSResultSet::close() {
 int MSResultSet::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
 bool MSResultSet::columnIsNull(int i) const { return columnType(i) == SQLITE_NULL; }
 int MSResultSet::columnType(int i) const { return stmt_ ? sqlite3_column_type(stmt_, i) : SQLITE_NULL; }
-std::int64_t MSResultSet::int64ForColumnIndex(int i) const {
-    return stmt_ ? sqlite3_column_int64(stmt_, i) : 0;
-}
+std::int64_t MSResultSet::int64ForColumnIndex(int i) const { return stmt_ ? sqlite3_column_int64(stmt_, i) : 0; }
 int MSResultSet::intForColumnIndex(int i) const { return stmt_ ? sqlite3_column_int(stmt_, i) : 0; }
 double MSResultSet::doubleForColumnIndex(int i) const { return stmt_ ? sqlite3_column_double(stmt_, i) : 0; }
 std::optional<std::string> MSResultSet::stringForColumnIndex(int i) const {
@@ -169,8 +167,8 @@ bool MSDatabase::bindAll(sqlite3_stmt* stmt, std::initializer_list<MSSqlValue> a
     int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != static_cast<int>(args.size())) {
         if (logsErrors_) {
-            ZV_DB_LOG_ERROR("DB Error: " + std::to_string(args.size()) + " values for " +
-                            std::to_string(expected) + " parameters in \"" + std::string(sql) + "\"");
+            ZV_DB_LOG_ERROR("DB Error: " + std::to_string(args.size()) + " values for " + std::to_string(expected) +
+                            " parameters in \"" + std::string(sql) + "\"");
         }
         return false;
     }
@@ -231,8 +229,8 @@ bool MSDatabase::executeStatements(const char* sql) {
         noteError();
         if (logsErrors_) {
             ++failedWrites_;
-            ZV_DB_LOG_ERROR("DB Error: " + std::to_string(rc) + " \"" + (err ? err : "") + "\" executing \"" +
-                            sql + "\" in " + path_);
+            ZV_DB_LOG_ERROR("DB Error: " + std::to_string(rc) + " \"" + (err ? err : "") + "\" executing \"" + sql +
+                            "\" in " + path_);
         }
         sqlite3_free(err);
         return false;

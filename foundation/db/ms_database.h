@@ -68,9 +68,9 @@ public:
     bool columnIsNull(int i) const;
     // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
     int columnType(int i) const;
-    std::int64_t int64ForColumnIndex(int i) const;   // NULL reads 0
+    std::int64_t int64ForColumnIndex(int i) const;  // NULL reads 0
     int intForColumnIndex(int i) const;
-    double doubleForColumnIndex(int i) const;        // NULL reads 0
+    double doubleForColumnIndex(int i) const;                      // NULL reads 0
     std::optional<std::string> stringForColumnIndex(int i) const;  // NULL reads absent
 
 private:
@@ -88,8 +88,7 @@ private:
 class MSDatabase {
 public:
     // Opens (SQLite open flags) or gives nothing; the error text goes to *error.
-    static std::unique_ptr<MSDatabase> openWithPath(const std::string& path, int flags,
-                                                   std::string* error = nullptr);
+    static std::unique_ptr<MSDatabase> openWithPath(const std::string& path, int flags, std::string* error = nullptr);
     ~MSDatabase();
     MSDatabase(const MSDatabase&) = delete;
     MSDatabase& operator=(const MSDatabase&) = delete;
@@ -116,7 +115,7 @@ public:
     bool tableExists(const std::string& table);
     bool columnExists(const std::string& column, const std::string& table);
 
-    bool beginTransaction();          // exclusive
+    bool beginTransaction();  // exclusive
     bool beginDeferredTransaction();
     bool commit();
     bool rollback();

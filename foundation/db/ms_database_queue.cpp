@@ -57,8 +57,8 @@ bool runDbTransaction(MSDatabase* db, const MSDatabaseQueue::TransactionJob& job
 struct MSDatabaseQueue::State {
     struct Entry {
         DbWork work;
-        Completion completion;            // posted to the main loop
-        std::function<void(bool)> done;   // run on the worker (a waiting caller)
+        Completion completion;           // posted to the main loop
+        std::function<void(bool)> done;  // run on the worker (a waiting caller)
     };
 
     std::unique_ptr<MSDatabase> db;
@@ -89,9 +89,7 @@ struct MSDatabaseQueue::State {
             return work(db.get());
         } catch (const std::exception& e) {
             ZV_DB_LOG_ERROR(std::string("a job failed with an exception: ") + e.what() + " in " + path);
-        } catch (...) {
-            ZV_DB_LOG_ERROR("a job failed with an exception in " + path);
-        }
+        } catch (...) { ZV_DB_LOG_ERROR("a job failed with an exception in " + path); }
         return false;
     }
 
@@ -118,10 +116,11 @@ struct MSDatabaseQueue::State {
                 ZV_DB_LOG_ERROR("can not open database " + path + " after the repair: " + error);
                 return;
             }
-            if (afterRepair) run([this](MSDatabase* c) {
-                afterRepair(c);
-                return true;
-            });
+            if (afterRepair)
+                run([this](MSDatabase* c) {
+                    afterRepair(c);
+                    return true;
+                });
         } else {
             reopen();
         }

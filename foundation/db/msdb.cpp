@@ -33,8 +33,7 @@ std::shared_ptr<MSDB> MSDB::initWithPath(const std::string& path, const std::str
     return std::make_shared<MSDB>(path, identifier);
 }
 
-MSDB::MSDB(std::string path, std::string identifier)
-    : dbPath_(std::move(path)), dbIdentifier_(std::move(identifier)) {}
+MSDB::MSDB(std::string path, std::string identifier) : dbPath_(std::move(path)), dbIdentifier_(std::move(identifier)) {}
 
 MSDB::~MSDB() = default;
 

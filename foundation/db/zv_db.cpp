@@ -65,9 +65,10 @@ bool ZVDB::upgradeDb(MSDatabase* db, std::uint64_t, std::uint64_t toVersion) {
     }
     if (!db->beginTransaction()) return false;
     bool ok = db->executeUpdate("ALTER TABLE RunnerTable ADD local_status integer") &&
-              db->executeUpdate("UPDATE RunnerTable SET local_status=1 WHERE local_status IS NULL AND "
-                                "(? IS NULL OR LocalRunnerID!=?)",
-                                {unfinished, unfinished}) &&
+              db->executeUpdate(
+                  "UPDATE RunnerTable SET local_status=1 WHERE local_status IS NULL AND "
+                  "(? IS NULL OR LocalRunnerID!=?)",
+                  {unfinished, unfinished}) &&
               (!unfinished ||
                db->executeUpdate("UPDATE RunnerTable SET local_status=0 WHERE local_status IS NULL AND LocalRunnerID=?",
                                  {*unfinished}));

@@ -7,9 +7,9 @@
 
 namespace {
 
-#define ZV_RUNNER_COLUMNS                                                                                 \
-    "LocalRunnerID,UserID,KindID,Distance,Time,CostTime,AvgPace,AvgSpeed,ActivityID,Caloric,Weather,"    \
-    "Feeling,Detail,RunnerID,IsUp,IsGetRunnerID,Status,AudioID,AudioUrlStr,AudioName,LocationSdk,"      \
+#define ZV_RUNNER_COLUMNS                                                                             \
+    "LocalRunnerID,UserID,KindID,Distance,Time,CostTime,AvgPace,AvgSpeed,ActivityID,Caloric,Weather," \
+    "Feeling,Detail,RunnerID,IsUp,IsGetRunnerID,Status,AudioID,AudioUrlStr,AudioName,LocationSdk,"    \
     "InnerKind,Expand,RunSource,local_status"
 
 constexpr const char* kCreateRunner =
@@ -92,8 +92,7 @@ constexpr const char* kWhereRunnerID = ZV_SELECT_RUNNER "WHERE RunnerID=?";
 constexpr const char* kWhereLocalRunnerID = ZV_SELECT_RUNNER "WHERE LocalRunnerID=?";
 constexpr const char* kWhereCycleRunnerID = ZV_SELECT_RUNNER "WHERE RunnerID=? AND KindID=3";
 constexpr const char* kWhereCycleLocalRunnerID = ZV_SELECT_RUNNER "WHERE LocalRunnerID=? AND KindID=3";
-constexpr const char* kWhereFirstNoUpload =
-    ZV_SELECT_RUNNER "WHERE IsUp=0 AND UserID=? and local_status = 1 limit 0,1";
+constexpr const char* kWhereFirstNoUpload = ZV_SELECT_RUNNER "WHERE IsUp=0 AND UserID=? and local_status = 1 limit 0,1";
 constexpr const char* kWhereAllRuns = ZV_SELECT_RUNNER "WHERE UserID=? AND KindID!=3";
 constexpr const char* kWhereAllRunsDesc = ZV_SELECT_RUNNER "WHERE UserID=? AND KindID!=3 order by Time desc";
 constexpr const char* kWhereAllCycles = ZV_SELECT_RUNNER "WHERE UserID=? AND KindID=3";
@@ -196,31 +195,33 @@ std::optional<std::int64_t> ZVDBTable::localSportIDForNewSportDb(MSDatabase* db)
 
 bool ZVDBTable::insertDistanceRecordToDataBase(MSDatabase* db, const ZVRunModel& m) {
     if (!db) return false;
-    return db->executeUpdate(kInsertRunner,
-                             {m.localRunnerID, m.userID, m.kindID, m.distance, m.time, m.costTime, m.avgPace,
-                              m.avgSpeed, m.activityID, m.caloric, m.weather, m.feeling, m.detail, m.runnerID,
-                              m.isUp, m.isGetRunner, m.status, m.audioID, m.audioUrlStr, m.audioName,
-                              m.locationSdk, m.innerKind, m.expand, m.runSource, m.localStatus});
+    return db->executeUpdate(kInsertRunner, {m.localRunnerID, m.userID,    m.kindID,   m.distance,    m.time,
+                                             m.costTime,      m.avgPace,   m.avgSpeed, m.activityID,  m.caloric,
+                                             m.weather,       m.feeling,   m.detail,   m.runnerID,    m.isUp,
+                                             m.isGetRunner,   m.status,    m.audioID,  m.audioUrlStr, m.audioName,
+                                             m.locationSdk,   m.innerKind, m.expand,   m.runSource,   m.localStatus});
 }
 
 bool ZVDBTable::updateRunnerFromDataBaseAndRunnerID(MSDatabase* db, const ZVRunModel& m,
                                                     std::optional<double> runnerID) {
     if (!db) return false;
-    return db->executeUpdate(kUpdateByRunnerID,
-                             {m.localRunnerID, m.userID, m.kindID, m.distance, m.time, m.costTime, m.avgPace,
-                              m.avgSpeed, m.activityID, m.caloric, m.weather, m.feeling, m.detail, m.isUp,
-                              m.isGetRunner, m.status, m.audioID, m.audioUrlStr, m.audioName, m.locationSdk,
-                              m.innerKind, m.expand, m.runSource, m.localStatus, runnerID});
+    return db->executeUpdate(
+        kUpdateByRunnerID,
+        {m.localRunnerID, m.userID,     m.kindID,      m.distance,    m.time,      m.costTime,    m.avgPace,
+         m.avgSpeed,      m.activityID, m.caloric,     m.weather,     m.feeling,   m.detail,      m.isUp,
+         m.isGetRunner,   m.status,     m.audioID,     m.audioUrlStr, m.audioName, m.locationSdk, m.innerKind,
+         m.expand,        m.runSource,  m.localStatus, runnerID});
 }
 
 bool ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(MSDatabase* db, const ZVRunModel& m,
                                                          std::optional<double> localRunnerID) {
     if (!db) return false;
-    return db->executeUpdate(kUpdateByLocalRunnerID,
-                             {m.runnerID, m.userID, m.kindID, m.distance, m.time, m.costTime, m.avgPace,
-                              m.avgSpeed, m.activityID, m.caloric, m.weather, m.feeling, m.detail, m.isUp,
-                              m.isGetRunner, m.status, m.audioID, m.audioUrlStr, m.audioName, m.locationSdk,
-                              m.innerKind, m.expand, m.runSource, m.localStatus, localRunnerID});
+    return db->executeUpdate(
+        kUpdateByLocalRunnerID,
+        {m.runnerID,    m.userID,     m.kindID,      m.distance,    m.time,      m.costTime,    m.avgPace,
+         m.avgSpeed,    m.activityID, m.caloric,     m.weather,     m.feeling,   m.detail,      m.isUp,
+         m.isGetRunner, m.status,     m.audioID,     m.audioUrlStr, m.audioName, m.locationSdk, m.innerKind,
+         m.expand,      m.runSource,  m.localStatus, localRunnerID});
 }
 
 bool ZVDBTable::updateFeelingByLocalRunnerID(MSDatabase* db, std::optional<double> localRunnerID,
@@ -306,6 +307,8 @@ std::optional<std::int64_t> ZVDBTable::selectMinTimeFromRunnerTableWithUserID(MS
 
 void ZVDBTable::asyncUpdateRunnerByLocalRunnerID(MSMTSDB& database, const ZVRunModel& model, MSDbCompletion done) {
     database.inAsyncMainDatabase(
-        [snapshot = model](MSDatabase* db) { updateRunnerFromDataBaseAndLocalRunnerID(db, snapshot, snapshot.localRunnerID); },
+        [snapshot = model](MSDatabase* db) {
+            updateRunnerFromDataBaseAndLocalRunnerID(db, snapshot, snapshot.localRunnerID);
+        },
         std::move(done));
 }

@@ -96,7 +96,7 @@ public:
     static bool deletePathPointFromDataBaseForPathPointID(MSDatabase* db, std::optional<double> pointID);
     static bool deletePathPointFromDataBaseForRunnerID(MSDatabase* db, std::optional<double> runnerID);
     static std::shared_ptr<ZVPathPointModel> selectPathPointFromDataBaseForPathPointID(MSDatabase* db,
-                                                                                     std::optional<double> pointID);
+                                                                                       std::optional<double> pointID);
     static std::vector<std::shared_ptr<ZVPathPointModel>> selectAllPathPointFromAccountForLocalRunnerID(
         MSDatabase* db, std::optional<double> localRunnerID);
     // Wristband days (BraceletDayTable): the earliest BeginTime of a device
@@ -110,8 +110,7 @@ public:
     static bool updateAccountFromDataBase(MSDatabase* db, const UserModel* account, std::optional<double> userID);
     static bool updatePathPointFromDataBase(MSDatabase* db, const ZVPathPointModel& point,
                                             std::optional<double> pointID);
-    static std::shared_ptr<UserModel> selectAccountFromDataBaseForUserID(MSDatabase* db,
-                                                                        std::optional<double> userID);
+    static std::shared_ptr<UserModel> selectAccountFromDataBaseForUserID(MSDatabase* db, std::optional<double> userID);
 
     // The recorder's per-fix write, queued: the job rewrites the row from a
     // copy of the model taken now, so later changes on the main thread never

@@ -40,9 +40,10 @@ bool ZVDBTable::deletePathPointFromDataBaseForRunnerID(MSDatabase* db, std::opti
 }
 
 std::shared_ptr<ZVPathPointModel> ZVDBTable::selectPathPointFromDataBaseForPathPointID(MSDatabase* db,
-                                                                                     std::optional<double> pointID) {
+                                                                                       std::optional<double> pointID) {
     if (!db) return nullptr;
-    MSResultSet rs = db->executeQuery("SELECT " ZV_PATH_POINT_COLUMNS " FROM PathPointTable WHERE PointID=?", {pointID});
+    MSResultSet rs =
+        db->executeQuery("SELECT " ZV_PATH_POINT_COLUMNS " FROM PathPointTable WHERE PointID=?", {pointID});
     if (!rs.next()) return nullptr;
     return olderPathPointFromRow(rs);
 }
@@ -51,8 +52,8 @@ std::vector<std::shared_ptr<ZVPathPointModel>> ZVDBTable::selectAllPathPointFrom
     MSDatabase* db, std::optional<double> localRunnerID) {
     std::vector<std::shared_ptr<ZVPathPointModel>> out;
     if (!db) return out;
-    MSResultSet rs = db->executeQuery("SELECT " ZV_PATH_POINT_COLUMNS " FROM PathPointTable WHERE LocalRunnerID=?",
-                                      {localRunnerID});
+    MSResultSet rs =
+        db->executeQuery("SELECT " ZV_PATH_POINT_COLUMNS " FROM PathPointTable WHERE LocalRunnerID=?", {localRunnerID});
     while (rs.next()) out.push_back(olderPathPointFromRow(rs));
     return out;
 }
@@ -60,8 +61,8 @@ std::vector<std::shared_ptr<ZVPathPointModel>> ZVDBTable::selectAllPathPointFrom
 std::optional<std::int64_t> ZVDBTable::selectMinTimeFromBraceletDayTableWithDeviceSeq(
     MSDatabase* db, const std::optional<std::string>& deviceSeq) {
     if (!db) return std::nullopt;
-    MSResultSet rs = db->executeQuery("SELECT MIN(BeginTime) AS MinTime FROM BraceletDayTable WHERE DeviceSeq=?",
-                                      {deviceSeq});
+    MSResultSet rs =
+        db->executeQuery("SELECT MIN(BeginTime) AS MinTime FROM BraceletDayTable WHERE DeviceSeq=?", {deviceSeq});
     if (!rs.valid() || !rs.next()) return std::nullopt;
     return rs.int64ForColumnIndex(0);
 }

@@ -18,8 +18,8 @@ constexpr const char* kCreate =
 constexpr const char* kCreateIndex =
     "CREATE INDEX IF NOT EXISTS zv_run_point_record_time ON zv_run_point (record_id, time)";
 
-#define ZV_POINT_VALUE_COLUMNS                                                                              \
-    "latitude,longitude,altitude,horizontal_accuracy,vertical_accuracy,course,speed,time,level,record_id,"   \
+#define ZV_POINT_VALUE_COLUMNS                                                                             \
+    "latitude,longitude,altitude,horizontal_accuracy,vertical_accuracy,course,speed,time,level,record_id," \
     "user_id,location_sdk,resume_point,is_discard,discard_res"
 #define ZV_SELECT_POINT "SELECT location_id," ZV_POINT_VALUE_COLUMNS " FROM zv_run_point "
 
@@ -64,7 +64,7 @@ void fillFromRow(ZvRunPoint& p, const MSResultSet& rs) {
 // one per point, which is most of the cost of reading a long track. A point
 // kept from the list keeps its block alive.
 std::optional<ZvRunPointList> selectPoints(MSDatabase* db, const char* sql, std::initializer_list<MSSqlValue> args,
-                                         std::int64_t expected = 0) {
+                                           std::int64_t expected = 0) {
     if (!db) return std::nullopt;
     auto block = std::make_shared<std::vector<ZvRunPoint>>();
     if (expected > 0) block->reserve(static_cast<size_t>(expected));
@@ -99,10 +99,9 @@ bool ZvRunPointTable::createTable(MSDatabase* db) {
 
 bool ZvRunPointTable::insertZvRunPoint(ZvRunPoint& p, MSDatabase* db) {
     if (!db) return false;
-    bool ok = db->executeUpdate(kInsert, {p.latitude, p.longitude, p.altitude, p.horizontalAccuracy,
-                                          p.verticalAccuracy, p.course, p.speed, millis(p.time), p.level,
-                                          p.recordId, p.userId, p.locationSdk, p.resumePoint,
-                                          MSDB::boolToNumber(p.isDiscard), p.discardRes});
+    bool ok = db->executeUpdate(kInsert, {p.latitude, p.longitude, p.altitude, p.horizontalAccuracy, p.verticalAccuracy,
+                                          p.course, p.speed, millis(p.time), p.level, p.recordId, p.userId,
+                                          p.locationSdk, p.resumePoint, MSDB::boolToNumber(p.isDiscard), p.discardRes});
     if (ok) p.locationId = static_cast<double>(db->lastInsertRowId());
     return ok;
 }
@@ -132,10 +131,9 @@ bool ZvRunPointTable::selectNewZvRunPoint(ZvRunPoint& point, MSDatabase* db) {
 
 bool ZvRunPointTable::updateZvRunPointByPk(const ZvRunPoint& p, MSDatabase* db) {
     if (!db) return false;
-    return db->executeUpdate(kUpdate, {p.latitude, p.longitude, p.altitude, p.horizontalAccuracy,
-                                       p.verticalAccuracy, p.course, p.speed, millis(p.time), p.level,
-                                       p.recordId, p.userId, p.locationSdk, p.resumePoint,
-                                       MSDB::boolToNumber(p.isDiscard), p.discardRes, p.locationId});
+    return db->executeUpdate(kUpdate, {p.latitude, p.longitude, p.altitude, p.horizontalAccuracy, p.verticalAccuracy,
+                                       p.course, p.speed, millis(p.time), p.level, p.recordId, p.userId, p.locationSdk,
+                                       p.resumePoint, MSDB::boolToNumber(p.isDiscard), p.discardRes, p.locationId});
 }
 
 bool ZvRunPointTable::deleteZvRunPointByPk(const ZvRunPoint& point, MSDatabase* db) {
@@ -155,7 +153,8 @@ std::int64_t ZvRunPointTable::countZvRunPointFromDb(MSDatabase* db) {
 std::optional<ZvRunPointList> ZvRunPointTable::selectZvRunPointPageNo(std::int64_t pageNo, std::int64_t pageSize,
                                                                       MSDatabase* db) {
     if (pageNo < 1 || pageSize < 0) return db ? std::optional<ZvRunPointList>(ZvRunPointList()) : std::nullopt;
-    return selectPoints(db, kSelectPage, {static_cast<long long>(pageSize), static_cast<long long>((pageNo - 1) * pageSize)});
+    return selectPoints(db, kSelectPage,
+                        {static_cast<long long>(pageSize), static_cast<long long>((pageNo - 1) * pageSize)});
 }
 
 void ZvRunPointTable::asyncInsertZvRunPoint(MSMTSDB& database, const std::shared_ptr<ZvRunPoint>& point,
@@ -175,15 +174,16 @@ void ZvRunPointTable::asyncInsertZvRunPoint(MSMTSDB& database, const std::shared
     auto insert = std::make_shared<Insert>(Insert{*point, point});
     database.inAsyncMainDatabase([insert](MSDatabase* db) { insertZvRunPoint(insert->copy, db); },
                                  [insert, done = std::move(done)](bool ok) {
-                                     if (ok && insert->copy.locationId) insert->target->locationId = insert->copy.locationId;
+                                     if (ok && insert->copy.locationId)
+                                         insert->target->locationId = insert->copy.locationId;
                                      if (done) done(ok);
                                  });
 }
 
 // One select per column; the statement names the column, the value is bound.
-#define ZV_POINT_SELECT_BY(Name, column, Arg)                                                        \
+#define ZV_POINT_SELECT_BY(Name, column, Arg)                                                            \
     std::optional<ZvRunPointList> ZvRunPointTable::selectZvRunPointBy##Name(Arg value, MSDatabase* db) { \
-        return selectPoints(db, ZV_SELECT_POINT "WHERE " column "=?", {value});                     \
+        return selectPoints(db, ZV_SELECT_POINT "WHERE " column "=?", {value});                          \
     }
 ZV_POINT_SELECT_BY(Latitude, "latitude", std::optional<double>)
 ZV_POINT_SELECT_BY(Longitude, "longitude", std::optional<double>)

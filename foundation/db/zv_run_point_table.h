@@ -23,8 +23,7 @@ public:
     // A record's points by ascending time (equal times by row id). Nothing
     // without a connection; an empty list when the record has no points.
     // The points of one read share one allocation.
-    static std::optional<ZvRunPointList> selectZvRunPointByRecordId(std::optional<double> recordId,
-                                                                   MSDatabase* db);
+    static std::optional<ZvRunPointList> selectZvRunPointByRecordId(std::optional<double> recordId, MSDatabase* db);
     static bool deleteZvRunPointByRecordId(std::optional<double> recordId, MSDatabase* db);
 
     static bool selectZvRunPointByPk(ZvRunPoint& point, MSDatabase* db);
@@ -35,7 +34,7 @@ public:
     static std::int64_t countZvRunPointFromDb(MSDatabase* db);
     // Page numbers count from 1.
     static std::optional<ZvRunPointList> selectZvRunPointPageNo(std::int64_t pageNo, std::int64_t pageSize,
-                                                               MSDatabase* db);
+                                                                MSDatabase* db);
 
     // The rows whose column equals the value, in table order (no screen
     // calls these). The time is a date (seconds), compared in milliseconds.
@@ -43,21 +42,21 @@ public:
     static std::optional<ZvRunPointList> selectZvRunPointByLongitude(std::optional<double> longitude, MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointByAltitude(std::optional<double> altitude, MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointByHorizontalAccuracy(std::optional<double> accuracy,
-                                                                             MSDatabase* db);
+                                                                              MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointByVerticalAccuracy(std::optional<double> accuracy,
-                                                                           MSDatabase* db);
+                                                                            MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointByCourse(std::optional<double> course, MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointBySpeed(std::optional<double> speed, MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointByTime(std::optional<double> time, MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointByLevel(std::optional<double> level, MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointByUserId(std::optional<double> userId, MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointByLocationSdk(std::optional<double> locationSdk,
-                                                                      MSDatabase* db);
+                                                                       MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointByResumePoint(std::optional<double> resumePoint,
-                                                                      MSDatabase* db);
+                                                                       MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointByIsDiscard(bool isDiscard, MSDatabase* db);
     static std::optional<ZvRunPointList> selectZvRunPointByDiscardRes(const std::optional<std::string>& discardRes,
-                                                                     MSDatabase* db);
+                                                                      MSDatabase* db);
 
     // The recorder's per-fix insert, queued: the job stores a copy taken
     // now, and the new row id is given to the point on the main thread;

@@ -56,10 +56,18 @@ struct Cell {
 
 Json cellJson(const Cell& c, int colSize, const std::string& toUrl) {
     Json cell = {
-        {"cell_id", c.id},        {"cell_type", 0},          {"col_size", colSize},
-        {"title", c.title},       {"desc", ""},              {"image_key", c.imageKey},
-        {"image_url", ""},        {"cell_action", c.action}, {"to_vc_class_name", c.vcClass},
-        {"to_url", toUrl},        {"badge", 0},              {"has_badge", false},
+        {"cell_id", c.id},
+        {"cell_type", 0},
+        {"col_size", colSize},
+        {"title", c.title},
+        {"desc", ""},
+        {"image_key", c.imageKey},
+        {"image_url", ""},
+        {"cell_action", c.action},
+        {"to_vc_class_name", c.vcClass},
+        {"to_url", toUrl},
+        {"badge", 0},
+        {"has_badge", false},
         {"need_login", c.needLogin},
     };
     if (c.redTitle) cell["should_red_title"] = true;
@@ -254,7 +262,8 @@ std::shared_ptr<const ZVMeSections> ZVAppInstance::meVcModel() {
     if (!s.meModel) {
         std::string lang = MSLocalizable::shared().language();
         auto it = table.find(lang);
-        s.meModel = std::make_shared<const ZVMeSections>(it != table.end() ? ZVMeSectionsFromJson(*it) : ZVMeSections());
+        s.meModel =
+            std::make_shared<const ZVMeSections>(it != table.end() ? ZVMeSectionsFromJson(*it) : ZVMeSections());
     }
     return s.meModel;
 }

@@ -67,9 +67,9 @@ std::shared_ptr<MSPreference> openUserPreference() {
 
 }  // namespace
 
-#define ZV_USER_HUB_ACCESSOR(Type, name)                          \
-    std::shared_ptr<Type> ZVUserInstance::name() {                \
-        auto& s = userState();                                    \
+#define ZV_USER_HUB_ACCESSOR(Type, name)                            \
+    std::shared_ptr<Type> ZVUserInstance::name() {                  \
+        auto& s = userState();                                      \
         return userHubInstance<Type>(s.name, s.wiring.name, #name); \
     }
 
@@ -165,8 +165,8 @@ std::shared_ptr<const ZVMeSections> ZVUserInstance::meVcModel() {
     if (s.meModel) return s.meModel;
     const Json& table = ZVAppInstance::meVcAllLangModel();
     // Each language table names the Me table it uses.
-    const std::string lang = MSLocalizable::shared().localizedStringForKey(
-        "common.language", MSLocalizable::shared().language());
+    const std::string lang =
+        MSLocalizable::shared().localizedStringForKey("common.language", MSLocalizable::shared().language());
     auto it = table.find(lang);
     if (it == table.end()) return nullptr;
     // A copy of the table's entry: new cell objects at every rebuild.

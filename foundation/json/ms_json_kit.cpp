@@ -399,8 +399,7 @@ MSValue Reader::toModel(const Json& v, const ClassInfo& cls, const MSKeyClassMap
     return MSValue(std::move(obj));
 }
 
-void Reader::setProperty(Object& obj, const Property& p, const ClassInfo& cls, const Json& v,
-                         const MSKeyClassMap* m) {
+void Reader::setProperty(Object& obj, const Property& p, const ClassInfo& cls, const Json& v, const MSKeyClassMap* m) {
     if (const platform::JsonMapping* cm = mappingOf(cls); cm && !cm->keyClass.empty()) m = &cm->keyClass;
     const std::string& name = p.name();
     switch (p.kind()) {
@@ -457,9 +456,7 @@ MSValue convertRoot(const Json& v, const ClassInfo& cls, const MSKeyClassMap* m,
     try {
         Reader r{mayMove};
         return r.convert(v, cls, m, MSJsonKit::kRootKey, cls);
-    } catch (const std::exception&) {
-        return MSValue();
-    }
+    } catch (const std::exception&) { return MSValue(); }
 }
 
 std::optional<Json> parseContainer(std::string_view text) {
@@ -577,9 +574,7 @@ MSValue MSJsonKit::jsonObjToObj(const Json& obj, const ClassInfo& asClass, const
     try {
         Reader r;
         return r.convert(obj, asClass, &withKeyClass, forKey, baseClass);
-    } catch (const std::exception&) {
-        return MSValue();
-    }
+    } catch (const std::exception&) { return MSValue(); }
 }
 
 std::optional<Json> MSJsonKit::jsonToDictionary(std::string_view text) {

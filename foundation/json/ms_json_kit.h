@@ -40,8 +40,7 @@ public:
 
     MSValue() = default;
     MSValue(Json plain) : kind_(Kind::Plain), json_(std::move(plain)) {}
-    MSValue(platform::ObjectPtr object)
-        : kind_(object ? Kind::Object : Kind::Nothing), object_(std::move(object)) {}
+    MSValue(platform::ObjectPtr object) : kind_(object ? Kind::Object : Kind::Nothing), object_(std::move(object)) {}
     template <class T, std::enable_if_t<std::is_base_of_v<platform::Object, T>, int> = 0>
     MSValue(std::shared_ptr<T> object) : MSValue(std::static_pointer_cast<platform::Object>(std::move(object))) {}
     template <class T, std::enable_if_t<std::is_base_of_v<platform::Object, T>, int> = 0>
@@ -57,20 +56,22 @@ public:
     // Nothing, or a plain JSON null.
     bool isNull() const { return kind_ == Kind::Nothing || (kind_ == Kind::Plain && json_.is_null()); }
     bool isList() const { return kind_ == Kind::List || (kind_ == Kind::Plain && json_.is_array()); }
-    bool isDictionary() const {
-        return kind_ == Kind::Dictionary || (kind_ == Kind::Plain && json_.is_object());
-    }
+    bool isDictionary() const { return kind_ == Kind::Dictionary || (kind_ == Kind::Plain && json_.is_object()); }
 
     // The plain value; nullptr unless kind() is Plain.
     const Json* json() const { return kind_ == Kind::Plain ? &json_ : nullptr; }
     Json takeJson() { return kind_ == Kind::Plain ? std::move(json_) : Json(); }
     const platform::ObjectPtr& object() const { return object_; }
-    template <class T> std::shared_ptr<T> as() const { return std::dynamic_pointer_cast<T>(object_); }
+    template <class T>
+    std::shared_ptr<T> as() const {
+        return std::dynamic_pointer_cast<T>(object_);
+    }
     // List and Dictionary kinds (models inside).
     const std::vector<MSValue>& items() const { return items_; }
     const Entries& entries() const { return entries_; }
     // The model elements of a list (plain elements are skipped).
-    template <class T> std::vector<std::shared_ptr<T>> listOf() const {
+    template <class T>
+    std::vector<std::shared_ptr<T>> listOf() const {
         std::vector<std::shared_ptr<T>> out;
         for (const auto& v : items_) {
             if (auto t = v.as<T>()) out.push_back(std::move(t));
@@ -96,13 +97,16 @@ public:
     // ---- writing ----
     // JSON text of the value; with a key, an object holding that one key.
     // Nothing for a missing value (no object).
-    static std::optional<std::string> objToJson(const Json& obj, const std::optional<std::string>& withKey = std::nullopt);
+    static std::optional<std::string> objToJson(const Json& obj,
+                                                const std::optional<std::string>& withKey = std::nullopt);
     static std::optional<std::string> objToJson(const platform::ObjectPtr& obj,
                                                 const std::optional<std::string>& withKey = std::nullopt);
     static std::optional<std::string> objToJson(const platform::Object& obj,
                                                 const std::optional<std::string>& withKey = std::nullopt);
-    static std::optional<std::string> objToJson(const MSValue& obj, const std::optional<std::string>& withKey = std::nullopt);
-    template <class T, std::enable_if_t<std::is_base_of_v<platform::Object, T> && !std::is_same_v<T, platform::Object>, int> = 0>
+    static std::optional<std::string> objToJson(const MSValue& obj,
+                                                const std::optional<std::string>& withKey = std::nullopt);
+    template <class T,
+              std::enable_if_t<std::is_base_of_v<platform::Object, T> && !std::is_same_v<T, platform::Object>, int> = 0>
     static std::optional<std::string> objToJson(const std::shared_ptr<T>& obj,
                                                 const std::optional<std::string>& withKey = std::nullopt) {
         if (!obj) return std::nullopt;
@@ -134,22 +138,23 @@ public:
                              const MSKeyClassMap& withKeyClass);
     // The same for a value already parsed.
     static MSValue jsonObjToObj(const Json& obj, const platform::ClassInfo& asClass);
-    static MSValue jsonObjToObj(const Json& obj, const platform::ClassInfo& asClass,
-                                const MSKeyClassMap& withKeyClass);
+    static MSValue jsonObjToObj(const Json& obj, const platform::ClassInfo& asClass, const MSKeyClassMap& withKeyClass);
     // The recursive converter (key: the property name or "msroot").
-    static MSValue jsonObjToObj(const Json& obj, const platform::ClassInfo& asClass,
-                                const MSKeyClassMap& withKeyClass, const std::string& forKey,
-                                const platform::ClassInfo& baseClass);
+    static MSValue jsonObjToObj(const Json& obj, const platform::ClassInfo& asClass, const MSKeyClassMap& withKeyClass,
+                                const std::string& forKey, const platform::ClassInfo& baseClass);
 
     // Typed forms.
-    template <class T> static std::shared_ptr<T> jsonToObj(std::string_view text) {
+    template <class T>
+    static std::shared_ptr<T> jsonToObj(std::string_view text) {
         return jsonToObj(text, platform::classOf<T>()).template as<T>();
     }
-    template <class T> static std::shared_ptr<T> jsonObjToObj(const Json& obj) {
+    template <class T>
+    static std::shared_ptr<T> jsonObjToObj(const Json& obj) {
         return jsonObjToObj(obj, platform::classOf<T>()).template as<T>();
     }
     // A top-level array of T (elements that are not objects are left out).
-    template <class T> static std::optional<std::vector<std::shared_ptr<T>>> jsonToList(std::string_view text) {
+    template <class T>
+    static std::optional<std::vector<std::shared_ptr<T>>> jsonToList(std::string_view text) {
         MSValue v = jsonToObj(text, platform::ClassInfo::array(), {{kRootKey, &platform::classOf<T>()}});
         if (!v.isList()) return std::nullopt;
         return v.listOf<T>();

@@ -34,8 +34,7 @@ public:
     static double dateValueForKey(const Json& dictionary, std::string_view key, double defaultValue);
     // A text as it is, a number as its decimal text.
     static std::optional<std::string> stringValueForKey(const Json& dictionary, std::string_view key);
-    static std::string stringValueForKey(const Json& dictionary, std::string_view key,
-                                         const std::string& defaultValue);
+    static std::string stringValueForKey(const Json& dictionary, std::string_view key, const std::string& defaultValue);
     // The value when it is of that kind.
     static std::optional<Json> dictionaryValueForKey(const Json& dictionary, std::string_view key);
     static std::optional<Json> arrayValueForKey(const Json& dictionary, std::string_view key);

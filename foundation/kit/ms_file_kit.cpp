@@ -167,8 +167,8 @@ std::string Base64::decodeString(std::string_view text) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\n') continue;
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                        c == '/';
+        bool alphabet =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
         if (c == '=') {
             if (++padding > 2) return std::string();
         } else if (!alphabet || padding > 0) {

@@ -52,7 +52,9 @@ public:
     static bool isEmptyStr(std::string_view text);
     static bool isEmptyStr(const std::string& text) { return isEmptyStr(std::string_view(text)); }
     static bool isEmptyStr(const char* text) { return !text || isEmptyStr(std::string_view(text)); }
-    static bool isEmptyStr(const std::optional<std::string>& text) { return !text || isEmptyStr(std::string_view(*text)); }
+    static bool isEmptyStr(const std::optional<std::string>& text) {
+        return !text || isEmptyStr(std::string_view(*text));
+    }
     // The whole text is four decimal numbers 0..255 joined by points, each at
     // most three digits (leading zeros allowed).
     static bool isIP(std::string_view text);

@@ -164,9 +164,7 @@ void MSLocalizable::clearLanguage() {
 
 void MSLocalizable::resetLocalization() { replaceBundles(BundleList{nullptr}); }
 
-std::vector<std::shared_ptr<const platform::Bundle>> MSLocalizable::bundles() const {
-    return *currentBundles();
-}
+std::vector<std::shared_ptr<const platform::Bundle>> MSLocalizable::bundles() const { return *currentBundles(); }
 
 std::vector<std::string> MSLocalizable::bundleNames() const {
     std::vector<std::string> names;

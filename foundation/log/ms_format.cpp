@@ -115,10 +115,25 @@ std::string formatOne(const Spec& s, const MSFormatArg& a) {
 
 bool isConversion(char c) {
     switch (c) {
-        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': case 's': case 'S':
-        case '@': case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-        case 'p':
-            return true;
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
+        case 'c':
+        case 's':
+        case 'S':
+        case '@':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+        case 'p': return true;
         default: return false;
     }
 }
@@ -127,10 +142,22 @@ bool isConversion(char c) {
 
 MSFormatArg::MSFormatArg(const Json& v) {
     switch (v.type()) {
-        case Json::value_t::number_integer: kind_ = Kind::Int; i_ = v.get<long long>(); break;
-        case Json::value_t::number_unsigned: kind_ = Kind::Unsigned; u_ = v.get<unsigned long long>(); break;
-        case Json::value_t::number_float: kind_ = Kind::Double; d_ = v.get<double>(); break;
-        case Json::value_t::boolean: kind_ = Kind::Int; i_ = v.get<bool>() ? 1 : 0; break;
+        case Json::value_t::number_integer:
+            kind_ = Kind::Int;
+            i_ = v.get<long long>();
+            break;
+        case Json::value_t::number_unsigned:
+            kind_ = Kind::Unsigned;
+            u_ = v.get<unsigned long long>();
+            break;
+        case Json::value_t::number_float:
+            kind_ = Kind::Double;
+            d_ = v.get<double>();
+            break;
+        case Json::value_t::boolean:
+            kind_ = Kind::Int;
+            i_ = v.get<bool>() ? 1 : 0;
+            break;
         case Json::value_t::null: kind_ = Kind::Null; break;
         case Json::value_t::string:
             kind_ = Kind::Text;

@@ -22,7 +22,7 @@ constexpr const char* kDayFileSuffix = ".logtraces.txt";
 struct LogState {
     std::mutex mutex;
     std::atomic<int> minLevel{MSLog::Info};
-    std::string logDir;    // ends in "/"; empty until set up
+    std::string logDir;  // ends in "/"; empty until set up
     std::string crashDir;
     std::string currentFile;
     std::function<void(int, const std::string&)> observer;
@@ -121,9 +121,8 @@ void MSLog::logIntial() {
         if (day && *day < cutoff) ::platform::files::remove(dir + name);
     }
 
-    ::platform::setDiagnosticSink([](const std::string& message) {
-        MSLog::logW("Function:%s Line:%d Des: %@", "platform", 0, message);
-    });
+    ::platform::setDiagnosticSink(
+        [](const std::string& message) { MSLog::logW("Function:%s Line:%d Des: %@", "platform", 0, message); });
 }
 
 void MSLog::setLogLevel(int level) { state().minLevel.store(level); }
@@ -192,7 +191,7 @@ void MSLog::logCrash(std::string_view reason, const std::vector<std::string>& st
     }
     if (dir.empty()) return;
     std::string when = ::platform::DateFormatter("yyyy-MM-dd HH:mm:ss Z", ::platform::Locale::fromIdentifier("en_US"),
-                                               ::platform::TimeZone::utc())
+                                                 ::platform::TimeZone::utc())
                            .format(::platform::now());
     std::string stackText = "(\n";
     for (std::size_t i = 0; i < stack.size(); ++i) {
@@ -200,10 +199,10 @@ void MSLog::logCrash(std::string_view reason, const std::vector<std::string>& st
     }
     stackText += ")";
     auto langs = ::platform::preferredLanguages();
-    std::string content = MSFormatv("CRASH: %@\n", reason) + MSFormatv("Stack Trace: %@\n", stackText) +
-                          MSFormatv("iPhone:%@  iOS Version:%@ Language:%@", platformString(),
-                                    ::platform::Device::current().systemVersion,
-                                    langs.empty() ? std::string() : langs.front());
+    std::string content =
+        MSFormatv("CRASH: %@\n", reason) + MSFormatv("Stack Trace: %@\n", stackText) +
+        MSFormatv("iPhone:%@  iOS Version:%@ Language:%@", platformString(),
+                  ::platform::Device::current().systemVersion, langs.empty() ? std::string() : langs.front());
     std::string path = dir + "CRASH_" + when + ".log";
     if (!::platform::files::writeAtomic(path, content)) {
         logE("Function:%s Line:%d Des: CRASH LOG CREAT ERR INFO IS %@", MSLOG_CALLER, __LINE__, path);
@@ -221,24 +220,42 @@ std::string MSLog::platformString() { return platformString(platform()); }
 
 std::string MSLog::platformString(std::string_view machine) {
     static const std::pair<const char*, const char*> kNames[] = {
-        {"iPhone1,1", "iPhone 1G"},          {"iPhone1,2", "iPhone 3G"},
-        {"iPhone2,1", "iPhone 3GS"},         {"iPhone3,1", "iPhone 4 (GSM)"},
-        {"iPhone3,2", "iPhone 4 (GSM Rev A)"}, {"iPhone3,3", "iPhone 4 (CDMA)"},
-        {"iPhone4,1", "iPhone 4S"},          {"iPhone5,1", "iPhone 5 (GSM)"},
-        {"iPhone5,2", "iPhone 5 (GSM+CDMA)"}, {"iPhone5,3", "iPhone 5c (GSM)"},
-        {"iPhone5,4", "iPhone 5c (GSM+CDMA)"}, {"iPhone6,1", "iPhone 5s (GSM)"},
-        {"iPhone6,2", "iPhone 5s (GSM+CDMA)"}, {"iPhone7,1", "iPhone 6 Plus"},
-        {"iPhone7,2", "iPhone 6"},           {"iPhone8,1", "iPhone 6s"},
-        {"iPhone8,2", "iPhone 6s Plus"},     {"iPod1,1", "iPod Touch 1G"},
-        {"iPod2,1", "iPod Touch 2G"},        {"iPod3,1", "iPod Touch 3G"},
-        {"iPod4,1", "iPod Touch 4G"},        {"iPod5,1", "iPod Touch 5G"},
-        {"iPad1,1", "iPad"},                 {"iPad2,1", "iPad 2 (WiFi)"},
-        {"iPad2,2", "iPad 2 (GSM)"},         {"iPad2,3", "iPad 2 (CDMA)"},
-        {"iPad2,5", "iPad Mini (WiFi)"},     {"iPad2,6", "iPad Mini (GSM)"},
-        {"iPad2,7", "iPad Mini (GSM+CDMA)"}, {"iPad3,1", "iPad 3 (WiFi)"},
-        {"iPad3,2", "iPad 3 (GSM+CDMA)"},    {"iPad3,3", "iPad 3 (GSM)"},
-        {"iPad3,4", "iPad 4 (WiFi)"},        {"iPad3,5", "iPad 4 (GSM)"},
-        {"iPad3,6", "iPad 4 (GSM+CDMA)"},    {"i386", "Simulator"},
+        {"iPhone1,1", "iPhone 1G"},
+        {"iPhone1,2", "iPhone 3G"},
+        {"iPhone2,1", "iPhone 3GS"},
+        {"iPhone3,1", "iPhone 4 (GSM)"},
+        {"iPhone3,2", "iPhone 4 (GSM Rev A)"},
+        {"iPhone3,3", "iPhone 4 (CDMA)"},
+        {"iPhone4,1", "iPhone 4S"},
+        {"iPhone5,1", "iPhone 5 (GSM)"},
+        {"iPhone5,2", "iPhone 5 (GSM+CDMA)"},
+        {"iPhone5,3", "iPhone 5c (GSM)"},
+        {"iPhone5,4", "iPhone 5c (GSM+CDMA)"},
+        {"iPhone6,1", "iPhone 5s (GSM)"},
+        {"iPhone6,2", "iPhone 5s (GSM+CDMA)"},
+        {"iPhone7,1", "iPhone 6 Plus"},
+        {"iPhone7,2", "iPhone 6"},
+        {"iPhone8,1", "iPhone 6s"},
+        {"iPhone8,2", "iPhone 6s Plus"},
+        {"iPod1,1", "iPod Touch 1G"},
+        {"iPod2,1", "iPod Touch 2G"},
+        {"iPod3,1", "iPod Touch 3G"},
+        {"iPod4,1", "iPod Touch 4G"},
+        {"iPod5,1", "iPod Touch 5G"},
+        {"iPad1,1", "iPad"},
+        {"iPad2,1", "iPad 2 (WiFi)"},
+        {"iPad2,2", "iPad 2 (GSM)"},
+        {"iPad2,3", "iPad 2 (CDMA)"},
+        {"iPad2,5", "iPad Mini (WiFi)"},
+        {"iPad2,6", "iPad Mini (GSM)"},
+        {"iPad2,7", "iPad Mini (GSM+CDMA)"},
+        {"iPad3,1", "iPad 3 (WiFi)"},
+        {"iPad3,2", "iPad 3 (GSM+CDMA)"},
+        {"iPad3,3", "iPad 3 (GSM)"},
+        {"iPad3,4", "iPad 4 (WiFi)"},
+        {"iPad3,5", "iPad 4 (GSM)"},
+        {"iPad3,6", "iPad 4 (GSM+CDMA)"},
+        {"i386", "Simulator"},
         {"x86_64", "Simulator"},
     };
     for (const auto& [key, name] : kNames) {

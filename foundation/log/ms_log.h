@@ -32,9 +32,11 @@ public:
     enum class Kind { Int, Unsigned, Double, Text, Json, Null };
 
     MSFormatArg(bool v) : kind_(Kind::Int), i_(v ? 1 : 0) {}
-    template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_signed_v<T>, int> = 0>
+    template <class T,
+              std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_signed_v<T>, int> = 0>
     MSFormatArg(T v) : kind_(Kind::Int), i_(static_cast<long long>(v)) {}
-    template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_unsigned_v<T>, int> = 0>
+    template <class T,
+              std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_unsigned_v<T>, int> = 0>
     MSFormatArg(T v) : kind_(Kind::Unsigned), u_(static_cast<unsigned long long>(v)) {}
     template <class T, std::enable_if_t<std::is_floating_point_v<T>, int> = 0>
     MSFormatArg(T v) : kind_(Kind::Double), d_(static_cast<double>(v)) {}
@@ -87,11 +89,26 @@ public:
     static void setLogLevel(int level);
     static int logLevel();
 
-    template <class... A> static void logV(std::string_view format, const A&... args) { logLevelLogInfo(Vend, format, args...); }
-    template <class... A> static void logD(std::string_view format, const A&... args) { logLevelLogInfo(Debug, format, args...); }
-    template <class... A> static void logI(std::string_view format, const A&... args) { logLevelLogInfo(Info, format, args...); }
-    template <class... A> static void logW(std::string_view format, const A&... args) { logLevelLogInfo(Warning, format, args...); }
-    template <class... A> static void logE(std::string_view format, const A&... args) { logLevelLogInfo(Error, format, args...); }
+    template <class... A>
+    static void logV(std::string_view format, const A&... args) {
+        logLevelLogInfo(Vend, format, args...);
+    }
+    template <class... A>
+    static void logD(std::string_view format, const A&... args) {
+        logLevelLogInfo(Debug, format, args...);
+    }
+    template <class... A>
+    static void logI(std::string_view format, const A&... args) {
+        logLevelLogInfo(Info, format, args...);
+    }
+    template <class... A>
+    static void logW(std::string_view format, const A&... args) {
+        logLevelLogInfo(Warning, format, args...);
+    }
+    template <class... A>
+    static void logE(std::string_view format, const A&... args) {
+        logLevelLogInfo(Error, format, args...);
+    }
     template <class... A>
     static void logLevelLogInfo(int level, std::string_view format, const A&... args) {
         logvLevel(level, contentFromLevel(level, format, std::vector<MSFormatArg>{MSFormatArg(args)...}));
@@ -99,9 +116,9 @@ public:
     // The form the macros use: "Function:%s Line:%d Des: " + format.
     template <class... A>
     static void logCaller(int level, std::string_view function, int line, std::string_view format, const A&... args) {
-        logvLevel(level, contentFromLevel(level, callerFormat(format),
-                                          std::vector<MSFormatArg>{MSFormatArg(function), MSFormatArg(line),
-                                                                   MSFormatArg(args)...}));
+        logvLevel(level, contentFromLevel(
+                             level, callerFormat(format),
+                             std::vector<MSFormatArg>{MSFormatArg(function), MSFormatArg(line), MSFormatArg(args)...}));
     }
 
     // "VEND" ... "ERROR"; "" for any other number.
@@ -115,7 +132,7 @@ public:
     static double nowBeijingTime();
 
     // Paths (valid after logIntial).
-    static std::string logDirectory();      // ".../Documents/Log/"
+    static std::string logDirectory();  // ".../Documents/Log/"
     static std::string currentLogFilePath();
     // Date of a log-ish file name ("MS_log_2016-05-12.logtraces.txt",
     // "CRASH_2016-05-12 10:00:00 +0800.log", ...), or nothing.

@@ -17,12 +17,30 @@ namespace {
 // OAuth credentials and signatures, the request signature, the map service's
 // access key, verification codes, push tokens and the uploaded address book.
 constexpr std::array<std::string_view, 24> kSecretKeys = {
-    "passwd",      "hx_pwd",       "vezu_pass",          "xyy",
-    "xyy_master",  "xyy_slave",    "access_token",       "token",
-    "secret",      "sign",         "ak",                 "verify_code",
-    "oauth_token", "oauth_token_secret", "oauth_signature", "oauth_verifier",
-    "oauth_consumer_secret", "access_token_secret", "refresh_token", "device_token",
-    "push_token",  "sid",          "merge_sid",          "contact_info",
+    "passwd",
+    "hx_pwd",
+    "vezu_pass",
+    "xyy",
+    "xyy_master",
+    "xyy_slave",
+    "access_token",
+    "token",
+    "secret",
+    "sign",
+    "ak",
+    "verify_code",
+    "oauth_token",
+    "oauth_token_secret",
+    "oauth_signature",
+    "oauth_verifier",
+    "oauth_consumer_secret",
+    "access_token_secret",
+    "refresh_token",
+    "device_token",
+    "push_token",
+    "sid",
+    "merge_sid",
+    "contact_info",
 };
 constexpr std::string_view kSecretKeyPrefix = "bind_user_sid_";
 
@@ -131,9 +149,7 @@ std::string maskPairs(std::string_view text) {
     return out;
 }
 
-bool isKeyChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
-}
+bool isKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'; }
 
 // Authorization-style parameters ("OAuth oauth_token=\"..\", oauth_signature=..")
 // anywhere in a text: the values of secret names are masked, quoted or not.
@@ -158,7 +174,8 @@ std::string maskAuthParams(std::string_view text) {
             const std::size_t close = text.find('"', v + 1);
             valueEnd = close == std::string_view::npos ? text.size() : close + 1;
             out += '"';
-            out += maskedValue(key, text.substr(v + 1, (close == std::string_view::npos ? text.size() : close) - v - 1));
+            out +=
+                maskedValue(key, text.substr(v + 1, (close == std::string_view::npos ? text.size() : close) - v - 1));
             if (close != std::string_view::npos) out += '"';
         } else {
             valueEnd = text.find_first_of(",&; \"\n\r\t", v);
@@ -225,7 +242,8 @@ Json maskJsonAt(const Json& value, int depth) {
     switch (value.type()) {
         case Json::value_t::object: {
             Json out = Json::object();
-            for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = maskUnderKey(it.key(), it.value(), depth);
+            for (auto it = value.begin(); it != value.end(); ++it)
+                out[it.key()] = maskUnderKey(it.key(), it.value(), depth);
             return out;
         }
         case Json::value_t::array: {

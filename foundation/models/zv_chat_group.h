@@ -15,7 +15,7 @@ class ZVChatGroup {
 public:
     ZVChatGroup() = default;
 
-    std::optional<std::string> groupId;           // the messaging service's group id
+    std::optional<std::string> groupId;  // the messaging service's group id
     std::optional<std::string> groupSubject;
     std::optional<std::string> groupDescription;  // shown as the group's name
     std::int64_t groupOccupantsCount = 0;

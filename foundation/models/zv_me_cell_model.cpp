@@ -7,32 +7,40 @@ ZELVO_CLASS(ZVMeCellModel) {
     platform::JsonMapping json;
     json.jsonKeyPathsByPropertyKey = ZVMeCellModel::jsonKeyPathsByPropertyKey();
     return {{
-        {"cellId", &C::cellId},
-        {"cellType", &C::cellType},
-        {"colSize", &C::colSize},
-        {"cellAction", &C::cellAction},
-        {"badge", &C::badge},
-        {"title", &C::title},
-        {"desc", &C::desc},
-        {"imageKey", &C::imageKey},
-        {"imageUrl", &C::imageUrl},
-        {"toVcClassName", &C::toVcClassName},
-        {"toUrl", &C::toUrl},
-        {"hasBadge", &C::hasBadge},
-        {"needLogin", &C::needLogin},
-        {"shouldRedTitle", &C::shouldRedTitle},
-    }, json};
+                {"cellId", &C::cellId},
+                {"cellType", &C::cellType},
+                {"colSize", &C::colSize},
+                {"cellAction", &C::cellAction},
+                {"badge", &C::badge},
+                {"title", &C::title},
+                {"desc", &C::desc},
+                {"imageKey", &C::imageKey},
+                {"imageUrl", &C::imageUrl},
+                {"toVcClassName", &C::toVcClassName},
+                {"toUrl", &C::toUrl},
+                {"hasBadge", &C::hasBadge},
+                {"needLogin", &C::needLogin},
+                {"shouldRedTitle", &C::shouldRedTitle},
+            },
+            json};
 }
 
 const std::vector<std::pair<std::string, std::string>>& ZVMeCellModel::jsonKeyPathsByPropertyKey() {
     static const std::vector<std::pair<std::string, std::string>> keys = {
-        {"cellId", "cell_id"},       {"cellType", "cell_type"},
-        {"colSize", "col_size"},     {"title", "title"},
-        {"desc", "desc"},            {"imageKey", "image_key"},
-        {"imageUrl", "image_url"},   {"cellAction", "cell_action"},
-        {"toVcClassName", "to_vc_class_name"}, {"toUrl", "to_url"},
-        {"badge", "badge"},          {"hasBadge", "has_badge"},
-        {"needLogin", "need_login"}, {"shouldRedTitle", "should_red_title"},
+        {"cellId", "cell_id"},
+        {"cellType", "cell_type"},
+        {"colSize", "col_size"},
+        {"title", "title"},
+        {"desc", "desc"},
+        {"imageKey", "image_key"},
+        {"imageUrl", "image_url"},
+        {"cellAction", "cell_action"},
+        {"toVcClassName", "to_vc_class_name"},
+        {"toUrl", "to_url"},
+        {"badge", "badge"},
+        {"hasBadge", "has_badge"},
+        {"needLogin", "need_login"},
+        {"shouldRedTitle", "should_red_title"},
     };
     return keys;
 }

@@ -26,14 +26,14 @@ public:
     std::int64_t cellType = 0;
     std::int64_t colSize = 0;  // cells per row: 2 or more draws a grid of squares
     std::int64_t cellAction = 0;
-    std::int64_t badge = 0;    // a positive value is shown as a number
+    std::int64_t badge = 0;  // a positive value is shown as a number
     std::string title;
     std::string desc;
-    std::string imageKey;      // built-in icon; "" for none
+    std::string imageKey;  // built-in icon; "" for none
     std::string imageUrl;
     std::string toVcClassName;
     std::string toUrl;
-    bool hasBadge = false;     // a dot, set by the Me screen at run time
+    bool hasBadge = false;  // a dot, set by the Me screen at run time
     bool needLogin = false;
     bool shouldRedTitle = false;
 

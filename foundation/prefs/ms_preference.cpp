@@ -193,7 +193,5 @@ void MSPreference::save() {
         }
     }
     text += '}';
-    if (!platform::files::writeAtomic(path_, text)) {
-        MSLOG_ERROR("could not write the preference file %@", path_);
-    }
+    if (!platform::files::writeAtomic(path_, text)) { MSLOG_ERROR("could not write the preference file %@", path_); }
 }

@@ -37,7 +37,8 @@ public:
     // The model object given to setModel under the key in this process, when
     // the key still holds it; nullptr otherwise (read the dictionary then).
     platform::ObjectPtr modelForKey(std::string_view key);
-    template <class T> std::shared_ptr<T> modelForKey(std::string_view key) {
+    template <class T>
+    std::shared_ptr<T> modelForKey(std::string_view key) {
         return std::dynamic_pointer_cast<T>(modelForKey(key));
     }
 

@@ -21,14 +21,14 @@ public:
     std::optional<double> runId;          // "runId": record id
     std::optional<double> time;           // "time": seconds since 1970
     bool isGetRunner = false;
-    std::optional<double> gLatitude;      // "latitude": degrees
-    std::optional<double> gLongitude;     // "longitude": degrees
-    std::optional<double> gpsAccuracy;    // "g": horizontal accuracy, metres
+    std::optional<double> gLatitude;    // "latitude": degrees
+    std::optional<double> gLongitude;   // "longitude": degrees
+    std::optional<double> gpsAccuracy;  // "g": horizontal accuracy, metres
     // "intro": a JSON object (given as its text or as the object itself).
     std::shared_ptr<const Json> intro;
-    std::optional<double> pace;           // seconds per kilometre, set by the statistics
-    std::optional<double> costTime;       // seconds from the record's start, set by the curves
-    std::optional<double> mile;           // kilometre number from 1, set by the pace list
+    std::optional<double> pace;      // seconds per kilometre, set by the statistics
+    std::optional<double> costTime;  // seconds from the record's start, set by the curves
+    std::optional<double> mile;      // kilometre number from 1, set by the pace list
 
     // The "altitude" of intro, when intro has one.
     std::optional<double> introAltitude() const;

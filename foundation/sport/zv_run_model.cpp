@@ -66,9 +66,7 @@ void ZVRunModel::assignCopiedFields(const ZVRunModel& o) {
     localStatus = o.localStatus;
 }
 
-std::shared_ptr<ZVRunModel> ZVRunModel::copyWithZone() const {
-    return std::make_shared<ZVRunModel>(*this);
-}
+std::shared_ptr<ZVRunModel> ZVRunModel::copyWithZone() const { return std::make_shared<ZVRunModel>(*this); }
 
 std::shared_ptr<ZVRunModel> ZVRunModel::initWithDic(const Json& dic) {
     auto m = std::make_shared<ZVRunModel>();

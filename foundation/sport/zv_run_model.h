@@ -51,9 +51,9 @@ public:
     std::optional<double> userID;
     std::optional<double> status;
     std::optional<double> activityID;
-    std::optional<double> caloric;        // kcal
+    std::optional<double> caloric;  // kcal
     std::optional<std::string> weather;
-    std::optional<std::string> detail;    // JSON text of the point upload forms
+    std::optional<std::string> detail;  // JSON text of the point upload forms
     bool isUp = false;
     bool isGetRunner = false;
     std::optional<std::string> month;
@@ -63,10 +63,10 @@ public:
     std::optional<std::string> audioUrlStr;
     std::optional<std::string> audioName;
     std::optional<std::string> levelName;
-    std::optional<double> locationSdk;    // -1 Google, 0 Baidu, 1 AMap
+    std::optional<double> locationSdk;  // -1 Google, 0 Baidu, 1 AMap
     std::optional<double> innerKind;
     std::optional<std::string> expand;
-    std::optional<std::string> runSource; // "normal", "crash", "<source>_crash"
+    std::optional<std::string> runSource;  // "normal", "crash", "<source>_crash"
     // 0 unfinished, 1 finished, 2 finished without every point (the
     // database refused some: uploaded only at the user's choice), 3 from the server.
     std::optional<double> localStatus;

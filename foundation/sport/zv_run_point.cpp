@@ -20,9 +20,7 @@ std::int64_t microDegrees(double degrees) {
     return static_cast<std::int64_t>(scaled);
 }
 
-Json optionalNumber(const std::optional<double>& v) {
-    return v ? sport_values::numberJson(*v) : Json(nullptr);
-}
+Json optionalNumber(const std::optional<double>& v) { return v ? sport_values::numberJson(*v) : Json(nullptr); }
 
 bool isNumberZero(const Json& v) { return v.is_number() && v.get<double>() == 0.0; }
 
@@ -44,9 +42,8 @@ void appendFormValue(std::string& out, const Json& v) {
 
 }  // namespace
 
-void ZvRunPoint::constructByLocation(double lat, double lon, double alt, double hAcc, double vAcc,
-                                     double courseDeg, double speedMps, double timestamp,
-                                     std::optional<int> floorLevel) {
+void ZvRunPoint::constructByLocation(double lat, double lon, double alt, double hAcc, double vAcc, double courseDeg,
+                                     double speedMps, double timestamp, std::optional<int> floorLevel) {
     latitude = lat;
     longitude = lon;
     altitude = alt;
@@ -86,14 +83,13 @@ void ZvRunPoint::constructRecordId(std::optional<double> record, std::optional<d
     locationSdk = sdk;
 }
 
-void ZvRunPoint::constructByLocationId(std::optional<double> id, std::optional<double> lat,
-                                       std::optional<double> lon, std::optional<double> alt,
-                                       std::optional<double> hAcc, std::optional<double> vAcc,
-                                       std::optional<double> courseDeg, std::optional<double> speedMps,
-                                       std::optional<double> timestamp, std::optional<double> lvl,
-                                       std::optional<double> record, std::optional<double> user,
-                                       std::optional<double> sdk, std::optional<double> resume,
-                                       bool discard, std::optional<std::string> reason) {
+void ZvRunPoint::constructByLocationId(std::optional<double> id, std::optional<double> lat, std::optional<double> lon,
+                                       std::optional<double> alt, std::optional<double> hAcc,
+                                       std::optional<double> vAcc, std::optional<double> courseDeg,
+                                       std::optional<double> speedMps, std::optional<double> timestamp,
+                                       std::optional<double> lvl, std::optional<double> record,
+                                       std::optional<double> user, std::optional<double> sdk,
+                                       std::optional<double> resume, bool discard, std::optional<std::string> reason) {
     locationId = id;
     latitude = lat;
     longitude = lon;
@@ -241,9 +237,8 @@ std::shared_ptr<ZvRunPoint> ZvRunPoint::constructFrom(const ZVPathPointModel& pa
 
 const std::vector<std::pair<std::string, std::string>>& ZvRunPoint::jsonKeyPathsByPropertyKey() {
     static const std::vector<std::pair<std::string, std::string>> map = {
-        {"latitude", "a"},           {"longitude", "b"},          {"locationId", "pointId"},
-        {"recordId", "runId"},       {"horizontalAccuracy", "g"}, {"latitude", "latitude"},
-        {"longitude", "longitude"},
+        {"latitude", "a"},           {"longitude", "b"},       {"locationId", "pointId"},  {"recordId", "runId"},
+        {"horizontalAccuracy", "g"}, {"latitude", "latitude"}, {"longitude", "longitude"},
     };
     return map;
 }

@@ -32,12 +32,12 @@ public:
     std::optional<double> level;               // floor level, 0 when none
     std::optional<double> recordId;            // the record's local id
     std::optional<double> userId;
-    std::optional<double> locationSdk;         // -1 Google, 0 Baidu, 1 AMap
-    std::optional<double> resumePoint;         // 1 on the first fix after a resume
+    std::optional<double> locationSdk;  // -1 Google, 0 Baidu, 1 AMap
+    std::optional<double> resumePoint;  // 1 on the first fix after a resume
     bool isDiscard = false;
     std::optional<std::string> discardRes;
-    std::optional<double> costTime;            // in memory only
-    std::int64_t mile = 0;                     // in memory only: kilometre number from 1
+    std::optional<double> costTime;  // in memory only
+    std::int64_t mile = 0;           // in memory only: kilometre number from 1
 
     // Fills the fix fields from a platform location (see constructByLocation);
     // no location leaves the point unchanged.
@@ -45,19 +45,15 @@ public:
     // The fix fields of a location: coordinate, altitude, accuracies, course,
     // speed, time stamp and floor (0 without one). Sets resumePoint 0, no
     // discard mark and the empty reason; leaves ids, costTime and mile alone.
-    void constructByLocation(double lat, double lon, double alt, double hAcc, double vAcc,
-                             double courseDeg, double speedMps, double timestamp,
-                             std::optional<int> floorLevel = std::nullopt);
-    void constructRecordId(std::optional<double> record, std::optional<double> user,
-                           std::optional<double> sdk);
+    void constructByLocation(double lat, double lon, double alt, double hAcc, double vAcc, double courseDeg,
+                             double speedMps, double timestamp, std::optional<int> floorLevel = std::nullopt);
+    void constructRecordId(std::optional<double> record, std::optional<double> user, std::optional<double> sdk);
     // All sixteen stored fields in column order.
-    void constructByLocationId(std::optional<double> id, std::optional<double> lat,
-                               std::optional<double> lon, std::optional<double> alt,
-                               std::optional<double> hAcc, std::optional<double> vAcc,
+    void constructByLocationId(std::optional<double> id, std::optional<double> lat, std::optional<double> lon,
+                               std::optional<double> alt, std::optional<double> hAcc, std::optional<double> vAcc,
                                std::optional<double> courseDeg, std::optional<double> speedMps,
-                               std::optional<double> timestamp, std::optional<double> lvl,
-                               std::optional<double> record, std::optional<double> user,
-                               std::optional<double> sdk, std::optional<double> resume,
+                               std::optional<double> timestamp, std::optional<double> lvl, std::optional<double> record,
+                               std::optional<double> user, std::optional<double> sdk, std::optional<double> resume,
                                bool discard, std::optional<std::string> reason);
     // Fills the point from a path dictionary of the upload form; a value that
     // is not a dictionary leaves the point unchanged.

@@ -134,13 +134,11 @@ void ZVSportTool::speak(const std::string& text) {
     syn_->speak(u);
 }
 
-void ZVSportTool::speechSynthesizerDidStart(platform::speech::SpeechSynthesizer&,
-                                            const platform::speech::Utterance&) {
+void ZVSportTool::speechSynthesizerDidStart(platform::speech::SpeechSynthesizer&, const platform::speech::Utterance&) {
     AudioSession::shared().setActive(true);
 }
 
-void ZVSportTool::speechSynthesizerDidFinish(platform::speech::SpeechSynthesizer&,
-                                             const platform::speech::Utterance&) {
+void ZVSportTool::speechSynthesizerDidFinish(platform::speech::SpeechSynthesizer&, const platform::speech::Utterance&) {
     // Lets music that the prompt paused resume.
     AudioSession::shared().setActive(false, /*notifyOthersOnDeactivation=*/true);
 }

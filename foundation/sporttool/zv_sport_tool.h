@@ -76,10 +76,8 @@ public:
     std::string takeRunSource();
 
     // Speech callbacks.
-    void speechSynthesizerDidStart(platform::speech::SpeechSynthesizer&,
-                                   const platform::speech::Utterance&) override;
-    void speechSynthesizerDidFinish(platform::speech::SpeechSynthesizer&,
-                                    const platform::speech::Utterance&) override;
+    void speechSynthesizerDidStart(platform::speech::SpeechSynthesizer&, const platform::speech::Utterance&) override;
+    void speechSynthesizerDidFinish(platform::speech::SpeechSynthesizer&, const platform::speech::Utterance&) override;
 
     static platform::Color getDistanceColorWithDistance(double metres);
     static platform::Color getStepColorWithStep(std::int64_t steps);

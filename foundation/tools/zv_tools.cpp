@@ -152,9 +152,7 @@ double ZVTools::calorieWithDistance(double metres) {
     return (metres / 1000) * 1.306 * static_cast<double>(bodyWeight());
 }
 
-double ZVTools::calorieWithCycleDistance(double metres) {
-    return static_cast<double>(bodyWeight()) * metres * 0.00042;
-}
+double ZVTools::calorieWithCycleDistance(double metres) { return static_cast<double>(bodyWeight()) * metres * 0.00042; }
 
 double ZVTools::distanceWithStep(std::int64_t steps) {
     const float metres = ((static_cast<float>(steps) * bodyHeight()) / 170.0f) * stepLength();
@@ -296,7 +294,10 @@ ZVTools::ImagePtr ZVTools::viewImageFromColors(const std::vector<platform::Color
     switch (gradientType) {
         case 1: end = {w, 0}; break;
         case 2: end = {w, h}; break;
-        case 3: start = {w, 0}; end = {0, h}; break;
+        case 3:
+            start = {w, 0};
+            end = {0, h};
+            break;
         default: break;
     }
     ctx.drawLinearGradient(platform::gfx::Gradient::evenly(colors), start, end, true, true);
@@ -338,7 +339,7 @@ void ZVTools::pushNotifyBackMianView() {
 }
 
 std::shared_ptr<platform::ui::Button> ZVTools::addBackBtnTo(platform::ui::ViewController* screen,
-                                                           std::function<void(platform::ui::Control&)> action) {
+                                                            std::function<void(platform::ui::Control&)> action) {
     auto button = std::make_shared<platform::ui::Button>(platform::Rect::make(0, 20, 60, 40));
     if (auto img = platform::ui::imageNamed("back_btn"))
         button->setBackgroundImage(img, platform::ui::ControlStateNormal);

@@ -32,8 +32,7 @@ struct ZVToolsServices {
     std::function<void(int mid, const Json& userId, const std::string& token)> uploadPushToken;
     // The launch report of the older request layer
     // (ZVNetworkService::reportLaunchWithUserId...); its answer is ignored.
-    std::function<void(const Json& userId, int notifyType, const std::string& typeName,
-                       const std::string& launchId)>
+    std::function<void(const Json& userId, int notifyType, const std::string& typeName, const std::string& launchId)>
         reportLaunch;
 };
 
@@ -107,7 +106,7 @@ public:
     static platform::Rect getWindowFrame();
     static void pushNotifyBackMianView();
     static std::shared_ptr<platform::ui::Button> addBackBtnTo(platform::ui::ViewController* screen,
-                                                             std::function<void(platform::ui::Control&)> action);
+                                                              std::function<void(platform::ui::Control&)> action);
 
     // ---- legacy sign-in values
     static bool isLogin();

@@ -25,9 +25,8 @@ std::string schemeOf(const std::string& url) {
     if (colon == std::string::npos || colon == 0) return "";
     std::string scheme = url.substr(0, colon);
     bool valid = std::isalpha(static_cast<unsigned char>(scheme[0])) &&
-                 std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
-                     return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-                 });
+                 std::all_of(scheme.begin(), scheme.end(),
+                             [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
     return valid ? lower(scheme) : "";
 }
 
@@ -106,6 +105,4 @@ std::string MSAppKit::appStoreURL(const std::string& storeId) {
 
 std::string MSAppKit::ownAppStoreURL() { return appStoreURL(platform::Settings::shared().text("app_store.id")); }
 
-bool MSAppKit::openAppStore(const std::string& storeId) {
-    return openURL(appStoreURL(storeId));
-}
+bool MSAppKit::openAppStore(const std::string& storeId) { return openURL(appStoreURL(storeId)); }

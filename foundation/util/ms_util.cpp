@@ -65,9 +65,7 @@ std::int64_t MSUtil::dateToTimestampForUnix(std::optional<double> date) {
     return date ? static_cast<std::int64_t>(std::trunc(*date)) : 0;
 }
 
-int MSUtil::getHourOffset() {
-    return platform::currentTimeZone().secondsFromGMT(platform::now()) / 3600;
-}
+int MSUtil::getHourOffset() { return platform::currentTimeZone().secondsFromGMT(platform::now()) / 3600; }
 
 std::string MSUtil::getHourOffsetStr() {
     // Whole hours as "+8", "0", "-5"; a zone off the hour keeps its minutes

@@ -66,9 +66,7 @@ Json MSUtil::extractArray(const Json& list, const std::string& field) {
 
 double MSUtil::dateToTimestamp(std::optional<double> date) { return date ? *date * 1000.0 : 0.0; }
 
-double MSUtil::timestampToDateForUnix(std::optional<double> seconds) {
-    return seconds ? *seconds : platform::now();
-}
+double MSUtil::timestampToDateForUnix(std::optional<double> seconds) { return seconds ? *seconds : platform::now(); }
 
 int MSUtil::getTimeOffset() { return platform::currentTimeZone().secondsFromGMT(platform::now()); }
 

@@ -39,12 +39,9 @@ struct Period {
 
 // Upper bounds are the next row's start; the shown hour is on a 12-hour dial.
 constexpr Period kPeriods[] = {
-    {0, MSLocalizedKey("datetime.beforeDawn.text")},
-    {7, MSLocalizedKey("datetime.forenoon.text")},
-    {12, MSLocalizedKey("datetime.noon.text")},
-    {13, MSLocalizedKey("datetime.afternoon.text")},
-    {19, MSLocalizedKey("datetime.dusk.text")},
-    {20, MSLocalizedKey("datetime.night.text")},
+    {0, MSLocalizedKey("datetime.beforeDawn.text")}, {7, MSLocalizedKey("datetime.forenoon.text")},
+    {12, MSLocalizedKey("datetime.noon.text")},      {13, MSLocalizedKey("datetime.afternoon.text")},
+    {19, MSLocalizedKey("datetime.dusk.text")},      {20, MSLocalizedKey("datetime.night.text")},
     {23, MSLocalizedKey("datetime.lateNight.text")},
 };
 

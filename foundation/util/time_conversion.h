@@ -25,8 +25,8 @@ public:
     static std::string getMonthWithSecond(double seconds);
     // Month and day with the pattern of "datetime.monthDay.format".
     static std::string getMonthDayWithSecond(double seconds);
-    static std::string monthPointDayWithDate(double date);      // "MM.dd"
-    static std::string getyyyyMMddHHmmWithDate(double date);    // "yyyy-MM-dd HH:mm"
+    static std::string monthPointDayWithDate(double date);    // "MM.dd"
+    static std::string getyyyyMMddHHmmWithDate(double date);  // "yyyy-MM-dd HH:mm"
     // "HH:mm" for a time of today, else "MM-dd HH:mm".
     static std::string conversionWithSecond(double seconds);
     // The period word of the hour followed by the hour on a 12-hour dial
@@ -36,7 +36,7 @@ public:
     // Operations no screen calls, kept with the class.
     // English month name and two-digit day: "March15".
     static std::string conversionEnWithSecond(double seconds);
-    static int getHourNumWithSecond(double seconds);          // hour of "HH:mm"
+    static int getHourNumWithSecond(double seconds);           // hour of "HH:mm"
     static std::string getFullDateWithSecond(double seconds);  // "yyyy-MM-dd HH:mm"
     // The five-minute slot of the day, 1 (00:00-00:04) to 288 (23:55-23:59).
     static int getDaySeqWithSecond(double seconds);

@@ -101,7 +101,8 @@ ZVMoney::Reading ZVMoney::read(const Json& value, Form form) {
     return r;
 }
 
-std::optional<std::int64_t> ZVMoney::field(const Json& answer, std::string_view key, Form form, std::string_view where) {
+std::optional<std::int64_t> ZVMoney::field(const Json& answer, std::string_view key, Form form,
+                                           std::string_view where) {
     const std::string name(key);
     const Json* value = answer::field(answer, key);
     if (!value) {

@@ -37,8 +37,7 @@ public:
     // rounded shape shows.
     static std::shared_ptr<MSRoundView> initWithBgColor(std::optional<platform::Color> color, double radius);
     static std::shared_ptr<MSRoundView> initWithBgColor(std::optional<platform::Color> color, double radius,
-                                                        double borderWidth,
-                                                        std::optional<platform::Color> borderColor);
+                                                        double borderWidth, std::optional<platform::Color> borderColor);
     bool drawsContent() const override { return true; }
     void drawRect(platform::gfx::Context& ctx, const platform::Rect& rect) override;
 };

@@ -190,8 +190,8 @@ void imOnlineConfig(AppServer::Core& core, Json& config);
 
 // Storage and pages (not signed API posts).
 // `target` and `host` are the request's, for a signature when one is sent.
-ApiReply uploadToken(AppServer::Core& core, const std::string& target, const std::string& host,
-                     const FieldPairs& pairs, double now);
+ApiReply uploadToken(AppServer::Core& core, const std::string& target, const std::string& host, const FieldPairs& pairs,
+                     double now);
 ApiReply storageUpload(AppServer::Core& core, const FieldPairs& pairs, const std::vector<UploadedFile>& files,
                        double now);
 ApiReply storageFile(AppServer::Core& core, const std::string& key);
@@ -220,8 +220,7 @@ ApiReply feedbackPost(AppServer::Core& core, const FieldPairs& pairs, const std:
                       double now);
 // kind: "full", "thumb" or "audio"; only a reply of the thread asked for
 // (its id is a secret of the device, the reply ids are counted).
-ApiReply feedbackFile(AppServer::Core& core, const std::string& thread, const std::string& kind,
-                      const std::string& id);
+ApiReply feedbackFile(AppServer::Core& core, const std::string& thread, const std::string& kind, const std::string& id);
 std::int64_t addFeedbackSupportReply(AppServer::Core& core, const std::string& thread, const std::string& text);
 
 // The nick others read of a users row ("nick", "phone"): a nick that is

@@ -347,11 +347,11 @@ bool AppDb::migrate(std::string& error) {
         return false;
     }
     // Columns a store of an earlier version lacks.
-    for (const auto& [table, column, type] : {std::tuple<const char*, const char*, const char*>{
-                                                  "sms_codes", "tries", "INTEGER NOT NULL DEFAULT 0"},
-                                              {"users", "points", "INTEGER NOT NULL DEFAULT 0"},
-                                              // sessions from before they knew their device: each its own
-                                              {"sessions", "device", "TEXT"}}) {
+    for (const auto& [table, column, type] :
+         {std::tuple<const char*, const char*, const char*>{"sms_codes", "tries", "INTEGER NOT NULL DEFAULT 0"},
+          {"users", "points", "INTEGER NOT NULL DEFAULT 0"},
+          // sessions from before they knew their device: each its own
+          {"sessions", "device", "TEXT"}}) {
         bool present = false;
         for (const Json& c : query(std::string("PRAGMA table_info(") + table + ")"))
             if (c["name"] == column) present = true;
@@ -384,8 +384,7 @@ bool AppDb::exec(const std::string& sql, const Json& params) {
     }
     bool ok = bindAll(st, params);
     int rc = SQLITE_ROW;
-    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
+    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {}
     if (!ok || rc != SQLITE_DONE) {
         lastError_ = sqlite3_errmsg(db_);
         ok = false;

@@ -28,12 +28,30 @@ namespace {
 constexpr const char* kStoragePrefix = "/storage";
 
 const std::vector<std::string>& inspectableTables() {
-    static const std::vector<std::string> t = {
-        "users",         "records",          "photos",         "dynamics",    "events",
-        "upload_tokens", "private_messages", "user_msgs",      "orders",      "group_run_members",
-        "red_packets",   "wallet_deals",     "honors",         "withdrawals", "invite_rewards",
-        "follows",       "phone_invites",    "circle_invites", "friends",     "friend_requests",
-        "pushes",        "binds",            "sessions",       "wechat_codes"};
+    static const std::vector<std::string> t = {"users",
+                                               "records",
+                                               "photos",
+                                               "dynamics",
+                                               "events",
+                                               "upload_tokens",
+                                               "private_messages",
+                                               "user_msgs",
+                                               "orders",
+                                               "group_run_members",
+                                               "red_packets",
+                                               "wallet_deals",
+                                               "honors",
+                                               "withdrawals",
+                                               "invite_rewards",
+                                               "follows",
+                                               "phone_invites",
+                                               "circle_invites",
+                                               "friends",
+                                               "friend_requests",
+                                               "pushes",
+                                               "binds",
+                                               "sessions",
+                                               "wechat_codes"};
     return t;
 }
 
@@ -62,8 +80,8 @@ struct ReceivedBody {
     bool broken = false;    // the body could not be read (cut short, bad encoding)
 };
 
-ReceivedBody receiveBody(const httplib::Request& req, httplib::Response& res,
-                         const httplib::ContentReader& reader, std::size_t limit) {
+ReceivedBody receiveBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
+                         std::size_t limit) {
     ReceivedBody b;
     b.multipart = req.is_multipart_form_data();
     auto take = [&](std::string& into, const char* data, size_t length) {
@@ -82,7 +100,9 @@ ReceivedBody receiveBody(const httplib::Request& req, httplib::Response& res,
                 b.parts.push_back(part);
                 return true;
             },
-            [&](const char* data, size_t length) { return b.parts.empty() || take(b.parts.back().content, data, length); });
+            [&](const char* data, size_t length) {
+                return b.parts.empty() || take(b.parts.back().content, data, length);
+            });
     } else {
         read = reader([&](const char* data, size_t length) { return take(b.body, data, length); });
     }
@@ -93,7 +113,8 @@ ReceivedBody receiveBody(const httplib::Request& req, httplib::Response& res,
     // connection: the connection ends with the answer.
     if (!read) res.set_header("Connection", "close");
     if (b.tooLarge && req.has_header("Content-Length"))
-        b.size = std::max<std::size_t>(b.size, std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10));
+        b.size =
+            std::max<std::size_t>(b.size, std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10));
     return b;
 }
 
@@ -163,7 +184,6 @@ void sendReply(AppServer::Core& core, const httplib::Request& req, httplib::Resp
     if (!reply.location.empty()) res.set_header("Location", reply.location);
     core.log(req.method + " " + req.path + " -> " + std::to_string(reply.status) + " code " + codeOf(reply));
 }
-
 
 }  // namespace
 
@@ -265,8 +285,7 @@ std::optional<std::string> ApiRequest::field(const std::string& key) const {
 
 std::optional<std::string> ApiRequest::optional(const std::string& key, std::size_t maxBytes) const {
     auto v = field(key);
-    if (v && v->size() > maxBytes)
-        throw Refusal{1, key + " is longer than " + std::to_string(maxBytes) + " bytes"};
+    if (v && v->size() > maxBytes) throw Refusal{1, key + " is longer than " + std::to_string(maxBytes) + " bytes"};
     return v;
 }
 
@@ -286,9 +305,7 @@ std::optional<std::int64_t> ApiRequest::optionalInt(const std::string& key, std:
     if (whole) {
         try {
             n = std::stoll(s);
-        } catch (const std::out_of_range&) {
-            whole = false;
-        }
+        } catch (const std::out_of_range&) { whole = false; }
     }
     if (!whole) throw Refusal{1, key + " must be a whole number, not '" + s + "'"};
     if (n < min || n > max)
@@ -336,8 +353,8 @@ std::int64_t ApiRequest::zoneOffset() const {
     const std::string minuteText = colon == std::string::npos ? "" : whole.substr(colon + 1);
     if (!isDigits(hourText) || hourText.size() > 2 ||
         (colon != std::string::npos && (!isDigits(minuteText) || minuteText.size() != 2)))
-        throw Refusal{1, "timezone must be hours from UTC, with minutes when off the hour (+8, -5, +5:45), not '" +
-                             s + "'"};
+        throw Refusal{
+            1, "timezone must be hours from UTC, with minutes when off the hour (+8, -5, +5:45), not '" + s + "'"};
     const int minutes = minuteText.empty() ? 0 : std::stoi(minuteText);
     if (minutes >= 60) throw Refusal{1, "timezone minutes must lie below 60"};
     const std::int64_t seconds = (std::stoll(hourText) * 3600 + minutes * 60) * (s[0] == '-' ? -1 : 1);
@@ -423,9 +440,7 @@ Json AppServer::Core::userDict(const Json& row, bool self) const {
 
 // ---- the server --------------------------------------------------------------
 
-AppServer::AppServer(ServerOptions options) : core_(std::make_unique<Core>()) {
-    core_->options = std::move(options);
-}
+AppServer::AppServer(ServerOptions options) : core_(std::make_unique<Core>()) { core_->options = std::move(options); }
 
 AppServer::~AppServer() { stop(); }
 
@@ -489,18 +504,21 @@ namespace {
 
 // The signed API posts: size, fields, signature, session, then the route.
 ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const ReceivedBody& body, const ApiRoute* route) {
-    if (!route) return ApiReply::json({{"code", 1}, {"msg", req.path + " is not served by this stand-in of the app's server"}});
+    if (!route)
+        return ApiReply::json({{"code", 1}, {"msg", req.path + " is not served by this stand-in of the app's server"}});
     if (body.tooLarge) return ApiReply::json({{"code", 1}, {"msg", sizeRefusalText(body, bodyLimit(core, req))}});
     if (body.broken)
-        return ApiReply::json({{"code", 1}, {"msg", "the request body could not be read (cut short or badly encoded)"}});
+        return ApiReply::json(
+            {{"code", 1}, {"msg", "the request body could not be read (cut short or badly encoded)"}});
     ApiRequest r;
     r.path = req.path;
     std::string error;
     if (!readFields(req, body, r.pairs, r.files, error)) return ApiReply::json({{"code", 1}, {"msg", error}});
     for (const auto& f : r.files) {
         if (f.bytes.size() > core.options.maxFileBytes)
-            return ApiReply::json({{"code", 1}, {"msg", "the file " + f.name + " is over the limit of " +
-                                                            std::to_string(core.options.maxFileBytes) + " bytes"}});
+            return ApiReply::json({{"code", 1},
+                                   {"msg", "the file " + f.name + " is over the limit of " +
+                                               std::to_string(core.options.maxFileBytes) + " bytes"}});
     }
     // A field given twice is ambiguous (lists arrive as key[]).
     std::map<std::string, int> seen;
@@ -511,8 +529,9 @@ ApiReply serveApi(AppServer::Core& core, const httplib::Request& req, const Rece
         // Texts are stored and served back as they came: only well-formed
         // UTF-8 without NUL bytes is taken.
         if (!isCleanText(k) || !isCleanText(v))
-            return ApiReply::json({{"code", 1}, {"msg", "the field " + (isCleanText(k) ? k : std::string("name")) +
-                                                            " holds a NUL byte or is not UTF-8 text"}});
+            return ApiReply::json({{"code", 1},
+                                   {"msg", "the field " + (isCleanText(k) ? k : std::string("name")) +
+                                               " holds a NUL byte or is not UTF-8 text"}});
     }
     auto sign = r.field("sign");
     if (!sign || sign->empty()) return ApiReply::json({{"code", 1}, {"msg", "the request is not signed (no sign)"}});
@@ -600,19 +619,22 @@ bool AppServer::start(std::string& error) {
     // stop() waits for the workers.
     http.set_keep_alive_timeout(1);
     http.set_payload_max_length(core.options.maxFormBytes + core.options.maxFileBytes + (1u << 20));
-    http.Post(std::string(kStoragePrefix) + "/", [&core](const httplib::Request& req, httplib::Response& res,
-                                                         const httplib::ContentReader& reader) {
-        const std::size_t limit = core.options.maxFileBytes + (1u << 20);
-        const ReceivedBody body = receiveBody(req, res, reader, limit);
-        if (body.tooLarge) return sendReply(core, req, res, ApiReply::json({{"error", sizeRefusalText(body, limit)}}, 413));
-        if (body.broken) return sendReply(core, req, res, ApiReply::json({{"error", "the body could not be read"}}, 400));
-        FieldPairs pairs;
-        std::vector<UploadedFile> files;
-        std::string error;
-        if (!readFields(req, body, pairs, files, error)) return sendReply(core, req, res, ApiReply::json({{"error", error}}, 400));
-        std::lock_guard<std::mutex> lock(core.mutex);
-        sendReply(core, req, res, storageUpload(core, pairs, files, core.now()));
-    });
+    http.Post(std::string(kStoragePrefix) + "/",
+              [&core](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                  const std::size_t limit = core.options.maxFileBytes + (1u << 20);
+                  const ReceivedBody body = receiveBody(req, res, reader, limit);
+                  if (body.tooLarge)
+                      return sendReply(core, req, res, ApiReply::json({{"error", sizeRefusalText(body, limit)}}, 413));
+                  if (body.broken)
+                      return sendReply(core, req, res, ApiReply::json({{"error", "the body could not be read"}}, 400));
+                  FieldPairs pairs;
+                  std::vector<UploadedFile> files;
+                  std::string error;
+                  if (!readFields(req, body, pairs, files, error))
+                      return sendReply(core, req, res, ApiReply::json({{"error", error}}, 400));
+                  std::lock_guard<std::mutex> lock(core.mutex);
+                  sendReply(core, req, res, storageUpload(core, pairs, files, core.now()));
+              });
     http.Get(std::string(kStoragePrefix) + "/(.+)", [&core](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(core.mutex);
         sendReply(core, req, res, storageFile(core, req.matches[1]));
@@ -629,19 +651,23 @@ bool AppServer::start(std::string& error) {
         const std::size_t limit = core.options.maxFileBytes + (1u << 20);
         const ReceivedBody body = receiveBody(req, res, reader, limit);
         if (body.tooLarge || body.broken)
-            return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", body.broken ? "the body could not be read" : sizeRefusalText(body, limit)}}, 413));
+            return sendReply(
+                core, req, res,
+                ApiReply::json(
+                    {{"code", 1}, {"msg", body.broken ? "the body could not be read" : sizeRefusalText(body, limit)}},
+                    413));
         FieldPairs pairs;
         std::vector<UploadedFile> files;
         std::string error;
-        if (!readFields(req, body, pairs, files, error)) return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", error}}, 400));
+        if (!readFields(req, body, pairs, files, error))
+            return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", error}}, 400));
         sendReply(core, req, res, feedbackPost(core, pairs, files, core.now()));
     });
     http.Get("/feedback/(full|thumb|audio)/([0-9]+)", [&core](const httplib::Request& req, httplib::Response& res) {
         sendReply(core, req, res, feedbackFile(core, req.get_param_value("thread"), req.matches[1], req.matches[2]));
     });
-    http.Get("/about.html", [&core](const httplib::Request& req, httplib::Response& res) {
-        sendReply(core, req, res, aboutPage());
-    });
+    http.Get("/about.html",
+             [&core](const httplib::Request& req, httplib::Response& res) { sendReply(core, req, res, aboutPage()); });
     // The bind pages: the user completes them in the app's web screen.
     const std::string bindPages = std::string(AppServer::kCirclePagesPrefix) + "(bind/qqLogin|bind/index)";
     http.Get(bindPages, [&core](const httplib::Request& req, httplib::Response& res) {
@@ -650,7 +676,8 @@ bool AppServer::start(std::string& error) {
         std::lock_guard<std::mutex> lock(core.mutex);
         sendReply(core, req, res, bindPage(core, req.matches[1], query, nullptr, req.get_header_value("Cookie")));
     });
-    http.Post(bindPages, [&core](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    http.Post(bindPages, [&core](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader) {
         const ReceivedBody body = receiveBody(req, res, reader, core.options.maxFormBytes);
         FieldPairs pairs;
         std::vector<UploadedFile> files;
@@ -662,12 +689,13 @@ bool AppServer::start(std::string& error) {
         std::lock_guard<std::mutex> lock(core.mutex);
         sendReply(core, req, res, bindPage(core, req.matches[1], query, &pairs, req.get_header_value("Cookie")));
     });
-    http.Get(std::string(AppServer::kCirclePagesPrefix) + "(.+)", [&core](const httplib::Request& req, httplib::Response& res) {
-        std::map<std::string, std::string> query;
-        for (const auto& [key, value] : req.params) query.emplace(key, value);
-        std::lock_guard<std::mutex> lock(core.mutex);
-        sendReply(core, req, res, circlePage(core, req.matches[1], query));
-    });
+    http.Get(std::string(AppServer::kCirclePagesPrefix) + "(.+)",
+             [&core](const httplib::Request& req, httplib::Response& res) {
+                 std::map<std::string, std::string> query;
+                 for (const auto& [key, value] : req.params) query.emplace(key, value);
+                 std::lock_guard<std::mutex> lock(core.mutex);
+                 sendReply(core, req, res, circlePage(core, req.matches[1], query));
+             });
     // The group-run web host's challenge pages.
     http.Get("/(grouprun/challenge_list|daychallenge/person_challenge_record)",
              [&core](const httplib::Request& req, httplib::Response& res) {
@@ -684,11 +712,15 @@ bool AppServer::start(std::string& error) {
                                               const httplib::ContentReader& reader) {
         const ReceivedBody body = receiveBody(req, res, reader, 64 * 1024);
         if (body.tooLarge || body.broken)
-            return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", body.broken ? "the body could not be read" : sizeRefusalText(body, 64 * 1024)}}));
+            return sendReply(core, req, res,
+                             ApiReply::json({{"code", 1},
+                                             {"msg", body.broken ? "the body could not be read"
+                                                                 : sizeRefusalText(body, 64 * 1024)}}));
         FieldPairs pairs;
         std::vector<UploadedFile> files;
         std::string error;
-        if (!readFields(req, body, pairs, files, error)) return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", error}}));
+        if (!readFields(req, body, pairs, files, error))
+            return sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", error}}));
         std::lock_guard<std::mutex> lock(core.mutex);
         sendReply(core, req, res, uploadToken(core, targetOf(req), req.get_header_value("Host"), pairs, core.now()));
     });
@@ -696,15 +728,15 @@ bool AppServer::start(std::string& error) {
         sendReply(core, req, res, kindIcon(req.matches[1]));
     });
     // The map service's IP location, unsigned as the app sends it.
-    http.Post("/location/ip", [&core](const httplib::Request& req, httplib::Response& res,
-                                      const httplib::ContentReader& reader) {
-        receiveBody(req, res, reader, 64 * 1024);
-        sendReply(core, req, res, ipLocation(core, req.get_param_value("ak")));
-    });
+    http.Post("/location/ip",
+              [&core](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                  receiveBody(req, res, reader, 64 * 1024);
+                  sendReply(core, req, res, ipLocation(core, req.get_param_value("ak")));
+              });
     // The stand-in's own set-up route: loopback callers holding the secret
     // of the data folder only.
     http.Post("/standin/setup/([a-z_]+)", [this, &core](const httplib::Request& req, httplib::Response& res,
-                                                      const httplib::ContentReader& reader) {
+                                                        const httplib::ContentReader& reader) {
         const ReceivedBody body = receiveBody(req, res, reader, 64 * 1024);
         const std::string given = req.get_header_value("X-Standin-Secret");
         const bool loopback = req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
@@ -720,13 +752,15 @@ bool AppServer::start(std::string& error) {
         sendReply(core, req, res, serveApi(core, req, body, findRoute(req.path)));
     });
     http.Get(".*", [&core](const httplib::Request& req, httplib::Response& res) {
-        sendReply(core, req, res, ApiReply::json({{"code", 1}, {"msg", "the app's API takes form posts; GET " + req.path +
-                                                                " is not served"}},
-                                      404));
+        sendReply(
+            core, req, res,
+            ApiReply::json({{"code", 1}, {"msg", "the app's API takes form posts; GET " + req.path + " is not served"}},
+                           404));
     });
 
     const int wanted = core.options.port;
-    int bound = wanted > 0 ? (http.bind_to_port("127.0.0.1", wanted) ? wanted : -1) : http.bind_to_any_port("127.0.0.1");
+    int bound =
+        wanted > 0 ? (http.bind_to_port("127.0.0.1", wanted) ? wanted : -1) : http.bind_to_any_port("127.0.0.1");
     if (bound <= 0) {
         error = "cannot listen on 127.0.0.1:" + std::to_string(wanted);
         core.http.reset();

@@ -44,9 +44,9 @@ struct ServerOptions {
     std::size_t maxFormBytes = 32u << 20;
     std::size_t maxFileBytes = 10u << 20;  // one uploaded file
     double sessionSeconds = 30 * 86400.0;
-    double smsCodeSeconds = 600;        // a code is good this long
-    double smsResendSeconds = 60;       // no new code for a number before this
-    double smsVerifiedSeconds = 1800;   // a checked number may register this long
+    double smsCodeSeconds = 600;       // a code is good this long
+    double smsResendSeconds = 60;      // no new code for a number before this
+    double smsVerifiedSeconds = 1800;  // a checked number may register this long
     double uploadTokenSeconds = 3600;
     // Guessing: a code is void after this many wrong tries; a number gets
     // this many codes a day; after this many wrong passwords in a row a

@@ -66,7 +66,8 @@ std::string AppSignature::baseString(const std::string& path, const FieldPairs& 
     // By key; a list's pairs ("ids[]") sort under their list's key, in the
     // order they came, as the form that carried them was written.
     auto base = [](const std::string& k) { return std::string_view(k).substr(0, k.find('[')); };
-    std::stable_sort(kept.begin(), kept.end(), [&](const auto* a, const auto* b) { return base(a->first) < base(b->first); });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](const auto* a, const auto* b) { return base(a->first) < base(b->first); });
     std::string out;
     out.reserve(size + size / 4);
     int plainJoins = 2;
@@ -94,20 +95,21 @@ bool AppSignature::verify(const std::string& secret, const std::string& target, 
     // string is the same for every path, so it is made once per form and
     // only the path in front changes; the first match ends the check.
     std::vector<std::string> paths;
-    if (auto colon = hostHeader.rfind(':'); colon != std::string::npos && hostHeader.find(']', colon) == std::string::npos)
+    if (auto colon = hostHeader.rfind(':');
+        colon != std::string::npos && hostHeader.find(']', colon) == std::string::npos)
         paths.push_back(hostHeader.substr(colon) + target);
     paths.push_back(target);
     bool hasFreeText = false;
     for (const auto& p : pairs) hasFreeText |= isUnsignedField(p.first);
     for (bool freeText : {false, true}) {
-        if (freeText && !hasFreeText) break;  // the same base string again
+        if (freeText && !hasFreeText) break;                       // the same base string again
         const std::string tail = baseString("", pairs, freeText);  // "POST&&..." with an empty path
         for (const auto& path : paths) {
             // A path holding "&" moves which separators stay plain: made whole.
-            const std::string mac =
-                path.find('&') != std::string::npos
-                    ? crypto::hmacSha1(secret, baseString(path, pairs, freeText))
-                    : crypto::hmacSha1Parts(secret, {"POST&", crypto::percentEncode(path), std::string_view(tail).substr(5)});
+            const std::string mac = path.find('&') != std::string::npos
+                                        ? crypto::hmacSha1(secret, baseString(path, pairs, freeText))
+                                        : crypto::hmacSha1Parts(secret, {"POST&", crypto::percentEncode(path),
+                                                                         std::string_view(tail).substr(5)});
             if (sameBytes(crypto::base64Encode(mac), given)) return true;
         }
     }

@@ -42,8 +42,7 @@ ApiReply answerOnce(AppServer::Core& core, const ApiRequest& r, ApiHandler handl
     const auto key = r.field(kRequestKeyField);
     if (!key || key->empty())
         throw Refusal{1, "the field request_key is required: a key made once for this request, sent again on a retry"};
-    if (!requestKeyWellFormed(*key))
-        throw Refusal{1, "request_key must be 8 to 64 letters, digits, '-' or '_'"};
+    if (!requestKeyWellFormed(*key)) throw Refusal{1, "request_key must be 8 to 64 letters, digits, '-' or '_'"};
     const std::int64_t user = r.sessionUser.value_or(0);
     if (!core.db.exec("CREATE TABLE IF NOT EXISTS request_keys (user_id INTEGER NOT NULL, path TEXT NOT NULL, "
                       "key TEXT NOT NULL, fingerprint TEXT NOT NULL, status INTEGER NOT NULL, content_type TEXT NOT "
@@ -54,8 +53,7 @@ ApiReply answerOnce(AppServer::Core& core, const ApiRequest& r, ApiHandler handl
         "SELECT fingerprint, status, content_type, body FROM request_keys WHERE user_id = ? AND path = ? AND key = ?",
         {user, r.path, *key});
     if (first.is_object()) {
-        if (first["fingerprint"].get<std::string>() != fingerprint)
-            throw Refusal{1, "这个请求编号已用于另一个请求"};
+        if (first["fingerprint"].get<std::string>() != fingerprint) throw Refusal{1, "这个请求编号已用于另一个请求"};
         core.log("repeat of " + r.path + " by user " + std::to_string(user) + " answered with its first answer");
         ApiReply again;
         again.status = static_cast<int>(first["status"].get<std::int64_t>());

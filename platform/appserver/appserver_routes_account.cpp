@@ -177,7 +177,7 @@ ApiReply accountLogin(AppServer::Core& core, const ApiRequest& r) {
     Json user = core.db.queryOne("SELECT * FROM users WHERE phone = ?", {phone});
     if (user.is_null() || !user["password_salt"].is_string() ||
         !accountSameText(accountPasswordHash(user["password_salt"].get<std::string>(), digest),
-                                    user["password_hash"].get<std::string>())) {
+                         user["password_hash"].get<std::string>())) {
         core.db.exec("INSERT OR REPLACE INTO login_failures(phone, failures, last) VALUES (?, ?, ?)",
                      {phone, failures + 1, r.now});
         throw Refusal{1, "the number or the password is wrong", true};
@@ -245,11 +245,12 @@ ApiReply accountModifyUser(AppServer::Core& core, const ApiRequest& r) {
         const char* column;
         std::size_t max;
     };
-    static const Column texts[] = {{"nick", "nick", 64},           {"province", "province", 64},
-                                   {"city", "city", 64},           {"love_sports", "love_sports", 128},
+    static const Column texts[] = {{"nick", "nick", 64},
+                                   {"province", "province", 64},
+                                   {"city", "city", 64},
+                                   {"love_sports", "love_sports", 128},
                                    {"signature", "signature", 280}};
-    if (auto sex = r.optionalInt("sex", 0, 2))
-        core.db.exec("UPDATE users SET sex = ? WHERE id = ?", {*sex, id});
+    if (auto sex = r.optionalInt("sex", 0, 2)) core.db.exec("UPDATE users SET sex = ? WHERE id = ?", {*sex, id});
     for (const auto& c : texts) {
         auto v = r.optional(c.field, c.max);
         if (!v) continue;
@@ -283,8 +284,8 @@ ApiReply accountOnlineConfig(AppServer::Core& core, const ApiRequest&) {
 
 // Launch, usage, location and running reports: kept as events.
 ApiReply accountEvent(AppServer::Core& core, const ApiRequest& r, const char* kind, bool acting) {
-    std::optional<std::int64_t> user = acting ? std::optional<std::int64_t>(r.actingUser())
-                                              : r.optionalInt("user_id", 1, INT64_MAX);
+    std::optional<std::int64_t> user =
+        acting ? std::optional<std::int64_t>(r.actingUser()) : r.optionalInt("user_id", 1, INT64_MAX);
     Json fields = Json::object();
     std::size_t bytes = 0;
     for (const auto& [k, v] : r.pairs) {

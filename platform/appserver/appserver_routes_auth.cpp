@@ -69,14 +69,16 @@ ApiReply authBindTo(AppServer::Core& core, const ApiRequest& r, const AuthKind& 
     const std::int64_t user = r.actingUser();
     const std::optional<std::int64_t> owner = authOwner(core, kind, openId);
     if (owner && *owner != user) {
-        core.db.exec("INSERT OR REPLACE INTO merge_links(user_id, other_id, time) VALUES (?, ?, ?)", {user, *owner, r.now});
+        core.db.exec("INSERT OR REPLACE INTO merge_links(user_id, other_id, time) VALUES (?, ?, ?)",
+                     {user, *owner, r.now});
         return ApiReply::json({{"code", 2},
                                {"msg", std::string(kind.column) + " belongs to another account"},
                                {"user_id", *owner},
                                {"xyy", core.issueSession(*owner, r.now)}});
     }
     if (!owner) {
-        const Json mine = core.db.queryOne(std::string("SELECT ") + kind.column + " AS v FROM binds WHERE user_id = ?", {user});
+        const Json mine =
+            core.db.queryOne(std::string("SELECT ") + kind.column + " AS v FROM binds WHERE user_id = ?", {user});
         if (!mine.is_null() && mine["v"].is_string())
             throw Refusal{1, std::string("the account has a ") + kind.column + " already: unbind it first"};
         authBind(core, user, kind, openId);
@@ -88,7 +90,9 @@ ApiReply authWechatConnect(AppServer::Core& core, const ApiRequest& r) {
     r.optional("device_id", 128);
     return authConnect(core, r, kAuthWeixin, authWechatUser(core, r));
 }
-ApiReply authQqConnect(AppServer::Core& core, const ApiRequest& r) { return authConnect(core, r, kAuthQq, authQqUser(r)); }
+ApiReply authQqConnect(AppServer::Core& core, const ApiRequest& r) {
+    return authConnect(core, r, kAuthQq, authQqUser(r));
+}
 ApiReply authWechatBind(AppServer::Core& core, const ApiRequest& r) {
     return authBindTo(core, r, kAuthWeixin, authWechatUser(core, r));
 }
@@ -100,7 +104,8 @@ std::optional<std::int64_t> bindNeedsMerge(AppServer::Core& core, std::int64_t u
                                            double now, std::string& otherSession) {
     const std::optional<std::int64_t> owner = authOwner(core, kAuthQq, qqOpenId);
     if (owner && *owner != user) {
-        core.db.exec("INSERT OR REPLACE INTO merge_links(user_id, other_id, time) VALUES (?, ?, ?)", {user, *owner, now});
+        core.db.exec("INSERT OR REPLACE INTO merge_links(user_id, other_id, time) VALUES (?, ?, ?)",
+                     {user, *owner, now});
         otherSession = core.issueSession(*owner, now);
         return owner;
     }

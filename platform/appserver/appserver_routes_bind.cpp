@@ -114,11 +114,12 @@ ApiReply bindUserInfo(AppServer::Core& core, const ApiRequest& r) {
         throw Refusal{1, "the statistics of user " + std::to_string(user) + " are not yours to read"};
     const Json u = core.userRow(user);
     if (u.is_null()) throw Refusal{1, "there is no user " + std::to_string(user)};
-    Json t = core.db.queryOne("SELECT COALESCE(SUM(distance), 0) AS d, "
-                              "COALESCE(SUM(CASE WHEN kind_id <> ? THEN 1 ELSE 0 END), 0) AS runs, "
-                              "COALESCE(SUM(CASE WHEN kind_id <> ? AND distance >= ? THEN 1 ELSE 0 END), 0) AS m "
-                              "FROM records WHERE user_id = ?",
-                              {kBindRideKind, kBindRideKind, kBindMarathonMetres, user});
+    Json t = core.db.queryOne(
+        "SELECT COALESCE(SUM(distance), 0) AS d, "
+        "COALESCE(SUM(CASE WHEN kind_id <> ? THEN 1 ELSE 0 END), 0) AS runs, "
+        "COALESCE(SUM(CASE WHEN kind_id <> ? AND distance >= ? THEN 1 ELSE 0 END), 0) AS m "
+        "FROM records WHERE user_id = ?",
+        {kBindRideKind, kBindRideKind, kBindMarathonMetres, user});
     return ApiReply::ok({{"user_id", user},
                          {"nick", u["nick"]},
                          {"sum_distance", t["d"]},
@@ -149,24 +150,25 @@ ApiReply bindUnion(AppServer::Core& core, const ApiRequest& r) {
 // The slave's data move to the master; the master keeps its own sign-in
 // ways and takes over those of the slave it lacks; the slave's sessions end.
 void mergeAccounts(AppServer::Core& core, std::int64_t master, std::int64_t slave) {
-    for (const char* sql : {"UPDATE records SET user_id = ?1 WHERE user_id = ?2",
-                            "UPDATE photos SET user_id = ?1 WHERE user_id = ?2",
-                            "UPDATE dynamics SET user_id = ?1 WHERE user_id = ?2",
-                            "UPDATE orders SET user_id = ?1 WHERE user_id = ?2",
-                            "UPDATE events SET user_id = ?1 WHERE user_id = ?2",
-                            "UPDATE OR IGNORE group_run_members SET user_id = ?1 WHERE user_id = ?2",
-                            "DELETE FROM group_run_members WHERE user_id = ?2",
-                            "UPDATE OR IGNORE share_rewards SET user_id = ?1 WHERE user_id = ?2",
-                            "DELETE FROM share_rewards WHERE user_id = ?2",
-                            "UPDATE users SET points = points + (SELECT points FROM users WHERE id = ?2) WHERE id = ?1",
-                            "UPDATE users SET points = 0 WHERE id = ?2"}) {
-        if (!core.db.exec(sql, {master, slave})) throw Refusal{1, "the merge could not be stored: " + core.db.lastError()};
+    for (const char* sql :
+         {"UPDATE records SET user_id = ?1 WHERE user_id = ?2", "UPDATE photos SET user_id = ?1 WHERE user_id = ?2",
+          "UPDATE dynamics SET user_id = ?1 WHERE user_id = ?2", "UPDATE orders SET user_id = ?1 WHERE user_id = ?2",
+          "UPDATE events SET user_id = ?1 WHERE user_id = ?2",
+          "UPDATE OR IGNORE group_run_members SET user_id = ?1 WHERE user_id = ?2",
+          "DELETE FROM group_run_members WHERE user_id = ?2",
+          "UPDATE OR IGNORE share_rewards SET user_id = ?1 WHERE user_id = ?2",
+          "DELETE FROM share_rewards WHERE user_id = ?2",
+          "UPDATE users SET points = points + (SELECT points FROM users WHERE id = ?2) WHERE id = ?1",
+          "UPDATE users SET points = 0 WHERE id = ?2"}) {
+        if (!core.db.exec(sql, {master, slave}))
+            throw Refusal{1, "the merge could not be stored: " + core.db.lastError()};
     }
     // The message tables are made at their first use.
-    for (const auto& [table, sql] : {std::pair<const char*, const char*>{"private_messages",
-                                         "UPDATE private_messages SET from_user_id = ?1 WHERE from_user_id = ?2"},
-                                     {"private_messages", "UPDATE private_messages SET to_user_id = ?1 WHERE to_user_id = ?2"},
-                                     {"user_msgs", "UPDATE user_msgs SET user_id = ?1 WHERE user_id = ?2"}}) {
+    for (const auto& [table, sql] :
+         {std::pair<const char*, const char*>{"private_messages",
+                                              "UPDATE private_messages SET from_user_id = ?1 WHERE from_user_id = ?2"},
+          {"private_messages", "UPDATE private_messages SET to_user_id = ?1 WHERE to_user_id = ?2"},
+          {"user_msgs", "UPDATE user_msgs SET user_id = ?1 WHERE user_id = ?2"}}) {
         if (!core.db.queryOne("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?", {table}).is_null())
             core.db.exec(sql, {master, slave});
     }
@@ -181,7 +183,8 @@ void mergeAccounts(AppServer::Core& core, std::int64_t master, std::int64_t slav
     const Json mb = bindRow(core, master), sb = bindRow(core, slave);
     core.db.exec("DELETE FROM binds WHERE user_id = ?", {slave});
     for (const BindIdentity* kind : {&kBindQq, &kBindWeixin})
-        if (!mb[kind->column].is_string() && sb[kind->column].is_string()) bindSet(core, master, kind->column, sb[kind->column]);
+        if (!mb[kind->column].is_string() && sb[kind->column].is_string())
+            bindSet(core, master, kind->column, sb[kind->column]);
     core.db.exec("DELETE FROM sessions WHERE user_id = ?", {slave});
     core.db.exec("DELETE FROM merge_links WHERE user_id IN (?1, ?2) OR other_id IN (?1, ?2)", {master, slave});
     core.log("merged user " + std::to_string(slave) + " into " + std::to_string(master));
@@ -189,12 +192,9 @@ void mergeAccounts(AppServer::Core& core, std::int64_t master, std::int64_t slav
 
 const std::vector<ApiRoute>& bindRoutes() {
     static const std::vector<ApiRoute> routes = {
-        {"/bind/get_bind", true, &bindGet},
-        {"/bind/new_bind", true, &bindNew},
-        {"/bind/check_bind", true, &bindCheck},
-        {"/bind/get_user_bind_info", true, &bindUserInfo},
-        {"/bind/union_bind", true, &bindUnion},
-        {"/bind/unbind_qqwx", true, &bindUnbind},
+        {"/bind/get_bind", true, &bindGet},     {"/bind/new_bind", true, &bindNew},
+        {"/bind/check_bind", true, &bindCheck}, {"/bind/get_user_bind_info", true, &bindUserInfo},
+        {"/bind/union_bind", true, &bindUnion}, {"/bind/unbind_qqwx", true, &bindUnbind},
     };
     return routes;
 }

@@ -65,11 +65,12 @@ ApiReply pageHtml(int status, const std::string& title, const std::string& body)
 }
 
 // The outcome's page: its text and the bridge address the script opens.
-ApiReply pageOutcome(AppServer::Core& core, const std::string& title, const std::string& text, const std::string& action,
-                     const std::vector<std::string>& args) {
+ApiReply pageOutcome(AppServer::Core& core, const std::string& title, const std::string& text,
+                     const std::string& action, const std::vector<std::string>& args) {
     std::string address = core.baseUrl() + AppServer::kCirclePagesPrefix + "local_call?local_action=" + action;
     for (std::size_t i = 0; i < args.size(); ++i) address += "&arg" + std::to_string(i) + "=" + pageEncoded(args[i]);
-    return pageHtml(200, title, "<p>" + htmlEscaped(text) + "</p><a id=\"next\" href=\"" + htmlEscaped(address) + "\">OK</a>");
+    return pageHtml(200, title,
+                    "<p>" + htmlEscaped(text) + "</p><a id=\"next\" href=\"" + htmlEscaped(address) + "\">OK</a>");
 }
 
 std::string pageNick(AppServer::Core& core, std::int64_t user) {
@@ -82,10 +83,11 @@ ApiReply qqBindPage(AppServer::Core& core, const FieldPairs* form, const std::st
     const auto user = core.sessionUser(pageCookie(cookies, "sid"), now);
     if (!user) return pageHtml(401, "绑定QQ", "<p>Sign in to the app first.</p>");
     if (!form)
-        return pageHtml(200, "绑定QQ",
-                        "<p>Bind a QQ account to " + htmlEscaped(pageNick(core, *user)) +
-                            ".</p><form method=\"post\" action=\"" + std::string(AppServer::kCirclePagesPrefix) +
-                            "bind/qqLogin\"><label>QQ <input name=\"qq_openid\"></label><button>Sign in with QQ</button></form>");
+        return pageHtml(
+            200, "绑定QQ",
+            "<p>Bind a QQ account to " + htmlEscaped(pageNick(core, *user)) + ".</p><form method=\"post\" action=\"" +
+                std::string(AppServer::kCirclePagesPrefix) +
+                "bind/qqLogin\"><label>QQ <input name=\"qq_openid\"></label><button>Sign in with QQ</button></form>");
     std::string openId;
     for (const auto& [k, v] : *form)
         if (k == "qq_openid") openId = v;
@@ -93,7 +95,8 @@ ApiReply qqBindPage(AppServer::Core& core, const FieldPairs* form, const std::st
         return pageOutcome(core, "绑定QQ", "The QQ sign-in did not finish.", "qq_bind_finish", {"1", "QQ登录未完成"});
     const Json mine = core.db.queryOne("SELECT qq_openid FROM binds WHERE user_id = ?", {*user});
     if (!mine.is_null() && mine["qq_openid"].is_string() && mine["qq_openid"].get<std::string>() != openId)
-        return pageOutcome(core, "绑定QQ", "This account has a QQ account already.", "qq_bind_finish", {"1", "已绑定其他QQ"});
+        return pageOutcome(core, "绑定QQ", "This account has a QQ account already.", "qq_bind_finish",
+                           {"1", "已绑定其他QQ"});
     std::string session;
     if (auto other = bindNeedsMerge(core, *user, openId, now, session))
         return pageOutcome(core, "绑定QQ", "This QQ account belongs to another account.", "qq_bind_need_merge",
@@ -106,10 +109,12 @@ ApiReply mergePage(AppServer::Core& core, const std::map<std::string, std::strin
     const double now = core.now();
     const std::int64_t a = pageId(pageValue(query, form, "bind_user_id_1"));
     const std::int64_t b = pageId(pageValue(query, form, "bind_user_id_2"));
-    const std::string sidA = pageValue(query, form, "bind_user_sid_1"), sidB = pageValue(query, form, "bind_user_sid_2");
+    const std::string sidA = pageValue(query, form, "bind_user_sid_1"),
+                      sidB = pageValue(query, form, "bind_user_sid_2");
     if (a <= 0 || b <= 0 || a == b || core.sessionUser(sidA, now) != std::optional<std::int64_t>(a) ||
         core.sessionUser(sidB, now) != std::optional<std::int64_t>(b))
-        return pageOutcome(core, "合并账号", "The accounts could not be checked: sign in again.", "bind_param_invalid", {});
+        return pageOutcome(core, "合并账号", "The accounts could not be checked: sign in again.", "bind_param_invalid",
+                           {});
     if (!form) {
         auto hidden = [](const char* name, const std::string& value) {
             return "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" + htmlEscaped(value) + "\">";

@@ -89,8 +89,8 @@ ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::m
                               circlePosts(core, circleFollowed(core, user)));
     }
     if (page == "discoverMain")
-        return circleHtml(200, "Discover", "<p>Hello " + who + ".</p><h2>Latest posts:</h2>" +
-                                               circlePosts(core, circleLatest(core)));
+        return circleHtml(200, "Discover",
+                          "<p>Hello " + who + ".</p><h2>Latest posts:</h2>" + circlePosts(core, circleLatest(core)));
     if (page == "feed") {
         const bool following = circleParam(query, "type") == "follow";
         return circleHtml(200, following ? "Following" : "Latest",
@@ -102,11 +102,9 @@ ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::m
             core.db.queryOne("SELECT COUNT(*) AS n FROM users WHERE id != ?", {user})["n"].get<std::int64_t>();
         const std::string where = lat.empty() || lon.empty() ? std::string("Position unknown")
                                                              : "Near " + htmlEscaped(lat) + ", " + htmlEscaped(lon);
-        return circleHtml(200, "Riders nearby",
-                          "<p>" + where + ":</p><p>" + std::to_string(riders) + " riders</p>");
+        return circleHtml(200, "Riders nearby", "<p>" + where + ":</p><p>" + std::to_string(riders) + " riders</p>");
     }
-    if (page == "tryCreateCircle")
-        return circleHtml(200, "Create a circle", "<p>" + who + ", name your circle.</p>");
+    if (page == "tryCreateCircle") return circleHtml(200, "Create a circle", "<p>" + who + ", name your circle.</p>");
     if (page == "notice") return circleHtml(200, "Notices", "<p>No new notices.</p>");
     if (page == "editDiscussion") {
         const std::string id = circleParam(query, "photo_id");

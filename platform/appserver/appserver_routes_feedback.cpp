@@ -23,7 +23,9 @@ const UploadedFile* feedbackFilePart(const std::vector<UploadedFile>& files, con
     return nullptr;
 }
 
-ApiReply feedbackRefusal(int status, const std::string& msg) { return ApiReply::json({{"code", 1}, {"msg", msg}}, status); }
+ApiReply feedbackRefusal(int status, const std::string& msg) {
+    return ApiReply::json({{"code", 1}, {"msg", msg}}, status);
+}
 
 bool feedbackIsPicture(const std::string& bytes) {
     return bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0 || bytes.rfind("\xff\xd8\xff", 0) == 0;
@@ -74,16 +76,16 @@ ApiReply feedbackPost(AppServer::Core& core, const FieldPairs& pairs, const std:
     if (audio) {
         try {
             length = std::stod(feedbackField(pairs, "audio_length").value_or(""));
-        } catch (...) {
-            return feedbackRefusal(400, "audio_length: seconds");
-        }
+        } catch (...) { return feedbackRefusal(400, "audio_length: seconds"); }
         if (!(length > 0 && length <= 600)) return feedbackRefusal(400, "audio_length: seconds");
     }
-    if (content.empty() && !image && !audio) return feedbackRefusal(400, "a reply needs a text, a picture or a voice note");
+    if (content.empty() && !image && !audio)
+        return feedbackRefusal(400, "a reply needs a text, a picture or a voice note");
     std::lock_guard<std::mutex> lock(core.mutex);
-    core.db.exec("INSERT INTO feedback_replies(thread, type, content, audio_length, created) VALUES (?, 'user_reply', "
-                 "?, ?, ?)",
-                 {thread, content, length, now});
+    core.db.exec(
+        "INSERT INTO feedback_replies(thread, type, content, audio_length, created) VALUES (?, 'user_reply', "
+        "?, ?, ?)",
+        {thread, content, length, now});
     const std::int64_t id = core.db.lastInsertId();
     auto keep = [&](const UploadedFile* f, const char* kind, const char* column) {
         if (!f) return true;
@@ -96,7 +98,8 @@ ApiReply feedbackPost(AppServer::Core& core, const FieldPairs& pairs, const std:
         core.db.exec("DELETE FROM feedback_replies WHERE reply_id = ?", {id});
         return feedbackRefusal(500, "the reply could not be kept");
     }
-    return ApiReply::ok({{"reply", feedbackReplyJson(core.db.queryOne("SELECT * FROM feedback_replies WHERE reply_id = ?", {id}))}});
+    return ApiReply::ok(
+        {{"reply", feedbackReplyJson(core.db.queryOne("SELECT * FROM feedback_replies WHERE reply_id = ?", {id}))}});
 }
 
 ApiReply feedbackFile(AppServer::Core& core, const std::string& thread, const std::string& kind,

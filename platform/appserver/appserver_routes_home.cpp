@@ -29,9 +29,10 @@ ApiReply homeNotify(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
     r.optional("notify_type", 16);
     Json infos = Json::array();
-    Json rows = core.db.query("SELECT notice_id, info FROM notices WHERE user_id = ? AND delivered = 0 "
-                              "ORDER BY notice_id LIMIT ?",
-                              {user, kHomeNoticeMax});
+    Json rows = core.db.query(
+        "SELECT notice_id, info FROM notices WHERE user_id = ? AND delivered = 0 "
+        "ORDER BY notice_id LIMIT ?",
+        {user, kHomeNoticeMax});
     for (const Json& row : rows) {
         Json info = platform::parseJson(row["info"].get<std::string>());
         if (info.is_object()) infos.push_back(info);
@@ -47,9 +48,10 @@ ApiReply homeNotReward(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
     const std::string type = r.required("type", 8);
     if (type != "check" && type != "get") throw Refusal{1, "type must be check or get"};
-    Json rows = core.db.query("SELECT m.group_run_id, m.joined, g.reward FROM group_run_members m JOIN group_runs g "
-                              "ON g.id = m.group_run_id WHERE m.user_id = ? AND m.drawn = 0 ORDER BY m.joined",
-                              {user});
+    Json rows = core.db.query(
+        "SELECT m.group_run_id, m.joined, g.reward FROM group_run_members m JOIN group_runs g "
+        "ON g.id = m.group_run_id WHERE m.user_id = ? AND m.drawn = 0 ORDER BY m.joined",
+        {user});
     Json info = listedRedPackets(core, user);
     if (type == "check") return ApiReply::ok({{"cnt", info.size() + rows.size()}});
     for (const Json& row : rows)

@@ -52,8 +52,8 @@ ApiReply imGroupIds(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t id = r.actingUser();
     imEnsureTables(core);
     Json infos = Json::array();
-    for (const auto& row : core.db.query("SELECT group_id FROM im_group_members WHERE user_id = ? ORDER BY added, group_id",
-                                         {id}))
+    for (const auto& row :
+         core.db.query("SELECT group_id FROM im_group_members WHERE user_id = ? ORDER BY added, group_id", {id}))
         infos.push_back({{"group_id", row["group_id"]}});
     return ApiReply::ok({{"infos", infos}});
 }
@@ -92,7 +92,8 @@ std::optional<std::string> imPasswordFor(AppServer::Core& core, std::int64_t use
     if (core.options.imPort <= 0) return std::nullopt;  // no IM server to make the account on
     const std::string password = AppServer::Core::randomToken();
     if (!imSetPassword(core, userId, password)) return std::nullopt;
-    core.db.exec("INSERT INTO im_accounts(user_id, password, created) VALUES (?, ?, ?)", {userId, password, core.now()});
+    core.db.exec("INSERT INTO im_accounts(user_id, password, created) VALUES (?, ?, ?)",
+                 {userId, password, core.now()});
     core.log("IM account of user " + std::to_string(userId) + " made");
     return password;
 }
@@ -121,7 +122,8 @@ std::optional<std::string> imPasswordForSession(AppServer::Core& core, std::int6
     if (core.options.imPort <= 0) return std::nullopt;
     const std::string password = AppServer::Core::randomToken();
     if (!imSetPassword(core, userId, password)) return std::nullopt;
-    core.db.exec("UPDATE im_accounts SET password = ?, session_hash = ? WHERE user_id = ?", {password, session, userId});
+    core.db.exec("UPDATE im_accounts SET password = ?, session_hash = ? WHERE user_id = ?",
+                 {password, session, userId});
     return password;
 }
 

@@ -144,11 +144,10 @@ ApiReply inviteSearchUser(AppServer::Core& core, const ApiRequest& r) {
         if (row.is_object() && std::find(exact.begin(), exact.end(), row["id"]) == exact.end())
             exact.push_back(row["id"]);
     }
-    for (const auto& row :
-         core.db.query("SELECT id FROM users WHERE device_user = 0 AND instr(nick, ?) > 0 "
-                       "AND (phone IS NULL OR nick <> phone) ORDER BY id "
-                       "LIMIT ? OFFSET ?",
-                       {query, end - begin, begin}))
+    for (const auto& row : core.db.query("SELECT id FROM users WHERE device_user = 0 AND instr(nick, ?) > 0 "
+                                         "AND (phone IS NULL OR nick <> phone) ORDER BY id "
+                                         "LIMIT ? OFFSET ?",
+                                         {query, end - begin, begin}))
         if (std::find(exact.begin(), exact.end(), row["id"]) == exact.end()) fuzzy.push_back(row["id"]);
     return ApiReply::ok({{"exact_user_ids", exact}, {"fuzzy_user_ids", fuzzy}});
 }

@@ -98,8 +98,8 @@ std::int64_t medalLongestStreak(const std::set<std::int64_t>& days) {
 void medalKindFacts(AppServer::Core& core, std::int64_t user, int kind, std::int64_t zone, std::int64_t& best,
                     std::int64_t& total, std::int64_t& streak) {
     std::map<std::int64_t, double> byDay;
-    for (const Json& row : core.db.query("SELECT time, distance FROM records WHERE user_id = ? AND kind_id = ?",
-                                         {user, kind})) {
+    for (const Json& row :
+         core.db.query("SELECT time, distance FROM records WHERE user_id = ? AND kind_id = ?", {user, kind})) {
         const auto time = row["time"].is_number() ? static_cast<std::int64_t>(row["time"].get<double>()) : 0;
         byDay[(time + zone) / kMedalDay] += row["distance"].get<double>();
     }
@@ -118,8 +118,10 @@ MedalFacts medalFactsOf(AppServer::Core& core, std::int64_t user, std::int64_t z
     MedalFacts f;
     medalKindFacts(core, user, kMedalRunKind, zone, f.dayRun, f.allRun, f.runDays);
     medalKindFacts(core, user, kMedalWalkKind, zone, f.dayStep, f.allStep, f.stepDays);
-    f.circle = core.db.queryOne("SELECT COUNT(*) AS n FROM dynamics WHERE user_id = ?", {user})["n"].get<std::int64_t>();
-    f.share = core.db.queryOne("SELECT COUNT(*) AS n FROM share_rewards WHERE user_id = ?", {user})["n"].get<std::int64_t>();
+    f.circle =
+        core.db.queryOne("SELECT COUNT(*) AS n FROM dynamics WHERE user_id = ?", {user})["n"].get<std::int64_t>();
+    f.share =
+        core.db.queryOne("SELECT COUNT(*) AS n FROM share_rewards WHERE user_id = ?", {user})["n"].get<std::int64_t>();
     return f;
 }
 

@@ -43,7 +43,9 @@ std::string mediaExtension(const std::string& mime) {
     return "";
 }
 
-ApiReply mediaStorageRefusal(int status, const std::string& error) { return ApiReply::json({{"error", error}}, status); }
+ApiReply mediaStorageRefusal(int status, const std::string& error) {
+    return ApiReply::json({{"error", error}}, status);
+}
 
 // A marker address the app asked to be sent to when the upload ends: an
 // absolute http(s) address, else none (the answer is then JSON).
@@ -105,17 +107,18 @@ ApiReply mediaAddTopic(AppServer::Core& core, const ApiRequest& r) {
         start = comma + 1;
         if (one.empty()) continue;
         if (!isDigits(one) || one.size() > 18) throw Refusal{1, "photo_ids must be photo ids joined by commas"};
-        Json photo = core.db.queryOne("SELECT file_key FROM photos WHERE photo_id = ? AND user_id = ?",
-                                      {std::stoll(one), user});
+        Json photo =
+            core.db.queryOne("SELECT file_key FROM photos WHERE photo_id = ? AND user_id = ?", {std::stoll(one), user});
         if (photo.is_null() || !photo["file_key"].is_string())
             throw Refusal{1, "photo " + one + " was not uploaded by user " + std::to_string(user)};
         kept.push_back(std::stoll(one));
     }
     if (title.empty() && content.empty() && kept.empty()) throw Refusal{1, "a post needs a title, a text or a photo"};
     const std::string slug = AppServer::Core::randomToken();
-    core.db.exec("INSERT INTO dynamics(user_id, slug, title, content, photo_ids, dynamic_type, created) VALUES (?, ?, "
-                 "?, ?, ?, ?, ?)",
-                 {user, slug, title, content, kept.dump(), type, r.now});
+    core.db.exec(
+        "INSERT INTO dynamics(user_id, slug, title, content, photo_ids, dynamic_type, created) VALUES (?, ?, "
+        "?, ?, ?, ?, ?)",
+        {user, slug, title, content, kept.dump(), type, r.now});
     const std::int64_t id = core.db.lastInsertId();
     return ApiReply::ok({{"dynamic_id", id}, {"share_url", core.baseUrl() + "/share/dynamic?s=" + slug}});
 }
@@ -129,9 +132,10 @@ ApiReply mediaDiagnosis(AppServer::Core& core, const ApiRequest& r) {
     if (f.bytes.rfind("PK", 0) != 0) throw Refusal{1, "the archive must be a zip file"};
     const std::string name = r.required("filename", 64);
     for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') throw Refusal{1, "filename: letters, digits and _"};
-    const std::string key = "diagnosis-" + std::to_string(user) + "-" + name + "-" +
-                            AppServer::Core::randomToken().substr(0, 8) + ".zip";
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            throw Refusal{1, "filename: letters, digits and _"};
+    const std::string key =
+        "diagnosis-" + std::to_string(user) + "-" + name + "-" + AppServer::Core::randomToken().substr(0, 8) + ".zip";
     if (!files::writeAtomic(core.filesDir() + "/" + key, f.bytes)) throw Refusal{1, "the archive could not be kept"};
     core.log("diagnosis archive " + key + " (" + std::to_string(f.bytes.size()) + " bytes)");
     return ApiReply::ok();
@@ -151,10 +155,11 @@ const std::vector<ApiRoute>& mediaRoutes() {
 // The app sends the token request neither signed nor with its session: the
 // token is bound to the user, the file's digest and one upload within the
 // hour. A request that does carry a signature or a session has them checked.
-ApiReply uploadToken(AppServer::Core& core, const std::string& target, const std::string& host,
-                     const FieldPairs& pairs, double now) {
+ApiReply uploadToken(AppServer::Core& core, const std::string& target, const std::string& host, const FieldPairs& pairs,
+                     double now) {
     auto refuse = [](const std::string& msg) { return ApiReply::json({{"code", 1}, {"msg", msg}}); };
-    if (auto sign = mediaField(pairs, "sign"); sign && !AppSignature::verify(core.options.secret, target, host, pairs, *sign))
+    if (auto sign = mediaField(pairs, "sign");
+        sign && !AppSignature::verify(core.options.secret, target, host, pairs, *sign))
         return refuse("the request signature does not match");
     const auto user = mediaField(pairs, "user_id");
     const auto md5 = mediaField(pairs, "md5");
@@ -167,11 +172,13 @@ ApiReply uploadToken(AppServer::Core& core, const std::string& target, const std
     if (auto xyy = mediaField(pairs, "xyy"); xyy && core.sessionUser(*xyy, now) != std::optional<std::int64_t>(id))
         return ApiReply::json({{"code", 4004}, {"msg", "the session has expired: sign in again"}});
     if (!core.db.begin()) return refuse("the store is busy");
-    core.db.exec("INSERT INTO photos(user_id, source, md5, created) VALUES (?, ?, ?, ?)", {id, *source, lowerAscii(*md5), now});
+    core.db.exec("INSERT INTO photos(user_id, source, md5, created) VALUES (?, ?, ?, ?)",
+                 {id, *source, lowerAscii(*md5), now});
     const std::int64_t photo = core.db.lastInsertId();
     const std::string token = "zvup-" + AppServer::Core::randomToken();
-    core.db.exec("INSERT INTO upload_tokens(token_hash, user_id, photo_id, md5, source, expires) VALUES (?, ?, ?, ?, ?, ?)",
-                 {crypto::sha256Hex(token), id, photo, lowerAscii(*md5), *source, now + core.options.uploadTokenSeconds});
+    core.db.exec(
+        "INSERT INTO upload_tokens(token_hash, user_id, photo_id, md5, source, expires) VALUES (?, ?, ?, ?, ?, ?)",
+        {crypto::sha256Hex(token), id, photo, lowerAscii(*md5), *source, now + core.options.uploadTokenSeconds});
     if (!core.db.commit()) {
         core.db.rollback();
         return refuse("the store could not keep the token");
@@ -192,8 +199,8 @@ ApiReply storageUpload(AppServer::Core& core, const FieldPairs& pairs, const std
         if (p.name == "file") file = &p;
     if (!file) return mediaStorageRefusal(400, "no file part");
     if (file->bytes.size() > core.options.maxFileBytes)
-        return mediaStorageRefusal(413, "the file is over the limit of " + std::to_string(core.options.maxFileBytes) +
-                                            " bytes");
+        return mediaStorageRefusal(
+            413, "the file is over the limit of " + std::to_string(core.options.maxFileBytes) + " bytes");
     const std::string hash = crypto::md5Hex(file->bytes);
     if (hash != grant["md5"].get<std::string>())
         return mediaStorageRefusal(400, "the file is not the one the token was given for (MD5 differs)");
@@ -218,8 +225,8 @@ ApiReply storageUpload(AppServer::Core& core, const FieldPairs& pairs, const std
         files::remove(path);
         return mediaStorageRefusal(500, "the store could not keep the file");
     }
-    Json answer = {{"hash", hash}, {"key", key}, {"photo_id", std::to_string(photo)},
-                   {"url", core.baseUrl() + "/storage/" + key}};
+    Json answer = {
+        {"hash", hash}, {"key", key}, {"photo_id", std::to_string(photo)}, {"url", core.baseUrl() + "/storage/" + key}};
     for (const auto& [k, v] : pairs)
         if (k.rfind("x:", 0) == 0) answer[k] = v;
     return ApiReply::json(answer);
@@ -239,8 +246,9 @@ ApiReply storageFile(AppServer::Core& core, const std::string& key) {
 ApiReply aboutPage() {
     ApiReply page;
     page.contentType = "text/html; charset=utf-8";
-    page.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>About Zelvo</title></head><body>"
-                "<h1>Zelvo</h1><p>Zelvo records your runs, walks and rides.</p></body></html>";
+    page.body =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>About Zelvo</title></head><body>"
+        "<h1>Zelvo</h1><p>Zelvo records your runs, walks and rides.</p></body></html>";
     return page;
 }
 
@@ -250,8 +258,9 @@ ApiReply sharePage(AppServer::Core& core, const std::string& slug) {
     Json post = slug.empty() ? Json() : core.db.queryOne("SELECT * FROM dynamics WHERE slug = ?", {slug});
     if (post.is_null()) {
         page.status = 404;
-        page.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Zelvo</title></head>"
-                    "<body><p>This share is not known.</p></body></html>";
+        page.body =
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Zelvo</title></head>"
+            "<body><p>This share is not known.</p></body></html>";
         return page;
     }
     Json user = core.userRow(post["user_id"].get<std::int64_t>());

@@ -109,9 +109,15 @@ ApiReply messagesRead(AppServer::Core& core, const ApiRequest& r) {
 }
 
 Json messagesInboxDict(const Json& row) {
-    return {{"id", row["msg_id"]},       {"time", row["time"]},  {"title", row["title"]},
-            {"msg", row["msg"]},         {"image", row["image"]}, {"status", row["status"]},
-            {"type", row["type"]},       {"url", row["url"]},     {"has_open", row["has_open"].get<std::int64_t>() != 0},
+    return {{"id", row["msg_id"]},
+            {"time", row["time"]},
+            {"title", row["title"]},
+            {"msg", row["msg"]},
+            {"image", row["image"]},
+            {"status", row["status"]},
+            {"type", row["type"]},
+            {"url", row["url"]},
+            {"has_open", row["has_open"].get<std::int64_t>() != 0},
             {"is_run", row["is_run"].get<std::int64_t>() != 0}};
 }
 
@@ -149,10 +155,8 @@ ApiReply messagesInboxRead(AppServer::Core& core, const ApiRequest& r) {
 
 const std::vector<ApiRoute>& messageRoutes() {
     static const std::vector<ApiRoute> routes = {
-        {"/sport/send_message", true, &messagesSend},
-        {"/sport/get_message", true, &messagesPage},
-        {"/sport/read_message", true, &messagesRead},
-        {"/message/user_msgs", true, &messagesInbox},
+        {"/sport/send_message", true, &messagesSend},         {"/sport/get_message", true, &messagesPage},
+        {"/sport/read_message", true, &messagesRead},         {"/message/user_msgs", true, &messagesInbox},
         {"/message/mark_msg_read", true, &messagesInboxRead},
     };
     return routes;
@@ -177,9 +181,7 @@ std::int64_t AppServer::addPrivateMessage(std::int64_t from, std::int64_t to, co
     std::lock_guard<std::mutex> lock(core_->mutex);
     try {
         messagesEnsureTables(core_->db);
-    } catch (const Refusal&) {
-        return 0;
-    }
+    } catch (const Refusal&) { return 0; }
     if (!core_->db.exec("INSERT INTO private_messages(from_user_id, to_user_id, content, time) VALUES (?, ?, ?, ?)",
                         {from, to, content, time}))
         return 0;
@@ -190,9 +192,7 @@ std::int64_t AppServer::addInboxMessage(std::int64_t userId, const Json& message
     std::lock_guard<std::mutex> lock(core_->mutex);
     try {
         messagesEnsureTables(core_->db);
-    } catch (const Refusal&) {
-        return 0;
-    }
+    } catch (const Refusal&) { return 0; }
     const Json m = message.is_object() ? message : Json::object();
     if (!core_->db.exec(
             "INSERT INTO user_msgs(user_id, time, title, msg, image, type, url, status, has_open, is_run) "

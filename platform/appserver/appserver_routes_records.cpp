@@ -159,9 +159,9 @@ std::size_t recordsPointCount(const std::string& field, const std::string& text)
 
 Json recordsDict(const Json& row) {
     Json d = Json::object();
-    for (const char* key : {"runner_id", "user_id", "kind_id", "distance", "cost_time", "avg_pace", "avg_speed",
-                            "time", "activity_id", "caloric", "weather", "feeling", "location_sdk", "inner_kind",
-                            "run_source", "audio_id", "status", "points"}) {
+    for (const char* key : {"runner_id", "user_id", "kind_id", "distance", "cost_time", "avg_pace", "avg_speed", "time",
+                            "activity_id", "caloric", "weather", "feeling", "location_sdk", "inner_kind", "run_source",
+                            "audio_id", "status", "points"}) {
         auto it = row.find(key);
         if (it != row.end() && !it->is_null()) d[key] = *it;
     }
@@ -170,7 +170,8 @@ Json recordsDict(const Json& row) {
 
 Json recordsOwned(AppServer::Core& core, std::int64_t runnerId, std::int64_t userId) {
     Json row = core.db.queryOne("SELECT * FROM records WHERE runner_id = ? AND user_id = ?", {runnerId, userId});
-    if (row.is_null()) throw Refusal{1, "user " + std::to_string(userId) + " has no record " + std::to_string(runnerId)};
+    if (row.is_null())
+        throw Refusal{1, "user " + std::to_string(userId) + " has no record " + std::to_string(runnerId)};
     return row;
 }
 
@@ -207,13 +208,25 @@ ApiReply recordsReport(AppServer::Core& core, const ApiRequest& r) {
         if (runnerId && *runnerId < 0) localId = *runnerId;
         existing = localId ? core.db.queryOne("SELECT * FROM records WHERE user_id = ? AND local_id = ? AND time = ?",
                                               {user, *localId, time})
-                           : core.db.queryOne("SELECT * FROM records WHERE user_id = ? AND local_id IS NULL AND "
-                                              "kind_id = ? AND time = ?",
-                                              {user, kind, time});
+                           : core.db.queryOne(
+                                 "SELECT * FROM records WHERE user_id = ? AND local_id IS NULL AND "
+                                 "kind_id = ? AND time = ?",
+                                 {user, kind, time});
     }
-    const Json values = {kind,          distance,           cost,           recordsOpt(pace), recordsOpt(speed),
-                         time,          recordsOpt(activity), recordsOpt(caloric), recordsOpt(weather),
-                         recordsOpt(feeling), recordsOpt(sdk), recordsOpt(innerKind), recordsOpt(runSource), r.now};
+    const Json values = {kind,
+                         distance,
+                         cost,
+                         recordsOpt(pace),
+                         recordsOpt(speed),
+                         time,
+                         recordsOpt(activity),
+                         recordsOpt(caloric),
+                         recordsOpt(weather),
+                         recordsOpt(feeling),
+                         recordsOpt(sdk),
+                         recordsOpt(innerKind),
+                         recordsOpt(runSource),
+                         r.now};
     std::int64_t id = 0;
     if (existing.is_null()) {
         Json params = {user, recordsOpt(localId)};
@@ -232,10 +245,11 @@ ApiReply recordsReport(AppServer::Core& core, const ApiRequest& r) {
         id = existing["runner_id"].get<std::int64_t>();
         Json params = values;
         params.push_back(id);
-        core.db.exec("UPDATE records SET kind_id = ?, distance = ?, cost_time = ?, avg_pace = ?, avg_speed = ?, "
-                     "time = ?, activity_id = ?, caloric = ?, weather = ?, feeling = ?, location_sdk = ?, "
-                     "inner_kind = ?, run_source = ?, updated = ? WHERE runner_id = ?",
-                     params);
+        core.db.exec(
+            "UPDATE records SET kind_id = ?, distance = ?, cost_time = ?, avg_pace = ?, avg_speed = ?, "
+            "time = ?, activity_id = ?, caloric = ?, weather = ?, feeling = ?, location_sdk = ?, "
+            "inner_kind = ?, run_source = ?, updated = ? WHERE runner_id = ?",
+            params);
         if (detail)
             core.db.exec("UPDATE records SET detail = ?, points = ? WHERE runner_id = ?",
                          {*detail, static_cast<std::int64_t>(points), id});
@@ -275,9 +289,11 @@ ApiReply recordsList(AppServer::Core& core, const ApiRequest& r) {
         where += " AND kind_id <> ?";
         params.push_back(kRecordsRideKind);
     }
-    Json totals = core.db.queryOne("SELECT COUNT(*) AS n, COALESCE(SUM(distance), 0) AS d, "
-                                   "COALESCE(SUM(cost_time), 0) AS t FROM records WHERE " + where,
-                                   params);
+    Json totals = core.db.queryOne(
+        "SELECT COUNT(*) AS n, COALESCE(SUM(distance), 0) AS d, "
+        "COALESCE(SUM(cost_time), 0) AS t FROM records WHERE " +
+            where,
+        params);
     Json pageParams = params;
     std::string sql = "SELECT * FROM records WHERE " + where;
     if (one) {
@@ -341,12 +357,17 @@ ApiReply recordsAim(AppServer::Core& core, const ApiRequest& r) {
     const double dayStart = std::floor((r.now + zone) / kAimDay) * kAimDay - zone;
     Json days = Json::array();
     for (std::int64_t kind : {std::int64_t{0}, kRecordsRideKind, std::int64_t{4}}) {
-        Json sum = core.db.queryOne("SELECT COALESCE(SUM(distance), 0) AS d FROM records WHERE user_id = ? AND "
-                                    "kind_id = ? AND time >= ? AND time < ?",
-                                    {user, kind, dayStart, dayStart + kAimDay});
+        Json sum = core.db.queryOne(
+            "SELECT COALESCE(SUM(distance), 0) AS d FROM records WHERE user_id = ? AND "
+            "kind_id = ? AND time >= ? AND time < ?",
+            {user, kind, dayStart, dayStart + kAimDay});
         const double today = sum.value("d", 0.0);
-        days.push_back({{"kind_id", kind},        {"today_distance", today}, {"aim_distance", kAimMetres},
-                        {"aim_add_percent", 0},   {"today_reward", 0},       {"reward", 0},
+        days.push_back({{"kind_id", kind},
+                        {"today_distance", today},
+                        {"aim_distance", kAimMetres},
+                        {"aim_add_percent", 0},
+                        {"today_reward", 0},
+                        {"reward", 0},
                         {"status", today >= kAimMetres ? 3 : 0}});
     }
     return ApiReply::ok({{"day_infos", days}, {"new_rewards", announcedRedPackets(core, user)}});

@@ -33,12 +33,12 @@ struct BuiltInPrize {
 // The prize tables the server starts with. The roulette shows eight prizes
 // around its start control; the ninth entry stands in the centre and is never won.
 const std::vector<BuiltInPrize>& builtInPrizes(const std::string& kind) {
-    static const std::vector<BuiltInPrize> roulette = {
-        {"1.88元", 188, 5}, {"0.18元", 18, 30}, {"0.58元", 58, 20}, {"8.88元", 888, 1}, {"0.28元", 28, 25},
-        {"2.88元", 288, 3}, {"0.38元", 38, 20}, {"5.88元", 588, 2}, {"抽奖", 0, 0}};
-    static const std::vector<BuiltInPrize> share = {{"0.01元", 1, 40}, {"0.05元", 5, 30}, {"0.10元", 10, 20},
-                                                    {"0.88元", 88, 10}};
-    static const std::vector<BuiltInPrize> other = {{"0.05元", 5, 30}, {"0.10元", 10, 30}, {"0.20元", 20, 20},
+    static const std::vector<BuiltInPrize> roulette = {{"1.88元", 188, 5}, {"0.18元", 18, 30}, {"0.58元", 58, 20},
+                                                       {"8.88元", 888, 1}, {"0.28元", 28, 25}, {"2.88元", 288, 3},
+                                                       {"0.38元", 38, 20}, {"5.88元", 588, 2}, {"抽奖", 0, 0}};
+    static const std::vector<BuiltInPrize> share = {
+        {"0.01元", 1, 40}, {"0.05元", 5, 30}, {"0.10元", 10, 20}, {"0.88元", 88, 10}};
+    static const std::vector<BuiltInPrize> other = {{"0.05元", 5, 30},  {"0.10元", 10, 30}, {"0.20元", 20, 20},
                                                     {"0.50元", 50, 12}, {"0.88元", 88, 6},  {"1.00元", 100, 2}};
     if (kind == std::to_string(kRoulettePacket)) return roulette;
     if (kind == "share") return share;
@@ -47,10 +47,11 @@ const std::vector<BuiltInPrize>& builtInPrizes(const std::string& kind) {
 
 // The prize table of a kind ("11", "share", or any other red-packet type).
 Json prizeTable(AppServer::Core& core, const std::string& kind) {
-    Json rows = core.db.query("SELECT title, amount, weight FROM reward_prizes WHERE prize_kind = ? ORDER BY pos",
-                              {kind});
+    Json rows =
+        core.db.query("SELECT title, amount, weight FROM reward_prizes WHERE prize_kind = ? ORDER BY pos", {kind});
     if (!rows.empty()) return rows;
-    for (const auto& p : builtInPrizes(kind)) rows.push_back({{"title", p.title}, {"amount", p.amount}, {"weight", p.weight}});
+    for (const auto& p : builtInPrizes(kind))
+        rows.push_back({{"title", p.title}, {"amount", p.amount}, {"weight", p.weight}});
     return rows;
 }
 
@@ -86,9 +87,10 @@ ApiReply redPacketDrawNew(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
     const std::int64_t reType = r.requiredInt("re_type", 0, INT32_MAX);
     const auto groupRun = r.optionalInt("group_run_id", 1, INT64_MAX);
-    Json packet = core.db.queryOne("SELECT packet_id, info FROM red_packets WHERE user_id = ? AND re_type = ? AND "
-                                   "drawn = 0 AND group_run_id IS ? ORDER BY packet_id LIMIT 1",
-                                   {user, reType, groupRun ? Json(*groupRun) : Json()});
+    Json packet = core.db.queryOne(
+        "SELECT packet_id, info FROM red_packets WHERE user_id = ? AND re_type = ? AND "
+        "drawn = 0 AND group_run_id IS ? ORDER BY packet_id LIMIT 1",
+        {user, reType, groupRun ? Json(*groupRun) : Json()});
     Json answer = Json::object();
     std::int64_t amount = 0;
     std::string title;
@@ -110,7 +112,8 @@ ApiReply redPacketDrawNew(AppServer::Core& core, const ApiRequest& r) {
         if (member.is_null()) throw Refusal{1, "there is no red packet of this kind to draw"};
         amount = member["reward"].get<std::int64_t>();
         title = "团队挑战赛红包";
-        core.db.exec("UPDATE group_run_members SET drawn = 1 WHERE group_run_id = ? AND user_id = ?", {*groupRun, user});
+        core.db.exec("UPDATE group_run_members SET drawn = 1 WHERE group_run_id = ? AND user_id = ?",
+                     {*groupRun, user});
     } else {
         throw Refusal{1, "there is no red packet of this kind to draw"};
     }
@@ -123,10 +126,11 @@ ApiReply redPacketDrawNew(AppServer::Core& core, const ApiRequest& r) {
 
 ApiReply redPacketWalletTotals(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
-    Json sums = core.db.queryOne("SELECT COALESCE(SUM(CASE WHEN type = 0 THEN reward END), 0) AS red, "
-                                 "COALESCE(SUM(CASE WHEN type = 1 THEN reward END), 0) AS cash "
-                                 "FROM wallet_deals WHERE user_id = ?",
-                                 {user});
+    Json sums = core.db.queryOne(
+        "SELECT COALESCE(SUM(CASE WHEN type = 0 THEN reward END), 0) AS red, "
+        "COALESCE(SUM(CASE WHEN type = 1 THEN reward END), 0) AS cash "
+        "FROM wallet_deals WHERE user_id = ?",
+        {user});
     return ApiReply::ok({{"total_reward", sums["red"]}, {"total_cash", sums["cash"]}});
 }
 

@@ -28,9 +28,10 @@ ApiReply rewardsGetOrder(AppServer::Core& core, const ApiRequest& r) {
     if (end == money.c_str() || *end != '\0' || !(amount > 0) || amount > 1e7)
         throw Refusal{1, "money must be a positive amount"};
     const std::string orderId = "ZV" + AppServer::Core::randomToken().substr(0, 20);
-    core.db.exec("INSERT INTO orders(order_id, user_id, money, pay_type, pay_source, pay_id, paid, created) "
-                 "VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
-                 {orderId, user, money, payType, source, payId, r.now});
+    core.db.exec(
+        "INSERT INTO orders(order_id, user_id, money, pay_type, pay_source, pay_id, paid, created) "
+        "VALUES (?, ?, ?, ?, ?, ?, 0, ?)",
+        {orderId, user, money, payType, source, payId, r.now});
     Json answer = {{"order_id", orderId}};
     // Signed by the server with keys the app never holds.
     const std::string sign = crypto::sha256Hex(orderId + ":" + money + ":" + core.options.secret);

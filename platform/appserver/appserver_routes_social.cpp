@@ -26,10 +26,11 @@ ApiReply socialUserNum(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t fresh =
         self ? socialCount(core, "SELECT COUNT(*) AS n FROM follows WHERE followed = ? AND seen = 0", user) : 0;
     if (self) core.db.exec("UPDATE follows SET seen = 1 WHERE followed = ?", {user});
-    return ApiReply::ok({{"follow_num", socialCount(core, "SELECT COUNT(*) AS n FROM follows WHERE follower = ?", user)},
-                         {"followed_num", socialCount(core, "SELECT COUNT(*) AS n FROM follows WHERE followed = ?", user)},
-                         {"new_followed_num", fresh},
-                         {"dynamic_num", socialCount(core, "SELECT COUNT(*) AS n FROM dynamics WHERE user_id = ?", user)}});
+    return ApiReply::ok(
+        {{"follow_num", socialCount(core, "SELECT COUNT(*) AS n FROM follows WHERE follower = ?", user)},
+         {"followed_num", socialCount(core, "SELECT COUNT(*) AS n FROM follows WHERE followed = ?", user)},
+         {"new_followed_num", fresh},
+         {"dynamic_num", socialCount(core, "SELECT COUNT(*) AS n FROM dynamics WHERE user_id = ?", user)}});
 }
 
 // 1 the user follows the other, 3 both follow each other, 2 only the other
@@ -96,11 +97,10 @@ ApiReply socialUserFollow(AppServer::Core& core, const ApiRequest& r) {
             if (!key) throw Refusal{1, "cursor is not a list key"};
             // Older rows: the page right after the key. Newer rows: the
             // nearest ones above it first, turned to the list's order.
-            const std::string sql =
-                cursor ? base + " AND (created < ? OR (created = ? AND " + id + " > ?)) ORDER BY created DESC, " + id +
-                             " LIMIT ?"
-                       : base + " AND (created > ? OR (created = ? AND " + id + " < ?)) ORDER BY created, " + id +
-                             " DESC LIMIT ?";
+            const std::string sql = cursor ? base + " AND (created < ? OR (created = ? AND " + id +
+                                                 " > ?)) ORDER BY created DESC, " + id + " LIMIT ?"
+                                           : base + " AND (created > ? OR (created = ? AND " + id +
+                                                 " < ?)) ORDER BY created, " + id + " DESC LIMIT ?";
             for (const auto& row : core.db.query(sql, {shown, key->first, key->first, key->second, end - begin}))
                 rows.push_back(row);
             if (since) std::reverse(rows.begin(), rows.end());

@@ -67,7 +67,8 @@ ApiReply AppServer::standinSetup(const std::string& op, const Json& args) {
                 if (row.value("phone", std::string()) == phone) return ApiReply::ok({{"user_id", row["id"]}});
             throw Refusal{9, "the number is not registered"};
         }
-        if (op == "records") return ApiReply::ok({{"records", standinRowsOf(*this, "records", standinUser(args, "user_id"))}});
+        if (op == "records")
+            return ApiReply::ok({{"records", standinRowsOf(*this, "records", standinUser(args, "user_id"))}});
         if (op == "wallet_deals")
             return ApiReply::ok({{"deals", standinRowsOf(*this, "wallet_deals", standinUser(args, "user_id"))}});
         if (op == "add_wallet_deal") {
@@ -96,9 +97,7 @@ ApiReply AppServer::standinSetup(const std::string& op, const Json& args) {
                                  {"was_asked", hasFriendRequest(b, a)}});
         }
         throw Refusal{1, "no set-up operation " + op};
-    } catch (const Refusal& refusal) {
-        return ApiReply::json({{"code", refusal.code}, {"msg", refusal.msg}});
-    }
+    } catch (const Refusal& refusal) { return ApiReply::json({{"code", refusal.code}, {"msg", refusal.msg}}); }
 }
 
 }  // namespace platform::appserver

@@ -38,9 +38,10 @@ std::int64_t statsWeekStart(std::int64_t t, std::int64_t zone) {
 ApiReply statsSportStat(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
     const std::int64_t kind = r.optionalInt("kind_id", 0, 99).value_or(kStatsRideKind);
-    Json t = core.db.queryOne("SELECT COUNT(*) AS n, COALESCE(SUM(distance), 0) AS d, COALESCE(SUM(cost_time), 0) AS c, "
-                              "COALESCE(MAX(distance), 0) AS m FROM records WHERE user_id = ? AND kind_id = ?",
-                              {user, kind});
+    Json t = core.db.queryOne(
+        "SELECT COUNT(*) AS n, COALESCE(SUM(distance), 0) AS d, COALESCE(SUM(cost_time), 0) AS c, "
+        "COALESCE(MAX(distance), 0) AS m FROM records WHERE user_id = ? AND kind_id = ?",
+        {user, kind});
     return ApiReply::ok({{"kind_id", kind},
                          {"total_cnt", answer::integer(t["n"]).value_or(0)},
                          {"total_distance", answer::number(t["d"]).value_or(0)},
@@ -74,9 +75,10 @@ StatsWeek statsWeekOf(AppServer::Core& core, std::int64_t user, std::int64_t beg
 
 // The share of other active users of the week who ran farther, in percent.
 std::int64_t statsRank(AppServer::Core& core, std::int64_t user, std::int64_t begin, double distance) {
-    Json others = core.db.query("SELECT user_id, SUM(distance) AS d FROM records WHERE kind_id != ? AND time >= ? AND "
-                                "time < ? AND user_id != ? GROUP BY user_id",
-                                {kStatsRideKind, begin, begin + kStatsWeek, user});
+    Json others = core.db.query(
+        "SELECT user_id, SUM(distance) AS d FROM records WHERE kind_id != ? AND time >= ? AND "
+        "time < ? AND user_id != ? GROUP BY user_id",
+        {kStatsRideKind, begin, begin + kStatsWeek, user});
     if (others.empty()) return 0;
     std::size_t farther = 0;
     for (const Json& o : others)
@@ -130,7 +132,8 @@ ApiReply statsShareReward(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t user = r.actingUser();
     const std::int64_t operation = r.requiredInt("operation", 1, 2);
     const std::int64_t day = (static_cast<std::int64_t>(r.now) + kStatsZoneOffset) / kStatsDay;
-    const bool drawn = !core.db.queryOne("SELECT day FROM share_rewards WHERE user_id = ? AND day = ?", {user, day}).is_null();
+    const bool drawn =
+        !core.db.queryOne("SELECT day FROM share_rewards WHERE user_id = ? AND day = ?", {user, day}).is_null();
     if (drawn) throw Refusal{1, "today's share red packet has been drawn"};
     if (operation == 1) return ApiReply::ok({{"reward", 1}});
     core.db.exec("INSERT INTO share_rewards(user_id, day, created) VALUES (?, ?, ?)", {user, day, r.now});

@@ -89,11 +89,11 @@ ApiReply walletInviteTop(AppServer::Core& core, const ApiRequest& r) {
     const std::int64_t count = std::min(end - begin, kInviteTopMax);
     Json infos = Json::array();
     std::int64_t rank = begin;
-    for (const Json& row :
-         core.db.query("SELECT i.inviter AS user_id, u.nick AS nick, u.phone AS phone, COUNT(*) AS people, SUM(i.money) AS money "
-                       "FROM invite_rewards i JOIN users u ON u.id = i.inviter GROUP BY i.inviter "
-                       "ORDER BY money DESC, people DESC, i.inviter LIMIT ? OFFSET ?",
-                       {count, begin}))
+    for (const Json& row : core.db.query(
+             "SELECT i.inviter AS user_id, u.nick AS nick, u.phone AS phone, COUNT(*) AS people, SUM(i.money) AS money "
+             "FROM invite_rewards i JOIN users u ON u.id = i.inviter GROUP BY i.inviter "
+             "ORDER BY money DESC, people DESC, i.inviter LIMIT ? OFFSET ?",
+             {count, begin}))
         infos.push_back({{"user_id", row["user_id"]},
                          {"nick", publicNick(row)},
                          {"people_cnt", row["people"]},

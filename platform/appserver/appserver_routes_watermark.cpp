@@ -145,9 +145,10 @@ std::string watermarkPictureUrl(AppServer::Core& core, const WatermarkPicture& p
         !files::exists(path)) {
         const std::string bytes = picture.make();
         if (!bytes.empty() && files::writeAtomic(path, bytes))
-            core.db.exec("INSERT OR REPLACE INTO photos(user_id, source, file_key, size, mime, created) VALUES (0, "
-                         "'mask', ?, ?, 'image/png', ?)",
-                         {std::string(picture.key), static_cast<std::int64_t>(bytes.size()), core.now()});
+            core.db.exec(
+                "INSERT OR REPLACE INTO photos(user_id, source, file_key, size, mime, created) VALUES (0, "
+                "'mask', ?, ?, 'image/png', ?)",
+                {std::string(picture.key), static_cast<std::int64_t>(bytes.size()), core.now()});
     }
     return core.baseUrl() + "/storage/" + picture.key;
 }
@@ -161,41 +162,85 @@ Json watermarkBuiltInMasks(AppServer::Core& core) {
         {{"support_mask", 0},
          {"preview", url["mask-preview-classic.png"]},
          {"content",
-          {{{"type", 3}, {"default_x_c", 0.5}, {"default_y_c", 1.2}, {"text_size", 22}, {"value", {"distance", "duration"}}},
+          {{{"type", 3},
+            {"default_x_c", 0.5},
+            {"default_y_c", 1.2},
+            {"text_size", 22},
+            {"value", {"distance", "duration"}}},
            logoTopLeft}}},
         // A band the user can drag, holding every figure of a run.
         {{"support_mask", 1},
          {"preview", url["mask-preview-run.png"]},
          {"content",
-          {{{"type", 4}, {"default_x", 0.04}, {"default_y", 1.04}, {"w", 0.92}, {"h", 0.24}, {"move_able", 1},
+          {{{"type", 4},
+            {"default_x", 0.04},
+            {"default_y", 1.04},
+            {"w", 0.92},
+            {"h", 0.24},
+            {"move_able", 1},
             {"sub",
-             {{{"type", 2}, {"default_x", 0}, {"default_y", 0}, {"w", 0.92}, {"h", 0.24}, {"mask_file", url["mask-band.png"]}},
-              {{"type", 3}, {"default_x_c", 0.46}, {"default_y_c", 0.12}, {"text_size", 17},
+             {{{"type", 2},
+               {"default_x", 0},
+               {"default_y", 0},
+               {"w", 0.92},
+               {"h", 0.24},
+               {"mask_file", url["mask-band.png"]}},
+              {{"type", 3},
+               {"default_x_c", 0.46},
+               {"default_y_c", 0.12},
+               {"text_size", 17},
                {"value", {"distance", "avg_pace", "duration"}}}}}},
            {{"type", 1}, {"default_x", 0.66}, {"default_y", 0.04}}}}},
         // A ride's band at the top.
         {{"support_mask", 2},
          {"preview", url["mask-preview-ride.png"]},
          {"content",
-          {{{"type", 4}, {"default_x", 0.04}, {"default_y", 0.04}, {"w", 0.92}, {"h", 0.24}, {"move_able", 1},
+          {{{"type", 4},
+            {"default_x", 0.04},
+            {"default_y", 0.04},
+            {"w", 0.92},
+            {"h", 0.24},
+            {"move_able", 1},
             {"sub",
-             {{{"type", 2}, {"default_x", 0}, {"default_y", 0}, {"w", 0.92}, {"h", 0.24}, {"mask_file", url["mask-band.png"]}},
-              {{"type", 3}, {"default_x_c", 0.46}, {"default_y_c", 0.12}, {"text_size", 18},
+             {{{"type", 2},
+               {"default_x", 0},
+               {"default_y", 0},
+               {"w", 0.92},
+               {"h", 0.24},
+               {"mask_file", url["mask-band.png"]}},
+              {{"type", 3},
+               {"default_x_c", 0.46},
+               {"default_y_c", 0.12},
+               {"text_size", 18},
                {"value", {"distance", "avg_pace", "duration"}}}}}},
            {{"type", 1}, {"default_x", 0.04}, {"default_y", 1.22}}}}},
         // Steps and calories across the middle.
         {{"support_mask", 3},
          {"preview", url["mask-preview-walk.png"]},
          {"content",
-          {{{"type", 2}, {"default_x", 0.05}, {"default_y", 0.6}, {"w", 0.9}, {"h", 0.22}, {"move_able", 0},
+          {{{"type", 2},
+            {"default_x", 0.05},
+            {"default_y", 0.6},
+            {"w", 0.9},
+            {"h", 0.22},
+            {"move_able", 0},
             {"mask_file", url["mask-band.png"]}},
-           {{"type", 3}, {"default_x_c", 0.5}, {"default_y_c", 0.71}, {"text_size", 20}, {"value", {"distance", "avg_pace"}}},
+           {{"type", 3},
+            {"default_x_c", 0.5},
+            {"default_y_c", 0.71},
+            {"text_size", 20},
+            {"value", {"distance", "avg_pace"}}},
            logoTopLeft}}},
         // The distance on a corner badge.
         {{"support_mask", 0},
          {"preview", url["mask-preview-badge.png"]},
          {"content",
-          {{{"type", 2}, {"default_x", 0.6}, {"default_y", 0.05}, {"w", 0.36}, {"h", 0.17}, {"move_able", 1},
+          {{{"type", 2},
+            {"default_x", 0.6},
+            {"default_y", 0.05},
+            {"w", 0.36},
+            {"h", 0.17},
+            {"move_able", 1},
             {"mask_file", url["mask-badge.png"]}},
            {{"type", 3}, {"default_x_c", 0.8}, {"default_y_c", 0.135}, {"text_size", 20}, {"value", {"distance"}}},
            {{"type", 1}, {"default_x", 0.04}, {"default_y", 1.22}}}}},
@@ -240,9 +285,10 @@ ApiReply watermarkDynamic(AppServer::Core& core, const ApiRequest& r) {
     if (owned.is_null() || !owned["file_key"].is_string())
         throw Refusal{1, "photo " + std::to_string(photo) + " was not uploaded by user " + std::to_string(user)};
     const std::string slug = AppServer::Core::randomToken();
-    core.db.exec("INSERT INTO dynamics(user_id, slug, title, content, photo_ids, dynamic_type, created) VALUES (?, ?, "
-                 "'', ?, ?, 'shuiyin', ?)",
-                 {user, slug, feel, Json::array({photo}).dump(), r.now});
+    core.db.exec(
+        "INSERT INTO dynamics(user_id, slug, title, content, photo_ids, dynamic_type, created) VALUES (?, ?, "
+        "'', ?, ?, 'shuiyin', ?)",
+        {user, slug, feel, Json::array({photo}).dump(), r.now});
     const std::int64_t day = (static_cast<std::int64_t>(r.now) + kWatermarkZoneOffset) / kWatermarkDay;
     const bool drawn =
         !core.db.queryOne("SELECT day FROM share_rewards WHERE user_id = ? AND day = ?", {user, day}).is_null();

@@ -64,8 +64,8 @@ bool AudioSession::setActive(bool active, bool notifyOthersOnDeactivation, std::
             }
             active_ = active;
         }
-        calls_.push_back({active ? Call::Activate : Call::Deactivate, category_, options_,
-                          notifyOthersOnDeactivation, ok});
+        calls_.push_back(
+            {active ? Call::Activate : Call::Deactivate, category_, options_, notifyOthersOnDeactivation, ok});
         if (!ok) return false;
     }
     if (notify) {

@@ -36,11 +36,11 @@ enum UploadErrorCode : int {
 };
 
 struct UploadError {
-    std::string domain;   // kErrorDomain, or the transport's domain
-    int code = 0;         // an UploadErrorCode, a transport code, or the HTTP status
-    int httpStatus = 0;   // 0 when there was no answer
+    std::string domain;  // kErrorDomain, or the transport's domain
+    int code = 0;        // an UploadErrorCode, a transport code, or the HTTP status
+    int httpStatus = 0;  // 0 when there was no answer
     std::string message;
-    Json answer;          // the storage's answer when it sent JSON; null otherwise
+    Json answer;  // the storage's answer when it sent JSON; null otherwise
 };
 
 class UploaderDelegate {

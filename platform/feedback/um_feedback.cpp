@@ -21,7 +21,6 @@
 
 namespace net = platform::net;
 
-
 namespace {
 
 // Earlier versions kept one thread for the device under this key.
@@ -52,9 +51,8 @@ std::function<std::string()>& umFeedbackOwnerSource() {
 }
 
 bool umFeedbackIsId(const std::string& id) {
-    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_';
-    });
+    return !id.empty() && id.size() <= 64 &&
+           std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
 }
 
 // A user id as a folder and key name: letters, digits, '-' and '_' as they
@@ -80,7 +78,8 @@ std::int64_t umFeedbackCode(const Json& answer) {
 
 std::string umFeedbackMessage(const Json& answer) {
     if (answer.is_object())
-        if (auto it = answer.find("msg"); it != answer.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+        if (auto it = answer.find("msg");
+            it != answer.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
             return it->get<std::string>();
     return "refused";
 }
@@ -97,7 +96,8 @@ std::optional<Json> UMFeedback::fittingReply(const Json& reply) {
         out[key] = *it;
     }
     // Ids name the device's files of a reply: letters, digits, '-' and '_'.
-    if (!out.contains("reply_id") || !umFeedbackIsId(out["reply_id"].get_ref<const std::string&>())) return std::nullopt;
+    if (!out.contains("reply_id") || !umFeedbackIsId(out["reply_id"].get_ref<const std::string&>()))
+        return std::nullopt;
     if (auto it = reply.find("audio"); it != reply.end()) out["audio"] = true;
     if (auto it = reply.find("audio_length"); it != reply.end()) {
         if (!it->is_number() || !(it->get<double>() >= 0 && it->get<double>() <= kLongestNoteSeconds))
@@ -113,7 +113,8 @@ std::optional<Json> UMFeedback::fittingReply(const Json& reply) {
         // Whole milliseconds; a fraction is dropped.
         if (!it->is_number() || !(it->get<double>() >= 0 && it->get<double>() <= static_cast<double>(kLatestMs)))
             return std::nullopt;
-        out["created_at"] = umFeedbackIsInteger(*it) ? it->get<std::int64_t>() : static_cast<std::int64_t>(it->get<double>());
+        out["created_at"] =
+            umFeedbackIsInteger(*it) ? it->get<std::int64_t>() : static_cast<std::int64_t>(it->get<double>());
     }
     if (auto it = reply.find("is_failed"); it != reply.end()) {
         if (!it->is_boolean()) return std::nullopt;
@@ -170,7 +171,8 @@ std::string UMFeedback::threadId() {
         id = *old;
     } else {
         std::ostringstream hex;
-        for (int i = 0; i < 4; ++i) hex << std::hex << std::setw(8) << std::setfill('0') << platform::crypto::random32();
+        for (int i = 0; i < 4; ++i)
+            hex << std::hex << std::setw(8) << std::setfill('0') << platform::crypto::random32();
         id = hex.str();
     }
     defaults.remove(kDeviceThreadKey);
@@ -246,8 +248,8 @@ std::shared_ptr<UMRecorder> UMFeedback::getRecorder() {
 std::string UMFeedback::localId() {
     // Unique across restarts: kept replies keep their local ids.
     std::ostringstream hex;
-    hex << "local-" << std::hex << std::setw(8) << std::setfill('0') << platform::crypto::random32()
-        << std::setw(8) << std::setfill('0') << platform::crypto::random32() << "-" << std::dec << ++nextLocal_;
+    hex << "local-" << std::hex << std::setw(8) << std::setfill('0') << platform::crypto::random32() << std::setw(8)
+        << std::setfill('0') << platform::crypto::random32() << "-" << std::dec << ++nextLocal_;
     return hex.str();
 }
 
@@ -299,7 +301,8 @@ void UMFeedback::post(const std::shared_ptr<platform::gfx::Image>& mediaImage) {
     const auto full = mediaImage->jpegData();
     const auto size = mediaImage->size();
     const double fit = std::min(kThumbWidth / std::max(1.0, size.width), kThumbHeight / std::max(1.0, size.height));
-    auto thumb = mediaImage->resized({std::max(1.0, std::round(size.width * fit)), std::max(1.0, std::round(size.height * fit))});
+    auto thumb = mediaImage->resized(
+        {std::max(1.0, std::round(size.width * fit)), std::max(1.0, std::round(size.height * fit))});
     const auto thumbBytes = thumb ? thumb->pngData() : std::vector<std::uint8_t>{};
     Outgoing out;
     out.image = std::string(full.begin(), full.end());
@@ -310,11 +313,8 @@ void UMFeedback::post(const std::shared_ptr<platform::gfx::Image>& mediaImage) {
     platform::files::writeAtomic(dir + "/" + id + ".png", *out.thumb);
     images_[id] = mediaImage;
     thumbs_[id] = thumb;
-    replies_.push_back({{"type", "user_reply"},
-                        {"content", ""},
-                        {"pic_id", id},
-                        {"reply_id", id},
-                        {"created_at", platform::nowMs()}});
+    replies_.push_back(
+        {{"type", "user_reply"}, {"content", ""}, {"pic_id", id}, {"reply_id", id}, {"created_at", platform::nowMs()}});
     outgoing_[id] = std::move(out);
     savePending();
     send(id);
@@ -366,7 +366,8 @@ void UMFeedback::sent(const std::string& id, const net::Result& result) {
     Json answer = result.ok() ? platform::parseJson(result.response.body) : Json();
     std::optional<Json> kept;
     if (error.ok() && umFeedbackCode(answer) == 0 && answer.contains("reply")) kept = fittingReply(answer["reply"]);
-    if (error.ok() && !kept) error = net::NetError::make(net::NetErrorCode::BadServerResponse, umFeedbackMessage(answer));
+    if (error.ok() && !kept)
+        error = net::NetError::make(net::NetErrorCode::BadServerResponse, umFeedbackMessage(answer));
     if (reply) {
         if (error.ok()) {
             // The service's ids from now on; the files the device had follow them.
@@ -488,11 +489,11 @@ void UMFeedback::audioFor(const std::string& replyId, std::function<void(const s
     }
     const std::string path = folder() + "/audio-" + replyId + ".wav";
     if (platform::files::exists(path)) return done(path);
-    net::HttpClient::shared().send(net::Request::form(net::Method::Get, serviceUrl("audio/" + replyId),
-                                                      {{"thread", threadId()}}),
-                                   [path, done](const net::Result& result) {
-                                       if (!result.ok() || result.response.status != 200) return done("");
-                                       platform::files::makeDirectories(path.substr(0, path.rfind('/')));
-                                       done(platform::files::writeAtomic(path, result.response.body) ? path : "");
-                                   });
+    net::HttpClient::shared().send(
+        net::Request::form(net::Method::Get, serviceUrl("audio/" + replyId), {{"thread", threadId()}}),
+        [path, done](const net::Result& result) {
+            if (!result.ok() || result.response.status != 200) return done("");
+            platform::files::makeDirectories(path.substr(0, path.rfind('/')));
+            done(platform::files::writeAtomic(path, result.response.body) ? path : "");
+        });
 }

@@ -34,7 +34,8 @@ void UMRecorder::startRecording() {
         auto self = weak.lock();
         if (!self || !self->isRecording()) return;
         const double elapsed = self->recorder_->currentTime();
-        if (auto d = self->delegate_.lock()) d->updateDuration(std::min(elapsed, self->maximumDuration > 0 ? self->maximumDuration : elapsed));
+        if (auto d = self->delegate_.lock())
+            d->updateDuration(std::min(elapsed, self->maximumDuration > 0 ? self->maximumDuration : elapsed));
     });
     if (maximumDuration > 0)
         limit_ = platform::Timer::scheduled(maximumDuration, false, [weak](platform::Timer&) {

@@ -14,8 +14,8 @@
 #include <iterator>
 
 #include "platform/graphics/image.h"
-#include "platform/runtime/files.h"
 #include "platform/graphics/image_surface.h"
+#include "platform/runtime/files.h"
 
 namespace platform::gfx {
 
@@ -215,8 +215,8 @@ bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     if (data.empty()) return false;
     // Into an existing folder only, as a plain file write would.
     if (!files::isDirectory(path.parent_path().empty() ? std::string(".") : path.parent_path().string())) return false;
-    return files::writeAtomic(path.string(),
-                              std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), 0600);
+    return files::writeAtomic(path.string(), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                              0600);
 }
 
 }  // namespace
@@ -282,7 +282,8 @@ bool pngEncodeCore(const std::uint8_t* pixels, int w, int h, int stride, std::ve
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
     for (int y = 0; y < h; ++y)
-        png_write_row(png, const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)));
+        png_write_row(png,
+                      const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;

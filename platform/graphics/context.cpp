@@ -81,9 +81,7 @@ void appendPath(cairo_t* cr, const Path& path) {
         switch (e.op) {
             case Path::Op::Move: cairo_move_to(cr, e.p[0].x, e.p[0].y); break;
             case Path::Op::Line: cairo_line_to(cr, e.p[0].x, e.p[0].y); break;
-            case Path::Op::Curve:
-                cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
-                break;
+            case Path::Op::Curve: cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y); break;
             case Path::Op::Close: cairo_close_path(cr); break;
         }
     }
@@ -155,8 +153,7 @@ Context::Context(Size size, double scale, bool opaque) : size_(size), scale_(sca
     init(false, nullptr);
 }
 
-Context::Context(const Image& start)
-    : size_(start.size()), scale_(start.scale()), opaque_(start.isOpaque()) {
+Context::Context(const Image& start) : size_(start.size()), scale_(start.scale()), opaque_(start.isOpaque()) {
     init(true, &start);
 }
 
@@ -203,7 +200,8 @@ std::shared_ptr<Image> Context::image() {
     auto* s = static_cast<cairo_surface_t*>(surface_);
     cairo_surface_flush(s);
     auto img = ImageAccess::fromSurface(s, scale_, opaque_);
-    if (pixelWidth_ == 0 || pixelHeight_ == 0) return std::make_shared<Image>(pixelWidth_, pixelHeight_, scale_, opaque_);
+    if (pixelWidth_ == 0 || pixelHeight_ == 0)
+        return std::make_shared<Image>(pixelWidth_, pixelHeight_, scale_, opaque_);
     return img;
 }
 
@@ -217,7 +215,7 @@ void Context::save() {
 }
 
 void Context::restore() {
-    if (states_.size() <= 1) return;  // unbalanced restore: ignored
+    if (states_.size() <= 1) return;                                                  // unbalanced restore: ignored
     if (!layers_.empty() && states_.size() <= layers_.back().stateDepth + 1) return;  // ends with its layer
     popMasksAbove(states_.back().maskDepth);
     states_.pop_back();
@@ -316,8 +314,8 @@ void Context::drawShadow(F&& draw) {
         std::vector<std::uint8_t> alpha(static_cast<size_t>(w) * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                alpha[static_cast<size_t>(y) * w + x] =
-                    static_cast<std::uint8_t>(reinterpret_cast<std::uint32_t*>(d + static_cast<size_t>(y) * stride)[x] >> 24);
+                alpha[static_cast<size_t>(y) * w + x] = static_cast<std::uint8_t>(
+                    reinterpret_cast<std::uint32_t*>(d + static_cast<size_t>(y) * stride)[x] >> 24);
         boxBlurAlpha(alpha.data(), w, h, radius, 3);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -379,10 +377,12 @@ void Context::endTransparencyLayer() {
     st.shadowBlur = entry.shadowBlur;
     st.shadowColor = entry.shadowColor;
     double a = entry.alpha;
-    paint([&](cairo_t* cr) {
-        cairo_set_source(cr, pat);
-        cairo_paint_with_alpha(cr, cr == cr_ ? a : 1);
-    }, true);
+    paint(
+        [&](cairo_t* cr) {
+            cairo_set_source(cr, pat);
+            cairo_paint_with_alpha(cr, cr == cr_ ? a : 1);
+        },
+        true);
     st = saved;
     cairo_pattern_destroy(pat);
 }
@@ -426,7 +426,8 @@ void Context::addArcToPoint(Point p1, Point p2, double radius) {
         if (i == 0 && e.op == Path::Op::Move && currentPoint(cur)) continue;
         if (e.op == Path::Op::Move) cairo_move_to(cr_, e.p[0].x, e.p[0].y);
         else if (e.op == Path::Op::Line) cairo_line_to(cr_, e.p[0].x, e.p[0].y);
-        else if (e.op == Path::Op::Curve) cairo_curve_to(cr_, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
+        else if (e.op == Path::Op::Curve)
+            cairo_curve_to(cr_, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
     }
 }
 void Context::addRect(const Rect& r) { cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height()); }
@@ -452,13 +453,15 @@ void Context::fillPath(FillRule rule) {
     cairo_new_path(cr_);
     Color c = states_.back().fill;
     double a = states_.back().alpha;
-    paint([&](cairo_t* cr) {
-        cairo_new_path(cr);
-        cairo_append_path(cr, path);
-        cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        setColor(cr, c, a);
-        cairo_fill(cr);
-    }, true);
+    paint(
+        [&](cairo_t* cr) {
+            cairo_new_path(cr);
+            cairo_append_path(cr, path);
+            cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            setColor(cr, c, a);
+            cairo_fill(cr);
+        },
+        true);
     cairo_path_destroy(path);
 }
 
@@ -467,20 +470,22 @@ void Context::strokePath() {
     cairo_new_path(cr_);
     Color c = states_.back().stroke;
     double a = states_.back().alpha;
-    paint([&](cairo_t* cr) {
-        cairo_new_path(cr);
-        cairo_append_path(cr, path);
-        setColor(cr, c, a);
-        // A route is thousands of short strokes, each costing cairo's set-up
-        // more than its pixels: the coarser edge grid (17 coverage levels)
-        // and a quarter-pixel curve tolerance draw them in about half the
-        // time, with edges no eye tells apart at two or three pixels a point.
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
-        cairo_set_tolerance(cr, kStrokeTolerance);
-        cairo_stroke(cr);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-        cairo_set_tolerance(cr, kDefaultTolerance);
-    }, true);
+    paint(
+        [&](cairo_t* cr) {
+            cairo_new_path(cr);
+            cairo_append_path(cr, path);
+            setColor(cr, c, a);
+            // A route is thousands of short strokes, each costing cairo's set-up
+            // more than its pixels: the coarser edge grid (17 coverage levels)
+            // and a quarter-pixel curve tolerance draw them in about half the
+            // time, with edges no eye tells apart at two or three pixels a point.
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+            cairo_set_tolerance(cr, kStrokeTolerance);
+            cairo_stroke(cr);
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+            cairo_set_tolerance(cr, kDefaultTolerance);
+        },
+        true);
     cairo_path_destroy(path);
 }
 
@@ -489,14 +494,16 @@ void Context::fillAndStrokePath() {
     cairo_new_path(cr_);
     Color f = states_.back().fill, s = states_.back().stroke;
     double a = states_.back().alpha;
-    paint([&](cairo_t* cr) {
-        cairo_new_path(cr);
-        cairo_append_path(cr, path);
-        setColor(cr, f, a);
-        cairo_fill_preserve(cr);
-        setColor(cr, s, a);
-        cairo_stroke(cr);
-    }, true);
+    paint(
+        [&](cairo_t* cr) {
+            cairo_new_path(cr);
+            cairo_append_path(cr, path);
+            setColor(cr, f, a);
+            cairo_fill_preserve(cr);
+            setColor(cr, s, a);
+            cairo_stroke(cr);
+        },
+        true);
     cairo_path_destroy(path);
 }
 
@@ -598,10 +605,12 @@ void Context::clipToRect(const Rect& r) {
 void Context::fillAll(Color c) {
     Color col = c;
     double a = states_.back().alpha;
-    paint([&](cairo_t* cr) {
-        setColor(cr, col, a);
-        cairo_paint(cr);
-    }, true);
+    paint(
+        [&](cairo_t* cr) {
+            setColor(cr, col, a);
+            cairo_paint(cr);
+        },
+        true);
 }
 
 Rect Context::clipBounds() const {
@@ -617,59 +626,61 @@ void Context::drawLinearGradient(const Gradient& g, Point start, Point end, bool
     double dx = end.x - start.x, dy = end.y - start.y, len = std::hypot(dx, dy);
     if (len <= 0) return;
     double ux = dx / len, uy = dy / len, nx = -uy, ny = ux;
-    paint([&](cairo_t* cr) {
-        cairo_save(cr);
-        // Without an extension, nothing is painted before the start or after the end.
-        double before = extendBefore ? kFar : 0, after = extendAfter ? kFar : len;
-        cairo_new_path(cr);
-        auto pt = [&](double t, double n) {
-            return Point{start.x + ux * t + nx * n, start.y + uy * t + ny * n};
-        };
-        Point a = pt(-before, -kFar), b = pt(after, -kFar), c = pt(after, kFar), d = pt(-before, kFar);
-        cairo_move_to(cr, a.x, a.y);
-        cairo_line_to(cr, b.x, b.y);
-        cairo_line_to(cr, c.x, c.y);
-        cairo_line_to(cr, d.x, d.y);
-        cairo_close_path(cr);
-        cairo_clip(cr);
-        cairo_pattern_t* pat = gradientPattern(g, false, start, 0, end, 0);
-        cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
-        cairo_set_source(cr, pat);
-        cairo_paint(cr);
-        cairo_pattern_destroy(pat);
-        cairo_restore(cr);
-    }, false);
+    paint(
+        [&](cairo_t* cr) {
+            cairo_save(cr);
+            // Without an extension, nothing is painted before the start or after the end.
+            double before = extendBefore ? kFar : 0, after = extendAfter ? kFar : len;
+            cairo_new_path(cr);
+            auto pt = [&](double t, double n) { return Point{start.x + ux * t + nx * n, start.y + uy * t + ny * n}; };
+            Point a = pt(-before, -kFar), b = pt(after, -kFar), c = pt(after, kFar), d = pt(-before, kFar);
+            cairo_move_to(cr, a.x, a.y);
+            cairo_line_to(cr, b.x, b.y);
+            cairo_line_to(cr, c.x, c.y);
+            cairo_line_to(cr, d.x, d.y);
+            cairo_close_path(cr);
+            cairo_clip(cr);
+            cairo_pattern_t* pat = gradientPattern(g, false, start, 0, end, 0);
+            cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+            cairo_set_source(cr, pat);
+            cairo_paint(cr);
+            cairo_pattern_destroy(pat);
+            cairo_restore(cr);
+        },
+        false);
 }
 
 void Context::drawRadialGradient(const Gradient& g, Point c0, double r0, Point c1, double r1, bool extendBefore,
                                  bool extendAfter) {
     if (g.stops.empty()) return;
-    paint([&](cairo_t* cr) {
-        cairo_save(cr);
-        cairo_pattern_t* pat = gradientPattern(g, true, c0, std::max(0.0, r0), c1, std::max(0.0, r1));
-        if (extendBefore && extendAfter) {
-            cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
-        } else if (!extendBefore && !extendAfter) {
-            cairo_pattern_set_extend(pat, CAIRO_EXTEND_NONE);
-        } else {
-            cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
-            cairo_new_path(cr);
-            if (!extendAfter) {
-                cairo_arc(cr, c1.x, c1.y, std::max(0.0, r1), 0, 2 * M_PI);
-                cairo_clip(cr);
+    paint(
+        [&](cairo_t* cr) {
+            cairo_save(cr);
+            cairo_pattern_t* pat = gradientPattern(g, true, c0, std::max(0.0, r0), c1, std::max(0.0, r1));
+            if (extendBefore && extendAfter) {
+                cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+            } else if (!extendBefore && !extendAfter) {
+                cairo_pattern_set_extend(pat, CAIRO_EXTEND_NONE);
             } else {
-                cairo_rectangle(cr, -kFar, -kFar, 2 * kFar, 2 * kFar);
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, c0.x, c0.y, std::max(0.0, r0), 0, 2 * M_PI);
-                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-                cairo_clip(cr);
+                cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+                cairo_new_path(cr);
+                if (!extendAfter) {
+                    cairo_arc(cr, c1.x, c1.y, std::max(0.0, r1), 0, 2 * M_PI);
+                    cairo_clip(cr);
+                } else {
+                    cairo_rectangle(cr, -kFar, -kFar, 2 * kFar, 2 * kFar);
+                    cairo_new_sub_path(cr);
+                    cairo_arc(cr, c0.x, c0.y, std::max(0.0, r0), 0, 2 * M_PI);
+                    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                    cairo_clip(cr);
+                }
             }
-        }
-        cairo_set_source(cr, pat);
-        cairo_paint(cr);
-        cairo_pattern_destroy(pat);
-        cairo_restore(cr);
-    }, false);
+            cairo_set_source(cr, pat);
+            cairo_paint(cr);
+            cairo_pattern_destroy(pat);
+            cairo_restore(cr);
+        },
+        false);
 }
 
 void Context::fillWithLinearGradient(const Path& path, const Gradient& g, Point start, Point end) {
@@ -681,33 +692,37 @@ void Context::fillWithLinearGradient(const Path& path, const Gradient& g, Point 
 
 void Context::strokeWithLinearGradient(const Path& path, const Gradient& g, Point start, Point end) {
     if (g.stops.empty()) return;
-    paint([&](cairo_t* cr) {
-        cairo_new_path(cr);
-        appendPath(cr, path);
-        cairo_pattern_t* pat = gradientPattern(g, false, start, 0, end, 0);
-        cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
-        cairo_set_source(cr, pat);
-        cairo_stroke(cr);
-        cairo_pattern_destroy(pat);
-    }, false);
+    paint(
+        [&](cairo_t* cr) {
+            cairo_new_path(cr);
+            appendPath(cr, path);
+            cairo_pattern_t* pat = gradientPattern(g, false, start, 0, end, 0);
+            cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+            cairo_set_source(cr, pat);
+            cairo_stroke(cr);
+            cairo_pattern_destroy(pat);
+        },
+        false);
 }
 
 void Context::fillWithPattern(const Path& path, const Image& tile, Point phase) {
     if (tile.pixelWidth() <= 0 || tile.pixelHeight() <= 0) return;
     cairo_surface_t* s = ImageAccess::surface(tile);
     double ts = tile.scale();
-    paint([&](cairo_t* cr) {
-        cairo_new_path(cr);
-        appendPath(cr, path);
-        cairo_pattern_t* pat = cairo_pattern_create_for_surface(s);
-        cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, ts, 0, 0, ts, -phase.x * ts, -phase.y * ts);
-        cairo_pattern_set_matrix(pat, &m);
-        cairo_set_source(cr, pat);
-        cairo_fill(cr);
-        cairo_pattern_destroy(pat);
-    }, false);
+    paint(
+        [&](cairo_t* cr) {
+            cairo_new_path(cr);
+            appendPath(cr, path);
+            cairo_pattern_t* pat = cairo_pattern_create_for_surface(s);
+            cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, ts, 0, 0, ts, -phase.x * ts, -phase.y * ts);
+            cairo_pattern_set_matrix(pat, &m);
+            cairo_set_source(cr, pat);
+            cairo_fill(cr);
+            cairo_pattern_destroy(pat);
+        },
+        false);
     cairo_surface_destroy(s);
 }
 
@@ -790,25 +805,25 @@ void Context::drawImage(const Image& image, const Rect& r, double alpha) {
     double sys[4] = {0, c.top * sc, ph - c.bottom * sc, static_cast<double>(ph)};
     double dxs[4] = {r.x(), r.x() + c.left * fx, r.maxX() - c.right * fx, r.maxX()};
     double dys[4] = {r.y(), r.y() + c.top * fy, r.maxY() - c.bottom * fy, r.maxY()};
-    paint([&](cairo_t* cr) {
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i) {
-                int x0 = static_cast<int>(std::lround(sxs[i])), x1 = static_cast<int>(std::lround(sxs[i + 1]));
-                int y0 = static_cast<int>(std::lround(sys[j])), y1 = static_cast<int>(std::lround(sys[j + 1]));
-                if (x1 <= x0 || y1 <= y0) continue;
-                Rect dst = Rect::make(dxs[i], dys[j], dxs[i + 1] - dxs[i], dys[j + 1] - dys[j]);
-                if (dst.width() <= 0 || dst.height() <= 0) continue;
-                cairo_surface_t* piece = cairo_surface_create_for_rectangle(s, x0, y0, x1 - x0, y1 - y0);
-                paintSurfaceInto(cr, piece, x1 - x0, y1 - y0, dst, a);
-                cairo_surface_destroy(piece);
-            }
-    }, true);
+    paint(
+        [&](cairo_t* cr) {
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    int x0 = static_cast<int>(std::lround(sxs[i])), x1 = static_cast<int>(std::lround(sxs[i + 1]));
+                    int y0 = static_cast<int>(std::lround(sys[j])), y1 = static_cast<int>(std::lround(sys[j + 1]));
+                    if (x1 <= x0 || y1 <= y0) continue;
+                    Rect dst = Rect::make(dxs[i], dys[j], dxs[i + 1] - dxs[i], dys[j + 1] - dys[j]);
+                    if (dst.width() <= 0 || dst.height() <= 0) continue;
+                    cairo_surface_t* piece = cairo_surface_create_for_rectangle(s, x0, y0, x1 - x0, y1 - y0);
+                    paintSurfaceInto(cr, piece, x1 - x0, y1 - y0, dst, a);
+                    cairo_surface_destroy(piece);
+                }
+        },
+        true);
     cairo_surface_destroy(s);
 }
 
-void Context::drawImage(const Image& image, Point at, double alpha) {
-    drawImage(image, Rect{at, image.size()}, alpha);
-}
+void Context::drawImage(const Image& image, Point at, double alpha) { drawImage(image, Rect{at, image.size()}, alpha); }
 
 void Context::drawImage(const Image& image, const Rect& r, ContentMode mode, double alpha) {
     Size is = image.size();
@@ -861,25 +876,27 @@ Size Context::drawText(const AttributedText& text, const Rect& r, VerticalAlignm
         else if (v == VerticalAlignment::Bottom) dy = r.height() - vis.height;
     }
     double ox = r.x(), oy = r.y() + dy;
-    paint([&](cairo_t* cr) {
-        PangoLayoutIter* it = pango_layout_get_iter(layout.get());
-        int shown = 0;
-        do {
-            if (shown >= vis.lines) break;
-            PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
-            PangoRectangle inLayout, own;
-            pango_layout_iter_get_line_extents(it, nullptr, &inLayout);
-            pango_layout_line_get_extents(line, nullptr, &own);
-            double x = ox + static_cast<double>(inLayout.x - own.x) / PANGO_SCALE;
-            double y = oy + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE;
-            if (cr != cr_) pango_cairo_update_context(cr, pc);
-            cairo_move_to(cr, x, y);
-            pango_cairo_show_layout_line(cr, line);
-            ++shown;
-        } while (pango_layout_iter_next_line(it));
-        pango_layout_iter_free(it);
-        cairo_new_path(cr);
-    }, false);
+    paint(
+        [&](cairo_t* cr) {
+            PangoLayoutIter* it = pango_layout_get_iter(layout.get());
+            int shown = 0;
+            do {
+                if (shown >= vis.lines) break;
+                PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+                PangoRectangle inLayout, own;
+                pango_layout_iter_get_line_extents(it, nullptr, &inLayout);
+                pango_layout_line_get_extents(line, nullptr, &own);
+                double x = ox + static_cast<double>(inLayout.x - own.x) / PANGO_SCALE;
+                double y = oy + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE;
+                if (cr != cr_) pango_cairo_update_context(cr, pc);
+                cairo_move_to(cr, x, y);
+                pango_cairo_show_layout_line(cr, line);
+                ++shown;
+            } while (pango_layout_iter_next_line(it));
+            pango_layout_iter_free(it);
+            cairo_new_path(cr);
+        },
+        false);
     return {std::ceil(vis.width - 1e-6), std::ceil(vis.height - 1e-6)};
 }
 

@@ -17,10 +17,33 @@ enum class LineJoin { Miter, Round, Bevel };
 enum class FillRule { Winding, EvenOdd };
 
 enum class BlendMode {
-    Normal, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, SoftLight, HardLight,
-    Difference, Exclusion, Hue, Saturation, Color, Luminosity,
-    Clear, Copy, SourceIn, SourceOut, SourceAtop, DestinationOver, DestinationIn, DestinationOut,
-    DestinationAtop, Xor, PlusLighter
+    Normal,
+    Multiply,
+    Screen,
+    Overlay,
+    Darken,
+    Lighten,
+    ColorDodge,
+    ColorBurn,
+    SoftLight,
+    HardLight,
+    Difference,
+    Exclusion,
+    Hue,
+    Saturation,
+    Color,
+    Luminosity,
+    Clear,
+    Copy,
+    SourceIn,
+    SourceOut,
+    SourceAtop,
+    DestinationOver,
+    DestinationIn,
+    DestinationOut,
+    DestinationAtop,
+    Xor,
+    PlusLighter
 };
 
 struct GradientStop {
@@ -133,8 +156,8 @@ public:
     // --- gradients and patterns (painted within the clip)
     void drawLinearGradient(const Gradient& g, Point start, Point end, bool extendBefore = false,
                             bool extendAfter = false);
-    void drawRadialGradient(const Gradient& g, Point startCenter, double startRadius, Point endCenter,
-                            double endRadius, bool extendBefore = false, bool extendAfter = false);
+    void drawRadialGradient(const Gradient& g, Point startCenter, double startRadius, Point endCenter, double endRadius,
+                            bool extendBefore = false, bool extendAfter = false);
     void fillWithLinearGradient(const Path& path, const Gradient& g, Point start, Point end);
     // The stroke of a path (current line style) painted with a gradient.
     void strokeWithLinearGradient(const Path& path, const Gradient& g, Point start, Point end);
@@ -171,8 +194,10 @@ private:
     void applyStroke();
     // Runs `draw` (which builds and paints on the given cairo context) with
     // the shadow and, unless the draw applied it itself, the global alpha.
-    template <class F> void paint(F&& draw, bool appliesAlpha);
-    template <class F> void drawShadow(F&& draw);
+    template <class F>
+    void paint(F&& draw, bool appliesAlpha);
+    template <class F>
+    void drawShadow(F&& draw);
     void popMasksAbove(size_t depth);
     void clipToStrokeOfCurrentPath();
 

@@ -78,9 +78,10 @@ double blendChannel(double base, double top, Blend mode) {
         case Blend::Screen: return 1 - (1 - base) * (1 - top);
         case Blend::Overlay: return base < 0.5 ? 2 * base * top : 1 - 2 * (1 - base) * (1 - top);
         case Blend::SoftLight:
-            return top < 0.5 ? base - (1 - 2 * top) * base * (1 - base)
-                             : base + (2 * top - 1) * ((base <= 0.25 ? ((16 * base - 12) * base + 4) * base
-                                                                     : std::sqrt(base)) - base);
+            return top < 0.5
+                       ? base - (1 - 2 * top) * base * (1 - base)
+                       : base + (2 * top - 1) *
+                                    ((base <= 0.25 ? ((16 * base - 12) * base + 4) * base : std::sqrt(base)) - base);
         case Blend::Darken: return std::min(base, top);
         case Blend::Lighten: return std::max(base, top);
     }
@@ -105,9 +106,7 @@ ToneCurve ToneCurve::identity() {
     return t;
 }
 
-ToneCurve ToneCurve::fromPoints(const std::vector<std::pair<double, double>>& rgb) {
-    return fromPoints(rgb, rgb, rgb);
-}
+ToneCurve ToneCurve::fromPoints(const std::vector<std::pair<double, double>>& rgb) { return fromPoints(rgb, rgb, rgb); }
 
 ToneCurve ToneCurve::fromPoints(const std::vector<std::pair<double, double>>& red,
                                 const std::vector<std::pair<double, double>>& green,
@@ -172,10 +171,26 @@ std::shared_ptr<Image> vignette(const Image& image, double strength, double radi
 ColorMatrix saturationMatrix(double s) {
     const double lr = 0.2126, lg = 0.7152, lb = 0.0722;
     auto f = [](double v) { return static_cast<float>(v); };
-    return {f(lr * (1 - s) + s), f(lg * (1 - s)), f(lb * (1 - s)), 0, 0,
-            f(lr * (1 - s)), f(lg * (1 - s) + s), f(lb * (1 - s)), 0, 0,
-            f(lr * (1 - s)), f(lg * (1 - s)), f(lb * (1 - s) + s), 0, 0,
-            0, 0, 0, 1, 0};
+    return {f(lr * (1 - s) + s),
+            f(lg * (1 - s)),
+            f(lb * (1 - s)),
+            0,
+            0,
+            f(lr * (1 - s)),
+            f(lg * (1 - s) + s),
+            f(lb * (1 - s)),
+            0,
+            0,
+            f(lr * (1 - s)),
+            f(lg * (1 - s)),
+            f(lb * (1 - s) + s),
+            0,
+            0,
+            0,
+            0,
+            0,
+            1,
+            0};
 }
 
 ColorMatrix brightnessMatrix(double b) {
@@ -191,10 +206,26 @@ ColorMatrix contrastMatrix(double c) {
 ColorMatrix sepiaMatrix(double a) {
     a = std::clamp(a, 0.0, 1.0);
     auto mix = [&](double id, double sep) { return static_cast<float>(id + (sep - id) * a); };
-    return {mix(1, 0.393), mix(0, 0.769), mix(0, 0.189), 0, 0,
-            mix(0, 0.349), mix(1, 0.686), mix(0, 0.168), 0, 0,
-            mix(0, 0.272), mix(0, 0.534), mix(1, 0.131), 0, 0,
-            0, 0, 0, 1, 0};
+    return {mix(1, 0.393),
+            mix(0, 0.769),
+            mix(0, 0.189),
+            0,
+            0,
+            mix(0, 0.349),
+            mix(1, 0.686),
+            mix(0, 0.168),
+            0,
+            0,
+            mix(0, 0.272),
+            mix(0, 0.534),
+            mix(1, 0.131),
+            0,
+            0,
+            0,
+            0,
+            0,
+            1,
+            0};
 }
 
 ColorMatrix multiply(const ColorMatrix& a, const ColorMatrix& b) {
@@ -277,9 +308,9 @@ std::shared_ptr<Image> blur(const Image& image, double radius) {
 }
 
 const char* lookName(int look) {
-    static const char* names[] = {"Normal",  "Amaro", "Rise",  "Hudson", "X-Pro II", "Sierra",
-                                  "Lo-Fi",   "Earlybird", "Sutro", "Toaster", "Brannan", "Inkwell",
-                                  "Walden",  "Hefe", "Valencia", "Nashville", "1977", "Lord Kelvin"};
+    static const char* names[] = {"Normal", "Amaro",     "Rise",     "Hudson",    "X-Pro II", "Sierra",
+                                  "Lo-Fi",  "Earlybird", "Sutro",    "Toaster",   "Brannan",  "Inkwell",
+                                  "Walden", "Hefe",      "Valencia", "Nashville", "1977",     "Lord Kelvin"};
     if (look < 0 || look >= static_cast<int>(sizeof names / sizeof names[0])) return "Normal";
     return names[look];
 }

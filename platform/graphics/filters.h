@@ -37,10 +37,10 @@ std::shared_ptr<Image> blendColor(const Image& image, Color color, Blend mode, d
 std::shared_ptr<Image> vignette(const Image& image, double strength, double radius = 0.75);
 
 // Named colour matrices.
-ColorMatrix saturationMatrix(double s);   // 0 = grey, 1 = unchanged
-ColorMatrix brightnessMatrix(double b);   // add b (-1..1) to every channel
-ColorMatrix contrastMatrix(double c);     // 1 = unchanged
-ColorMatrix sepiaMatrix(double amount);   // 0..1
+ColorMatrix saturationMatrix(double s);  // 0 = grey, 1 = unchanged
+ColorMatrix brightnessMatrix(double b);  // add b (-1..1) to every channel
+ColorMatrix contrastMatrix(double c);    // 1 = unchanged
+ColorMatrix sepiaMatrix(double amount);  // 0..1
 ColorMatrix multiply(const ColorMatrix& first, const ColorMatrix& then);
 
 // Grey copy by a luma sum (0.299, 0.587, 0.114); alpha kept.

@@ -22,7 +22,7 @@ struct Font {
 
 // The size a text needs, wrapped within maxWidth (maxLines 0 = unlimited),
 // in points. Implemented by the drawing layer (pango).
-Size measureText(const std::string& utf8, const Font& font,
-                 double maxWidth = std::numeric_limits<double>::infinity(), int maxLines = 0);
+Size measureText(const std::string& utf8, const Font& font, double maxWidth = std::numeric_limits<double>::infinity(),
+                 int maxLines = 0);
 
 }  // namespace platform

@@ -56,7 +56,9 @@ struct Rect {
         double x1 = std::max(maxX(), o.maxX()), y1 = std::max(maxY(), o.maxY());
         return make(x0, y0, x1 - x0, y1 - y0);
     }
-    Rect insetBy(double dx, double dy) const { return make(origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy); }
+    Rect insetBy(double dx, double dy) const {
+        return make(origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy);
+    }
     Rect insetBy(const EdgeInsets& e) const {
         return make(origin.x + e.left, origin.y + e.top, size.width - e.left - e.right, size.height - e.top - e.bottom);
     }
@@ -80,7 +82,11 @@ struct Color {
     static Color black() { return white(0, 1); }
     static Color clear() { return white(0, 0); }
     bool isClear() const { return a <= 0; }
-    Color withAlpha(double alpha) const { Color c = *this; c.a = alpha; return c; }
+    Color withAlpha(double alpha) const {
+        Color c = *this;
+        c.a = alpha;
+        return c;
+    }
     // Equality by components, as the platform compares colours.
     bool operator==(const Color& o) const {
         auto eq = [](double x, double y) { return std::fabs(x - y) < 1e-6; };
@@ -100,8 +106,8 @@ struct AffineTransform {
     }
     // this then o.
     AffineTransform concat(const AffineTransform& o) const {
-        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d,
-                tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
+        return {a * o.a + b * o.c, a * o.b + b * o.d,          c * o.a + d * o.c,
+                c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
     }
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     bool isIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }

@@ -31,12 +31,8 @@ int clampInt(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
 }  // namespace
 
 Image::Image(int pixelWidth, int pixelHeight, double scale, bool opaque)
-    : width_(std::max(0, pixelWidth)),
-      height_(std::max(0, pixelHeight)),
-      stride_(width_ * 4),
-      scale_(scale > 0 ? scale : 1),
-      opaque_(opaque),
-      pixels_(static_cast<size_t>(width_) * height_ * 4, 0) {
+    : width_(std::max(0, pixelWidth)), height_(std::max(0, pixelHeight)), stride_(width_ * 4),
+      scale_(scale > 0 ? scale : 1), opaque_(opaque), pixels_(static_cast<size_t>(width_) * height_ * 4, 0) {
     if (opaque_)
         for (size_t i = 3; i < pixels_.size(); i += 4) pixels_[i] = 255;
 }
@@ -76,8 +72,7 @@ std::uint8_t* Image::data() {
 std::shared_ptr<Image> Image::filled(Size size, Color color, double scale) {
     if (scale <= 0) scale = 1;
     auto img = std::make_shared<Image>(static_cast<int>(std::ceil(size.width * scale - 1e-9)),
-                                       static_cast<int>(std::ceil(size.height * scale - 1e-9)), scale,
-                                       color.a >= 1);
+                                       static_cast<int>(std::ceil(size.height * scale - 1e-9)), scale, color.a >= 1);
     Pixel p{static_cast<std::uint8_t>(std::lround(std::clamp(color.r, 0.0, 1.0) * 255)),
             static_cast<std::uint8_t>(std::lround(std::clamp(color.g, 0.0, 1.0) * 255)),
             static_cast<std::uint8_t>(std::lround(std::clamp(color.b, 0.0, 1.0) * 255)),
@@ -185,12 +180,27 @@ std::shared_ptr<Image> Image::oriented(Orientation o) const {
             switch (o) {
                 case Orientation::Up: break;
                 case Orientation::UpMirrored: sx = width_ - 1 - x; break;
-                case Orientation::Down: sx = width_ - 1 - x; sy = height_ - 1 - y; break;
+                case Orientation::Down:
+                    sx = width_ - 1 - x;
+                    sy = height_ - 1 - y;
+                    break;
                 case Orientation::DownMirrored: sy = height_ - 1 - y; break;
-                case Orientation::LeftMirrored: sx = y; sy = x; break;                               // transpose
-                case Orientation::Right: sx = y; sy = height_ - 1 - x; break;                        // 90 cw
-                case Orientation::RightMirrored: sx = width_ - 1 - y; sy = height_ - 1 - x; break;   // transverse
-                case Orientation::Left: sx = width_ - 1 - y; sy = x; break;                          // 90 ccw
+                case Orientation::LeftMirrored:
+                    sx = y;
+                    sy = x;
+                    break;  // transpose
+                case Orientation::Right:
+                    sx = y;
+                    sy = height_ - 1 - x;
+                    break;  // 90 cw
+                case Orientation::RightMirrored:
+                    sx = width_ - 1 - y;
+                    sy = height_ - 1 - x;
+                    break;  // transverse
+                case Orientation::Left:
+                    sx = width_ - 1 - y;
+                    sy = x;
+                    break;  // 90 ccw
             }
             dst[static_cast<size_t>(y) * w + x] = src[static_cast<size_t>(sy) * width_ + sx];
         }
@@ -211,8 +221,8 @@ void Image::draw(const Image& image, const Rect& rect, double alpha) {
 cairo_surface_t* ImageAccess::surface(const Image& image) {
     std::lock_guard lock(image.surfaceMutex_);
     if (!image.surface_) {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, image.width_),
-                                                        std::max(1, image.height_));
+        cairo_surface_t* s =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, image.width_), std::max(1, image.height_));
         cairo_surface_flush(s);
         unsigned char* dst = cairo_image_surface_get_data(s);
         int dstStride = cairo_image_surface_get_stride(s);
@@ -230,7 +240,8 @@ cairo_surface_t* ImageAccess::surface(const Image& image) {
             }
         }
         cairo_surface_mark_dirty(s);
-        image.surface_ = std::shared_ptr<void>(s, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
+        image.surface_ =
+            std::shared_ptr<void>(s, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); });
     }
     return cairo_surface_reference(static_cast<cairo_surface_t*>(image.surface_.get()));
 }

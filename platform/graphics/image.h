@@ -13,8 +13,16 @@
 namespace platform::gfx {
 
 // EXIF orientation of stored pixels (how to turn them to show them upright).
-enum class Orientation { Up = 1, UpMirrored = 2, Down = 3, DownMirrored = 4,
-                         LeftMirrored = 5, Right = 6, RightMirrored = 7, Left = 8 };
+enum class Orientation {
+    Up = 1,
+    UpMirrored = 2,
+    Down = 3,
+    DownMirrored = 4,
+    LeftMirrored = 5,
+    Right = 6,
+    RightMirrored = 7,
+    Left = 8
+};
 
 // One pixel, straight (not premultiplied) 8-bit RGBA.
 struct Pixel {

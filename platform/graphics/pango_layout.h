@@ -9,7 +9,9 @@
 namespace platform::gfx::detail {
 
 struct GObjectUnref {
-    void operator()(void* p) const { if (p) g_object_unref(p); }
+    void operator()(void* p) const {
+        if (p) g_object_unref(p);
+    }
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, GObjectUnref>;
 

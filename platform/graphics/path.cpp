@@ -102,7 +102,10 @@ void Path::addArcToPoint(Point p1, Point p2, double radius) {
         lineTo(p1);
         return;
     }
-    v1x /= l1; v1y /= l1; v2x /= l2; v2y /= l2;
+    v1x /= l1;
+    v1y /= l1;
+    v2x /= l2;
+    v2y /= l2;
     double cross = v1x * v2y - v1y * v2x;
     double dot = v1x * v2x + v1y * v2y;
     if (std::fabs(cross) < 1e-12) {  // collinear
@@ -203,8 +206,10 @@ Rect Path::bounds() const {
             y0 = y1 = p.y;
             any = true;
         }
-        x0 = std::min(x0, p.x); y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x); y1 = std::max(y1, p.y);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
     };
     for (const auto& e : elements_) {
         if (e.op == Op::Close) continue;
@@ -243,7 +248,8 @@ std::vector<std::vector<Point>> Path::polygons(double tolerance) const {
                     double t = static_cast<double>(i) / n, u = 1 - t;
                     out.back().push_back(
                         {u * u * u * cur.x + 3 * u * u * t * e.p[0].x + 3 * u * t * t * e.p[1].x + t * t * t * e.p[2].x,
-                         u * u * u * cur.y + 3 * u * u * t * e.p[0].y + 3 * u * t * t * e.p[1].y + t * t * t * e.p[2].y});
+                         u * u * u * cur.y + 3 * u * u * t * e.p[0].y + 3 * u * t * t * e.p[1].y +
+                             t * t * t * e.p[2].y});
                 }
                 cur = e.p[2];
                 break;
@@ -260,7 +266,8 @@ std::vector<std::vector<Point>> Path::polygons(double tolerance) const {
 double Path::length() const {
     double total = 0;
     for (const auto& poly : polygons())
-        for (size_t i = 1; i < poly.size(); ++i) total += std::hypot(poly[i].x - poly[i - 1].x, poly[i].y - poly[i - 1].y);
+        for (size_t i = 1; i < poly.size(); ++i)
+            total += std::hypot(poly[i].x - poly[i - 1].x, poly[i].y - poly[i - 1].y);
     return total;
 }
 
@@ -291,8 +298,9 @@ bool Path::contains(Point pt, bool evenOdd) const {
                 Point prev = cur;
                 for (int i = 1; i <= n; ++i) {
                     double t = static_cast<double>(i) / n, u = 1 - t;
-                    Point q{u * u * u * cur.x + 3 * u * u * t * e.p[0].x + 3 * u * t * t * e.p[1].x + t * t * t * e.p[2].x,
-                            u * u * u * cur.y + 3 * u * u * t * e.p[0].y + 3 * u * t * t * e.p[1].y + t * t * t * e.p[2].y};
+                    Point q{
+                        u * u * u * cur.x + 3 * u * u * t * e.p[0].x + 3 * u * t * t * e.p[1].x + t * t * t * e.p[2].x,
+                        u * u * u * cur.y + 3 * u * u * t * e.p[0].y + 3 * u * t * t * e.p[1].y + t * t * t * e.p[2].y};
                     edge(prev, q);
                     prev = q;
                 }

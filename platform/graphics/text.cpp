@@ -207,8 +207,8 @@ Visible visibleLines(PangoLayout* layout, int maxLines, double maxHeight) {
 
 Size measure(const AttributedText& text, double maxWidth) {
     if (text.empty()) return {0, 0};
-    auto layout = detail::makeLayout(detail::measuringContext(), text, maxWidth,
-                                     std::numeric_limits<double>::infinity());
+    auto layout =
+        detail::makeLayout(detail::measuringContext(), text, maxWidth, std::numeric_limits<double>::infinity());
     auto v = detail::visibleLines(layout.get(), text.maxLines, std::numeric_limits<double>::infinity());
     double w = std::ceil(v.width - 1e-6);
     if (std::isfinite(maxWidth) && maxWidth > 0) w = std::min(w, std::ceil(maxWidth));
@@ -247,7 +247,8 @@ long characterIndexAtPoint(const AttributedText& text, const Rect& box, Point p,
     return index;
 }
 
-std::vector<Rect> rectsForByteRange(const AttributedText& text, const Rect& box, size_t begin, size_t end, bool centred) {
+std::vector<Rect> rectsForByteRange(const AttributedText& text, const Rect& box, size_t begin, size_t end,
+                                    bool centred) {
     std::vector<Rect> out;
     if (text.empty() || end <= begin) return out;
     auto placed = placeText(text, box, centred);

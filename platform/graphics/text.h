@@ -27,8 +27,8 @@ struct AttributedText {
     std::vector<TextRun> runs;
     TextAlignment alignment = TextAlignment::Left;
     LineBreak lineBreak = LineBreak::WordWrap;
-    int maxLines = 0;          // 0 = unlimited
-    double lineSpacing = 0;    // extra points between lines
+    int maxLines = 0;        // 0 = unlimited
+    double lineSpacing = 0;  // extra points between lines
 
     AttributedText() = default;
     AttributedText(std::string text, Font font, Color color = Color::black()) {
@@ -49,7 +49,8 @@ Size measure(const AttributedText& text, double maxWidth = std::numeric_limits<d
 // lays it out, centred vertically when `centred`): the byte offset of the
 // character under a point (-1 off the text), and the boxes of a byte range.
 long characterIndexAtPoint(const AttributedText& text, const Rect& box, Point p, bool centred);
-std::vector<Rect> rectsForByteRange(const AttributedText& text, const Rect& box, size_t begin, size_t end, bool centred);
+std::vector<Rect> rectsForByteRange(const AttributedText& text, const Rect& box, size_t begin, size_t end,
+                                    bool centred);
 
 // Characters the resolved fonts have no glyph for (drawn as boxes).
 int missingGlyphCount(const AttributedText& text);

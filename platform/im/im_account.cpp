@@ -13,7 +13,6 @@ namespace platform::im {
 
 namespace {
 
-
 constexpr const char* kImCommandsNs = "http://jabber.org/protocol/commands";
 constexpr const char* kImAddUser = "http://jabber.org/protocol/admin#add-user";
 constexpr const char* kImChangePassword = "http://jabber.org/protocol/admin#change-user-password";
@@ -170,8 +169,8 @@ std::optional<ImError> imRunAdminCommand(const ImServerAddress& server, const st
                                              imProvisionConnection, &p) == XMPP_EOK;
     hashing.unlock();
     if (started) {
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
         while (!p.done && std::chrono::steady_clock::now() < until) {
             if (p.signedIn) {
                 xmpp_run_once(p.ctx, 5);

@@ -15,7 +15,7 @@ struct ImServerAddress {
     std::string host = "127.0.0.1";
     int port = 0;
     std::string domain;
-    std::string adminUser;      // an administrator of the server's virtual host
+    std::string adminUser;  // an administrator of the server's virtual host
     std::string adminPassword;
 };
 

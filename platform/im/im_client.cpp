@@ -46,10 +46,8 @@ void ImClientCore::shutdown() {
     if (wasRunning) {
         wakeUp();
         if (thread.joinable()) {
-            if (thread.get_id() == std::this_thread::get_id())
-                thread.detach();
-            else
-                thread.join();
+            if (thread.get_id() == std::this_thread::get_id()) thread.detach();
+            else thread.join();
         }
         transfers->stop();
     }
@@ -178,9 +176,9 @@ void ImClientCore::sendIq(xmpp_stanza_t* iq, IqHandler handler) {
         xmpp_stanza_set_id(iq, id.c_str());
     }
     if (handler)
-        iqs[id] = PendingIq{std::move(handler),
-                            SteadyClock::now() + std::chrono::milliseconds(
-                                                     static_cast<long>(options.requestTimeoutSeconds * 1000))};
+        iqs[id] = PendingIq{
+            std::move(handler),
+            SteadyClock::now() + std::chrono::milliseconds(static_cast<long>(options.requestTimeoutSeconds * 1000))};
     xmpp_send(conn, iq);
     xmpp_stanza_release(iq);
 }

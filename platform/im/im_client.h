@@ -37,8 +37,8 @@ struct ImOptions {
     std::string host = "127.0.0.1";
     int port = 5222;
     std::string domain = "im.zelvo";  // the server's virtual host
-    std::string appKey;                // the app's key with the service (kept, not sent)
-    std::string apnsCertName;          // the push certificate's name (kept, not sent)
+    std::string appKey;               // the app's key with the service (kept, not sent)
+    std::string apnsCertName;         // the push certificate's name (kept, not sent)
     bool enableConsoleLog = false;
     // Where the per-user stores live: <storeRoot>/<user>/im.db and the
     // user's attachments beside it.
@@ -247,9 +247,9 @@ public:
     void asyncApplyJoinPublicGroup(const std::string& groupId, const std::string& groupName, const std::string& message,
                                    ImCompletion completion);
     // Leaving a group; the owner's leaving ends the group (Destroyed).
-    void asyncLeaveGroup(const std::string& groupId,
-                         std::function<void(std::optional<ImGroup>, ImGroupLeaveReason, std::optional<ImError>)>
-                             completion);
+    void asyncLeaveGroup(
+        const std::string& groupId,
+        std::function<void(std::optional<ImGroup>, ImGroupLeaveReason, std::optional<ImError>)> completion);
 
     // ---- buddies (the roster) ------------------------------------------------
     std::vector<ImBuddy> buddyList() const;

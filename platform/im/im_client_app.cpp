@@ -14,8 +14,7 @@ void ImClientCore::bindDeviceToken() {
     boundToken = token;
     sendIq(imPrivateSetDevice(ctx, token), [this, token](xmpp_stanza_t* answer) {
         std::optional<ImError> error;
-        if (!answer)
-            error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
+        if (!answer) error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
         else if (std::string(xmpp_stanza_get_type(answer)) != "result")
             error = imError(ImErrorCode::Other, "the IM server did not keep the device token");
         // Not kept: the next sign-in tries again.

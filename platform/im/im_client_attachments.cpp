@@ -154,7 +154,8 @@ void ImClient::asyncFetchAttachment(const ImMessage& message, bool thumbnail, st
                                                   thumbnail || body.displayName.empty() ? url : body.displayName);
     if (target.empty()) {
         core->toMain([completion, message] {
-            if (completion) completion(message, imError(ImErrorCode::AttachmentFailure, "the attachment has no safe name"));
+            if (completion)
+                completion(message, imError(ImErrorCode::AttachmentFailure, "the attachment has no safe name"));
         });
         return;
     }
@@ -199,9 +200,9 @@ void ImClientCore::fetchFileShareOrigin(std::function<void()> then) {
     xmpp_stanza_add_child_ex(iq, imNamed(ctx, "query", "http://jabber.org/protocol/disco#info"), 0);
     sendIq(iq, [this, service, then](xmpp_stanza_t* answer) {
         const char* from = answer ? xmpp_stanza_get_from(answer) : nullptr;
-        xmpp_stanza_t* q =
-            from && service == from ? xmpp_stanza_get_child_by_ns(answer, "http://jabber.org/protocol/disco#info")
-                                    : nullptr;
+        xmpp_stanza_t* q = from && service == from
+                               ? xmpp_stanza_get_child_by_ns(answer, "http://jabber.org/protocol/disco#info")
+                               : nullptr;
         // The service's extended information: a form of ours naming the origin.
         for (xmpp_stanza_t* x = q ? xmpp_stanza_get_children(q) : nullptr; x; x = xmpp_stanza_get_next(x)) {
             const char* name = xmpp_stanza_get_name(x);

@@ -5,9 +5,9 @@
 #include <sys/socket.h>
 
 #include <netdb.h>
-#include <future>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <future>
 
 #include <exception>
 
@@ -57,9 +57,7 @@ int imGuarded(const char* kind, F&& handle) {
         return handle();
     } catch (const std::exception& e) {
         platform::diagnostic(std::string("IM: dropped a ") + kind + " that could not be read: " + e.what());
-    } catch (...) {
-        platform::diagnostic(std::string("IM: dropped a ") + kind + " that could not be read");
-    }
+    } catch (...) { platform::diagnostic(std::string("IM: dropped a ") + kind + " that could not be read"); }
     return 1;
 }
 
@@ -152,7 +150,8 @@ void ImClientCore::onConnection(xmpp_conn_event_t status, int error, xmpp_stream
     // password changed by the new sign-in), or the account removed from the
     // service: this device stays off; reconnecting could only be refused or
     // push the other device out.
-    const bool replaced = streamError && (streamError->type == XMPP_SE_CONFLICT || imStreamErrorIs(streamError, "reset"));
+    const bool replaced =
+        streamError && (streamError->type == XMPP_SE_CONFLICT || imStreamErrorIs(streamError, "reset"));
     const bool removed = streamError && streamError->type == XMPP_SE_NOT_AUTHORIZED;
     if (replaced || removed) {
         wantOnline = false;
@@ -160,10 +159,8 @@ void ImClientCore::onConnection(xmpp_conn_event_t status, int error, xmpp_stream
         pendingCallEnds.clear();
         toMain([this, removed] {
             eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Disconnected); });
-            if (removed)
-                eachDelegate([](ImChatDelegate& d) { d.didRemovedFromServer(); });
-            else
-                eachDelegate([](ImChatDelegate& d) { d.didLoginFromOtherDevice(); });
+            if (removed) eachDelegate([](ImChatDelegate& d) { d.didRemovedFromServer(); });
+            else eachDelegate([](ImChatDelegate& d) { d.didLoginFromOtherDevice(); });
             calls->endAll(imError(ImErrorCode::NotLoggedIn, removed ? "the account was removed from the service"
                                                                     : "the account signed in on another device"));
         });
@@ -180,8 +177,8 @@ void ImClientCore::onConnection(xmpp_conn_event_t status, int error, xmpp_stream
 }
 
 void ImClientCore::scheduleReconnect() {
-    reconnectWait = reconnectWait <= 0 ? options.reconnectFirstSeconds
-                                       : std::min(reconnectWait * 2, options.reconnectMaxSeconds);
+    reconnectWait =
+        reconnectWait <= 0 ? options.reconnectFirstSeconds : std::min(reconnectWait * 2, options.reconnectMaxSeconds);
     reconnectAt = SteadyClock::now() + std::chrono::milliseconds(static_cast<long>(reconnectWait * 1000));
 }
 
@@ -250,22 +247,24 @@ void ImClientCore::onSignedIn() {
     pendingCallEnds.clear();
     for (const auto& [peer, signal] : ends) sendCallSignal(peer, signal);
     if (first) {
-        fetchPushOptions([this] { fetchFileShareOrigin([this] {
-            auto completion = std::move(loginCompletion);
-            loginCompletion = nullptr;
-            std::string user;
-            {
-                std::lock_guard lock(mutex);
-                user = username;
-            }
-            ImLoginInfo info{user, "zelvo"};
-            toMain([this, completion, info] {
-                loggedIn = true;
-                if (completion) completion(info, std::nullopt);
-                eachDelegate([&](ImChatDelegate& d) { d.didLoginWithInfo(info, std::nullopt); });
-                eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Connected); });
+        fetchPushOptions([this] {
+            fetchFileShareOrigin([this] {
+                auto completion = std::move(loginCompletion);
+                loginCompletion = nullptr;
+                std::string user;
+                {
+                    std::lock_guard lock(mutex);
+                    user = username;
+                }
+                ImLoginInfo info{user, "zelvo"};
+                toMain([this, completion, info] {
+                    loggedIn = true;
+                    if (completion) completion(info, std::nullopt);
+                    eachDelegate([&](ImChatDelegate& d) { d.didLoginWithInfo(info, std::nullopt); });
+                    eachDelegate([](ImChatDelegate& d) { d.didConnectionStateChanged(ImConnectionState::Connected); });
+                });
             });
-        }); });
+        });
     } else {
         fetchFileShareOrigin(nullptr);
         toMain([this] {
@@ -332,8 +331,8 @@ void ImClient::asyncLogin(const std::string& username, const std::string& passwo
         core->wantOnline = true;
         core->userLogoff = false;
         core->everConnected = false;
-        core->loginDeadline = SteadyClock::now() + std::chrono::milliseconds(
-                                                       static_cast<long>(core->options.requestTimeoutSeconds * 1000));
+        core->loginDeadline = SteadyClock::now() +
+                              std::chrono::milliseconds(static_cast<long>(core->options.requestTimeoutSeconds * 1000));
         core->connectNow();
     });
 }
@@ -388,9 +387,7 @@ std::optional<ImError> imForgetAccount(const std::shared_ptr<ImClientCore>& core
     }
     core->sendCompletions.clear();
     if (!was) return imError(ImErrorCode::NotLoggedIn, "not signed in");
-    core->toMain([core] {
-        core->eachDelegate([](ImChatDelegate& d) { d.didLogoffWithError(std::nullopt); });
-    });
+    core->toMain([core] { core->eachDelegate([](ImChatDelegate& d) { d.didLogoffWithError(std::nullopt); }); });
     return std::nullopt;
 }
 

@@ -92,30 +92,30 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     // posting a task or stopping wakes it at once, and nothing else does
     // until the next deadline.
     int wakeFd = -1;
-    int sockFd = -1;         // (IM) the socket of `conn` as libstrophe made it
-    std::deque<Task> tasks;  // under mutex
-    bool running = false;    // under mutex
-    xmpp_ctx_t* ctx = nullptr;        // (IM)
-    xmpp_conn_t* conn = nullptr;      // (IM)
-    bool releaseConn = false;         // (IM) the handler saw the end of `conn`
-    bool wantOnline = false;          // (IM) signed in: keep a connection
-    bool authenticated = false;       // (IM) `conn` is signed in
-    bool everConnected = false;       // (IM) this sign-in reached the server once
-    bool userLogoff = false;          // (IM)
-    double reconnectWait = 0;         // (IM)
-    SteadyClock::time_point reconnectAt{};  // (IM)
+    int sockFd = -1;                          // (IM) the socket of `conn` as libstrophe made it
+    std::deque<Task> tasks;                   // under mutex
+    bool running = false;                     // under mutex
+    xmpp_ctx_t* ctx = nullptr;                // (IM)
+    xmpp_conn_t* conn = nullptr;              // (IM)
+    bool releaseConn = false;                 // (IM) the handler saw the end of `conn`
+    bool wantOnline = false;                  // (IM) signed in: keep a connection
+    bool authenticated = false;               // (IM) `conn` is signed in
+    bool everConnected = false;               // (IM) this sign-in reached the server once
+    bool userLogoff = false;                  // (IM)
+    double reconnectWait = 0;                 // (IM)
+    SteadyClock::time_point reconnectAt{};    // (IM)
     SteadyClock::time_point loginDeadline{};  // (IM)
     std::function<void(std::optional<ImLoginInfo>, std::optional<ImError>)> loginCompletion;  // (IM)
     struct PendingIq {
         IqHandler handler;
         SteadyClock::time_point deadline;
     };
-    std::map<std::string, PendingIq> iqs;                  // (IM)
-    std::vector<std::string> unackedBatch;                 // (IM) sent since the last ping
-    std::set<std::string> sentOnThisStream;                // (IM)
-    std::set<std::string> uploading;                       // (IM)
-    bool offlineWindow = false;                            // (IM) between sign-in and its first ping answer
-    std::vector<ImMessage> offlineBatch;                   // (IM)
+    std::map<std::string, PendingIq> iqs;    // (IM)
+    std::vector<std::string> unackedBatch;   // (IM) sent since the last ping
+    std::set<std::string> sentOnThisStream;  // (IM)
+    std::set<std::string> uploading;         // (IM)
+    bool offlineWindow = false;              // (IM) between sign-in and its first ping answer
+    std::vector<ImMessage> offlineBatch;     // (IM)
     std::shared_ptr<ImTransfers> transfers = std::make_shared<ImTransfers>();
     std::map<std::string, ImGroup> groups;  // under mutex: the joined groups as last fetched
     std::map<std::string, std::function<void(std::optional<ImError>)>> roomJoins;  // (IM)

@@ -199,9 +199,9 @@ int ImClientCore::onMessage(xmpp_stanza_t* stanza) {
     if (stamped > 0 && !message.isGroup)
         if (const auto latest = s->latestMessage(message.conversationChatter, ImConversationType::Chat))
             message.timestamp = std::max(message.timestamp, latest->timestamp + 1);
-    if (message.isGroup && message.groupSenderName == me) return 1;  // our own, echoed by the room
+    if (message.isGroup && message.groupSenderName == me) return 1;                // our own, echoed by the room
     if (message.isGroup && isBlockedGroup(message.conversationChatter)) return 1;  // the user blocked the group
-    if (!message.isGroup && imBare(from) != jidOf(senderNode)) return 1;  // not from a user of our host
+    if (!message.isGroup && imBare(from) != jidOf(senderNode)) return 1;           // not from a user of our host
     HeldMessage held;
     held.store = s;
     held.receiptTo = !message.isGroup && xmpp_stanza_get_child_by_name_and_ns(stanza, "request", "urn:xmpp:receipts")
@@ -227,7 +227,8 @@ bool ImClientCore::keepIncoming(const HeldMessage& held) {
     const ImStoreWrite written = held.store->add(message);
     if (written == ImStoreWrite::Full || written == ImStoreWrite::Failed) return false;
     // The sender hears it was received only once it is kept here.
-    if (!held.receiptTo.empty()) sendReceipt(held.receiptTo, "chat", "received", "urn:xmpp:receipts", message.messageId);
+    if (!held.receiptTo.empty())
+        sendReceipt(held.receiptTo, "chat", "received", "urn:xmpp:receipts", message.messageId);
     if (written == ImStoreWrite::Duplicate) return true;  // a copy we hold already
     if (offlineWindow && held.delayed) {
         if (offlineBatch.empty())

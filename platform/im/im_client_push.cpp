@@ -49,8 +49,7 @@ void ImClient::asyncUpdatePushOptions(const ImPushOptions& options,
     core->post([core, options, before, completion] {
         core->sendIq(imPrivateSetPush(core->ctx, options), [core, options, before, completion](xmpp_stanza_t* answer) {
             std::optional<ImError> error;
-            if (!answer)
-                error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
+            if (!answer) error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
             else if (std::string(xmpp_stanza_get_type(answer)) != "result")
                 error = imError(ImErrorCode::Other, "the IM server did not keep the options");
             core->toMain([core, options, before, completion, error] {

@@ -293,9 +293,9 @@ void ImClientCore::fetchGroup(const std::string& groupId,
         if (!answer) return done(std::nullopt, imError(ImErrorCode::ServerTimeout, "the IM server did not answer"));
         if (std::string(xmpp_stanza_get_type(answer)) != "result") {
             const std::string condition = imStanzaErrorCondition(answer);
-            return done(std::nullopt, imError(condition == "item-not-found" ? ImErrorCode::NotFound
-                                                                             : ImErrorCode::NotAllowed,
-                                              "no such group: " + condition));
+            return done(std::nullopt,
+                        imError(condition == "item-not-found" ? ImErrorCode::NotFound : ImErrorCode::NotAllowed,
+                                "no such group: " + condition));
         }
         auto group = std::make_shared<ImGroup>();
         group->groupId = groupId;
@@ -327,13 +327,13 @@ void ImClientCore::fetchGroup(const std::string& groupId,
                 }
             }
         }
-        group->groupSetting.groupStyle = group->isPublic ? (membersOnly ? ImGroupStyle::PublicJoinNeedApproval
-                                                                         : ImGroupStyle::PublicOpenJoin)
-                                         : allowInvites ? ImGroupStyle::PrivateMemberCanInvite
-                                                        : ImGroupStyle::PrivateOnlyOwnerInvite;
+        group->groupSetting.groupStyle =
+            group->isPublic ? (membersOnly ? ImGroupStyle::PublicJoinNeedApproval : ImGroupStyle::PublicOpenJoin)
+            : allowInvites  ? ImGroupStyle::PrivateMemberCanInvite
+                            : ImGroupStyle::PrivateOnlyOwnerInvite;
         // The lists, one affiliation at a time; one we may not see stays empty.
-        auto lists = std::make_shared<std::vector<const char*>>(
-            std::vector<const char*>{"owner", "admin", "member", "outcast"});
+        auto lists =
+            std::make_shared<std::vector<const char*>>(std::vector<const char*>{"owner", "admin", "member", "outcast"});
         auto next = std::make_shared<std::function<void()>>();
         *next = [this, group, lists, next, namedOwner, done] {
             if (lists->empty()) {
@@ -426,8 +426,7 @@ void ImClient::asyncFetchGroupInfo(const std::string& groupId,
     core->post([core, groupId, answer] { core->fetchGroup(groupId, answer); });
 }
 
-void ImClient::asyncFetchMyGroupsList(
-    std::function<void(std::vector<ImGroup>, std::optional<ImError>)> completion) {
+void ImClient::asyncFetchMyGroupsList(std::function<void(std::vector<ImGroup>, std::optional<ImError>)> completion) {
     auto core = core_;
     auto ids = core->joinedGroupIds();
     auto result = std::make_shared<std::vector<ImGroup>>();
@@ -440,15 +439,15 @@ void ImClient::asyncFetchMyGroupsList(
         return;
     }
     for (const auto& id : ids) {
-        asyncFetchGroupInfo(id, [core, result, left, firstError, completion](std::optional<ImGroup> g,
-                                                                            std::optional<ImError> e) {
-            if (g) result->push_back(*g);
-            if (e && !*firstError) *firstError = e;
-            if (--*left == 0) {
-                if (completion) completion(*result, *firstError);
-                core->eachDelegate([&](ImChatDelegate& d) { d.didUpdateGroupList(*result, *firstError); });
-            }
-        });
+        asyncFetchGroupInfo(
+            id, [core, result, left, firstError, completion](std::optional<ImGroup> g, std::optional<ImError> e) {
+                if (g) result->push_back(*g);
+                if (e && !*firstError) *firstError = e;
+                if (--*left == 0) {
+                    if (completion) completion(*result, *firstError);
+                    core->eachDelegate([&](ImChatDelegate& d) { d.didUpdateGroupList(*result, *firstError); });
+                }
+            });
     }
 }
 
@@ -550,8 +549,8 @@ void ImClient::asyncLeaveGroup(
             if (!e) core->eachDelegate([&](ImChatDelegate& d) { d.didLeaveGroup(groupId, r, std::nullopt); });
         });
     };
-    if (!core->loggedIn) return answer(std::nullopt, ImGroupLeaveReason::UserLeave,
-                                       imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    if (!core->loggedIn)
+        return answer(std::nullopt, ImGroupLeaveReason::UserLeave, imError(ImErrorCode::NotLoggedIn, "not signed in"));
     core->post([core, groupId, answer] {
         core->fetchGroup(groupId, [core, groupId, answer](std::optional<ImGroup> g, std::optional<ImError> e) {
             if (!g) return answer(std::nullopt, ImGroupLeaveReason::UserLeave, e);
@@ -727,9 +726,9 @@ void ImClient::asyncChangeGroupSubject(const std::string& groupId, const std::st
         xmpp_stanza_t* q = imNamed(core->ctx, "query", kImMucOwnerNs);
         xmpp_stanza_t* x = imNamed(core->ctx, "x", "jabber:x:data");
         xmpp_stanza_set_type(x, "submit");
-        for (const auto& [var, value] : {std::pair<const char*, std::string>{"FORM_TYPE",
-                                                                             "http://jabber.org/protocol/muc#roomconfig"},
-                                         std::pair<const char*, std::string>{"muc#roomconfig_roomname", subject}}) {
+        for (const auto& [var, value] :
+             {std::pair<const char*, std::string>{"FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig"},
+              std::pair<const char*, std::string>{"muc#roomconfig_roomname", subject}}) {
             xmpp_stanza_t* f = imNamed(core->ctx, "field");
             xmpp_stanza_set_attribute(f, "var", var);
             xmpp_stanza_t* v = imNamed(core->ctx, "value");
@@ -748,8 +747,7 @@ void ImClient::asyncChangeGroupSubject(const std::string& groupId, const std::st
     });
 }
 
-void ImClient::asyncFetchAllPublicGroups(
-    std::function<void(std::vector<ImGroup>, std::optional<ImError>)> completion) {
+void ImClient::asyncFetchAllPublicGroups(std::function<void(std::vector<ImGroup>, std::optional<ImError>)> completion) {
     auto core = core_;
     auto answer = [core, completion](std::vector<ImGroup> list, std::optional<ImError> e) {
         core->toMain([completion, list, e] {

@@ -51,10 +51,8 @@ int ImClientCore::onPresence(xmpp_stanza_t* stanza) {
         }
         toMain([this, node, pending] {
             eachDelegate([&](ImChatDelegate& d) {
-                if (pending)
-                    d.didRejectedByBuddy(node);
-                else
-                    d.didRemovedByBuddy(node);
+                if (pending) d.didRejectedByBuddy(node);
+                else d.didRemovedByBuddy(node);
             });
         });
     }
@@ -73,9 +71,9 @@ void ImClientCore::applyRosterItems(xmpp_stanza_t* query, bool push) {
         const char* sub = xmpp_stanza_get_attribute(item, "subscription");
         const char* ask = xmpp_stanza_get_attribute(item, "ask");
         const std::string subscription = sub ? sub : "none";
-        buddies.erase(std::remove_if(buddies.begin(), buddies.end(),
-                                     [&](const ImBuddy& b) { return b.username == node; }),
-                      buddies.end());
+        buddies.erase(
+            std::remove_if(buddies.begin(), buddies.end(), [&](const ImBuddy& b) { return b.username == node; }),
+            buddies.end());
         if (subscription == "remove") continue;
         ImBuddy b;
         b.username = node;
@@ -160,8 +158,7 @@ void ImClient::asyncFetchBuddyList(std::function<void(std::vector<ImBuddy>, std:
             std::optional<ImError> error;
             if (auto* query = answer ? xmpp_stanza_get_child_by_ns(answer, "jabber:iq:roster") : nullptr)
                 core->applyRosterItems(query, false);
-            else
-                error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
+            else error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
             std::vector<ImBuddy> list;
             {
                 std::lock_guard lock(core->mutex);
@@ -285,8 +282,7 @@ void imBlockRequest(const std::shared_ptr<ImClientCore>& core, const std::string
         xmpp_stanza_add_child_ex(iq, q, 0);
         core->sendIq(iq, [core, username, block, completion](xmpp_stanza_t* answer) {
             std::optional<ImError> error;
-            if (!answer)
-                error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
+            if (!answer) error = imError(ImErrorCode::ServerTimeout, "the IM server did not answer");
             else if (std::string(xmpp_stanza_get_type(answer)) != "result")
                 error = imError(ImErrorCode::NotAllowed, "the IM server refused");
             std::vector<std::string> list;

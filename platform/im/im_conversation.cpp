@@ -36,9 +36,8 @@ void ImClient::removeConversations(const std::vector<std::pair<std::string, ImCo
 }
 
 void ImClient::postUnreadMessagesCountChanged() {
-    core_->toMain([core = core_.get()] {
-        core->eachDelegate([](ImChatDelegate& d) { d.didUnreadMessagesCountChanged(); });
-    });
+    core_->toMain(
+        [core = core_.get()] { core->eachDelegate([](ImChatDelegate& d) { d.didUnreadMessagesCountChanged(); }); });
 }
 
 int ImClient::totalUnreadMessagesCount() const {
@@ -62,7 +61,9 @@ std::vector<ImMessage> ImConversation::loadNumbersOfMessages(int count, std::int
                                                              const std::string& beforeId) const {
     return store_->messages(chatter_, type_, count, beforeMs, beforeId);
 }
-bool ImConversation::removeMessage(const std::string& messageId) { return store_->removeMessage(chatter_, type_, messageId); }
+bool ImConversation::removeMessage(const std::string& messageId) {
+    return store_->removeMessage(chatter_, type_, messageId);
+}
 void ImConversation::removeAllMessages() { store_->removeAllMessages(chatter_, type_); }
 bool ImConversation::insertMessage(const ImMessage& message) {
     ImMessage m = message;

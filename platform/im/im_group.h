@@ -10,7 +10,12 @@ namespace platform::im {
 
 // Group styles: 0 private, only the owner invites; 1 private, members may
 // invite; 2 public, joining needs the owner's approval; 3 public, open.
-enum class ImGroupStyle { PrivateOnlyOwnerInvite = 0, PrivateMemberCanInvite = 1, PublicJoinNeedApproval = 2, PublicOpenJoin = 3 };
+enum class ImGroupStyle {
+    PrivateOnlyOwnerInvite = 0,
+    PrivateMemberCanInvite = 1,
+    PublicJoinNeedApproval = 2,
+    PublicOpenJoin = 3
+};
 
 struct ImGroupStyleSetting {
     ImGroupStyle groupStyle = ImGroupStyle::PrivateOnlyOwnerInvite;

@@ -15,14 +15,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace platform::im {
 
@@ -253,8 +253,8 @@ bool ImServer::prepareAdmin(std::string& error) {
             adminPassword_ += hex[b & 15];
         }
         int fd = ::open(secretPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || ::write(fd, adminPassword_.data(), adminPassword_.size()) !=
-                          static_cast<ssize_t>(adminPassword_.size())) {
+        if (fd < 0 ||
+            ::write(fd, adminPassword_.data(), adminPassword_.size()) != static_cast<ssize_t>(adminPassword_.size())) {
             if (fd >= 0) ::close(fd);
             error = "cannot keep the IM administrator's password in " + secretPath;
             return false;
@@ -286,9 +286,11 @@ bool ImServer::prepareAdmin(std::string& error) {
     PKCS5_PBKDF2_HMAC_SHA1(adminPassword_.data(), static_cast<int>(adminPassword_.size()),
                            reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), rounds,
                            sizeof salted, salted);
-    HMAC(EVP_sha1(), salted, sizeof salted, reinterpret_cast<const unsigned char*>("Client Key"), 10, clientKey, &length);
+    HMAC(EVP_sha1(), salted, sizeof salted, reinterpret_cast<const unsigned char*>("Client Key"), 10, clientKey,
+         &length);
     SHA1(clientKey, sizeof clientKey, storedKey);
-    HMAC(EVP_sha1(), salted, sizeof salted, reinterpret_cast<const unsigned char*>("Server Key"), 10, serverKey, &length);
+    HMAC(EVP_sha1(), salted, sizeof salted, reinterpret_cast<const unsigned char*>("Server Key"), 10, serverKey,
+         &length);
     auto hexOf = [](const unsigned char* bytes, std::size_t n) {
         static const char* digits = "0123456789abcdef";
         std::string out;
@@ -299,9 +301,9 @@ bool ImServer::prepareAdmin(std::string& error) {
         return out;
     };
     const std::string body = "return {\n\t[\"iteration_count\"] = " + std::to_string(rounds) +
-                             ";\n\t[\"salt\"] = " + imLua(salt) + ";\n\t[\"stored_key\"] = " +
-                             imLua(hexOf(storedKey, sizeof storedKey)) + ";\n\t[\"server_key\"] = " +
-                             imLua(hexOf(serverKey, sizeof serverKey)) + ";\n};\n";
+                             ";\n\t[\"salt\"] = " + imLua(salt) +
+                             ";\n\t[\"stored_key\"] = " + imLua(hexOf(storedKey, sizeof storedKey)) +
+                             ";\n\t[\"server_key\"] = " + imLua(hexOf(serverKey, sizeof serverKey)) + ";\n};\n";
     if (fd < 0 || ::write(fd, body.data(), body.size()) != static_cast<ssize_t>(body.size())) {
         if (fd >= 0) ::close(fd);
         error = "cannot write the IM administrator's account";

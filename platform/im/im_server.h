@@ -1,7 +1,7 @@
 #pragma once
+#include <sys/types.h>
 #include <functional>
 #include <string>
-#include <sys/types.h>
 
 // The instant-messaging server run on this machine: Debian's prosody as a
 // child process, listening on 127.0.0.1 only, with its configuration, data
@@ -17,10 +17,10 @@
 namespace platform::im {
 
 struct ImServerOptions {
-    std::string dataDir;               // required: config, data and log live here
+    std::string dataDir;              // required: config, data and log live here
     std::string domain = "im.zelvo";  // the virtual host
-    int port = 0;                      // client port; 0 picks a free one
-    int httpPort = 0;                  // file-share port; 0 picks a free one
+    int port = 0;                     // client port; 0 picks a free one
+    int httpPort = 0;                 // file-share port; 0 picks a free one
     long uploadLimitBytes = 10l << 20;
     // Where a port of its own picking comes from; unset: freeLoopbackPort().
     std::function<int()> pickPort;

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <thread>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <thread>
 
 #include "platform/runtime/files.h"
 #include "platform/runtime/json_depth.h"
@@ -272,7 +272,9 @@ bool ImStore::isOpen() const {
     return db_ != nullptr;
 }
 
-bool ImStore::exec(const char* sql) const { return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool ImStore::exec(const char* sql) const {
+    return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 ImMessage ImStore::rowToMessage(void* raw) const {
     auto* s = static_cast<sqlite3_stmt*>(raw);
@@ -356,10 +358,11 @@ ImStoreWrite ImStore::failure() { return lastFull_ ? ImStoreWrite::Full : ImStor
 
 bool ImStore::insertLocked(const ImMessage& m) {
     if (m.messageId.empty() || m.conversationChatter.empty()) return false;
-    ImStmt s(db_,
-             "INSERT OR IGNORE INTO messages(id, chatter, is_group, sender, receiver, group_sender, ts, state, outgoing,"
-             " is_read, read_acked, delivered_acked, encrypted, bodies, ext)"
-             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+    ImStmt s(
+        db_,
+        "INSERT OR IGNORE INTO messages(id, chatter, is_group, sender, receiver, group_sender, ts, state, outgoing,"
+        " is_read, read_acked, delivered_acked, encrypted, bodies, ext)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
     s.text(1, m.messageId).text(2, m.conversationChatter).integer(3, m.isGroup).text(4, m.from).text(5, m.to);
     s.text(6, m.groupSenderName).integer(7, m.timestamp).integer(8, static_cast<int>(m.deliveryState));
     s.integer(9, m.isSender).integer(10, m.isRead).integer(11, m.isReadAcked).integer(12, m.isDeliveredAcked);
@@ -471,12 +474,14 @@ std::vector<ImConversationRow> ImStore::conversationsWithLatest() const {
     for (const char* c : {"id", "chatter", "is_group", "sender", "receiver", "group_sender", "ts", "state", "outgoing",
                           "is_read", "read_acked", "delivered_acked", "encrypted", "bodies", "ext"})
         columns += std::string(columns.empty() ? "" : ", ") + "m." + c;
-    ImStmt s(db_, ("SELECT " + columns +
-                   ", c.chatter, c.type, c.unread, c.latest, c.ext FROM conversations c LEFT JOIN messages m ON m.rowid ="
-                   " (SELECT rowid FROM messages WHERE chatter = c.chatter AND is_group = c.type ORDER BY ts DESC, rowid DESC"
-                   " LIMIT 1)"
-                   " ORDER BY c.latest DESC")
-                      .c_str());
+    ImStmt s(
+        db_,
+        ("SELECT " + columns +
+         ", c.chatter, c.type, c.unread, c.latest, c.ext FROM conversations c LEFT JOIN messages m ON m.rowid ="
+         " (SELECT rowid FROM messages WHERE chatter = c.chatter AND is_group = c.type ORDER BY ts DESC, rowid DESC"
+         " LIMIT 1)"
+         " ORDER BY c.latest DESC")
+            .c_str());
     while (s.step()) {
         ImConversationRow r;
         r.chatter = s.column(15);

@@ -40,7 +40,6 @@ size_t imTransferWrite(char* data, size_t size, size_t count, void* file) {
 
 size_t imTransferDiscard(char*, size_t size, size_t count, void*) { return size * count; }
 
-
 }  // namespace
 
 ImTransfers::~ImTransfers() { stop(); }
@@ -159,8 +158,8 @@ void ImTransfers::put(const ImUploadSlot& slot, const std::string& path, Progres
     });
 }
 
-void ImTransfers::get(const std::string& url, const std::string& target, std::int64_t expectedLength,
-                      Progress progress, Done done) {
+void ImTransfers::get(const std::string& url, const std::string& target, std::int64_t expectedLength, Progress progress,
+                      Done done) {
     const auto checked = allowed(url);
     const bool ok = checked.has_value();
     enqueue([url = checked.value_or(""), target, expectedLength, progress, done, ok] {

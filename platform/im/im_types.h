@@ -13,17 +13,17 @@ namespace platform::im {
 
 enum class ImErrorCode {
     None = 0,
-    NotLoggedIn,             // an operation that needs a signed-in client
-    AuthenticationFailure,   // the server refused the user name or password
-    ServerNotReachable,      // no connection to the server
-    ServerTimeout,           // the server did not answer in time
-    InvalidArgument,         // an empty or malformed user name, group id, body ...
-    NotFound,                // no such message, group or buddy
-    NotAllowed,              // the server refused: not a member, not the owner, banned ...
-    Conflict,                // the account or group exists already
-    AttachmentFailure,       // an upload or download of an attachment failed
-    TooLarge,                // an attachment over the server's limit
-    DiskFull,                // no room on the device to keep a message or its file
+    NotLoggedIn,            // an operation that needs a signed-in client
+    AuthenticationFailure,  // the server refused the user name or password
+    ServerNotReachable,     // no connection to the server
+    ServerTimeout,          // the server did not answer in time
+    InvalidArgument,        // an empty or malformed user name, group id, body ...
+    NotFound,               // no such message, group or buddy
+    NotAllowed,             // the server refused: not a member, not the owner, banned ...
+    Conflict,               // the account or group exists already
+    AttachmentFailure,      // an upload or download of an attachment failed
+    TooLarge,               // an attachment over the server's limit
+    DiskFull,               // no room on the device to keep a message or its file
     Cancelled,
     Other,
 };
@@ -101,11 +101,11 @@ struct ImLoginInfo {
 
 // Push display options as the server keeps them for the account.
 struct ImPushOptions {
-    int displayStyle = 0;      // 0 a summary only, 1 the message text
-    int noDisturbStatus = 2;   // 0 on all day, 1 from the start hour to the end hour, 2 off
+    int displayStyle = 0;     // 0 a summary only, 1 the message text
+    int noDisturbStatus = 2;  // 0 on all day, 1 from the start hour to the end hour, 2 off
     int noDisturbingStartH = 22;
     int noDisturbingEndH = 7;
-    std::string nickname;      // shown in pushes
+    std::string nickname;  // shown in pushes
     std::vector<std::string> ignoredGroupIds;
     bool operator==(const ImPushOptions&) const = default;
 };

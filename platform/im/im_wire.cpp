@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <cmath>
 #include <filesystem>
 
 #include "platform/im/im_call.h"
@@ -357,9 +357,12 @@ xmpp_stanza_t* imPrivateGet(xmpp_ctx_t* ctx, const char* element, const char* ns
 }
 
 Json imPushToJson(const ImPushOptions& o) {
-    return {{"display_style", o.displayStyle},     {"no_disturb_status", o.noDisturbStatus},
-            {"start_hour", o.noDisturbingStartH}, {"end_hour", o.noDisturbingEndH},
-            {"nickname", o.nickname},             {"ignored_groups", o.ignoredGroupIds}};
+    return {{"display_style", o.displayStyle},
+            {"no_disturb_status", o.noDisturbStatus},
+            {"start_hour", o.noDisturbingStartH},
+            {"end_hour", o.noDisturbingEndH},
+            {"nickname", o.nickname},
+            {"ignored_groups", o.ignoredGroupIds}};
 }
 
 ImPushOptions imPushFromJson(const Json& j) {

@@ -11,7 +11,7 @@ namespace platform::location {
 
 // A reverse-geocoding answer: the place a position lies in. Missing parts are "".
 struct Placemark {
-    std::string name;                // the place itself (a street or landmark)
+    std::string name;  // the place itself (a street or landmark)
     std::string thoroughfare;
     std::string subLocality;         // district
     std::string locality;            // city

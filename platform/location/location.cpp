@@ -14,8 +14,8 @@ bool isValidCoordinate(const Coordinate& c) {
     // Exactly (0, 0) is what a receiver without a position reports, never a
     // place a user records at.
     if (c.latitude == 0 && c.longitude == 0) return false;
-    return std::isfinite(c.latitude) && std::isfinite(c.longitude) && c.latitude >= -90 &&
-           c.latitude <= 90 && c.longitude >= -180 && c.longitude <= 180;
+    return std::isfinite(c.latitude) && std::isfinite(c.longitude) && c.latitude >= -90 && c.latitude <= 90 &&
+           c.longitude >= -180 && c.longitude <= 180;
 }
 
 // Geodesics on the WGS-84 ellipsoid (Karney's algorithms, accurate to
@@ -90,8 +90,8 @@ Coordinate destination(const Coordinate& from, double bearingDegrees, double met
 std::string describe(const Location& l) {
     char buf[200];
     std::snprintf(buf, sizeof buf, "<%+.6f,%+.6f> alt %.1f m +/- %.1f m (v %.1f m) speed %.2f m/s course %.1f @ %.3f",
-                  l.coordinate.latitude, l.coordinate.longitude, l.altitude, l.horizontalAccuracy,
-                  l.verticalAccuracy, l.speed, l.course, l.timestamp);
+                  l.coordinate.latitude, l.coordinate.longitude, l.altitude, l.horizontalAccuracy, l.verticalAccuracy,
+                  l.speed, l.course, l.timestamp);
     return buf;
 }
 

@@ -37,17 +37,16 @@ Coordinate destination(const Coordinate& from, double bearingDegrees, double met
 // accuracy: no altitude); a negative course or speed means "no reading".
 struct Location {
     Coordinate coordinate;
-    double altitude = 0;             // metres above sea level
-    double horizontalAccuracy = 0;   // metres (radius)
-    double verticalAccuracy = -1;    // metres
-    double course = -1;              // degrees from true north
-    double speed = -1;               // metres per second
-    double timestamp = 0;            // seconds since 1970
-    std::optional<int> floor;        // building floor level, when known
+    double altitude = 0;            // metres above sea level
+    double horizontalAccuracy = 0;  // metres (radius)
+    double verticalAccuracy = -1;   // metres
+    double course = -1;             // degrees from true north
+    double speed = -1;              // metres per second
+    double timestamp = 0;           // seconds since 1970
+    std::optional<int> floor;       // building floor level, when known
 
-    static Location make(double latitude, double longitude, double timestamp = 0,
-                         double horizontalAccuracy = 5, double altitude = 0,
-                         double verticalAccuracy = -1, double course = -1, double speed = -1) {
+    static Location make(double latitude, double longitude, double timestamp = 0, double horizontalAccuracy = 5,
+                         double altitude = 0, double verticalAccuracy = -1, double course = -1, double speed = -1) {
         Location l;
         l.coordinate = {latitude, longitude};
         l.altitude = altitude;
@@ -69,9 +68,9 @@ struct Location {
 
 // Error codes as the platform's location errors number them.
 enum class LocationErrorCode {
-    LocationUnknown = 0,   // no fix right now; updates go on
-    Denied = 1,            // not authorised, or location services are off
-    Network = 2,           // the network (geocoder) could not be reached
+    LocationUnknown = 0,  // no fix right now; updates go on
+    Denied = 1,           // not authorised, or location services are off
+    Network = 2,          // the network (geocoder) could not be reached
     HeadingFailure = 3,
     GeocodeFoundNoResult = 8,
     GeocodeCanceled = 10,

@@ -252,7 +252,8 @@ void LocationServices::requestAuthorization(bool always) {
         promptPending_ = false;
         if (status_ != AuthorizationStatus::NotDetermined) return;
         auto s = answer_;
-        if (!promptForAlways_ && s == AuthorizationStatus::AuthorizedAlways) s = AuthorizationStatus::AuthorizedWhenInUse;
+        if (!promptForAlways_ && s == AuthorizationStatus::AuthorizedAlways)
+            s = AuthorizationStatus::AuthorizedWhenInUse;
         setAuthorizationStatus(s);
     });
 }

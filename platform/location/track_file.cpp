@@ -70,8 +70,7 @@ int digits(std::string_view s, size_t pos, size_t n, bool& ok) {
 }
 
 // Speeds and courses the file did not give, from the neighbouring fixes.
-void deriveMotion(std::vector<Location>& fixes, const std::vector<char>& hasSpeed,
-                  const std::vector<char>& hasCourse) {
+void deriveMotion(std::vector<Location>& fixes, const std::vector<char>& hasSpeed, const std::vector<char>& hasCourse) {
     const size_t n = fixes.size();
     for (size_t i = 0; i < n; ++i) {
         if (hasSpeed[i] && hasCourse[i]) continue;
@@ -84,9 +83,8 @@ void deriveMotion(std::vector<Location>& fixes, const std::vector<char>& hasSpee
         const double dt = fixes[b].timestamp - fixes[a].timestamp;
         if (!hasSpeed[i]) fixes[i].speed = dt > 0 ? dist / dt : -1;
         if (!hasCourse[i]) {
-            fixes[i].course = fixes[b].distanceFrom(fixes[a]) >= 1
-                                  ? bearingBetween(fixes[a].coordinate, fixes[b].coordinate)
-                                  : -1;
+            fixes[i].course =
+                fixes[b].distanceFrom(fixes[a]) >= 1 ? bearingBetween(fixes[a].coordinate, fixes[b].coordinate) : -1;
         }
     }
 }
@@ -162,8 +160,8 @@ void XMLCALL gpxStart(void* user, const XML_Char* name, const XML_Char** attrs) 
         st.point.coordinate = {*lat, *lon};
         st.pointDepth = st.path.size() + 1;
     } else if (st.inPoint && st.path.size() + 1 - st.pointDepth > kMaxPointNesting) {
-        st.fail("line " + std::to_string(st.line()) + ": elements nest more than " +
-                std::to_string(kMaxPointNesting) + " deep inside a track point");
+        st.fail("line " + std::to_string(st.line()) + ": elements nest more than " + std::to_string(kMaxPointNesting) +
+                " deep inside a track point");
         return;
     }
     if (local == "extensions") ++st.extensionsOpen;
@@ -266,8 +264,8 @@ std::optional<double> parseIsoTime(std::string_view s) {
     s = trim(s);
     bool ok = true;
     // YYYY-MM-DDTHH:MM:SS
-    if (s.size() < 19 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') ||
-        s[13] != ':' || s[16] != ':')
+    if (s.size() < 19 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || s[13] != ':' ||
+        s[16] != ':')
         return std::nullopt;
     std::tm tm{};
     tm.tm_year = digits(s, 0, 4, ok) - 1900;

@@ -18,8 +18,7 @@ TrackReplay::TrackReplay(Track track, ReplayOptions options)
 
 TrackReplay::~TrackReplay() { stop(); }
 
-std::unique_ptr<TrackReplay> TrackReplay::fromFile(const std::string& path, ReplayOptions options,
-                                                   std::string* error) {
+std::unique_ptr<TrackReplay> TrackReplay::fromFile(const std::string& path, ReplayOptions options, std::string* error) {
     auto track = readTrackFile(path, error);
     if (!track) return nullptr;
     return std::make_unique<TrackReplay>(std::move(*track), std::move(options));
@@ -43,7 +42,8 @@ void TrackReplay::start() {
     startClock_ = platform::now() + std::max(0.0, options_.startDelay);
     running_ = true;
     // The interval is a placeholder: every firing sets the next fire date itself.
-    timer_ = Timer::scheduled(3600, true, [this](Timer&) { fire(); }, RunLoopMode::Common);
+    timer_ = Timer::scheduled(
+        3600, true, [this](Timer&) { fire(); }, RunLoopMode::Common);
     timer_->setFireDate(dueTime(0));
 }
 

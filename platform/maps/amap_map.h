@@ -77,9 +77,7 @@ public:
     virtual std::shared_ptr<AnnotationView> viewForAnnotation(AMapView&, const std::shared_ptr<Annotation>&) {
         return nullptr;
     }
-    virtual std::shared_ptr<OverlayView> viewForOverlay(AMapView&, const std::shared_ptr<Overlay>&) {
-        return nullptr;
-    }
+    virtual std::shared_ptr<OverlayView> viewForOverlay(AMapView&, const std::shared_ptr<Overlay>&) { return nullptr; }
     // updatingLocation: the position changed (false: only the heading did).
     virtual void didUpdateUserLocation(AMapView&, const AMapUserLocation&, bool /*updatingLocation*/) {}
     virtual void didFailToLocateUserWithError(AMapView&, const location::LocationError&) {}

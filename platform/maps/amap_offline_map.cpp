@@ -30,7 +30,8 @@ void AMapOfflineMap::reset() {
     rate_ = 1 << 20;
 }
 
-void AMapOfflineMap::setItems(AMapOfflineItemPtr nationWide, std::vector<std::shared_ptr<AMapOfflineCity>> municipalities,
+void AMapOfflineMap::setItems(AMapOfflineItemPtr nationWide,
+                              std::vector<std::shared_ptr<AMapOfflineCity>> municipalities,
                               std::vector<std::shared_ptr<AMapOfflineProvince>> provinces, std::string version) {
     nationWide_ = std::move(nationWide);
     municipalities_ = std::move(municipalities);
@@ -92,8 +93,8 @@ void AMapOfflineMap::downloadItem(const AMapOfflineItemPtr& item, bool, Download
     if (item->itemStatus == AMapOfflineItemStatus::Expired) item->downloadedSize = 0;
     report(t, AMapOfflineDownloadStatus::Waiting, Json::object());
     if (!timer_ || !timer_->isValid())
-        timer_ = Timer::scheduled(1.0, true, [](Timer&) { AMapOfflineMap::sharedOfflineMap().tick(); },
-                                  RunLoopMode::Common);
+        timer_ = Timer::scheduled(
+            1.0, true, [](Timer&) { AMapOfflineMap::sharedOfflineMap().tick(); }, RunLoopMode::Common);
 }
 
 void AMapOfflineMap::tick() {

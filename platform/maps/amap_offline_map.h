@@ -14,7 +14,7 @@ using Json = nlohmann::json;
 namespace platform {
 class SerialQueue;
 class Timer;
-}
+}  // namespace platform
 
 // The AMap offline-map kit stand-in: one shared object holding the kit's
 // items (the whole country, municipalities, provinces with their cities)
@@ -82,12 +82,11 @@ public:
     // Answered on the kit's thread; a yes adopts the newer data first.
     void checkNewestVersion(std::function<void(bool hasNewestVersion)> done);
 
-    using DownloadBlock = std::function<void(const AMapOfflineItemPtr& item, AMapOfflineDownloadStatus status,
-                                             const Json& info)>;
+    using DownloadBlock =
+        std::function<void(const AMapOfflineItemPtr& item, AMapOfflineDownloadStatus status, const Json& info)>;
     // Starts or continues an item's download (nothing for an installed one);
     // a province downloads as one package. Reports come on the kit's thread.
-    void downloadItem(const AMapOfflineItemPtr& item, bool shouldContinueWhenAppEntersBackground,
-                      DownloadBlock block);
+    void downloadItem(const AMapOfflineItemPtr& item, bool shouldContinueWhenAppEntersBackground, DownloadBlock block);
     // Stops a download, keeping what arrived; it reports cancelled.
     void pauseItem(const AMapOfflineItemPtr& item);
     bool isDownloadingForItem(const AMapOfflineItemPtr& item) const;

@@ -67,7 +67,7 @@ public:
     std::shared_ptr<Annotation> annotation;
     std::string reuseIdentifier;
     std::shared_ptr<gfx::Image> image;  // nullptr: the pin
-    Rect frame;                          // size 0: the image's size
+    Rect frame;                         // size 0: the image's size
     Point centerOffset;
     int pinColor = 0;
     bool animatesDrop = false;

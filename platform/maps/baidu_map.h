@@ -98,7 +98,10 @@ public:
     int locationDataUpdates() const { return locationUpdates_; }
 
     // The screen holding the map appears or goes.
-    void viewWillAppear() { visible_ = true; ++appearances_; }
+    void viewWillAppear() {
+        visible_ = true;
+        ++appearances_;
+    }
     void viewWillDisappear() { visible_ = false; }
     bool isVisible() const { return visible_; }
     int appearances() const { return appearances_; }

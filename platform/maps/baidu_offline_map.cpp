@@ -60,7 +60,9 @@ void BaiduOfflineStore::publishVersion(int cityID, int version) {
 
 std::string BaiduOfflineStore::importFolder() { return Sandbox::shared().documentsPath() + "BaiduMapOffline/"; }
 
-std::string BaiduOfflineStore::packageFileText(int cityID) { return kBaiduPackageMagic + std::to_string(cityID) + "\n"; }
+std::string BaiduOfflineStore::packageFileText(int cityID) {
+    return kBaiduPackageMagic + std::to_string(cityID) + "\n";
+}
 
 void BaiduOfflineStore::notify(int type, int state) {
     // Copy first: a delegate may make or drop services while it is told.
@@ -75,7 +77,8 @@ void BaiduOfflineStore::notify(int type, int state) {
 
 void BaiduOfflineStore::ensureTimer() {
     if (timer_ && timer_->isValid()) return;
-    timer_ = Timer::scheduled(1.0, true, [](Timer&) { BaiduOfflineStore::shared().tick(); }, RunLoopMode::Common);
+    timer_ = Timer::scheduled(
+        1.0, true, [](Timer&) { BaiduOfflineStore::shared().tick(); }, RunLoopMode::Common);
 }
 
 void BaiduOfflineStore::tick() {
@@ -194,9 +197,7 @@ bool BaiduOfflineMap::scan(bool deleteFailed) {
             if (text.rfind(kBaiduPackageMagic, 0) == 0) {
                 try {
                     city = store.find(std::stoi(text.substr(std::string(kBaiduPackageMagic).size())));
-                } catch (...) {
-                    city = nullptr;
-                }
+                } catch (...) { city = nullptr; }
             }
             if (!city) {
                 ++failed;

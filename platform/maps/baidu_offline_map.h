@@ -34,7 +34,7 @@ enum class BaiduOLStatus { Downloading = 1, Waiting = 2, Suspended = 3, Finished
 struct BaiduOLUpdateElement {
     int cityID = 0;
     std::string cityName;
-    int ratio = 0;  // 0..100
+    int ratio = 0;        // 0..100
     bool update = false;  // a newer package exists on the server
     BaiduOLStatus status = BaiduOLStatus::Waiting;
     std::int64_t size = 0;        // bytes on the phone
@@ -88,7 +88,7 @@ private:
     void notify(int type, int state);
 
     std::vector<BaiduOfflineCity> catalog_;
-    std::vector<BaiduOfflineCity> flat_;  // the catalogue with every child city
+    std::vector<BaiduOfflineCity> flat_;         // the catalogue with every child city
     std::map<int, BaiduOLUpdateElement> local_;  // by city id, ascending
     std::vector<std::weak_ptr<class BaiduOfflineMap>> services_;
     std::shared_ptr<Timer> timer_;

@@ -145,7 +145,8 @@ void GoogleMapView::userTap(Point p) {
 void GoogleMapView::userPan(Point t) {
     if (!settings_.scrollGestures || (t.x == 0 && t.y == 0)) return;
     GoogleCameraPosition c = camera_;
-    c.target = fromScreen({frame_.width() / 2 - t.x, frame_.height() / 2 - t.y}, camera_.target, camera_.zoom, frame_.size);
+    c.target =
+        fromScreen({frame_.width() / 2 - t.x, frame_.height() / 2 - t.y}, camera_.target, camera_.zoom, frame_.size);
     setCamera(c);
     lastAnimated_ = false;
 }
@@ -163,8 +164,8 @@ void GoogleMapView::userZoom(double scale, Point focus) {
 }
 
 GoogleCameraPosition GoogleMapView::cameraForBounds(const GoogleCoordinateBounds& b, const EdgeInsets& insets) const {
-    const Rect inner = frame_.size.width > 0 ? Rect::make(0, 0, frame_.width(), frame_.height()).insetBy(insets)
-                                             : Rect{};
+    const Rect inner =
+        frame_.size.width > 0 ? Rect::make(0, 0, frame_.width(), frame_.height()).insetBy(insets) : Rect{};
     const Point sw = project(b.southWest), ne = project(b.northEast);
     const double w = std::fabs(ne.x - sw.x), h = std::fabs(sw.y - ne.y);
     double zoom = maxZoom();
@@ -240,9 +241,7 @@ MapScene GoogleMapView::scene() const {
     s.zoom = camera_.zoom;
     s.rotation = camera_.bearing;
     std::vector<std::shared_ptr<GoogleOverlay>> shapes, markers;
-    for (const auto& o : overlays_) {
-        (std::dynamic_pointer_cast<GoogleMarker>(o) ? markers : shapes).push_back(o);
-    }
+    for (const auto& o : overlays_) { (std::dynamic_pointer_cast<GoogleMarker>(o) ? markers : shapes).push_back(o); }
     auto byZ = [](const std::shared_ptr<GoogleOverlay>& a, const std::shared_ptr<GoogleOverlay>& b) {
         return a->zIndex < b->zIndex;
     };

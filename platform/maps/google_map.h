@@ -110,7 +110,9 @@ struct GoogleStyleSpan {
     GoogleStrokeStyle style;
     double segments = 1;
     static GoogleStyleSpan spanWithStyle(GoogleStrokeStyle s, double segments = 1) { return {s, segments}; }
-    static GoogleStyleSpan spanWithColor(Color c, double segments = 1) { return {GoogleStrokeStyle::solidColor(c), segments}; }
+    static GoogleStyleSpan spanWithColor(Color c, double segments = 1) {
+        return {GoogleStrokeStyle::solidColor(c), segments};
+    }
 };
 
 class GooglePolyline : public GoogleOverlay {

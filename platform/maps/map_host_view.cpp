@@ -44,9 +44,7 @@ void MapHostView::setUp(const Rect& frame) {
     addGestureRecognizer(pinch_);
 }
 
-MapScene MapHostView::scene() const {
-    return annotationMap_ ? annotationMap_->scene() : googleMap_->scene();
-}
+MapScene MapHostView::scene() const { return annotationMap_ ? annotationMap_->scene() : googleMap_->scene(); }
 
 void MapHostView::drawRect(gfx::Context& context, const Rect& /*rect*/) { drawMap(scene(), context); }
 

@@ -448,8 +448,7 @@ ScaleBar scaleBarFor(double latitude, double zoom, double maxPoints) {
     // The map shows no latitude past the projection's limit, and its centre
     // there is drawn at the limit: so is the bar measured (at a pole the
     // cosine would shrink it to nothing).
-    const double mpp =
-        metresPerPoint(std::clamp(latitude, -kMaxMercatorLatitude, kMaxMercatorLatitude), zoom);
+    const double mpp = metresPerPoint(std::clamp(latitude, -kMaxMercatorLatitude, kMaxMercatorLatitude), zoom);
     if (!(mpp > 0) || maxPoints <= 0) return b;
     const double most = mpp * maxPoints;
     const double p = std::pow(10.0, std::floor(std::log10(most)));

@@ -44,8 +44,10 @@ double metresPerPoint(double latitude, double zoom) {
 }
 
 double zoomToFit(const CoordinateRegion& r, Size size) {
-    const Point a = project({r.center.latitude - r.span.latitudeDelta / 2, r.center.longitude - r.span.longitudeDelta / 2});
-    const Point b = project({r.center.latitude + r.span.latitudeDelta / 2, r.center.longitude + r.span.longitudeDelta / 2});
+    const Point a =
+        project({r.center.latitude - r.span.latitudeDelta / 2, r.center.longitude - r.span.longitudeDelta / 2});
+    const Point b =
+        project({r.center.latitude + r.span.latitudeDelta / 2, r.center.longitude + r.span.longitudeDelta / 2});
     const double w = std::fabs(b.x - a.x), h = std::fabs(b.y - a.y);
     double zx = w > 0 ? std::log2(size.width / w) : 30;
     double zy = h > 0 ? std::log2(size.height / h) : 30;

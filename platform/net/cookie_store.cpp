@@ -2,10 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <strings.h>
 
 #include "platform/net/url.h"
 #include "platform/runtime/clock.h"
@@ -112,8 +112,8 @@ std::string CookieStore::cookieHeaderForUrl(const std::string& url) const {
     return header;
 }
 
-std::optional<Cookie> CookieStore::parseSetCookie(const std::string& headerValue,
-                                                  const std::string& requestUrl, double now) {
+std::optional<Cookie> CookieStore::parseSetCookie(const std::string& headerValue, const std::string& requestUrl,
+                                                  double now) {
     auto parts = parseUrl(requestUrl);
     if (!parts || parts->host.empty()) return std::nullopt;
     std::vector<std::string> pieces;

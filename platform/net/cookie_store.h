@@ -39,8 +39,8 @@ public:
     // Parses Set-Cookie header values answered by the URL and stores them.
     // Cookies for a domain the URL's host does not belong to are ignored.
     void storeSetCookieHeaders(const std::string& url, const std::vector<std::string>& headerValues);
-    static std::optional<Cookie> parseSetCookie(const std::string& headerValue,
-                                                const std::string& requestUrl, double now);
+    static std::optional<Cookie> parseSetCookie(const std::string& headerValue, const std::string& requestUrl,
+                                                double now);
 
     // Removes the cookies of that name whose domain equals `domain`, with or
     // without a leading dot. Returns how many went.

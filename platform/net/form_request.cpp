@@ -24,9 +24,9 @@ void FormRequest::addPostValue(const Json& value, const std::string& key) {
 }
 
 void FormRequest::setPostValue(const Json& value, const std::string& key) {
-    postValues_.erase(std::remove_if(postValues_.begin(), postValues_.end(),
-                                     [&](const auto& p) { return p.first == key; }),
-                      postValues_.end());
+    postValues_.erase(
+        std::remove_if(postValues_.begin(), postValues_.end(), [&](const auto& p) { return p.first == key; }),
+        postValues_.end());
     addPostValue(value, key);
 }
 

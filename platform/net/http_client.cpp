@@ -83,7 +83,6 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-
 std::string trim(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
@@ -242,7 +241,8 @@ bool prepare(Transfer& t, const std::string& userAgent) {
                 curl_mime_data(p, f.bytes.data(), f.bytes.size());
             }
             curl_mime_filename(p, f.fileName.c_str());
-            curl_mime_type(p, (f.contentType.empty() ? std::string("application/octet-stream") : f.contentType).c_str());
+            curl_mime_type(p,
+                           (f.contentType.empty() ? std::string("application/octet-stream") : f.contentType).c_str());
         }
         curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
         if (r.method != Method::Post) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, methodName(r.method));
@@ -280,8 +280,7 @@ std::optional<Request> redirectTarget(const Request& r, const Response& answer, 
     if (!target) return std::nullopt;
     Request next = r;
     next.url = *target;
-    const bool toGet = (s == 303 && r.method != Method::Head) ||
-                       ((s == 301 || s == 302) && r.method == Method::Post);
+    const bool toGet = (s == 303 && r.method != Method::Head) || ((s == 301 || s == 302) && r.method == Method::Post);
     if (toGet) {
         next.method = Method::Get;
         next.body.clear();
@@ -509,8 +508,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
 // ---------------------------------------------------------------------------
 
 HttpTask::HttpTask(std::uint64_t id, Request request, Completion completion, bool started)
-    : id_(id), original_(request), current_(std::move(request)), completion_(std::move(completion)),
-      started_(started) {}
+    : id_(id), original_(request), current_(std::move(request)), completion_(std::move(completion)), started_(started) {
+}
 
 std::shared_ptr<HttpTask> HttpTask::unstarted(Request request) {
     auto t = std::make_shared<HttpTask>(nextTaskId++, std::move(request), nullptr, false);

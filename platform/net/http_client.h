@@ -59,7 +59,7 @@ public:
 
 private:
     friend class HttpClient;
-    void deliver(Result result);          // main thread
+    void deliver(Result result);  // main thread
     bool takeRedirectHandler(RedirectHandler& out);
 
     const std::uint64_t id_;

@@ -1,9 +1,9 @@
 #include "platform/net/http_types.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <strings.h>
 
 #include "platform/net/url.h"
 #include "platform/runtime/files.h"
@@ -35,9 +35,9 @@ void Headers::set(const std::string& name, const std::string& value) {
 void Headers::add(const std::string& name, const std::string& value) { fields_.emplace_back(name, value); }
 
 void Headers::remove(const std::string& name) {
-    fields_.erase(std::remove_if(fields_.begin(), fields_.end(),
-                                 [&](const Field& f) { return sameName(f.first, name); }),
-                  fields_.end());
+    fields_.erase(
+        std::remove_if(fields_.begin(), fields_.end(), [&](const Field& f) { return sameName(f.first, name); }),
+        fields_.end());
 }
 
 bool Headers::has(const std::string& name) const { return get(name).has_value(); }
@@ -71,14 +71,14 @@ Json Headers::toJson() const {
 
 std::string mimeTypeForPath(std::string_view path) {
     static const std::pair<const char*, const char*> table[] = {
-        {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},      {"png", "image/png"},
-        {"gif", "image/gif"},        {"webp", "image/webp"},      {"bmp", "image/bmp"},
-        {"txt", "text/plain"},       {"log", "text/plain"},       {"html", "text/html"},
-        {"htm", "text/html"},        {"json", "application/json"}, {"xml", "application/xml"},
-        {"zip", "application/zip"},  {"gz", "application/gzip"},  {"pdf", "application/pdf"},
-        {"amr", "audio/amr"},        {"aac", "audio/aac"},        {"wav", "audio/wav"},
-        {"mp3", "audio/mpeg"},       {"caf", "audio/x-caf"},      {"m4a", "audio/mp4"},
-        {"mp4", "video/mp4"},        {"mov", "video/quicktime"},  {"plist", "application/x-plist"},
+        {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},       {"png", "image/png"},
+        {"gif", "image/gif"},       {"webp", "image/webp"},       {"bmp", "image/bmp"},
+        {"txt", "text/plain"},      {"log", "text/plain"},        {"html", "text/html"},
+        {"htm", "text/html"},       {"json", "application/json"}, {"xml", "application/xml"},
+        {"zip", "application/zip"}, {"gz", "application/gzip"},   {"pdf", "application/pdf"},
+        {"amr", "audio/amr"},       {"aac", "audio/aac"},         {"wav", "audio/wav"},
+        {"mp3", "audio/mpeg"},      {"caf", "audio/x-caf"},       {"m4a", "audio/mp4"},
+        {"mp4", "video/mp4"},       {"mov", "video/quicktime"},   {"plist", "application/x-plist"},
     };
     std::string ext = asciiLower(files::pathExtension(path));
     for (const auto& [e, type] : table) {
@@ -96,8 +96,7 @@ FilePart FilePart::fromPath(std::string name, const std::string& path) {
     return p;
 }
 
-FilePart FilePart::fromBytes(std::string name, std::string fileName, std::string bytes,
-                             std::string contentType) {
+FilePart FilePart::fromBytes(std::string name, std::string fileName, std::string bytes, std::string contentType) {
     FilePart p;
     p.name = std::move(name);
     p.contentType = contentType.empty() ? mimeTypeForPath(fileName) : std::move(contentType);

@@ -51,16 +51,15 @@ struct FormField {
 
 // One file part of a multipart body: from a file on disk or from bytes.
 struct FilePart {
-    std::string name;         // the form's part name ("file", "logo_file")
-    std::string fileName;     // sent as filename=
-    std::string contentType;  // e.g. "image/jpeg"
+    std::string name;                 // the form's part name ("file", "logo_file")
+    std::string fileName;             // sent as filename=
+    std::string contentType;          // e.g. "image/jpeg"
     std::optional<std::string> path;  // read when the body is built
     std::string bytes;                // used when there is no path
 
     // File name and content type follow from the path.
     static FilePart fromPath(std::string name, const std::string& path);
-    static FilePart fromBytes(std::string name, std::string fileName, std::string bytes,
-                              std::string contentType = "");
+    static FilePart fromBytes(std::string name, std::string fileName, std::string bytes, std::string contentType = "");
 };
 
 // The content type for a file name's extension ("application/octet-stream"

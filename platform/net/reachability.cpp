@@ -17,9 +17,10 @@ void ReachabilityMonitor::startMonitoring() {
     monitoring_ = true;
     reported_ = false;
     const std::uint64_t gen = ++generation_;
-    NotificationCenter::defaultCenter().addObserver(this, kReachabilityChangedNotification, [this](const Notification&) {
-        if (monitoring_) report(Application::shared().networkStatus());
-    });
+    NotificationCenter::defaultCenter().addObserver(this, kReachabilityChangedNotification,
+                                                    [this](const Notification&) {
+                                                        if (monitoring_) report(Application::shared().networkStatus());
+                                                    });
     RunLoop::main().post([this, gen] {
         if (monitoring_ && generation_ == gen && !reported_) report(Application::shared().networkStatus());
     });

@@ -2,20 +2,19 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <strings.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 #include "platform/runtime/crypto.h"
 
 namespace platform::net {
 
 namespace {
-
 
 std::optional<std::string> part(CURLU* u, CURLUPart which) {
     char* out = nullptr;
@@ -32,9 +31,7 @@ struct UrlHandle {
 
 void flatten(const std::string& key, const Json& value, FormPairs& out) {
     if (value.is_object()) {
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            flatten(key + "[" + it.key() + "]", it.value(), out);
-        }
+        for (auto it = value.begin(); it != value.end(); ++it) { flatten(key + "[" + it.key() + "]", it.value(), out); }
     } else if (value.is_array()) {
         for (const auto& v : value) flatten(key + "[]", v, out);
     } else {
@@ -56,8 +53,7 @@ std::string formDecode(std::string_view s) {
         char c = s[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
-                   hexValue(s[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
             out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
             i += 2;
         } else {
@@ -277,8 +273,7 @@ bool isLoopbackHost(std::string host) {
     host = asciiLower(host);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     // curl answers "localhost" and its subdomains itself, without a lookup.
-    if (host == "localhost" || (host.size() > 10 && host.compare(host.size() - 10, 10, ".localhost") == 0))
-        return true;
+    if (host == "localhost" || (host.size() > 10 && host.compare(host.size() - 10, 10, ".localhost") == 0)) return true;
     in_addr v4{};
     if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
     in6_addr v6{};

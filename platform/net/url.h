@@ -66,7 +66,9 @@ struct QueryField {
     Edit edit = Edit::Set;
 
     static QueryField set(std::string key, std::string value) { return {std::move(key), std::move(value), Edit::Set}; }
-    static QueryField fill(std::string key, std::string value) { return {std::move(key), std::move(value), Edit::Fill}; }
+    static QueryField fill(std::string key, std::string value) {
+        return {std::move(key), std::move(value), Edit::Fill};
+    }
     static QueryField remove(std::string key) { return {std::move(key), {}, Edit::Remove}; }
 };
 // The link with its query changed field by field, in order. The query is the

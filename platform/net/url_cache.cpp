@@ -37,12 +37,8 @@ std::uint64_t costOf(const std::string& key, const CachedResponse& e) {
 Json metadata(const std::string& key, const CachedResponse& e) {
     Json headers = Json::array();
     for (const auto& [k, v] : e.response.headers.fields()) headers.push_back({k, v});
-    Json m = {{"key", key},
-              {"status", e.response.status},
-              {"url", e.response.url},
-              {"headers", headers},
-              {"userInfo", e.userInfo},
-              {"storedAt", e.storedAt}};
+    Json m = {{"key", key},         {"status", e.response.status}, {"url", e.response.url},
+              {"headers", headers}, {"userInfo", e.userInfo},      {"storedAt", e.storedAt}};
     if (e.expiresAt) m["expiresAt"] = *e.expiresAt;
     return m;
 }
@@ -97,11 +93,10 @@ std::string UrlCache::scrubbedUrl(const std::string& url, const std::vector<std:
 }
 
 std::string UrlCache::keyFor(const Request& request) {
-    std::string key = std::string(methodName(request.method)) + " " +
-                      canonicalUrl(scrubbedUrl(request.url, request.secretFields));
+    std::string key =
+        std::string(methodName(request.method)) + " " + canonicalUrl(scrubbedUrl(request.url, request.secretFields));
     const std::string type = request.headers.value("Content-Type");
-    if (!request.multipart && !request.body.empty() &&
-        type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+    if (!request.multipart && !request.body.empty() && type.rfind("application/x-www-form-urlencoded", 0) == 0) {
         FormPairs pairs = decodePairs(request.body);
         scrubPairs(pairs, request.secretFields);
         std::stable_sort(pairs.begin(), pairs.end());

@@ -20,9 +20,9 @@ namespace platform::net {
 enum class CacheStoragePolicy { Allowed, AllowedInMemoryOnly, NotAllowed };
 
 struct CachedResponse {
-    Response response;       // status, headers, body bytes, URL
-    Json userInfo;           // caller's values (e.g. the time it was stored)
-    double storedAt = 0;     // platform::now() when stored
+    Response response;                // status, headers, body bytes, URL
+    Json userInfo;                    // caller's values (e.g. the time it was stored)
+    double storedAt = 0;              // platform::now() when stored
     std::optional<double> expiresAt;  // protocol freshness; none for explicit writes
     CacheStoragePolicy storagePolicy = CacheStoragePolicy::Allowed;
 
@@ -96,7 +96,7 @@ private:
     std::list<MemEntry> mem_;  // most recent first
     std::unordered_map<std::string, std::list<MemEntry>::iterator> memIndex_;
     std::uint64_t memUsage_ = 0;
-    std::list<DiskEntry> disk_;  // most recent first
+    std::list<DiskEntry> disk_;                                                  // most recent first
     std::unordered_map<std::string, std::list<DiskEntry>::iterator> diskIndex_;  // by hash
     std::uint64_t diskUsage_ = 0;
 };

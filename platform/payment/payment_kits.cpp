@@ -90,9 +90,7 @@ bool WechatPayKit::handleOpenURL(const std::string& url,
     if (auto ret = paymentQueryValue(url, "ret")) {
         try {
             response.errCode = std::stoi(*ret);
-        } catch (...) {
-            response.errCode = WechatPayResponse::Common;
-        }
+        } catch (...) { response.errCode = WechatPayResponse::Common; }
     }
     response.errStr = paymentQueryValue(url, "errStr").value_or("");
     pending_.reset();

@@ -19,10 +19,10 @@ inline constexpr const char* kMediaTypeImage = "public.image";
 inline constexpr const char* kMediaTypeMovie = "public.movie";
 
 struct PickedMedia {
-    std::string mediaType;                         // "public.image", "public.movie"
-    std::shared_ptr<gfx::Image> originalImage;     // the unedited picture (images)
-    std::shared_ptr<gfx::Image> editedImage;       // with editing on
-    std::string mediaURL = {};                     // the movie's file (movies)
+    std::string mediaType;                      // "public.image", "public.movie"
+    std::shared_ptr<gfx::Image> originalImage;  // the unedited picture (images)
+    std::shared_ptr<gfx::Image> editedImage;    // with editing on
+    std::string mediaURL = {};                  // the movie's file (movies)
 };
 
 class ImagePickerController;

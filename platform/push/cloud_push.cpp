@@ -115,8 +115,8 @@ void CloudPush::bindChannel(Completion completion) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 channelId_ = channel;
             }
-            result = Json{{"channel_id", channel}, {"user_id", crypto::uuidString()}, {"app_id", app},
-                          {"error_code", 0}};
+            result =
+                Json{{"channel_id", channel}, {"user_id", crypto::uuidString()}, {"app_id", app}, {"error_code", 0}};
         } else {
             result = Json{{"error_code", 30602}, {"error_msg", error}};
         }

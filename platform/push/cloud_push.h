@@ -1,6 +1,6 @@
 #pragma once
-#include <functional>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>

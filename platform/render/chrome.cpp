@@ -100,10 +100,12 @@ void drawNavigationBar(ui::NavigationBar& bar, Context& ctx, const Rect& b) {
     if (look.backgroundImage) {
         ctx.drawImage(*look.backgroundImage, bg);
     } else {
-        Color c = look.barTintColor.value_or(look.barStyle == ui::BarStyle::Black ? Color::white(0.1) : Color::rgb255(247, 247, 247));
+        Color c = look.barTintColor.value_or(look.barStyle == ui::BarStyle::Black ? Color::white(0.1)
+                                                                                  : Color::rgb255(247, 247, 247));
         ctx.fillRect(bg, c);
     }
-    if (look.shadowImage) ctx.drawImage(*look.shadowImage, Rect::make(b.x(), b.maxY(), b.width(), look.shadowImage->size().height));
+    if (look.shadowImage)
+        ctx.drawImage(*look.shadowImage, Rect::make(b.x(), b.maxY(), b.width(), look.shadowImage->size().height));
     else ctx.fillRect(Rect::make(b.x(), b.maxY() - 0.5, b.width(), 0.5), kHairline);
 
     ui::NavigationItem* top = bar.topItem();
@@ -164,7 +166,9 @@ void drawNavigationBar(ui::NavigationBar& bar, Context& ctx, const Rect& b) {
 void drawTabBar(ui::TabBar& bar, Context& ctx, const Rect& b) {
     if (bar.backgroundImage) ctx.drawImage(*bar.backgroundImage, b);
     else ctx.fillRect(b, bar.barTintColor.value_or(Color::rgb255(247, 247, 247)));
-    if (bar.shadowImage) ctx.drawImage(*bar.shadowImage, Rect::make(b.x(), b.y() - bar.shadowImage->size().height, b.width(), bar.shadowImage->size().height));
+    if (bar.shadowImage)
+        ctx.drawImage(*bar.shadowImage, Rect::make(b.x(), b.y() - bar.shadowImage->size().height, b.width(),
+                                                   bar.shadowImage->size().height));
     else ctx.fillRect(Rect::make(b.x(), b.y(), b.width(), 0.5), kHairline);
     const size_t n = bar.items.size();
     if (n == 0) return;
@@ -180,8 +184,8 @@ void drawTabBar(ui::TabBar& bar, Context& ctx, const Rect& b) {
         Rect imageRect = Rect::make(slot.midX() - 15, slot.y() + 4, 30, 30);
         if (img) {
             Size s = img->size();
-            imageRect = Rect::make(slot.midX() - s.width / 2, slot.y() + 4 + (30 - std::min(30.0, s.height)) / 2, s.width,
-                                   std::min(30.0, s.height));
+            imageRect = Rect::make(slot.midX() - s.width / 2, slot.y() + 4 + (30 - std::min(30.0, s.height)) / 2,
+                                   s.width, std::min(30.0, s.height));
             ctx.drawImage(*img, imageRect);
         }
         if (!item->title.empty()) {
@@ -192,8 +196,8 @@ void drawTabBar(ui::TabBar& bar, Context& ctx, const Rect& b) {
                 if (it->second.color) c = *it->second.color;
             }
             ctx.drawText(oneLine(item->title, f, c, gfx::TextAlignment::Center),
-                         Rect::make(slot.x() + item->titlePositionAdjustment.x, slot.maxY() - 16 + item->titlePositionAdjustment.y,
-                                    slot.width(), 14),
+                         Rect::make(slot.x() + item->titlePositionAdjustment.x,
+                                    slot.maxY() - 16 + item->titlePositionAdjustment.y, slot.width(), 14),
                          gfx::VerticalAlignment::Center);
         }
         if (!item->badgeValue.empty()) {
@@ -256,10 +260,10 @@ void drawTextField(ui::TextField& f, Context& ctx, const Rect& b) {
     }
     Rect r = Rect::make(b.x() + padLeft, b.y(), std::max(0.0, b.width() - padLeft - padRight), b.height());
     std::string shown = f.displayText();
-    gfx::AttributedText t = shown.empty()
-                                ? oneLine(f.placeholder, f.font, f.placeholderColor.value_or(kPlaceholder), gfxAlign(f.textAlignment))
-                                : oneLine(shown, f.font, f.enabled() ? f.textColor : f.textColor.withAlpha(0.5),
-                                          gfxAlign(f.textAlignment));
+    gfx::AttributedText t =
+        shown.empty()
+            ? oneLine(f.placeholder, f.font, f.placeholderColor.value_or(kPlaceholder), gfxAlign(f.textAlignment))
+            : oneLine(shown, f.font, f.enabled() ? f.textColor : f.textColor.withAlpha(0.5), gfxAlign(f.textAlignment));
     if (!t.empty()) ctx.drawText(t, r, gfx::VerticalAlignment::Center);
     if (f.isEditing()) {
         double x = r.x() + (shown.empty() ? 0 : std::min(r.width(), gfx::measure(t).width)) + 1;
@@ -297,7 +301,9 @@ void drawAccessory(ui::TableViewCell& cell, Context& ctx, const Rect& b) {
     Color tint = cell.tableView() ? cell.tableView()->tintColor : cell.tintColor;
     switch (cell.accessoryType) {
         case ui::TableViewCellAccessory::None: break;
-        case ui::TableViewCellAccessory::DisclosureIndicator: chevron(ctx, {right, midY}, 13, 6.5, kChevronGrey, 2, false); break;
+        case ui::TableViewCellAccessory::DisclosureIndicator:
+            chevron(ctx, {right, midY}, 13, 6.5, kChevronGrey, 2, false);
+            break;
         case ui::TableViewCellAccessory::Checkmark: {
             ctx.save();
             ctx.setStrokeColor(tint);
@@ -337,8 +343,9 @@ void drawSeparator(ui::TableViewCell& cell, Context& ctx, const Rect& b) {
 // ---- alerts and sheets ----
 
 void drawButtonRow(Context& ctx, const Rect& r, const std::string& title, Color color, bool bold) {
-    ctx.drawText(oneLine(title, bold ? Font::boldSystemFont(17) : Font::systemFont(17), color, gfx::TextAlignment::Center),
-                 r.insetBy(8, 0), gfx::VerticalAlignment::Center);
+    ctx.drawText(
+        oneLine(title, bold ? Font::boldSystemFont(17) : Font::systemFont(17), color, gfx::TextAlignment::Center),
+        r.insetBy(8, 0), gfx::VerticalAlignment::Center);
 }
 
 void drawAlert(ui::AlertView& a, Context& ctx, Size window) {
@@ -383,7 +390,8 @@ void drawAlert(ui::AlertView& a, Context& ctx, Size window) {
     double by = box.y() + body;
     ctx.fillRect(Rect::make(box.x(), by - 0.5, w, 0.5), Color::white(0.8));
     for (int i = 0; i < n; ++i) {
-        Rect r = sideBySide ? Rect::make(box.x() + i * w / 2, by, w / 2, 44) : Rect::make(box.x(), by + 44.0 * i, w, 44);
+        Rect r =
+            sideBySide ? Rect::make(box.x() + i * w / 2, by, w / 2, 44) : Rect::make(box.x(), by + 44.0 * i, w, 44);
         if (i > 0) {
             if (sideBySide) ctx.fillRect(Rect::make(r.x(), r.y(), 0.5, 44), Color::white(0.8));
             else ctx.fillRect(Rect::make(r.x(), r.y(), w, 0.5), Color::white(0.8));
@@ -426,7 +434,6 @@ void drawSheet(ui::ActionSheet& s, Context& ctx, Size window) {
         drawButtonRow(ctx, c, s.buttonTitleAtIndex(s.cancelButtonIndex()), tint, true);
     }
 }
-
 
 // A wheel at rest: the selected row in the middle between two hairlines, two
 // rows above and below it fading out, each drawn from the row view the

@@ -27,9 +27,7 @@ constexpr double kPi = 3.14159265358979323846;
 Rect boundsOf(const Rect& frame) { return Rect{{0, 0}, frame.size}; }
 
 // Rounded outline of a rectangle (radius clamped by the path).
-Path outline(const Rect& r, double radius) {
-    return radius > 0 ? Path::roundedRect(r, radius) : Path::rect(r);
-}
+Path outline(const Rect& r, double radius) { return radius > 0 ? Path::roundedRect(r, radius) : Path::rect(r); }
 
 void drawBorder(Context& ctx, const Rect& b, double radius, double width, Color color) {
     if (width <= 0 || color.isClear()) return;
@@ -53,7 +51,8 @@ Path trimmed(const Path& path, double from, double to) {
     auto polys = path.polygons(0.25);
     double total = 0;
     for (const auto& poly : polys)
-        for (size_t i = 1; i < poly.size(); ++i) total += std::hypot(poly[i].x - poly[i - 1].x, poly[i].y - poly[i - 1].y);
+        for (size_t i = 1; i < poly.size(); ++i)
+            total += std::hypot(poly[i].x - poly[i - 1].x, poly[i].y - poly[i - 1].y);
     if (total <= 0) return out;
     double a = from * total, b = to * total, walked = 0;
     for (const auto& poly : polys) {

@@ -45,9 +45,9 @@ void Application::post(const char* name) { NotificationCenter::defaultCenter().p
 
 const char* Application::stateName(ApplicationState s) {
     switch (s) {
-    case ApplicationState::Active: return "active";
-    case ApplicationState::Inactive: return "inactive";
-    case ApplicationState::Background: return "background";
+        case ApplicationState::Active: return "active";
+        case ApplicationState::Inactive: return "inactive";
+        case ApplicationState::Background: return "background";
     }
     return "inactive";
 }
@@ -156,8 +156,7 @@ void Application::uninstallApp(const std::string& scheme) {
     installed_.erase(s);
 }
 
-bool Application::deliverOpenURL(const std::string& url, const std::string& sourceApplication,
-                                  const Json& annotation) {
+bool Application::deliverOpenURL(const std::string& url, const std::string& sourceApplication, const Json& annotation) {
     return delegate_ && delegate_->openURL(url, sourceApplication, annotation);
 }
 
@@ -223,9 +222,9 @@ void Application::deliverRemoteNotification(const Json& userInfo) {
 
 std::string Application::networkStatusName(NetworkStatus s) {
     switch (s) {
-    case NetworkStatus::NotReachable: return "none";
-    case NetworkStatus::ViaWiFi: return "wifi";
-    case NetworkStatus::ViaWWAN: return "wwan";
+        case NetworkStatus::NotReachable: return "none";
+        case NetworkStatus::ViaWiFi: return "wifi";
+        case NetworkStatus::ViaWWAN: return "wwan";
     }
     return "none";
 }

@@ -17,10 +17,13 @@ inline constexpr const char* kApplicationWillResignActiveNotification = "Applica
 inline constexpr const char* kApplicationDidEnterBackgroundNotification = "ApplicationDidEnterBackgroundNotification";
 inline constexpr const char* kApplicationWillEnterForegroundNotification = "ApplicationWillEnterForegroundNotification";
 inline constexpr const char* kApplicationWillTerminateNotification = "ApplicationWillTerminateNotification";
-inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification = "ApplicationDidReceiveMemoryWarningNotification";
-inline constexpr const char* kApplicationProtectedDataWillBecomeUnavailable = "ApplicationProtectedDataWillBecomeUnavailable";
+inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
+    "ApplicationDidReceiveMemoryWarningNotification";
+inline constexpr const char* kApplicationProtectedDataWillBecomeUnavailable =
+    "ApplicationProtectedDataWillBecomeUnavailable";
 inline constexpr const char* kApplicationProtectedDataDidBecomeAvailable = "ApplicationProtectedDataDidBecomeAvailable";
-inline constexpr const char* kApplicationBackgroundRefreshStatusDidChangeNotification = "ApplicationBackgroundRefreshStatusDidChangeNotification";
+inline constexpr const char* kApplicationBackgroundRefreshStatusDidChangeNotification =
+    "ApplicationBackgroundRefreshStatusDidChangeNotification";
 // userInfo: {"status": "wifi" | "wwan" | "none", "internet": bool, "wifi": bool}.
 inline constexpr const char* kReachabilityChangedNotification = "ReachabilityChangedNotification";
 
@@ -109,11 +112,11 @@ public:
     // Transitions. launch(): Inactive, did-finish-launching, then becomeActive
     // (or Background when `intoBackground`, e.g. a location relaunch).
     bool launch(const Json& launchOptions = Json::object(), bool intoBackground = false);
-    void becomeActive();      // -> Active, did-become-active
-    void resignActive();      // Active -> Inactive, will-resign-active
-    void enterBackground();   // resigns first if active; -> Background, did-enter-background
-    void enterForeground();   // Background -> will-enter-foreground, Inactive, then becomeActive
-    void terminate();         // will-terminate
+    void becomeActive();     // -> Active, did-become-active
+    void resignActive();     // Active -> Inactive, will-resign-active
+    void enterBackground();  // resigns first if active; -> Background, did-enter-background
+    void enterForeground();  // Background -> will-enter-foreground, Inactive, then becomeActive
+    void terminate();        // will-terminate
     void receiveMemoryWarning();
 
     int iconBadgeNumber = 0;

@@ -116,7 +116,8 @@ private:
     std::nullopt_t fail(std::string* error, const char* expected = nullptr) {
         if (error) {
             int line = 1 + int(std::count(s_.begin(), s_.begin() + long(std::min(i_, s_.size())), '\n'));
-            *error = "line " + std::to_string(line) + ": " + (why_.empty() ? std::string("expected ") + (expected ? expected : "a quoted text") : why_);
+            *error = "line " + std::to_string(line) + ": " +
+                     (why_.empty() ? std::string("expected ") + (expected ? expected : "a quoted text") : why_);
         }
         return std::nullopt;
     }
@@ -153,8 +154,7 @@ private:
             if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$' || c == ':' ||
                 c == '/' || c == '-')
                 ++i_;
-            else
-                break;
+            else break;
         }
         if (i_ == start) return false;
         out = s_.substr(start, i_ - start);
@@ -184,34 +184,34 @@ private:
             if (i_ >= s_.size()) break;
             char e = s_[i_++];
             switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'a': out += '\a'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'v': out += '\v'; break;
-            case '0': out += '\0'; break;
-            case 'U':
-            case 'u': {
-                std::uint32_t u;
-                if (!hexUnit(i_, u)) {
-                    why_ = "bad \\U escape";
-                    return false;
-                }
-                i_ += 4;
-                if (u >= 0xD800 && u < 0xDC00 && i_ + 6 <= s_.size() && s_[i_] == '\\' &&
-                    (s_[i_ + 1] == 'U' || s_[i_ + 1] == 'u')) {
-                    std::uint32_t lo;
-                    if (hexUnit(i_ + 2, lo) && lo >= 0xDC00 && lo < 0xE000) {
-                        i_ += 6;
-                        u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                case 'n': out += '\n'; break;
+                case 't': out += '\t'; break;
+                case 'r': out += '\r'; break;
+                case 'a': out += '\a'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'v': out += '\v'; break;
+                case '0': out += '\0'; break;
+                case 'U':
+                case 'u': {
+                    std::uint32_t u;
+                    if (!hexUnit(i_, u)) {
+                        why_ = "bad \\U escape";
+                        return false;
                     }
+                    i_ += 4;
+                    if (u >= 0xD800 && u < 0xDC00 && i_ + 6 <= s_.size() && s_[i_] == '\\' &&
+                        (s_[i_ + 1] == 'U' || s_[i_ + 1] == 'u')) {
+                        std::uint32_t lo;
+                        if (hexUnit(i_ + 2, lo) && lo >= 0xDC00 && lo < 0xE000) {
+                            i_ += 6;
+                            u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                        }
+                    }
+                    appendUtf8(out, u);
+                    break;
                 }
-                appendUtf8(out, u);
-                break;
-            }
-            default: out += e; break;  // \" \\ \' and anything else stand for themselves
+                default: out += e; break;  // \" \\ \' and anything else stand for themselves
             }
         }
         why_ = "unterminated text";
@@ -227,12 +227,12 @@ std::string escapeStrings(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
         }
     }
     return out;
@@ -444,7 +444,9 @@ private:
         }
         if (name == "integer") {
             std::string t = body;
-            t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }), t.end());
+            t.erase(
+                std::remove_if(t.begin(), t.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+                t.end());
             if (t.empty()) {
                 why_ = "empty <integer>";
                 return false;
@@ -500,10 +502,10 @@ std::string xmlEscape(const std::string& s) {
     out.reserve(s.size());
     for (char c : s) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            default: out += c;
         }
     }
     return out;
@@ -523,40 +525,46 @@ std::string realText(double d) {
 void writeValue(std::string& out, const Json& v, int depth) {
     std::string indent(size_t(depth), '\t');
     switch (v.type()) {
-    case Json::value_t::object:
-        if (v.empty()) {
-            out += indent + "<dict/>\n";
+        case Json::value_t::object:
+            if (v.empty()) {
+                out += indent + "<dict/>\n";
+                return;
+            }
+            out += indent + "<dict>\n";
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (it.value().is_null()) continue;  // a property list has no null
+                out += indent + "\t<key>" + xmlEscape(it.key()) + "</key>\n";
+                writeValue(out, it.value(), depth + 1);
+            }
+            out += indent + "</dict>\n";
+            return;
+        case Json::value_t::array:
+            if (v.empty()) {
+                out += indent + "<array/>\n";
+                return;
+            }
+            out += indent + "<array>\n";
+            for (const auto& e : v)
+                if (!e.is_null()) writeValue(out, e, depth + 1);
+            out += indent + "</array>\n";
+            return;
+        case Json::value_t::string:
+            out += indent + "<string>" + xmlEscape(v.get<std::string>()) + "</string>\n";
+            return;
+        case Json::value_t::boolean: out += indent + (v.get<bool>() ? "<true/>\n" : "<false/>\n"); return;
+        case Json::value_t::number_integer:
+            out += indent + "<integer>" + std::to_string(v.get<std::int64_t>()) + "</integer>\n";
+            return;
+        case Json::value_t::number_unsigned:
+            out += indent + "<integer>" + std::to_string(v.get<std::uint64_t>()) + "</integer>\n";
+            return;
+        case Json::value_t::number_float: out += indent + "<real>" + realText(v.get<double>()) + "</real>\n"; return;
+        case Json::value_t::binary: {
+            const auto& b = v.get_binary();
+            out += indent + "<data>" + crypto::base64Encode(std::string(b.begin(), b.end())) + "</data>\n";
             return;
         }
-        out += indent + "<dict>\n";
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            if (it.value().is_null()) continue;  // a property list has no null
-            out += indent + "\t<key>" + xmlEscape(it.key()) + "</key>\n";
-            writeValue(out, it.value(), depth + 1);
-        }
-        out += indent + "</dict>\n";
-        return;
-    case Json::value_t::array:
-        if (v.empty()) {
-            out += indent + "<array/>\n";
-            return;
-        }
-        out += indent + "<array>\n";
-        for (const auto& e : v)
-            if (!e.is_null()) writeValue(out, e, depth + 1);
-        out += indent + "</array>\n";
-        return;
-    case Json::value_t::string: out += indent + "<string>" + xmlEscape(v.get<std::string>()) + "</string>\n"; return;
-    case Json::value_t::boolean: out += indent + (v.get<bool>() ? "<true/>\n" : "<false/>\n"); return;
-    case Json::value_t::number_integer: out += indent + "<integer>" + std::to_string(v.get<std::int64_t>()) + "</integer>\n"; return;
-    case Json::value_t::number_unsigned: out += indent + "<integer>" + std::to_string(v.get<std::uint64_t>()) + "</integer>\n"; return;
-    case Json::value_t::number_float: out += indent + "<real>" + realText(v.get<double>()) + "</real>\n"; return;
-    case Json::value_t::binary: {
-        const auto& b = v.get_binary();
-        out += indent + "<data>" + crypto::base64Encode(std::string(b.begin(), b.end())) + "</data>\n";
-        return;
-    }
-    default: return;
+        default: return;
     }
 }
 
@@ -748,7 +756,8 @@ std::shared_ptr<const std::map<std::string, std::string>> Bundle::stringTable(co
         }
         std::shared_ptr<const std::map<std::string, std::string>> parsed;
         if (auto text = files::read(path)) {
-            if (auto m = parseStringsTable(*text)) parsed = std::make_shared<const std::map<std::string, std::string>>(std::move(*m));
+            if (auto m = parseStringsTable(*text))
+                parsed = std::make_shared<const std::map<std::string, std::string>>(std::move(*m));
         }
         std::lock_guard lock(mutex_);
         tables_[path] = parsed;

@@ -29,10 +29,10 @@ public:
     const Json& infoDictionary() const { return info_; }
     // The info value, or null.
     Json objectForInfoDictionaryKey(const std::string& key) const;
-    std::string shortVersion() const;  // CFBundleShortVersionString, "" when absent
-    std::string buildNumber() const;   // CFBundleVersion
-    std::string identifier() const;    // CFBundleIdentifier
-    std::string channel() const;       // Channel
+    std::string shortVersion() const;       // CFBundleShortVersionString, "" when absent
+    std::string buildNumber() const;        // CFBundleVersion
+    std::string identifier() const;         // CFBundleIdentifier
+    std::string channel() const;            // Channel
     std::string developmentRegion() const;  // CFBundleDevelopmentRegion, default "en"
 
     // Language folders present, without ".lproj" ("Base", "en", "zh-Hans").
@@ -49,11 +49,9 @@ public:
                                                const std::string& subdirectory = "") const;
     // Only in one localization's folder ("zh-Hans").
     std::optional<std::string> pathForResource(const std::string& name, const std::string& type,
-                                               const std::string& subdirectory,
-                                               const std::string& localization) const;
+                                               const std::string& subdirectory, const std::string& localization) const;
     // Every file of that type (full paths, sorted) in the top or a subdirectory.
-    std::vector<std::string> pathsForResources(const std::string& type,
-                                               const std::string& subdirectory = "") const;
+    std::vector<std::string> pathsForResources(const std::string& type, const std::string& subdirectory = "") const;
 
     // Looks `key` up in "<table>.strings" (default "Localizable") of the
     // preferred localizations (or of this bundle itself when it is an lproj
@@ -62,8 +60,8 @@ public:
                                 const std::string& table = "") const;
     // The parsed table of one localization ("" = the preferred ones, first
     // that has it); nullptr when missing or malformed. Cached.
-    std::shared_ptr<const std::map<std::string, std::string>> stringTable(
-        const std::string& table, const std::string& localization = "") const;
+    std::shared_ptr<const std::map<std::string, std::string>> stringTable(const std::string& table,
+                                                                          const std::string& localization = "") const;
 
 private:
     std::string path_;

@@ -16,10 +16,10 @@ namespace {
 
 const EVP_MD* mdOf(DigestKind kind) {
     switch (kind) {
-    case DigestKind::Md5: return EVP_md5();
-    case DigestKind::Sha1: return EVP_sha1();
-    case DigestKind::Sha256: return EVP_sha256();
-    case DigestKind::Sha512: return EVP_sha512();
+        case DigestKind::Md5: return EVP_md5();
+        case DigestKind::Sha1: return EVP_sha1();
+        case DigestKind::Sha256: return EVP_sha256();
+        case DigestKind::Sha512: return EVP_sha512();
     }
     return EVP_sha256();
 }
@@ -48,8 +48,7 @@ int hexValue(char c) {
 std::string hmac(const EVP_MD* md, std::string_view key, std::string_view data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    HMAC(md, key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(data.data()), data.size(), out,
-         &len);
+    HMAC(md, key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(data.data()), data.size(), out, &len);
     return std::string(reinterpret_cast<char*>(out), len);
 }
 
@@ -337,8 +336,8 @@ std::optional<std::string> open(std::string_view key, std::string_view box, std:
         ok = EVP_DecryptUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
                                int(aad.size())) == 1;
     if (ok)
-        ok = EVP_DecryptUpdate(ctx, dst, &len, reinterpret_cast<const unsigned char*>(body.data()),
-                               int(body.size())) == 1;
+        ok = EVP_DecryptUpdate(ctx, dst, &len, reinterpret_cast<const unsigned char*>(body.data()), int(body.size())) ==
+             1;
     total = len;
     if (ok) ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, tag.data()) == 1;
     if (ok) ok = EVP_DecryptFinal_ex(ctx, dst + total, &len) == 1;

@@ -73,10 +73,8 @@ void setRandomSource(std::function<std::uint32_t()> source);
 std::string secureRandomBytes(std::size_t count);
 
 // AES-256-GCM sealing with a 32-byte key: nonce(12) | ciphertext | tag(16).
-std::optional<std::string> seal(std::string_view key, std::string_view plaintext,
-                                std::string_view associatedData = {});
+std::optional<std::string> seal(std::string_view key, std::string_view plaintext, std::string_view associatedData = {});
 // nullopt when the key is wrong or the box was altered.
-std::optional<std::string> open(std::string_view key, std::string_view box,
-                                std::string_view associatedData = {});
+std::optional<std::string> open(std::string_view key, std::string_view box, std::string_view associatedData = {});
 
 }  // namespace platform::crypto

@@ -22,9 +22,7 @@ Device& Device::current() {
 
 Device::Device() : Device(ResetTag{}) {}
 
-void Device::reset() {
-    *this = Device(ResetTag{});
-}
+void Device::reset() { *this = Device(ResetTag{}); }
 
 Device::Device(ResetTag) {
     machine = unameMachine();
@@ -97,8 +95,9 @@ std::vector<InterfaceAddress> Device::systemInterfaces() {
         ia.isLoopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
         ia.isUp = (a->ifa_flags & IFF_UP) != 0;
         char buf[INET6_ADDRSTRLEN] = {0};
-        const void* src = fam == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr)
-                                         : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr);
+        const void* src = fam == AF_INET
+                              ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr)
+                              : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr);
         if (::inet_ntop(fam, src, buf, sizeof buf)) ia.address = buf;
         if (!macs.count(ia.name)) {
             auto text = files::read("/sys/class/net/" + ia.name + "/address");

@@ -9,7 +9,7 @@ namespace platform {
 
 // One network interface address. family: 4 or 6 (0 for a link-layer entry).
 struct InterfaceAddress {
-    std::string name;     // "en0", "pdp_ip0", "lo0", "eth0"
+    std::string name;  // "en0", "pdp_ip0", "lo0", "eth0"
     int family = 4;
     std::string address;  // "192.168.1.10", "fe80::1"
     std::string mac;      // "AA:BB:CC:DD:EE:FF" when known
@@ -33,7 +33,7 @@ public:
     double systemVersionNumber() const;
     int systemMajorVersion() const;
 
-    std::string machine;          // "iPhone7,2"; defaults to uname's machine
+    std::string machine;  // "iPhone7,2"; defaults to uname's machine
     std::string name = "Zelvo Phone";
     std::string model = "iPhone";
     DeviceIdiom idiom = DeviceIdiom::Phone;

@@ -124,8 +124,7 @@ GlobalQueue::GlobalQueue(size_t threads) {
 
 GlobalQueue& GlobalQueue::get(QueuePriority priority) {
     size_t n = std::max<size_t>(2, std::min<size_t>(4, std::thread::hardware_concurrency()));
-    static GlobalQueue* queues[4] = {new GlobalQueue(n), new GlobalQueue(n), new GlobalQueue(2),
-                                     new GlobalQueue(2)};
+    static GlobalQueue* queues[4] = {new GlobalQueue(n), new GlobalQueue(n), new GlobalQueue(2), new GlobalQueue(2)};
     return *queues[static_cast<int>(priority)];
 }
 

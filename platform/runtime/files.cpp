@@ -188,8 +188,7 @@ std::optional<std::string> moveAside(const std::string& path, const std::string&
     return std::nullopt;
 }
 
-bool readChunks(const std::string& path, std::size_t chunkSize,
-                const std::function<bool(std::string_view)>& chunk) {
+bool readChunks(const std::string& path, std::size_t chunkSize, const std::function<bool(std::string_view)>& chunk) {
     if (chunkSize == 0) chunkSize = 4096;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;

@@ -51,8 +51,7 @@ ReadResult readFile(const std::string& path);
 std::optional<std::string> moveAside(const std::string& path, const std::string& suffix);
 // Reads in chunks of `chunkSize` bytes; the callback returns false to stop.
 // Returns false when the file cannot be read.
-bool readChunks(const std::string& path, std::size_t chunkSize,
-                const std::function<bool(std::string_view)>& chunk);
+bool readChunks(const std::string& path, std::size_t chunkSize, const std::function<bool(std::string_view)>& chunk);
 // Replaces the file through a temporary file and rename: readers see the old
 // or the new content, never a mix. Creates missing parent folders.
 // The app's files are private to its user: 0600 unless asked otherwise.

@@ -61,8 +61,7 @@ Json parseJson(std::string_view text, bool allowComments, int maxDepth, std::siz
     return Json::parse(text.begin(), text.end(), nullptr, false, allowComments);
 }
 
-Json parseJsonDroppingDeepMembers(std::string_view text, int level, std::vector<std::string>* dropped,
-                                  int maxDepth) {
+Json parseJsonDroppingDeepMembers(std::string_view text, int level, std::vector<std::string>* dropped, int maxDepth) {
     // The keys leading to the member being read, by depth (1..level).
     std::vector<std::string> keys(static_cast<std::size_t>(level) + 1);
     std::vector<std::vector<std::string>> deep;

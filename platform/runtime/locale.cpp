@@ -210,13 +210,12 @@ long long localDayNumber(const TimeZone& z, double t) {
 }
 
 int firstWeekdayOfRegion(const std::string& region) {
-    static const char* sunday[] = {"AG", "AS", "BD", "BR", "BS", "BT", "BW", "BZ", "CA", "CN", "CO", "DM", "DO",
-                                   "ET", "GT", "GU", "HK", "HN", "ID", "IL", "IN", "JM", "JP", "KE", "KH", "KR",
-                                   "LA", "MH", "MM", "MO", "MT", "MX", "MZ", "NI", "NP", "PA", "PE", "PH", "PK",
-                                   "PR", "PT", "PY", "SA", "SG", "SV", "TH", "TT", "TW", "UM", "US", "VE", "VI",
-                                   "WS", "YE", "ZA", "ZW"};
-    static const char* saturday[] = {"AE", "AF", "BH", "DJ", "DZ", "EG", "IQ", "IR", "JO", "KW", "LY", "OM", "QA",
-                                     "SD", "SY"};
+    static const char* sunday[] = {"AG", "AS", "BD", "BR", "BS", "BT", "BW", "BZ", "CA", "CN", "CO", "DM", "DO", "ET",
+                                   "GT", "GU", "HK", "HN", "ID", "IL", "IN", "JM", "JP", "KE", "KH", "KR", "LA", "MH",
+                                   "MM", "MO", "MT", "MX", "MZ", "NI", "NP", "PA", "PE", "PH", "PK", "PR", "PT", "PY",
+                                   "SA", "SG", "SV", "TH", "TT", "TW", "UM", "US", "VE", "VI", "WS", "YE", "ZA", "ZW"};
+    static const char* saturday[] = {"AE", "AF", "BH", "DJ", "DZ", "EG", "IQ", "IR",
+                                     "JO", "KW", "LY", "OM", "QA", "SD", "SY"};
     for (const char* r : sunday)
         if (region == r) return 1;
     for (const char* r : saturday)
@@ -228,7 +227,8 @@ int firstWeekdayOfRegion(const std::string& region) {
 
 Calendar Calendar::current() { return Calendar(currentTimeZone(), firstWeekdayOfRegion(currentLocale().region)); }
 
-Calendar::Calendar(TimeZone zone, int first) : timeZone(std::move(zone)), firstWeekday(first < 1 || first > 7 ? 1 : first) {}
+Calendar::Calendar(TimeZone zone, int first)
+    : timeZone(std::move(zone)), firstWeekday(first < 1 || first > 7 ? 1 : first) {}
 
 bool Calendar::isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -479,48 +479,48 @@ std::string DateFormatter::format(double t) const {
     for (const Token& tok : *tokens) {
         int n = tok.count;
         switch (tok.letter) {
-        case 0: out += tok.literal; break;
-        case 'y':
-        case 'u':
-            if (n == 2) out += padded(p.year % 100, 2);
-            else out += padded(p.year, n);
-            break;
-        case 'M':
-        case 'L':
-            if (n >= 4) out += names.monthsFull[p.month - 1];
-            else if (n == 3) out += names.monthsShort[p.month - 1];
-            else out += padded(p.month, n);
-            break;
-        case 'd': out += padded(p.day, n); break;
-        case 'D': out += padded(cal.daysBetween(cal.date(p.year, 1, 1), t) + 1, n); break;
-        case 'H': out += padded(p.hour, n); break;
-        case 'k': out += padded(p.hour == 0 ? 24 : p.hour, n); break;
-        case 'K': out += padded(p.hour % 12, n); break;
-        case 'h': out += padded(p.hour % 12 == 0 ? 12 : p.hour % 12, n); break;
-        case 'm': out += padded(p.minute, n); break;
-        case 's': out += padded(p.second, n); break;
-        case 'S': {
-            long long scale = 1;
-            for (int i = 0; i < n && i < 9; ++i) scale *= 10;
-            long long f = (long long)std::floor(p.fraction * double(scale) + 1e-6);
-            if (f >= scale) f = scale - 1;
-            out += padded(f, std::min(n, 9));
-            break;
-        }
-        case 'a': out += p.hour < 12 ? names.am : names.pm; break;
-        case 'E':
-        case 'c':
-        case 'e':
-            if (n >= 5) out += names.weekdaysNarrow[p.weekday - 1];
-            else if (n == 4) out += names.weekdaysFull[p.weekday - 1];
-            else if (tok.letter != 'E' && n <= 2) out += std::to_string(p.weekday);
-            else out += names.weekdaysShort[p.weekday - 1];
-            break;
-        case 'Z':
-        case 'x':
-        case 'X': out += zoneText(timeZone.secondsFromGMT(t), n); break;
-        case 'z': out += zoneText(timeZone.secondsFromGMT(t), 4); break;
-        default: out += std::string(size_t(n), tok.letter); break;
+            case 0: out += tok.literal; break;
+            case 'y':
+            case 'u':
+                if (n == 2) out += padded(p.year % 100, 2);
+                else out += padded(p.year, n);
+                break;
+            case 'M':
+            case 'L':
+                if (n >= 4) out += names.monthsFull[p.month - 1];
+                else if (n == 3) out += names.monthsShort[p.month - 1];
+                else out += padded(p.month, n);
+                break;
+            case 'd': out += padded(p.day, n); break;
+            case 'D': out += padded(cal.daysBetween(cal.date(p.year, 1, 1), t) + 1, n); break;
+            case 'H': out += padded(p.hour, n); break;
+            case 'k': out += padded(p.hour == 0 ? 24 : p.hour, n); break;
+            case 'K': out += padded(p.hour % 12, n); break;
+            case 'h': out += padded(p.hour % 12 == 0 ? 12 : p.hour % 12, n); break;
+            case 'm': out += padded(p.minute, n); break;
+            case 's': out += padded(p.second, n); break;
+            case 'S': {
+                long long scale = 1;
+                for (int i = 0; i < n && i < 9; ++i) scale *= 10;
+                long long f = (long long)std::floor(p.fraction * double(scale) + 1e-6);
+                if (f >= scale) f = scale - 1;
+                out += padded(f, std::min(n, 9));
+                break;
+            }
+            case 'a': out += p.hour < 12 ? names.am : names.pm; break;
+            case 'E':
+            case 'c':
+            case 'e':
+                if (n >= 5) out += names.weekdaysNarrow[p.weekday - 1];
+                else if (n == 4) out += names.weekdaysFull[p.weekday - 1];
+                else if (tok.letter != 'E' && n <= 2) out += std::to_string(p.weekday);
+                else out += names.weekdaysShort[p.weekday - 1];
+                break;
+            case 'Z':
+            case 'x':
+            case 'X': out += zoneText(timeZone.secondsFromGMT(t), n); break;
+            case 'z': out += zoneText(timeZone.secondsFromGMT(t), 4); break;
+            default: out += std::string(size_t(n), tok.letter); break;
         }
     }
     return out;
@@ -579,107 +579,107 @@ std::optional<double> DateFormatter::parse(std::string_view text) const {
             if (!readNumber(minD, maxD, v)) return std::nullopt;
             int digits = int(pos - before);
             switch (L) {
-            case 'y':
-            case 'u':
-                if (n == 2 && digits == 2) {
-                    int nowYear = Calendar(timeZone).parts(platform::now()).year;
-                    int y = 2000 + int(v);
-                    year = y > nowYear + 20 ? y - 100 : y;
-                } else {
-                    year = int(v);
-                }
-                break;
-            case 'M':
-            case 'L': month = int(v); break;
-            case 'd': day = int(v); break;
-            case 'D': return std::nullopt;  // day of year is for output only
-            case 'H': hour = int(v); break;
-            case 'k': hour = v == 24 ? 0 : int(v); break;
-            case 'h':
-            case 'K':
-                hour12 = true;
-                hour = int(v);
-                if (L == 'h' && (v < 1 || v > 12)) return std::nullopt;
-                if (L == 'K' && v > 11) return std::nullopt;
-                break;
-            case 'm': minute = int(v); break;
-            case 's': second = int(v); break;
-            case 'S': fraction = double(v) / std::pow(10.0, digits); break;
+                case 'y':
+                case 'u':
+                    if (n == 2 && digits == 2) {
+                        int nowYear = Calendar(timeZone).parts(platform::now()).year;
+                        int y = 2000 + int(v);
+                        year = y > nowYear + 20 ? y - 100 : y;
+                    } else {
+                        year = int(v);
+                    }
+                    break;
+                case 'M':
+                case 'L': month = int(v); break;
+                case 'd': day = int(v); break;
+                case 'D': return std::nullopt;  // day of year is for output only
+                case 'H': hour = int(v); break;
+                case 'k': hour = v == 24 ? 0 : int(v); break;
+                case 'h':
+                case 'K':
+                    hour12 = true;
+                    hour = int(v);
+                    if (L == 'h' && (v < 1 || v > 12)) return std::nullopt;
+                    if (L == 'K' && v > 11) return std::nullopt;
+                    break;
+                case 'm': minute = int(v); break;
+                case 's': second = int(v); break;
+                case 'S': fraction = double(v) / std::pow(10.0, digits); break;
             }
             continue;
         }
         std::string_view rest = text.substr(pos);
         size_t used = 0;
         switch (L) {
-        case 'M':
-        case 'L': {
-            int idx = matchName(rest, n >= 4 ? names.monthsFull : names.monthsShort, 12, used);
-            if (idx < 0) idx = matchName(rest, n >= 4 ? kEnglish.monthsFull : kEnglish.monthsShort, 12, used);
-            if (idx < 0) return std::nullopt;
-            month = idx + 1;
-            break;
-        }
-        case 'E':
-        case 'c':
-        case 'e': {
-            int idx = matchName(rest, names.weekdaysFull, 7, used);
-            if (idx < 0) idx = matchName(rest, names.weekdaysShort, 7, used);
-            if (idx < 0) idx = matchName(rest, kEnglish.weekdaysFull, 7, used);
-            if (idx < 0) idx = matchName(rest, kEnglish.weekdaysShort, 7, used);
-            if (idx < 0) return std::nullopt;  // the weekday itself is not used
-            break;
-        }
-        case 'a': {
-            const char* marks[] = {names.am, names.pm, kEnglish.am, kEnglish.pm};
-            int idx = matchName(rest, marks, 4, used);
-            if (idx < 0) return std::nullopt;
-            pm = idx % 2;
-            break;
-        }
-        case 'Z':
-        case 'x':
-        case 'X':
-        case 'z': {
-            std::string_view r = rest;
-            if (startsWithNoCase(r, "GMT") || startsWithNoCase(r, "UTC")) {
-                used = 3;
-                r.remove_prefix(3);
-                if (r.empty() || (r[0] != '+' && r[0] != '-')) {
+            case 'M':
+            case 'L': {
+                int idx = matchName(rest, n >= 4 ? names.monthsFull : names.monthsShort, 12, used);
+                if (idx < 0) idx = matchName(rest, n >= 4 ? kEnglish.monthsFull : kEnglish.monthsShort, 12, used);
+                if (idx < 0) return std::nullopt;
+                month = idx + 1;
+                break;
+            }
+            case 'E':
+            case 'c':
+            case 'e': {
+                int idx = matchName(rest, names.weekdaysFull, 7, used);
+                if (idx < 0) idx = matchName(rest, names.weekdaysShort, 7, used);
+                if (idx < 0) idx = matchName(rest, kEnglish.weekdaysFull, 7, used);
+                if (idx < 0) idx = matchName(rest, kEnglish.weekdaysShort, 7, used);
+                if (idx < 0) return std::nullopt;  // the weekday itself is not used
+                break;
+            }
+            case 'a': {
+                const char* marks[] = {names.am, names.pm, kEnglish.am, kEnglish.pm};
+                int idx = matchName(rest, marks, 4, used);
+                if (idx < 0) return std::nullopt;
+                pm = idx % 2;
+                break;
+            }
+            case 'Z':
+            case 'x':
+            case 'X':
+            case 'z': {
+                std::string_view r = rest;
+                if (startsWithNoCase(r, "GMT") || startsWithNoCase(r, "UTC")) {
+                    used = 3;
+                    r.remove_prefix(3);
+                    if (r.empty() || (r[0] != '+' && r[0] != '-')) {
+                        zoneOffset = 0;
+                        break;
+                    }
+                } else if (!r.empty() && r[0] == 'Z') {
+                    used = 1;
                     zoneOffset = 0;
                     break;
                 }
-            } else if (!r.empty() && r[0] == 'Z') {
-                used = 1;
-                zoneOffset = 0;
+                if (r.empty() || (r[0] != '+' && r[0] != '-')) return std::nullopt;
+                int sign = r[0] == '-' ? -1 : 1;
+                size_t k = 1;
+                int hh = 0, mm = 0, digits = 0;
+                while (k < r.size() && std::isdigit(static_cast<unsigned char>(r[k])) && digits < 2) {
+                    hh = hh * 10 + (r[k] - '0');
+                    ++k;
+                    ++digits;
+                }
+                if (digits == 0) return std::nullopt;
+                if (k < r.size() && r[k] == ':') ++k;
+                digits = 0;
+                while (k < r.size() && std::isdigit(static_cast<unsigned char>(r[k])) && digits < 2) {
+                    mm = mm * 10 + (r[k] - '0');
+                    ++k;
+                    ++digits;
+                }
+                if (hh > 23 || mm > 59) return std::nullopt;
+                used += k;
+                zoneOffset = sign * (hh * 3600 + mm * 60);
                 break;
             }
-            if (r.empty() || (r[0] != '+' && r[0] != '-')) return std::nullopt;
-            int sign = r[0] == '-' ? -1 : 1;
-            size_t k = 1;
-            int hh = 0, mm = 0, digits = 0;
-            while (k < r.size() && std::isdigit(static_cast<unsigned char>(r[k])) && digits < 2) {
-                hh = hh * 10 + (r[k] - '0');
-                ++k;
-                ++digits;
+            default: {
+                std::string same(size_t(n), L);
+                if (rest.substr(0, same.size()) != same) return std::nullopt;
+                used = same.size();
             }
-            if (digits == 0) return std::nullopt;
-            if (k < r.size() && r[k] == ':') ++k;
-            digits = 0;
-            while (k < r.size() && std::isdigit(static_cast<unsigned char>(r[k])) && digits < 2) {
-                mm = mm * 10 + (r[k] - '0');
-                ++k;
-                ++digits;
-            }
-            if (hh > 23 || mm > 59) return std::nullopt;
-            used += k;
-            zoneOffset = sign * (hh * 3600 + mm * 60);
-            break;
-        }
-        default: {
-            std::string same(size_t(n), L);
-            if (rest.substr(0, same.size()) != same) return std::nullopt;
-            used = same.size();
-        }
         }
         pos += used;
     }
@@ -688,8 +688,8 @@ std::optional<double> DateFormatter::parse(std::string_view text) const {
         if (pm == 1 && hour < 12) hour += 12;
         else if (pm == 0 && hour == 12) hour = 0;
     }
-    if (month < 1 || month > 12 || day < 1 || day > Calendar::daysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > Calendar::daysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
         return std::nullopt;
     Calendar cal(zoneOffset ? TimeZone::fixed(*zoneOffset) : timeZone);
     DateParts p;

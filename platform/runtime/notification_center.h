@@ -13,8 +13,8 @@ namespace platform {
 
 struct Notification {
     std::string name;
-    std::any object;            // e.g. std::shared_ptr<MSBaseResult>, a bool, a view
-    Json userInfo;              // null when none
+    std::any object;  // e.g. std::shared_ptr<MSBaseResult>, a bool, a view
+    Json userInfo;    // null when none
     const void* sender = nullptr;
 
     // The object as shared_ptr<T>, or empty when it holds something else.
@@ -42,8 +42,7 @@ public:
     static NotificationCenter& defaultCenter();
 
     // sender == nullptr: from any sender.
-    ObserverId addObserver(const void* owner, const std::string& name, Handler handler,
-                           const void* sender = nullptr);
+    ObserverId addObserver(const void* owner, const std::string& name, Handler handler, const void* sender = nullptr);
     void removeObserver(const void* owner);
     void removeObserver(const void* owner, const std::string& name);
     void removeObserverId(ObserverId id);
@@ -51,8 +50,7 @@ public:
     size_t observerCount(const std::string& name) const;
 
     void post(const Notification& n);
-    void post(const std::string& name, std::any object = {}, Json userInfo = nullptr,
-              const void* sender = nullptr);
+    void post(const std::string& name, std::any object = {}, Json userInfo = nullptr, const void* sender = nullptr);
     // Posts on the main run loop (from any thread).
     void postOnMain(Notification n);
 

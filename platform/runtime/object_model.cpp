@@ -236,16 +236,12 @@ std::optional<Json> Object::value(std::string_view name) const {
 // ---- classes ---------------------------------------------------------------
 
 ClassInfo::ClassInfo(std::string name, std::function<ObjectPtr()> factory,
-                     std::vector<std::shared_ptr<const Property>> properties,
-                     std::optional<JsonMapping> mapping)
-    : name_(std::move(name)),
-      factory_(std::move(factory)),
-      properties_(std::move(properties)),
+                     std::vector<std::shared_ptr<const Property>> properties, std::optional<JsonMapping> mapping)
+    : name_(std::move(name)), factory_(std::move(factory)), properties_(std::move(properties)),
       mapping_(std::move(mapping)) {
     byName_.reserve(properties_.size());
     for (std::size_t i = 0; i < properties_.size(); ++i) byName_.emplace_back(properties_[i]->name(), i);
-    std::stable_sort(byName_.begin(), byName_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(byName_.begin(), byName_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     jsonKeys_.reserve(properties_.size());
     ignored_.reserve(properties_.size());
     for (const auto& p : properties_) {

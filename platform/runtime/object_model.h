@@ -193,8 +193,7 @@ public:
 
     // For the ZELVO_CLASS macro.
     ClassInfo(std::string name, std::function<ObjectPtr()> factory,
-              std::vector<std::shared_ptr<const Property>> properties,
-              std::optional<JsonMapping> mapping);
+              std::vector<std::shared_ptr<const Property>> properties, std::optional<JsonMapping> mapping);
     ClassInfo(std::string name, Builtin builtin);
     ClassInfo(const ClassInfo&) = delete;
     ClassInfo& operator=(const ClassInfo&) = delete;
@@ -237,12 +236,24 @@ const ClassInfo& classOf() {
 
 namespace detail {
 
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type { using type = T; };
-template <class T> struct IsSharedPtr : std::false_type {};
-template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type { using type = T; };
-template <class T> struct IsModelVector : std::false_type {};
-template <class T> struct IsModelVector<std::vector<std::shared_ptr<T>>> : std::true_type { using type = T; };
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {
+    using type = T;
+};
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
+    using type = T;
+};
+template <class T>
+struct IsModelVector : std::false_type {};
+template <class T>
+struct IsModelVector<std::vector<std::shared_ptr<T>>> : std::true_type {
+    using type = T;
+};
 
 // Conversions of key-value setting for scalar kinds. False: does not fit.
 bool toText(const Json& v, std::string& out);
@@ -251,7 +262,8 @@ bool toDouble(const Json& v, double& out);
 bool toBool(const Json& v, bool& out);
 bool toDate(const Json& v, double& out);
 
-template <class V> constexpr PropertyKind scalarKind() {
+template <class V>
+constexpr PropertyKind scalarKind() {
     if constexpr (std::is_same_v<V, bool>) return PropertyKind::Bool;
     else if constexpr (std::is_integral_v<V>) return PropertyKind::Int;
     else if constexpr (std::is_floating_point_v<V>) return PropertyKind::Double;
@@ -260,12 +272,14 @@ template <class V> constexpr PropertyKind scalarKind() {
     else static_assert(sizeof(V) == 0, "unsupported property type");
 }
 
-template <class V> Json scalarToJson(const V& v) {
+template <class V>
+Json scalarToJson(const V& v) {
     if constexpr (std::is_same_v<V, Date>) return dateJson(v.seconds);
     else return Json(v);
 }
 
-template <class V> bool scalarFromJson(const Json& j, V& out) {
+template <class V>
+bool scalarFromJson(const Json& j, V& out) {
     if constexpr (std::is_same_v<V, bool>) {
         return toBool(j, out);
     } else if constexpr (std::is_integral_v<V>) {
@@ -300,8 +314,7 @@ class MemberProperty final : public Property {
 
 public:
     MemberProperty(std::string name, M C::*member)
-        : Property(std::move(name), scalarKind<V>(), Opt::value, std::is_same_v<V, float>),
-          member_(member) {}
+        : Property(std::move(name), scalarKind<V>(), Opt::value, std::is_same_v<V, float>), member_(member) {}
 
     bool isMissing(const Object& o) const override {
         if constexpr (Opt::value) return !(self(o).*member_).has_value();
@@ -349,9 +362,7 @@ class JsonMemberProperty final : public Property {
 public:
     JsonMemberProperty(std::string name, Json C::*member)
         : Property(std::move(name), PropertyKind::Json, true, false), member_(member) {}
-    bool isMissing(const Object& o) const override {
-        return static_cast<const C&>(o).*member_ == nullptr;
-    }
+    bool isMissing(const Object& o) const override { return static_cast<const C&>(o).*member_ == nullptr; }
     Json get(const Object& o) const override { return static_cast<const C&>(o).*member_; }
     const std::string* textRef(const Object& o) const override {
         const Json& j = static_cast<const C&>(o).*member_;
@@ -433,11 +444,11 @@ struct PropertyDecl {
         if constexpr (std::is_same_v<M, Json>) {
             property = std::make_shared<detail::JsonMemberProperty<C>>(name, member);
         } else if constexpr (detail::IsSharedPtr<M>::value) {
-            property = std::make_shared<detail::ModelMemberProperty<C, typename detail::IsSharedPtr<M>::type>>(
-                name, member);
+            property =
+                std::make_shared<detail::ModelMemberProperty<C, typename detail::IsSharedPtr<M>::type>>(name, member);
         } else if constexpr (detail::IsModelVector<M>::value) {
-            property = std::make_shared<
-                detail::ModelListMemberProperty<C, typename detail::IsModelVector<M>::type>>(name, member);
+            property = std::make_shared<detail::ModelListMemberProperty<C, typename detail::IsModelVector<M>::type>>(
+                name, member);
         } else {
             property = std::make_shared<detail::MemberProperty<C, M>>(name, member);
         }
@@ -461,8 +472,9 @@ ClassInfo makeClassInfo(const char* name, ClassSpec<C> spec) {
     std::vector<std::shared_ptr<const Property>> props;
     props.reserve(spec.properties.size());
     for (auto& d : spec.properties) props.push_back(std::move(d.property));
-    return ClassInfo(name, [] { return std::static_pointer_cast<Object>(std::make_shared<C>()); },
-                     std::move(props), std::move(spec.mapping));
+    return ClassInfo(
+        name, [] { return std::static_pointer_cast<Object>(std::make_shared<C>()); }, std::move(props),
+        std::move(spec.mapping));
 }
 
 struct ClassRegistrar {
@@ -473,17 +485,16 @@ struct ClassRegistrar {
 }  // namespace platform
 
 // Inside the class body.
-#define ZELVO_OBJECT(T)                                              \
-    static const ::platform::ClassInfo& staticClass();               \
+#define ZELVO_OBJECT(T)                                \
+    static const ::platform::ClassInfo& staticClass(); \
     const ::platform::ClassInfo& objectClass() const override { return staticClass(); }
 
 // In the class's source file, followed by a body returning its ClassSpec.
-#define ZELVO_CLASS(T)                                                              \
-    static ::platform::ClassSpec<T> zelvoClassSpec_##T();                           \
-    const ::platform::ClassInfo& T::staticClass() {                                 \
-        static const ::platform::ClassInfo info =                                   \
-            ::platform::detail::makeClassInfo<T>(#T, zelvoClassSpec_##T());         \
-        return info;                                                                \
-    }                                                                               \
-    static const ::platform::detail::ClassRegistrar zelvoClassRegistrar_##T(T::staticClass()); \
+#define ZELVO_CLASS(T)                                                                                            \
+    static ::platform::ClassSpec<T> zelvoClassSpec_##T();                                                         \
+    const ::platform::ClassInfo& T::staticClass() {                                                               \
+        static const ::platform::ClassInfo info = ::platform::detail::makeClassInfo<T>(#T, zelvoClassSpec_##T()); \
+        return info;                                                                                              \
+    }                                                                                                             \
+    static const ::platform::detail::ClassRegistrar zelvoClassRegistrar_##T(T::staticClass());                    \
     static ::platform::ClassSpec<T> zelvoClassSpec_##T()

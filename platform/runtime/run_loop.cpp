@@ -60,13 +60,9 @@ void RunLoop::adoptCurrentThread() {
     mainThread_ = std::this_thread::get_id();
 }
 
-void RunLoop::setCurrentMode(RunLoopMode mode) {
-    mode_ = mode == RunLoopMode::Common ? RunLoopMode::Default : mode;
-}
+void RunLoop::setCurrentMode(RunLoopMode mode) { mode_ = mode == RunLoopMode::Common ? RunLoopMode::Default : mode; }
 
-bool RunLoop::eligible(RunLoopMode timerMode) const {
-    return timerMode == RunLoopMode::Common || timerMode == mode_;
-}
+bool RunLoop::eligible(RunLoopMode timerMode) const { return timerMode == RunLoopMode::Common || timerMode == mode_; }
 
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, RunLoopMode mode) {
     if (!timer || !timer->isValid()) return;
@@ -94,8 +90,7 @@ bool RunLoop::runOneTask() {
 
 std::shared_ptr<Timer> RunLoop::earliestEligible(double upTo) {
     std::shared_ptr<Timer> best;
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                 [](const Entry& e) { return !e.timer->isValid(); }),
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Entry& e) { return !e.timer->isValid(); }),
                   timers_.end());
     for (auto& e : timers_) {
         if (!eligible(e.mode)) continue;
@@ -110,9 +105,7 @@ bool RunLoop::fireOneDueTimer(double upTo, bool moveClock) {
     auto t = earliestEligible(upTo);
     if (!t) return false;
     auto& c = clock();
-    if (moveClock && c.isManual() && t->fireDate() > c.now()) {
-        static_cast<ManualClock&>(c).set(t->fireDate());
-    }
+    if (moveClock && c.isManual() && t->fireDate() > c.now()) { static_cast<ManualClock&>(c).set(t->fireDate()); }
     t->fireScheduled(c.now());
     return true;
 }
@@ -152,8 +145,7 @@ void RunLoop::advance(double seconds) {
     auto& mc = static_cast<ManualClock&>(c);
     const double target = mc.now() + std::max(0.0, seconds);
     for (;;) {
-        while (runOneTask()) {
-        }
+        while (runOneTask()) {}
         if (!fireOneDueTimer(target, true)) break;
     }
     if (mc.now() < target) mc.set(target);
@@ -165,8 +157,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
     using namespace std::chrono;
     // Clamp so that "for ever" (run()) does not overflow the clock's ticks.
     timeoutSeconds = std::clamp(timeoutSeconds, 0.0, 1e9);
-    const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(
-                                                    duration<double>(timeoutSeconds));
+    const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(timeoutSeconds));
     for (;;) {
         if (done()) return true;
         bool any = runOneTask();
@@ -195,10 +186,12 @@ void RunLoop::run() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopped_ = false;
     }
-    runUntil([this] {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return stopped_;
-    }, std::numeric_limits<double>::max() / 4);
+    runUntil(
+        [this] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return stopped_;
+        },
+        std::numeric_limits<double>::max() / 4);
 }
 
 void RunLoop::stop() {

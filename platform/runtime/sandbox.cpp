@@ -31,8 +31,8 @@ bool Sandbox::setRoot(const std::string& root) {
     root_ = r;
     // Folders made by an earlier version may be open to others: close them too.
     bool ok = files::makeDirectories(root_) && ::chmod(root_.c_str(), 0700) == 0;
-    for (const auto& dir : {documentsPath(), libraryPath(), cachesPath(), appDataPath(), preferencesPath(), tmpPath(),
-                            keychainPath()})
+    for (const auto& dir :
+         {documentsPath(), libraryPath(), cachesPath(), appDataPath(), preferencesPath(), tmpPath(), keychainPath()})
         ok = files::makeDirectories(dir) && ::chmod(dir.c_str(), 0700) == 0 && ok;
     return ok;
 }

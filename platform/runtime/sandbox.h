@@ -23,14 +23,14 @@ public:
     bool setRoot(const std::string& root);
     bool hasRoot() const { return !root_.empty(); }
 
-    std::string homePath() const;        // "<root>"
-    std::string documentsPath() const;   // "<root>/Documents/"
-    std::string libraryPath() const;     // "<root>/Library/"
-    std::string cachesPath() const;      // "<root>/Library/Caches/"
-    std::string appDataPath() const;     // "<root>/Library/appdata/"
-    std::string preferencesPath() const; // "<root>/Library/Preferences/"
-    std::string keychainPath() const;    // "<root>/Library/Keychain/" (mode 0700)
-    std::string tmpPath() const;         // "<root>/tmp/"
+    std::string homePath() const;         // "<root>"
+    std::string documentsPath() const;    // "<root>/Documents/"
+    std::string libraryPath() const;      // "<root>/Library/"
+    std::string cachesPath() const;       // "<root>/Library/Caches/"
+    std::string appDataPath() const;      // "<root>/Library/appdata/"
+    std::string preferencesPath() const;  // "<root>/Library/Preferences/"
+    std::string keychainPath() const;     // "<root>/Library/Keychain/" (mode 0700)
+    std::string tmpPath() const;          // "<root>/tmp/"
     // The device's own keys, kept outside the app's folders (mode 0700).
     // "<root>/DeviceKeys/": where earlier versions kept the credential
     // store's key (it now lives outside the device folder, SecureStore).

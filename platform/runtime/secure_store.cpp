@@ -96,10 +96,8 @@ SecureStore::SecureStore(std::string folder, std::string keyFolder)
     : SecureStore(folderLocation(std::move(folder), std::move(keyFolder))) {}
 
 SecureStore::SecureStore(Location where)
-    : folder_(folderWithSlash(std::move(where.folder))),
-      keyPath_(std::move(where.keyPath)),
-      formerKeyPaths_(std::move(where.formerKeyPaths)),
-      readOnly_(where.readOnly) {
+    : folder_(folderWithSlash(std::move(where.folder))), keyPath_(std::move(where.keyPath)),
+      formerKeyPaths_(std::move(where.formerKeyPaths)), readOnly_(where.readOnly) {
     if (!folder_.empty() && keyPath_.empty()) keyPath_ = folder_ + kKeyFileName;
     keyFolder_ = keyPath_.substr(0, keyPath_.find_last_of('/') + 1);
     std::lock_guard lock(mutex_);
@@ -272,7 +270,8 @@ bool SecureStore::save() {
         key.key = made;
     }
     Json doc = Json::array();
-    for (const auto& [k, v] : items_) doc.push_back({{"group", k.first}, {"name", k.second}, {"value", crypto::base64Encode(v)}});
+    for (const auto& [k, v] : items_)
+        doc.push_back({{"group", k.first}, {"name", k.second}, {"value", crypto::base64Encode(v)}});
     auto box = crypto::seal(*key.key, doc.dump(-1, ' ', false, Json::error_handler_t::replace), kAssociated);
     if (!box) return false;
     return files::writeAtomic(folder_ + kStoreFileName, *box, 0600);

@@ -195,9 +195,9 @@ bool Settings::looksSecret(const std::string& key) {
 
 std::string Settings::sourceName(Source s) {
     switch (s) {
-    case Source::BuiltIn: return "built-in";
-    case Source::Device: return "device";
-    case Source::CommandLine: return "command line";
+        case Source::BuiltIn: return "built-in";
+        case Source::Device: return "device";
+        case Source::CommandLine: return "command line";
     }
     return "built-in";
 }

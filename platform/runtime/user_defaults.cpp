@@ -1,8 +1,8 @@
 #include "platform/runtime/user_defaults.h"
 
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/runtime/crypto.h"
@@ -60,9 +60,9 @@ UserDefaults& sharedStore(bool group) {
 
 std::optional<DefaultsType> typeFromName(const std::string& n) {
     static const std::pair<const char*, DefaultsType> names[] = {
-        {"text", DefaultsType::Text},       {"integer", DefaultsType::Integer}, {"unsigned", DefaultsType::Unsigned},
-        {"double", DefaultsType::Double},   {"bool", DefaultsType::Bool},       {"date", DefaultsType::Date},
-        {"data", DefaultsType::Data},       {"array", DefaultsType::Array},     {"dictionary", DefaultsType::Dictionary},
+        {"text", DefaultsType::Text},     {"integer", DefaultsType::Integer}, {"unsigned", DefaultsType::Unsigned},
+        {"double", DefaultsType::Double}, {"bool", DefaultsType::Bool},       {"date", DefaultsType::Date},
+        {"data", DefaultsType::Data},     {"array", DefaultsType::Array},     {"dictionary", DefaultsType::Dictionary},
     };
     for (auto& [name, t] : names)
         if (n == name) return t;
@@ -112,37 +112,37 @@ Json decodeFromFile(const Json& v) {
 // which JSON writes as null).
 std::optional<Json> valueOfKind(DefaultsType t, Json v) {
     switch (t) {
-    case DefaultsType::Text:
-        if (v.is_string()) return v;
-        break;
-    case DefaultsType::Integer:
-        if (v.is_number_unsigned()) {
-            auto u = v.get<std::uint64_t>();
-            if (u > std::uint64_t(std::numeric_limits<std::int64_t>::max())) break;
-            return Json(std::int64_t(u));
-        }
-        if (v.is_number_integer()) return v;
-        break;
-    case DefaultsType::Unsigned:
-        if (v.is_number_unsigned()) return v;
-        if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return Json(v.get<std::uint64_t>());
-        break;
-    case DefaultsType::Double:
-    case DefaultsType::Date:
-        if (v.is_number()) return Json(v.get<double>());
-        break;
-    case DefaultsType::Bool:
-        if (v.is_boolean()) return v;
-        break;
-    case DefaultsType::Data:
-        if (v.is_binary()) return v;
-        break;
-    case DefaultsType::Array:
-        if (v.is_array()) return v;
-        break;
-    case DefaultsType::Dictionary:
-        if (v.is_object()) return v;
-        break;
+        case DefaultsType::Text:
+            if (v.is_string()) return v;
+            break;
+        case DefaultsType::Integer:
+            if (v.is_number_unsigned()) {
+                auto u = v.get<std::uint64_t>();
+                if (u > std::uint64_t(std::numeric_limits<std::int64_t>::max())) break;
+                return Json(std::int64_t(u));
+            }
+            if (v.is_number_integer()) return v;
+            break;
+        case DefaultsType::Unsigned:
+            if (v.is_number_unsigned()) return v;
+            if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return Json(v.get<std::uint64_t>());
+            break;
+        case DefaultsType::Double:
+        case DefaultsType::Date:
+            if (v.is_number()) return Json(v.get<double>());
+            break;
+        case DefaultsType::Bool:
+            if (v.is_boolean()) return v;
+            break;
+        case DefaultsType::Data:
+            if (v.is_binary()) return v;
+            break;
+        case DefaultsType::Array:
+            if (v.is_array()) return v;
+            break;
+        case DefaultsType::Dictionary:
+            if (v.is_object()) return v;
+            break;
     }
     return std::nullopt;
 }
@@ -241,9 +241,7 @@ void UserDefaults::set(const std::string& key, const DefaultsValue& given) {
 void UserDefaults::setString(const std::string& key, const std::string& value) {
     set(key, {DefaultsType::Text, value});
 }
-void UserDefaults::setInteger(const std::string& key, std::int64_t value) {
-    set(key, {DefaultsType::Integer, value});
-}
+void UserDefaults::setInteger(const std::string& key, std::int64_t value) { set(key, {DefaultsType::Integer, value}); }
 void UserDefaults::setUnsigned(const std::string& key, std::uint64_t value) {
     set(key, {DefaultsType::Unsigned, value});
 }
@@ -264,23 +262,23 @@ void UserDefaults::setDictionary(const std::string& key, const Json& object) {
 
 void UserDefaults::setObject(const std::string& key, const Json& v) {
     switch (v.type()) {
-    case Json::value_t::null:
-    case Json::value_t::discarded: remove(key); return;
-    case Json::value_t::string: setString(key, v.get<std::string>()); return;
-    case Json::value_t::boolean: setBool(key, v.get<bool>()); return;
-    case Json::value_t::number_integer: setInteger(key, v.get<std::int64_t>()); return;
-    case Json::value_t::number_unsigned: {
-        // Parsed Json makes every non-negative integer unsigned; keep it a
-        // plain integer unless it only fits unsigned.
-        auto u = v.get<std::uint64_t>();
-        if (u <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) setInteger(key, std::int64_t(u));
-        else setUnsigned(key, u);
-        return;
-    }
-    case Json::value_t::number_float: setDouble(key, v.get<double>()); return;
-    case Json::value_t::binary: set(key, {DefaultsType::Data, v}); return;
-    case Json::value_t::array: setArray(key, v); return;
-    case Json::value_t::object: setDictionary(key, v); return;
+        case Json::value_t::null:
+        case Json::value_t::discarded: remove(key); return;
+        case Json::value_t::string: setString(key, v.get<std::string>()); return;
+        case Json::value_t::boolean: setBool(key, v.get<bool>()); return;
+        case Json::value_t::number_integer: setInteger(key, v.get<std::int64_t>()); return;
+        case Json::value_t::number_unsigned: {
+            // Parsed Json makes every non-negative integer unsigned; keep it a
+            // plain integer unless it only fits unsigned.
+            auto u = v.get<std::uint64_t>();
+            if (u <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) setInteger(key, std::int64_t(u));
+            else setUnsigned(key, u);
+            return;
+        }
+        case Json::value_t::number_float: setDouble(key, v.get<double>()); return;
+        case Json::value_t::binary: set(key, {DefaultsType::Data, v}); return;
+        case Json::value_t::array: setArray(key, v); return;
+        case Json::value_t::object: setDictionary(key, v); return;
     }
 }
 
@@ -318,12 +316,12 @@ std::optional<std::string> UserDefaults::stringForKey(const std::string& key) co
     auto v = object(key);
     if (!v) return std::nullopt;
     switch (v->type) {
-    case DefaultsType::Text: return v->value.get<std::string>();
-    case DefaultsType::Integer:
-    case DefaultsType::Unsigned:
-    case DefaultsType::Double: return numberText(v->value);
-    case DefaultsType::Bool: return std::string(v->value.get<bool>() ? "1" : "0");
-    default: return std::nullopt;
+        case DefaultsType::Text: return v->value.get<std::string>();
+        case DefaultsType::Integer:
+        case DefaultsType::Unsigned:
+        case DefaultsType::Double: return numberText(v->value);
+        case DefaultsType::Bool: return std::string(v->value.get<bool>() ? "1" : "0");
+        default: return std::nullopt;
     }
 }
 
@@ -331,16 +329,16 @@ std::int64_t UserDefaults::integerForKey(const std::string& key) const {
     auto v = object(key);
     if (!v) return 0;
     switch (v->type) {
-    case DefaultsType::Text: return leadingInteger(v->value.get<std::string>());
-    case DefaultsType::Integer: return v->value.get<std::int64_t>();
-    case DefaultsType::Unsigned: return std::int64_t(v->value.get<std::uint64_t>());
-    case DefaultsType::Double: {
-        double d = v->value.get<double>();
-        if (!std::isfinite(d)) return 0;
-        return std::int64_t(d);
-    }
-    case DefaultsType::Bool: return v->value.get<bool>() ? 1 : 0;
-    default: return 0;
+        case DefaultsType::Text: return leadingInteger(v->value.get<std::string>());
+        case DefaultsType::Integer: return v->value.get<std::int64_t>();
+        case DefaultsType::Unsigned: return std::int64_t(v->value.get<std::uint64_t>());
+        case DefaultsType::Double: {
+            double d = v->value.get<double>();
+            if (!std::isfinite(d)) return 0;
+            return std::int64_t(d);
+        }
+        case DefaultsType::Bool: return v->value.get<bool>() ? 1 : 0;
+        default: return 0;
     }
 }
 
@@ -348,12 +346,12 @@ double UserDefaults::doubleForKey(const std::string& key) const {
     auto v = object(key);
     if (!v) return 0;
     switch (v->type) {
-    case DefaultsType::Text: return std::strtod(v->value.get<std::string>().c_str(), nullptr);
-    case DefaultsType::Integer:
-    case DefaultsType::Unsigned:
-    case DefaultsType::Double: return v->value.get<double>();
-    case DefaultsType::Bool: return v->value.get<bool>() ? 1 : 0;
-    default: return 0;
+        case DefaultsType::Text: return std::strtod(v->value.get<std::string>().c_str(), nullptr);
+        case DefaultsType::Integer:
+        case DefaultsType::Unsigned:
+        case DefaultsType::Double: return v->value.get<double>();
+        case DefaultsType::Bool: return v->value.get<bool>() ? 1 : 0;
+        default: return 0;
     }
 }
 
@@ -361,19 +359,19 @@ bool UserDefaults::boolForKey(const std::string& key) const {
     auto v = object(key);
     if (!v) return false;
     switch (v->type) {
-    case DefaultsType::Bool: return v->value.get<bool>();
-    case DefaultsType::Integer:
-    case DefaultsType::Unsigned:
-    case DefaultsType::Double: return v->value.get<double>() != 0;
-    case DefaultsType::Text: {
-        const std::string s = v->value.get<std::string>();
-        size_t i = s.find_first_not_of(" \t\n");
-        if (i == std::string::npos) return false;
-        char c = s[i];
-        if (c == 'Y' || c == 'y' || c == 'T' || c == 't') return true;
-        return leadingInteger(s) != 0;
-    }
-    default: return false;
+        case DefaultsType::Bool: return v->value.get<bool>();
+        case DefaultsType::Integer:
+        case DefaultsType::Unsigned:
+        case DefaultsType::Double: return v->value.get<double>() != 0;
+        case DefaultsType::Text: {
+            const std::string s = v->value.get<std::string>();
+            size_t i = s.find_first_not_of(" \t\n");
+            if (i == std::string::npos) return false;
+            char c = s[i];
+            if (c == 'Y' || c == 'y' || c == 'T' || c == 't') return true;
+            return leadingInteger(s) != 0;
+        }
+        default: return false;
     }
 }
 
@@ -430,15 +428,15 @@ Json UserDefaults::dump() const {
 
 const char* UserDefaults::typeName(DefaultsType t) {
     switch (t) {
-    case DefaultsType::Text: return "text";
-    case DefaultsType::Integer: return "integer";
-    case DefaultsType::Unsigned: return "unsigned";
-    case DefaultsType::Double: return "double";
-    case DefaultsType::Bool: return "bool";
-    case DefaultsType::Date: return "date";
-    case DefaultsType::Data: return "data";
-    case DefaultsType::Array: return "array";
-    case DefaultsType::Dictionary: return "dictionary";
+        case DefaultsType::Text: return "text";
+        case DefaultsType::Integer: return "integer";
+        case DefaultsType::Unsigned: return "unsigned";
+        case DefaultsType::Double: return "double";
+        case DefaultsType::Bool: return "bool";
+        case DefaultsType::Date: return "date";
+        case DefaultsType::Data: return "data";
+        case DefaultsType::Array: return "array";
+        case DefaultsType::Dictionary: return "dictionary";
     }
     return "text";
 }
@@ -477,8 +475,7 @@ bool UserDefaults::writeLocked() {
         return false;
     }
     Json values = Json::object();
-    for (const auto& [k, v] : values_)
-        values[k] = {{"type", typeName(v.type)}, {"value", encodeForFile(v.value)}};
+    for (const auto& [k, v] : values_) values[k] = {{"type", typeName(v.type)}, {"value", encodeForFile(v.value)}};
     Json doc = {{"format", kFormat}, {"values", std::move(values)}};
     if (!files::writeAtomic(path_, doc.dump(1, ' ', false, Json::error_handler_t::replace), 0600)) {
         diagnostic("defaults: cannot write " + path_);

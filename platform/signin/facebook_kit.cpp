@@ -19,11 +19,14 @@ std::optional<FBLoginManager::PendingLogin>& pendingLogin() {
 }  // namespace
 
 std::shared_ptr<const FBAccessToken> FBAccessToken::currentAccessToken() { return currentToken(); }
-void FBAccessToken::setCurrentAccessToken(std::shared_ptr<const FBAccessToken> token) { currentToken() = std::move(token); }
+void FBAccessToken::setCurrentAccessToken(std::shared_ptr<const FBAccessToken> token) {
+    currentToken() = std::move(token);
+}
 
 void FBLoginManager::logInWithPublishPermissions(const std::vector<std::string>& permissions, FBLoginHandler handler) {
     // A dialog opened over an open one closes the first as cancelled.
-    if (auto earlier = takePending(); earlier && earlier->handler) earlier->handler(FBLoginResult{true, nullptr}, std::nullopt);
+    if (auto earlier = takePending(); earlier && earlier->handler)
+        earlier->handler(FBLoginResult{true, nullptr}, std::nullopt);
     pendingLogin() = PendingLogin{loginBehavior, permissions, std::move(handler)};
 }
 
@@ -41,8 +44,7 @@ FBGraphRequest::FBGraphRequest(std::string graphPath, Json parameters)
 void FBGraphRequest::start(FBGraphCompletion completion) {
     const std::string host = Settings::shared().text("facebook.graph_host");
     if (host.empty()) {
-        if (completion)
-            completion(nullptr, SignInError::make(net::NetErrorCode::BadURL, "no graph host configured"));
+        if (completion) completion(nullptr, SignInError::make(net::NetErrorCode::BadURL, "no graph host configured"));
         return;
     }
     Json params = params_;

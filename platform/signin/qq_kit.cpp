@@ -63,15 +63,15 @@ void TencentOAuth::handleAnswer(const std::string& query) {
         else if (key == "expires_in") {
             try {
                 expiresIn = std::stol(value);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
     auto delegate = delegate_.lock();
     if (error.empty() && !open.empty() && !token.empty()) {
         openId = open;
         accessToken = token;
-        expirationDate = expiresIn ? std::optional<double>(platform::now() + static_cast<double>(*expiresIn)) : std::nullopt;
+        expirationDate =
+            expiresIn ? std::optional<double>(platform::now() + static_cast<double>(*expiresIn)) : std::nullopt;
         if (delegate) delegate->tencentDidLogin();
     } else if (error == "network") {
         if (delegate) delegate->tencentDidNotNetWork();

@@ -26,7 +26,9 @@ std::string WechatDriver::succeedUrl(const std::string& code, const std::optiona
 std::string WechatDriver::cancelUrl() { return wechatAnswer(WechatAuthResponse::UserCancel, "", std::nullopt); }
 std::string WechatDriver::failUrl() { return wechatAnswer(WechatAuthResponse::AuthDeny, "", std::nullopt); }
 std::string WechatDriver::noNetworkUrl() { return wechatAnswer(WechatAuthResponse::SentFail, "", std::nullopt); }
-bool WechatDriver::deliver(const std::string& url) { return Application::shared().deliverOpenURL(url, "com.tencent.xin"); }
+bool WechatDriver::deliver(const std::string& url) {
+    return Application::shared().deliverOpenURL(url, "com.tencent.xin");
+}
 
 // ---- QQ
 
@@ -47,8 +49,9 @@ static std::string qqPrefix() {
 }
 
 std::string QQDriver::succeedUrl(const std::string& openId, const std::string& accessToken, long expiresIn) {
-    return qqPrefix() + net::encodePairs({{"openid", openId}, {"access_token", accessToken},
-                                          {"expires_in", std::to_string(expiresIn)}});
+    return qqPrefix() +
+           net::encodePairs(
+               {{"openid", openId}, {"access_token", accessToken}, {"expires_in", std::to_string(expiresIn)}});
 }
 std::string QQDriver::cancelUrl() { return qqPrefix() + "error=cancel"; }
 std::string QQDriver::failUrl() { return qqPrefix() + "error=denied"; }
@@ -102,7 +105,8 @@ bool TwitterDriver::cancel() {
         std::nullopt, makeSignInError(kTwitterErrorDomain, 1, "User cancelled the sign-in"));
 }
 bool TwitterDriver::fail(int code, const std::string& description) {
-    return Twitter::sharedInstance().completePendingLogIn(std::nullopt, makeSignInError(kTwitterErrorDomain, code, description));
+    return Twitter::sharedInstance().completePendingLogIn(std::nullopt,
+                                                          makeSignInError(kTwitterErrorDomain, code, description));
 }
 bool TwitterDriver::noNetwork() {
     return Twitter::sharedInstance().completePendingLogIn(

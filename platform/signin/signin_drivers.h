@@ -18,8 +18,8 @@ public:
     // (or `state` when given).
     static std::string succeedUrl(const std::string& code, const std::optional<std::string>& state = std::nullopt);
     static std::string cancelUrl();
-    static std::string failUrl();                // the user refused
-    static std::string noNetworkUrl();           // WeChat could not reach its server
+    static std::string failUrl();       // the user refused
+    static std::string noNetworkUrl();  // WeChat could not reach its server
     // Opens the URL into the app (the application delegate's openURL).
     static bool deliver(const std::string& url);
 };

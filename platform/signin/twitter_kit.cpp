@@ -20,7 +20,8 @@ void Twitter::startWithConsumerKey(const std::string& key, const std::string& se
 
 void Twitter::logInWithCompletion(TWTRLogInCompletion completion) {
     if (!started_ || config_.consumerKey.empty()) {
-        if (completion) completion(std::nullopt, makeSignInError(kTwitterErrorDomain, -1, "Twitter kit was not started"));
+        if (completion)
+            completion(std::nullopt, makeSignInError(kTwitterErrorDomain, -1, "Twitter kit was not started"));
         return;
     }
     pending_ = std::move(completion);
@@ -62,7 +63,8 @@ Json TWTROAuthSigning::OAuthEchoHeadersToVerifyCredentials() const {
         paramText += crypto::percentEncode(k) + "=" + crypto::percentEncode(v);
     }
     const std::string base = "GET&" + crypto::percentEncode(url) + "&" + crypto::percentEncode(paramText);
-    const std::string key = crypto::percentEncode(config_.consumerSecret) + "&" + crypto::percentEncode(session_.authTokenSecret);
+    const std::string key =
+        crypto::percentEncode(config_.consumerSecret) + "&" + crypto::percentEncode(session_.authTokenSecret);
     oauth["oauth_signature"] = crypto::base64Encode(crypto::hmacSha1(key, base));
     std::string header = "OAuth ";
     bool first = true;

@@ -57,7 +57,8 @@ public:
     static constexpr const char* kAuthServiceProviderHeader = "X-Auth-Service-Provider";
     static constexpr const char* kVerifyCredentialsAuthorizationHeader = "X-Verify-Credentials-Authorization";
 
-    TWTROAuthSigning(TWTRAuthConfig config, TWTRSession session) : config_(std::move(config)), session_(std::move(session)) {}
+    TWTROAuthSigning(TWTRAuthConfig config, TWTRSession session)
+        : config_(std::move(config)), session_(std::move(session)) {}
     // {X-Auth-Service-Provider: the verify-credentials URL,
     //  X-Verify-Credentials-Authorization: "OAuth ..." signed HMAC-SHA1}.
     Json OAuthEchoHeadersToVerifyCredentials() const;

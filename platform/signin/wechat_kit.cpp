@@ -51,9 +51,7 @@ bool WechatKit::handleOpenURL(const std::string& url,
                 sawErr = true;
                 try {
                     response.errCode = std::stoi(value);
-                } catch (...) {
-                    response.errCode = WechatAuthResponse::Common;
-                }
+                } catch (...) { response.errCode = WechatAuthResponse::Common; }
             }
         }
     }

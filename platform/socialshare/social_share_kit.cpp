@@ -87,17 +87,22 @@ void SocialShareKit::hiddenPlatforms(const std::vector<std::string>& targets) {
 }
 
 std::string SocialShareKit::displayName(const std::string& target) {
-    static const std::map<std::string, std::string> names = {
-        {kWechatSession, "微信好友"}, {kWechatTimeline, "微信朋友圈"}, {kQQ, "QQ"},
-        {kQzone, "QQ空间"},           {kSina, "新浪微博"},             {kTencent, "腾讯微博"},
-        {kFacebook, "Facebook"},      {kTwitter, "Twitter"},          {kInstagram, "Instagram"}};
+    static const std::map<std::string, std::string> names = {{kWechatSession, "微信好友"},
+                                                             {kWechatTimeline, "微信朋友圈"},
+                                                             {kQQ, "QQ"},
+                                                             {kQzone, "QQ空间"},
+                                                             {kSina, "新浪微博"},
+                                                             {kTencent, "腾讯微博"},
+                                                             {kFacebook, "Facebook"},
+                                                             {kTwitter, "Twitter"},
+                                                             {kInstagram, "Instagram"}};
     auto it = names.find(target);
     return it == names.end() ? target : it->second;
 }
 
 void SocialShareKit::presentSnsIconSheetView(ui::View* view, const std::string&, const std::string& text,
-                                             std::shared_ptr<gfx::Image> image,
-                                             const std::vector<std::string>& targets, ShareCompletion finished) {
+                                             std::shared_ptr<gfx::Image> image, const std::vector<std::string>& targets,
+                                             ShareCompletion finished) {
     offered_.clear();
     for (const auto& t : targets)
         if (!hidden_.count(t)) offered_.push_back(t);
@@ -130,8 +135,7 @@ void SocialShareKit::postSNSWithTypes(const std::vector<std::string>& targets, c
 }
 
 ShareResponse SocialShareKit::send(const std::string& target, const std::string& content,
-                                   const std::shared_ptr<gfx::Image>& image, const std::string& url,
-                                   bool contentWins) {
+                                   const std::shared_ptr<gfx::Image>& image, const std::string& url, bool contentWins) {
     ShareResponse r;
     r.data[target] = "";
     if (!isRegistered(target)) {
@@ -198,8 +202,8 @@ std::optional<SentShare> writeOutbox(const std::filesystem::path& folder, size_t
             return std::nullopt;
         }
     }
-    nlohmann::json note = {{"target", target}, {"title", title}, {"text", text}, {"url", url},
-                           {"kind", messageKind}, {"picture", s.picture.filename().string()}};
+    nlohmann::json note = {{"target", target}, {"title", title},      {"text", text},
+                           {"url", url},       {"kind", messageKind}, {"picture", s.picture.filename().string()}};
     const auto notePath = folder / (std::string(stem) + ".json");
     if (!files::writeAtomic(notePath.string(), note.dump(2) + "\n")) {
         if (!s.picture.empty()) std::filesystem::remove(s.picture, ec);

@@ -41,8 +41,8 @@ inline constexpr const char* kInstagram = "instagram";
 
 // Response codes.
 inline constexpr int kResponseSuccess = 200;
-inline constexpr int kResponseCancel = 5005;      // the user left without sending
-inline constexpr int kResponseFailed = 5007;      // the target refused or the send failed
+inline constexpr int kResponseCancel = 5005;        // the user left without sending
+inline constexpr int kResponseFailed = 5007;        // the target refused or the send failed
 inline constexpr int kResponseNotInstalled = 5009;  // the target's app is missing
 
 // Message kinds of WeChat and QQ.
@@ -159,7 +159,7 @@ private:
 // None when either could not be written (nothing of it is left then): the
 // share did not go out.
 std::optional<SentShare> writeOutbox(const std::filesystem::path& folder, size_t number, const std::string& target,
-                      const std::string& title, const std::string& text, const std::string& url,
-                      const std::shared_ptr<gfx::Image>& image, const std::string& messageKind);
+                                     const std::string& title, const std::string& text, const std::string& url,
+                                     const std::shared_ptr<gfx::Image>& image, const std::string& messageKind);
 
 }  // namespace platform::share

@@ -1,7 +1,7 @@
 #include "platform/speech/speech_synthesizer.h"
 
-#include <spawn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -121,10 +121,8 @@ void SpeechSynthesizer::startNext() {
         if (folder.back() != '/') folder += '/';
         files::makeDirectories(folder);
         record.wavPath = folder + "utterance-" + std::to_string(++wavCounter) + ".wav";
-        GlobalQueue::defaultPriority().async(
-            [text = record.text, lang = record.language, rate = record.rate, path = record.wavPath] {
-                writeWav(text, lang, rate, path);
-            });
+        GlobalQueue::defaultPriority().async([text = record.text, lang = record.language, rate = record.rate,
+                                              path = record.wavPath] { writeWav(text, lang, rate, path); });
     }
     {
         std::lock_guard<std::mutex> lock(historyMutex);
@@ -190,8 +188,8 @@ bool SpeechSynthesizer::writeWav(const std::string& text, const std::string& lan
     const std::string speed = std::to_string(wpm);
     // Arguments go straight to the program (no shell); "--" ends the options
     // so a text starting with "-" is spoken, not parsed.
-    std::vector<const char*> argv = {program.c_str(), "-w", path.c_str(), "-v", voice.c_str(),
-                                     "-s", speed.c_str(), "--", text.c_str(), nullptr};
+    std::vector<const char*> argv = {program.c_str(), "-w", path.c_str(), "-v",   voice.c_str(), "-s",
+                                     speed.c_str(),   "--", text.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -56,7 +56,7 @@ struct SpokenUtterance {
     double startedAt = 0;
     double finishedAt = -1;  // -1 while speaking (or when cancelled)
     bool cancelled = false;
-    std::string wavPath;     // when speech files are on
+    std::string wavPath;  // when speech files are on
 };
 
 // Speaks utterances one after another on the main run loop. An utterance
@@ -86,8 +86,7 @@ public:
     static std::vector<SpokenUtterance> spokenHistory();
     static void clearSpokenHistory();
     // Writes text as a WAV file with espeak-ng; false when it failed.
-    static bool writeWav(const std::string& text, const std::string& language, float rate,
-                         const std::string& path);
+    static bool writeWav(const std::string& text, const std::string& language, float rate, const std::string& path);
 
 private:
     SpeechSynthesizer() = default;

@@ -37,9 +37,7 @@ std::filesystem::path makeTestFolder(const char* pattern) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    path_ = makeTestFolder("zelvo-test-XXXXXX");
-}
+TempDir::TempDir() { path_ = makeTestFolder("zelvo-test-XXXXXX"); }
 
 TempDir::~TempDir() {
     std::error_code ec;
@@ -60,7 +58,7 @@ void DeviceTest::SetUp() {
     Sandbox::shared().setBundlePath("");  // the repository's resources/
     UserDefaults::resetShared();          // next use opens fresh files in this sandbox
     SecureStore::useInMemory();
-    resetLocaleSettings();                // zh-Hans / CN, +8 h, 24-hour clock
+    resetLocaleSettings();  // zh-Hans / CN, +8 h, 24-hour clock
     Device::current().reset();
     Application::shared().reset();
     Bundle::resetMain();

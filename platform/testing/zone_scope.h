@@ -36,7 +36,7 @@ private:
 // Zones with and without daylight saving; some set their clocks forward at
 // midnight, so that a day has no 00:00.
 inline const char* const kZonesWithAndWithoutMidnightChanges[] = {
-    "Asia/Shanghai", "UTC", "Europe/Berlin", "America/New_York", "America/Asuncion", "America/Sao_Paulo",
+    "Asia/Shanghai",  "UTC",         "Europe/Berlin",    "America/New_York", "America/Asuncion", "America/Sao_Paulo",
     "America/Havana", "Asia/Beirut", "America/Santiago",
 };
 

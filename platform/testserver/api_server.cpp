@@ -209,8 +209,7 @@ struct ApiServer::Impl {
         for (const auto& c : a.setCookies) res.set_header("Set-Cookie", c);
         if (a.dropConnection) {
             // Promises a body, then closes the connection without it.
-            res.set_content_provider(
-                64, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+            res.set_content_provider(64, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
             return;
         }
         res.set_content(a.body, a.contentType);

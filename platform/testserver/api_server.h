@@ -28,11 +28,11 @@ struct RecordedPart {
 struct RecordedRequest {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     std::string method;
-    std::string path;   // without the query
-    std::string query;  // raw, without "?"
-    Pairs queryParams;  // decoded, in order
-    Pairs headers;      // in arrival order (names as sent)
-    Pairs form;         // urlencoded body fields or multipart text fields, in order, duplicates kept
+    std::string path;                 // without the query
+    std::string query;                // raw, without "?"
+    Pairs queryParams;                // decoded, in order
+    Pairs headers;                    // in arrival order (names as sent)
+    Pairs form;                       // urlencoded body fields or multipart text fields, in order, duplicates kept
     std::vector<RecordedPart> parts;  // multipart parts in order (text and files)
     std::string body;                 // raw body (empty for multipart)
 
@@ -92,7 +92,7 @@ public:
     void stop();
     bool isRunning() const;
     int port() const { return port_; }
-    std::string baseUrl() const;                  // "http://127.0.0.1:PORT"
+    std::string baseUrl() const;                     // "http://127.0.0.1:PORT"
     std::string url(const std::string& path) const;  // baseUrl() + path
 
     // "Network down": stops listening, connections to the port are refused.

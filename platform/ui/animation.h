@@ -100,6 +100,6 @@ private:
 namespace detail {
 // Setters of animatable view properties report here.
 void noteAnimatedChange(View* v);
-}
+}  // namespace detail
 
 }  // namespace platform::ui

@@ -358,7 +358,8 @@ void CollectionView::updateVisible() {
     std::set<std::pair<std::string, IndexPath>> wantViews, wantDecorations;
     for (auto& a : attrs) {
         if (a.category == CollectionElementCategory::Cell) wantCells.insert(a.indexPath);
-        else if (a.category == CollectionElementCategory::SupplementaryView) wantViews.insert({a.representedElementKind, a.indexPath});
+        else if (a.category == CollectionElementCategory::SupplementaryView)
+            wantViews.insert({a.representedElementKind, a.indexPath});
         else wantDecorations.insert({a.representedElementKind, a.indexPath});
     }
     for (auto it = visibleCells_.begin(); it != visibleCells_.end();) {
@@ -522,7 +523,8 @@ std::vector<std::shared_ptr<CollectionReusableView>> CollectionView::visibleDeco
     return out;
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::supplementaryView(const std::string& kind, const IndexPath& ip) {
+std::shared_ptr<CollectionReusableView> CollectionView::supplementaryView(const std::string& kind,
+                                                                          const IndexPath& ip) {
     updateVisible();
     auto it = visibleViews_.find({kind, ip});
     return it == visibleViews_.end() ? nullptr : it->second;

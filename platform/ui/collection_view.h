@@ -87,7 +87,9 @@ public:
     bool isValid() const { return valid_; }
 
     using DecorationMaker = std::function<std::shared_ptr<CollectionReusableView>()>;
-    void registerDecorationView(const std::string& kind, DecorationMaker maker) { decorations_[kind] = std::move(maker); }
+    void registerDecorationView(const std::string& kind, DecorationMaker maker) {
+        decorations_[kind] = std::move(maker);
+    }
     std::shared_ptr<CollectionReusableView> makeDecorationView(const std::string& kind) const;
 
     // Used by CollectionView.
@@ -157,8 +159,8 @@ public:
     virtual int numberOfItems(CollectionView&, int section) = 0;
     virtual std::shared_ptr<CollectionViewCell> cellForItem(CollectionView&, const IndexPath&) = 0;
     virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElement(CollectionView&,
-                                                                               const std::string& /*kind*/,
-                                                                               const IndexPath&) {
+                                                                                const std::string& /*kind*/,
+                                                                                const IndexPath&) {
         return nullptr;
     }
 };

@@ -68,9 +68,7 @@ View* Control::hitTest(Point p) {
     return v;
 }
 
-bool Control::insideWithSlop(Point p) const {
-    return bounds().insetBy(-kTouchSlop, -kTouchSlop).contains(p);
-}
+bool Control::insideWithSlop(Point p) const { return bounds().insetBy(-kTouchSlop, -kTouchSlop).contains(p); }
 
 void Control::touchesBegan(const Touches& t) {
     if (!enabled_ || t.empty()) return;
@@ -229,8 +227,9 @@ void Button::layoutSubviews() {
     double availTitle = std::max(0.0, content.width() - imageSize.width);
     // A title of several lines wraps within the room its insets leave.
     const double wrapWidth = std::max(1.0, availTitle - titleEdgeInsets.left - titleEdgeInsets.right);
-    Size titleSize = titleLabel_->text().empty() ? Size{0, 0}
-                                                 : titleLabel_->sizeThatFits({titleLabel_->numberOfLines == 1 ? 0 : wrapWidth, 0});
+    Size titleSize = titleLabel_->text().empty()
+                         ? Size{0, 0}
+                         : titleLabel_->sizeThatFits({titleLabel_->numberOfLines == 1 ? 0 : wrapWidth, 0});
     titleSize.width = std::min(titleSize.width, availTitle);
     titleSize.height = std::min(titleSize.height, content.height());
     double total = imageSize.width + titleSize.width;
@@ -319,7 +318,9 @@ std::string SegmentedControl::titleForSegment(size_t i) const { return i < segme
 void SegmentedControl::setImage(ImagePtr img, size_t i) {
     if (i < segments_.size()) segments_[i].image = std::move(img);
 }
-ImagePtr SegmentedControl::imageForSegment(size_t i) const { return i < segments_.size() ? segments_[i].image : nullptr; }
+ImagePtr SegmentedControl::imageForSegment(size_t i) const {
+    return i < segments_.size() ? segments_[i].image : nullptr;
+}
 void SegmentedControl::setEnabled(bool e, size_t i) {
     if (i < segments_.size()) segments_[i].enabled = e;
 }

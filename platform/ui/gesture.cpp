@@ -129,7 +129,8 @@ void LongPressGestureRecognizer::touchesBegan(const Touch& t) {
         minimumPressDuration, false,
         [weak](Timer&) {
             auto self = std::static_pointer_cast<LongPressGestureRecognizer>(weak.lock());
-            if (self && self->touching_ && self->state_ == GestureState::Possible) self->transition(GestureState::Began);
+            if (self && self->touching_ && self->state_ == GestureState::Possible)
+                self->transition(GestureState::Began);
         },
         RunLoopMode::Common);
 }

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/ui_types.h"
 #include "platform/ui/responder.h"
+#include "platform/ui/ui_types.h"
 
 namespace platform::ui {
 

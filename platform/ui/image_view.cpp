@@ -7,8 +7,14 @@
 
 namespace platform::ui {
 
-ImageView::ImageView() { userInteractionEnabled = false; opaque = false; }
-ImageView::ImageView(const Rect& frame) : View(frame) { userInteractionEnabled = false; opaque = false; }
+ImageView::ImageView() {
+    userInteractionEnabled = false;
+    opaque = false;
+}
+ImageView::ImageView(const Rect& frame) : View(frame) {
+    userInteractionEnabled = false;
+    opaque = false;
+}
 ImageView::ImageView(ImagePtr img) : ImageView() {
     image = std::move(img);
     if (image) setFrame(Rect{{0, 0}, image->size()});

@@ -72,15 +72,36 @@ bool convertAny(const std::any& v, T& out) {
         return true;
     }
     if constexpr (std::is_arithmetic_v<T>) {
-        if (auto p = std::any_cast<int>(&v)) { out = static_cast<T>(*p); return true; }
-        if (auto p = std::any_cast<long>(&v)) { out = static_cast<T>(*p); return true; }
-        if (auto p = std::any_cast<long long>(&v)) { out = static_cast<T>(*p); return true; }
-        if (auto p = std::any_cast<double>(&v)) { out = static_cast<T>(*p); return true; }
-        if (auto p = std::any_cast<float>(&v)) { out = static_cast<T>(*p); return true; }
-        if (auto p = std::any_cast<bool>(&v)) { out = static_cast<T>(*p); return true; }
+        if (auto p = std::any_cast<int>(&v)) {
+            out = static_cast<T>(*p);
+            return true;
+        }
+        if (auto p = std::any_cast<long>(&v)) {
+            out = static_cast<T>(*p);
+            return true;
+        }
+        if (auto p = std::any_cast<long long>(&v)) {
+            out = static_cast<T>(*p);
+            return true;
+        }
+        if (auto p = std::any_cast<double>(&v)) {
+            out = static_cast<T>(*p);
+            return true;
+        }
+        if (auto p = std::any_cast<float>(&v)) {
+            out = static_cast<T>(*p);
+            return true;
+        }
+        if (auto p = std::any_cast<bool>(&v)) {
+            out = static_cast<T>(*p);
+            return true;
+        }
         return false;
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (auto p = std::any_cast<const char*>(&v)) { out = *p; return true; }
+        if (auto p = std::any_cast<const char*>(&v)) {
+            out = *p;
+            return true;
+        }
         return false;
     } else {
         return false;
@@ -91,13 +112,12 @@ bool convertAny(const std::any& v, T& out) {
 template <class T>
 void KeyValueObject::bindProperty(const std::string& key, T& field) {
     T* f = &field;
-    bindPropertyRaw(key, Property{[f](const std::any& v) { return detail::convertAny(v, *f); },
-                                  [f]() { return std::any(*f); }});
+    bindPropertyRaw(
+        key, Property{[f](const std::any& v) { return detail::convertAny(v, *f); }, [f]() { return std::any(*f); }});
 }
 
 template <class T>
-void KeyValueObject::bindProperty(const std::string& key, std::function<void(const T&)> set,
-                                  std::function<T()> get) {
+void KeyValueObject::bindProperty(const std::string& key, std::function<void(const T&)> set, std::function<T()> get) {
     bindPropertyRaw(key, Property{[set](const std::any& v) {
                                       T t{};
                                       if (!detail::convertAny(v, t)) return false;

@@ -66,7 +66,8 @@ gfx::AttributedText AttributedString::toText() const {
         size_t n = utf8Offset(text_.substr(byte, 4), 1);
         if (n == 0) break;
         const Attr& a = perUnit_[unit];
-        if (!current || !(current->font == a.font) || !(current->color == a.color) || current->underline != a.underline) {
+        if (!current || !(current->font == a.font) || !(current->color == a.color) ||
+            current->underline != a.underline) {
             gfx::TextRun run{"", a.font, a.color};
             run.underline = a.underline;
             out.runs.push_back(std::move(run));
@@ -81,8 +82,14 @@ gfx::AttributedText AttributedString::toText() const {
 
 // ---- label ----
 
-Label::Label() { userInteractionEnabled = false; opaque = false; }
-Label::Label(const Rect& frame) : View(frame) { userInteractionEnabled = false; opaque = false; }
+Label::Label() {
+    userInteractionEnabled = false;
+    opaque = false;
+}
+Label::Label(const Rect& frame) : View(frame) {
+    userInteractionEnabled = false;
+    opaque = false;
+}
 
 void Label::setText(std::string t) {
     text_ = std::move(t);
@@ -104,8 +111,9 @@ gfx::AttributedText Label::textToDraw() const {
         // follows the label's, as plain text does.
         if (t.alignment == gfx::TextAlignment::Left) t.alignment = toGfx(textAlignment);
     } else {
-        t = gfx::AttributedText(text_, font, enabled ? (highlighted ? highlightedTextColor : textColor)
-                                                     : textColor.withAlpha(textColor.a * 0.5));
+        t = gfx::AttributedText(
+            text_, font,
+            enabled ? (highlighted ? highlightedTextColor : textColor) : textColor.withAlpha(textColor.a * 0.5));
         t.alignment = toGfx(textAlignment);
     }
     t.lineBreak = toGfx(lineBreakMode);
@@ -129,7 +137,9 @@ std::optional<TextLink> Label::linkAtPoint(Point p) const {
     return ui::linkAtPoint(textToDraw(), links(), bounds(), p, true);
 }
 
-std::vector<Rect> Label::rectsForLink(const TextLink& link) const { return linkRects(textToDraw(), link, bounds(), true); }
+std::vector<Rect> Label::rectsForLink(const TextLink& link) const {
+    return linkRects(textToDraw(), link, bounds(), true);
+}
 
 void Label::touchesEnded(const Touches& t) {
     if (detectors_ != DataDetectorNone && !t.empty()) {

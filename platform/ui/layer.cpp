@@ -166,7 +166,8 @@ void LayerAnimation::stop(bool finished) {
     timer_.reset();
     auto self = shared_from_this();
     if (layer_) {
-        if (finished && fillForwards && !removedOnCompletion) layer_->setNumber(keyPath, autoreverses ? fromValue : toValue);
+        if (finished && fillForwards && !removedOnCompletion)
+            layer_->setNumber(keyPath, autoreverses ? fromValue : toValue);
         if (finished && removedOnCompletion) layer_->animations_.erase(key_);
     }
     if (onStop) onStop(finished);

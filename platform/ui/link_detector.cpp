@@ -11,7 +11,8 @@ bool linkAsciiAlnum(unsigned char c) { return c < 0x80 && std::isalnum(c); }
 // Characters an address may hold (ASCII, no spaces or brackets of prose).
 bool linkAddressChar(unsigned char c) {
     if (c >= 0x80 || c <= ' ') return false;
-    return std::isalnum(c) || std::string_view("-._~:/?#[]@!$&'*+,;=%").find(static_cast<char>(c)) != std::string_view::npos;
+    return std::isalnum(c) ||
+           std::string_view("-._~:/?#[]@!$&'*+,;=%").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 size_t linkTrimTrailing(const std::string& s, size_t begin, size_t end) {
@@ -44,7 +45,8 @@ std::vector<TextLink> detectLinks(const std::string& s, unsigned types) {
     while (i < s.size()) {
         const bool boundary = i == 0 || !linkAsciiAlnum(static_cast<unsigned char>(s[i - 1]));
         if ((types & DataDetectorLink) && boundary &&
-            (linkStartsWithNoCase(s, i, "http://") || linkStartsWithNoCase(s, i, "https://") || linkStartsWithNoCase(s, i, "www."))) {
+            (linkStartsWithNoCase(s, i, "http://") || linkStartsWithNoCase(s, i, "https://") ||
+             linkStartsWithNoCase(s, i, "www."))) {
             size_t e = i;
             while (e < s.size() && linkAddressChar(static_cast<unsigned char>(s[e]))) ++e;
             e = linkTrimTrailing(s, i, e);
@@ -61,7 +63,8 @@ std::vector<TextLink> detectLinks(const std::string& s, unsigned types) {
                              std::string_view("._%+-").find(s[b - 1]) != std::string_view::npos))
                 --b;
             size_t e = i + 1;
-            while (e < s.size() && (linkAsciiAlnum(static_cast<unsigned char>(s[e])) || s[e] == '.' || s[e] == '-')) ++e;
+            while (e < s.size() && (linkAsciiAlnum(static_cast<unsigned char>(s[e])) || s[e] == '.' || s[e] == '-'))
+                ++e;
             e = linkTrimTrailing(s, i, e);
             std::string domain = s.substr(i + 1, e - i - 1);
             if (b < i && domain.find('.') != std::string::npos && (found.empty() || found.back().end <= b)) {
@@ -71,7 +74,8 @@ std::vector<TextLink> detectLinks(const std::string& s, unsigned types) {
             }
         }
         if ((types & DataDetectorPhoneNumber) && boundary &&
-            (std::isdigit(static_cast<unsigned char>(s[i])) || (s[i] == '+' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))))) {
+            (std::isdigit(static_cast<unsigned char>(s[i])) ||
+             (s[i] == '+' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))))) {
             size_t e = i;
             std::string digits;
             if (s[e] == '+') digits += s[e++];
@@ -81,7 +85,8 @@ std::vector<TextLink> detectLinks(const std::string& s, unsigned types) {
                 if (std::isdigit(static_cast<unsigned char>(c))) {
                     digits += c;
                     lastDigit = ++e;
-                } else if ((c == '-' || c == ' ') && e + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[e + 1]))) {
+                } else if ((c == '-' || c == ' ') && e + 1 < s.size() &&
+                           std::isdigit(static_cast<unsigned char>(s[e + 1]))) {
                     ++e;
                 } else {
                     break;
@@ -100,7 +105,8 @@ std::vector<TextLink> detectLinks(const std::string& s, unsigned types) {
         ++i;
     }
     std::vector<TextLink> out;
-    for (const auto& f : found) out.push_back({linkUnits(s, f.begin, f.end), s.substr(f.begin, f.end - f.begin), f.url, f.type});
+    for (const auto& f : found)
+        out.push_back({linkUnits(s, f.begin, f.end), s.substr(f.begin, f.end - f.begin), f.url, f.type});
     return out;
 }
 

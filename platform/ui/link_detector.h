@@ -17,9 +17,9 @@ enum DataDetectorTypes : unsigned {
 };
 
 struct TextLink {
-    TextRange range;     // UTF-16 units of the text
-    std::string text;    // as written
-    std::string url;     // what opening it opens: http(s)://, mailto:, tel:
+    TextRange range;   // UTF-16 units of the text
+    std::string text;  // as written
+    std::string url;   // what opening it opens: http(s)://, mailto:, tel:
     unsigned type = DataDetectorLink;
     bool operator==(const TextLink&) const = default;
 };

@@ -255,8 +255,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
         to->view()->setFrame(contentFrame());
         if (from && from->isViewLoaded() && from->view()->superview() == container && !pushing)
             container->insertSubviewBelow(to->view(), from->view().get());
-        else
-            container->addSubview(to->view());
+        else container->addSubview(to->view());
     }
     if (bar_) container->bringSubviewToFront(bar_.get());
     container->setNeedsLayout();

@@ -13,8 +13,28 @@ namespace platform::ui {
 class PanGestureRecognizer;
 
 enum class BarButtonSystemItem {
-    None, Done, Cancel, Edit, Save, Add, FlexibleSpace, FixedSpace, Compose, Reply, Action,
-    Organize, Bookmarks, Search, Refresh, Stop, Camera, Trash, Play, Pause, Rewind, FastForward
+    None,
+    Done,
+    Cancel,
+    Edit,
+    Save,
+    Add,
+    FlexibleSpace,
+    FixedSpace,
+    Compose,
+    Reply,
+    Action,
+    Organize,
+    Bookmarks,
+    Search,
+    Refresh,
+    Stop,
+    Camera,
+    Trash,
+    Play,
+    Pause,
+    Rewind,
+    FastForward
 };
 enum class BarButtonItemStyle { Plain, Bordered, Done };
 
@@ -60,7 +80,9 @@ public:
     bool leftItemsSupplementBackButton = false;
 
     BarButtonItemPtr leftBarButtonItem() const { return leftBarButtonItems.empty() ? nullptr : leftBarButtonItems[0]; }
-    BarButtonItemPtr rightBarButtonItem() const { return rightBarButtonItems.empty() ? nullptr : rightBarButtonItems[0]; }
+    BarButtonItemPtr rightBarButtonItem() const {
+        return rightBarButtonItems.empty() ? nullptr : rightBarButtonItems[0];
+    }
     void setLeftBarButtonItem(BarButtonItemPtr item, bool animated = false);
     void setRightBarButtonItem(BarButtonItemPtr item, bool animated = false);
     void setHidesBackButton(bool h, bool /*animated*/ = false) { hidesBackButton = h; }

@@ -65,8 +65,8 @@ void PageViewController::show(std::vector<std::shared_ptr<ViewController>> pages
     }
 }
 
-void PageViewController::setViewControllers(std::vector<std::shared_ptr<ViewController>> pages,
-                                            PageNavigationDirection, bool, std::function<void(bool)> completion) {
+void PageViewController::setViewControllers(std::vector<std::shared_ptr<ViewController>> pages, PageNavigationDirection,
+                                            bool, std::function<void(bool)> completion) {
     show(std::move(pages));
     if (completion) completion(true);
 }

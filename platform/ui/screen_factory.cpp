@@ -68,7 +68,8 @@ void NibBuilder::action(Control& control, unsigned events, const std::string& ac
     }
     KeyValueObject* owner = &owner_;
     // Owners outlive their own views; the target is keyed by the owner.
-    control.addTarget(owner, [owner, actionName](Control& c) { owner->performAction(actionName, &c); }, events);
+    control.addTarget(
+        owner, [owner, actionName](Control& c) { owner->performAction(actionName, &c); }, events);
 }
 
 void NibBuilder::tapAction(View& view, const std::string& actionName) {

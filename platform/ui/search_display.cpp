@@ -100,9 +100,7 @@ TableView& SearchDisplayController::searchResultsTableView() {
     return *table_;
 }
 
-bool SearchDisplayController::isShowingResults() const {
-    return table_ && table_->superview() && !table_->isHidden();
-}
+bool SearchDisplayController::isShowingResults() const { return table_ && table_->superview() && !table_->isHidden(); }
 
 Rect SearchDisplayController::areaBelowBar() const {
     View* host = contents_ ? contents_->view().get() : nullptr;

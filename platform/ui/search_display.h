@@ -17,7 +17,9 @@ public:
     virtual void willEndSearch(SearchDisplayController&) {}
     virtual void didEndSearch(SearchDisplayController&) {}
     // The search text changed: true reloads the results list.
-    virtual bool shouldReloadTableForSearchString(SearchDisplayController&, const std::string& /*text*/) { return true; }
+    virtual bool shouldReloadTableForSearchString(SearchDisplayController&, const std::string& /*text*/) {
+        return true;
+    }
     virtual void willShowSearchResultsTableView(SearchDisplayController&, TableView&) {}
     virtual void didHideSearchResultsTableView(SearchDisplayController&, TableView&) {}
 };

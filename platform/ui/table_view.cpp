@@ -150,9 +150,7 @@ void TableViewHeaderFooterView::layoutSubviews() {
 
 // ---- section index ----
 
-TableSectionIndexView::TableSectionIndexView(TableView* table) : table_(table) {
-    setBackgroundColor(Color::clear());
-}
+TableSectionIndexView::TableSectionIndexView(TableView* table) : table_(table) { setBackgroundColor(Color::clear()); }
 
 void TableSectionIndexView::setTitles(std::vector<std::string> titles) {
     if (titles == titles_) return;
@@ -190,8 +188,8 @@ void TableSectionIndexView::jump(const Touches& touches) {
     const double row = rowHeight();
     const double top = rectForTitle(0).y();
     const double y = touches[0].locationInView(this).y;
-    const int index = std::clamp(static_cast<int>(std::floor((y - top) / row)), 0,
-                                 static_cast<int>(titles_.size()) - 1);
+    const int index =
+        std::clamp(static_cast<int>(std::floor((y - top) / row)), 0, static_cast<int>(titles_.size()) - 1);
     if (index == current_) return;
     current_ = index;
     table_->userTapSectionIndex(index);
@@ -432,7 +430,8 @@ void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
 
 std::shared_ptr<View> TableView::makeHeaderFooter(int section, bool header) {
     auto d = tableDelegate.lock();
-    std::shared_ptr<View> v = d ? (header ? d->viewForHeader(*this, section) : d->viewForFooter(*this, section)) : nullptr;
+    std::shared_ptr<View> v =
+        d ? (header ? d->viewForHeader(*this, section) : d->viewForFooter(*this, section)) : nullptr;
     if (v) return v;
     auto ds = dataSource.lock();
     if (!ds) return nullptr;
@@ -572,7 +571,8 @@ void TableView::reloadData() {
     }
     for (auto* shown : {&visibleHeaders_, &visibleFooters_}) {
         for (auto& [s, v] : *shown) {
-            if (auto hv = std::dynamic_pointer_cast<TableViewHeaderFooterView>(v)) headerPool_[hv->reuseIdentifier()].push_back(hv);
+            if (auto hv = std::dynamic_pointer_cast<TableViewHeaderFooterView>(v))
+                headerPool_[hv->reuseIdentifier()].push_back(hv);
             v->removeFromSuperview();
         }
         shown->clear();

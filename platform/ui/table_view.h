@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/image_view.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/label.h"
-#include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
 
 namespace platform::ui {

@@ -31,7 +31,9 @@ void post(const char* name, const void* sender) { NotificationCenter::defaultCen
 // ---- text field ----
 
 TextField::TextField() : TextField(Rect::make(0, 0, 200, 30)) {}
-TextField::TextField(const Rect& frame) : Control(frame) { contentVerticalAlignment = ContentVerticalAlignment::Center; }
+TextField::TextField(const Rect& frame) : Control(frame) {
+    contentVerticalAlignment = ContentVerticalAlignment::Center;
+}
 
 void TextField::setText(std::string t) {
     text_ = std::move(t);
@@ -313,9 +315,12 @@ SearchBar::SearchBar(const Rect& frame) : View(frame) {
     addSubview(field_);
     bridge_ = std::make_shared<SearchBarBridge>(this);
     field_->delegate = bridge_;
-    field_->addTarget(this, [this](Control&) {
-        if (auto d = delegate.lock()) d->searchBarTextDidChange(*this, field_->text());
-    }, ControlEventEditingChanged);
+    field_->addTarget(
+        this,
+        [this](Control&) {
+            if (auto d = delegate.lock()) d->searchBarTextDidChange(*this, field_->text());
+        },
+        ControlEventEditingChanged);
 }
 
 const std::string& SearchBar::text() const { return field_->text(); }

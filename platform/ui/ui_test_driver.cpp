@@ -194,9 +194,7 @@ bool UiTestDriver::answerSheet(const std::string& title) {
 
 bool UiTestDriver::isVisible(const View* v) { return v && v->isVisibleOnScreen(); }
 
-Rect UiTestDriver::frameInWindow(const View* v) {
-    return v ? v->convertRectToView(v->bounds(), nullptr) : Rect{};
-}
+Rect UiTestDriver::frameInWindow(const View* v) { return v ? v->convertRectToView(v->bounds(), nullptr) : Rect{}; }
 
 std::string UiTestDriver::textOf(const View* v) {
     if (auto l = dynamic_cast<const Label*>(v)) return l->text();
@@ -232,9 +230,9 @@ std::vector<std::string> UiTestDriver::visibleTexts() const {
 }
 
 View* UiTestDriver::findViewByText(const std::string& text) const {
-    return findFirst(window_.get(), [&](View* v) { return !dynamic_cast<Label*>(v) || !dynamic_cast<Button*>(v->superview())
-                                                       ? textOf(v) == text
-                                                       : false; });
+    return findFirst(window_.get(), [&](View* v) {
+        return !dynamic_cast<Label*>(v) || !dynamic_cast<Button*>(v->superview()) ? textOf(v) == text : false;
+    });
 }
 
 namespace {

@@ -27,8 +27,11 @@ View::~View() {
 
 Rect View::frame() const {
     Size s = bounds_.size;
-    if (transform_.isIdentity()) return Rect::make(center_.x - s.width / 2, center_.y - s.height / 2, s.width, s.height);
-    Point corners[4] = {{-s.width / 2, -s.height / 2}, {s.width / 2, -s.height / 2}, {-s.width / 2, s.height / 2},
+    if (transform_.isIdentity())
+        return Rect::make(center_.x - s.width / 2, center_.y - s.height / 2, s.width, s.height);
+    Point corners[4] = {{-s.width / 2, -s.height / 2},
+                        {s.width / 2, -s.height / 2},
+                        {-s.width / 2, s.height / 2},
                         {s.width / 2, s.height / 2}};
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (auto c : corners) {

@@ -49,7 +49,7 @@ public:
     double width() const { return bounds_.size.width; }
     double height() const { return bounds_.size.height; }
 
-    Point convertPointToView(Point p, const View* to) const;    // to == nullptr: window
+    Point convertPointToView(Point p, const View* to) const;  // to == nullptr: window
     Point convertPointFromView(Point p, const View* from) const;
     Rect convertRectToView(const Rect& r, const View* to) const;
     Rect convertRectFromView(const Rect& r, const View* from) const;

@@ -338,11 +338,11 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
         win->addSubview(container);
         vc->transitionContainer_ = container;
         vc->view_->setFrame(container->bounds());
-        auto tc = std::make_shared<TransitionContext>(container, ctx, vc.get(), animated, true,
-                                                      [finish, animator](bool ok) {
-                                                          finish(ok);
-                                                          animator->animationEnded(ok);
-                                                      });
+        auto tc =
+            std::make_shared<TransitionContext>(container, ctx, vc.get(), animated, true, [finish, animator](bool ok) {
+                finish(ok);
+                animator->animationEnded(ok);
+            });
         vc->activeTransition_ = tc;
         animator->animateTransition(*tc);
         vc->view_->layoutIfNeeded();

@@ -22,8 +22,8 @@ std::string lowerPage(std::string s) {
 }
 
 std::string decodeEntities(const std::string& s) {
-    static const std::pair<const char*, const char*> kEntities[] = {
-        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}};
+    static const std::pair<const char*, const char*> kEntities[] = {{"&amp;", "&"},   {"&lt;", "<"},  {"&gt;", ">"},
+                                                                    {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}};
     std::string out;
     for (size_t i = 0; i < s.size();) {
         bool hit = false;
@@ -196,8 +196,7 @@ std::string ScriptedPage::evaluateOne(const ParsedStatement& s) {
         }
         if (s.target == "document.title") return title;
         if (s.target == "document.referrer") return referrer;
-        if (s.target == "window.location.href" || s.target == "location.href" || s.target == "document.URL")
-            return url;
+        if (s.target == "window.location.href" || s.target == "location.href" || s.target == "document.URL") return url;
         if (s.target == "navigator.userAgent") return view_ ? view_->userAgent() : "";
         if (s.target == "document.body.innerText") return text;
         if (s.target == "document.body.scrollHeight" || s.target == "document.documentElement.scrollHeight")
@@ -233,7 +232,8 @@ bool ScriptedPage::openAddress(const std::string& target) {
     return view_->pageNavigates(r, NavigationType::Other);
 }
 
-bool ScriptedPage::submitForm(const std::string& target, const std::vector<std::pair<std::string, std::string>>& fields) {
+bool ScriptedPage::submitForm(const std::string& target,
+                              const std::vector<std::pair<std::string, std::string>>& fields) {
     if (!view_) return false;
     net::Request r;
     r.method = net::Method::Post;

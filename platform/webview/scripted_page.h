@@ -51,8 +51,8 @@ public:
     // Set when the page loads.
     std::string url;
     std::string html;
-    std::string title;         // from <title>; a script may change it
-    std::string text;          // visible text
+    std::string title;  // from <title>; a script may change it
+    std::string text;   // visible text
     std::string referrer;
     double contentHeight = 0;  // 0: as tall as the view
 

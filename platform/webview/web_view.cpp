@@ -49,8 +49,8 @@ public:
         const double w = width();
         ctx.fillRect(Rect::make(0, 0, w, 64), Color::hex(0xF2F3F5));
         ctx.fillRect(Rect::make(0, 63.5, w, 0.5), Color::hex(0xD0D3D8));
-        gfx::AttributedText t(title.empty() ? (loading ? "Loading…" : "(untitled)") : title,
-                              Font::boldSystemFont(17), Color::hex(0x202124));
+        gfx::AttributedText t(title.empty() ? (loading ? "Loading…" : "(untitled)") : title, Font::boldSystemFont(17),
+                              Color::hex(0x202124));
         t.maxLines = 1;
         t.lineBreak = gfx::LineBreak::TruncateTail;
         ctx.drawText(t, Rect::make(12, 10, w - 24, 24));
@@ -134,7 +134,9 @@ void WebView::reload() {
     navigate(history_[index_], NavigationType::Reload, index_);
 }
 
-bool WebView::goBack() { return canGoBack() && navigate(history_[index_ - 1], NavigationType::BackForward, index_ - 1); }
+bool WebView::goBack() {
+    return canGoBack() && navigate(history_[index_ - 1], NavigationType::BackForward, index_ - 1);
+}
 bool WebView::goForward() {
     return canGoForward() && navigate(history_[index_ + 1], NavigationType::BackForward, index_ + 1);
 }
@@ -159,7 +161,9 @@ bool WebView::navigate(net::Request request, NavigationType type, int historyTar
         return true;
     }
     if (!webFetchable(scheme) && request.url != "about:blank") {
-        if (d) d->didFailLoad(*this, net::NetError::make(net::NetErrorCode::UnsupportedURL, "unsupported URL", request.url));
+        if (d)
+            d->didFailLoad(*this,
+                           net::NetError::make(net::NetErrorCode::UnsupportedURL, "unsupported URL", request.url));
         return false;
     }
     start(std::move(request), type, historyTarget);
@@ -190,17 +194,17 @@ void WebView::start(net::Request request, NavigationType type, int historyTarget
         finish(l, result);
     });
     // Redirects are navigations too: the delegate may refuse them.
-    load->task->setRedirectHandler([this, alive, weakLoad](const net::Request& next, const net::Response&)
-                                       -> std::optional<net::Request> {
-        auto l = weakLoad.lock();
-        if (alive.expired() || !l || loading_ != l) return std::nullopt;
-        if (auto d = delegate.lock(); d && !d->shouldStartLoad(*this, next, NavigationType::Other)) {
-            l->refusedRedirect = true;
-            return std::nullopt;
-        }
-        l->request.url = next.url;
-        return next;
-    });
+    load->task->setRedirectHandler(
+        [this, alive, weakLoad](const net::Request& next, const net::Response&) -> std::optional<net::Request> {
+            auto l = weakLoad.lock();
+            if (alive.expired() || !l || loading_ != l) return std::nullopt;
+            if (auto d = delegate.lock(); d && !d->shouldStartLoad(*this, next, NavigationType::Other)) {
+                l->refusedRedirect = true;
+                return std::nullopt;
+            }
+            l->request.url = next.url;
+            return next;
+        });
 }
 
 void WebView::finish(const std::shared_ptr<Load>& load, const net::Result& result) {

@@ -46,7 +46,8 @@ public:
         double x = c.x(), y = c.y(), w = c.width();
         switch (icon_) {
             case HUDIcon::Success:
-                ctx.stroke(gfx::Path::polyline({{x + w * 0.25, y + w * 0.52}, {x + w * 0.43, y + w * 0.7}, {x + w * 0.75, y + w * 0.33}}));
+                ctx.stroke(gfx::Path::polyline(
+                    {{x + w * 0.25, y + w * 0.52}, {x + w * 0.43, y + w * 0.7}, {x + w * 0.75, y + w * 0.33}}));
                 break;
             case HUDIcon::Error:
                 ctx.stroke(gfx::Path::polyline({{x + w * 0.32, y + w * 0.32}, {x + w * 0.68, y + w * 0.68}}));
@@ -294,7 +295,8 @@ void ProgressHUD::layoutSubviews() {
     box_->setFrame(box);
 
     double y = (h - (topSize.height + ls.height + ds.height + (top && ls.height > 0 ? gap : 0) +
-                     ((top || ls.height > 0) && ds.height > 0 ? gap : 0))) / 2;
+                     ((top || ls.height > 0) && ds.height > 0 ? gap : 0))) /
+               2;
     if (top) {
         top->setFrame(Rect::make(std::round((w - topSize.width) / 2), y, topSize.width, topSize.height));
         y += topSize.height + (ls.height > 0 ? gap : 0);

@@ -127,23 +127,24 @@ void startImageLoad(ui::View& view, const std::string& url, ui::ImagePtr placeho
 
 void setImageWithUrl(ui::ImageView& view, const std::string& url, ui::ImagePtr placeholder, ImageCompletion completion,
                      ImageLoadOptions options) {
-    startImageLoad(view, url, std::move(placeholder),
-                   [](ui::View& v, ui::ImagePtr img) {
-                       auto& iv = static_cast<ui::ImageView&>(v);
-                       iv.image = std::move(img);
-                       iv.setNeedsDisplay();
-                       // The view holding it places it by the picture's size; a
-                       // cell's image view sits in its content view but the cell
-                       // lays it out. Nothing further up: a relayout there would
-                       // undo what screens moved themselves (a keyboard slide).
-                       ui::View* cell = iv.superview();
-                       while (cell && !dynamic_cast<ui::TableViewCell*>(cell)) cell = cell->superview();
-                       for (ui::View* p = iv.superview(); p; p = p->superview()) {
-                           p->setNeedsLayout();
-                           if (!cell || p == cell) break;
-                       }
-                   },
-                   std::move(completion), options);
+    startImageLoad(
+        view, url, std::move(placeholder),
+        [](ui::View& v, ui::ImagePtr img) {
+            auto& iv = static_cast<ui::ImageView&>(v);
+            iv.image = std::move(img);
+            iv.setNeedsDisplay();
+            // The view holding it places it by the picture's size; a
+            // cell's image view sits in its content view but the cell
+            // lays it out. Nothing further up: a relayout there would
+            // undo what screens moved themselves (a keyboard slide).
+            ui::View* cell = iv.superview();
+            while (cell && !dynamic_cast<ui::TableViewCell*>(cell)) cell = cell->superview();
+            for (ui::View* p = iv.superview(); p; p = p->superview()) {
+                p->setNeedsLayout();
+                if (!cell || p == cell) break;
+            }
+        },
+        std::move(completion), options);
 }
 
 void setButtonImageWithUrl(ui::Button& button, const std::string& url, unsigned state, ui::ImagePtr placeholder,

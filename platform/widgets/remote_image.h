@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/controls.h"
 #include "platform/net/http_types.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/image_view.h"
 
 namespace platform::net {
@@ -20,9 +20,9 @@ class ImageDownloader;
 namespace platform::widgets {
 
 struct ImageLoadResult {
-    ui::ImagePtr image;       // null when it failed
-    net::NetError error;      // the transfer's error; "not a picture" for bytes that decode to none
-    int status = 0;           // the HTTP status when there was an answer
+    ui::ImagePtr image;   // null when it failed
+    net::NetError error;  // the transfer's error; "not a picture" for bytes that decode to none
+    int status = 0;       // the HTTP status when there was an answer
     bool fromCache = false;
 };
 // Runs on the main thread, once per load that was not cancelled or replaced.

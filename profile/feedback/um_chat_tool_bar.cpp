@@ -133,9 +133,8 @@ void UMChatToolBar::toggleInputTypeButtonPressed() {
         rightButton->setHidden(true);
         plusButton->setHidden(true);
         if (isAudioEnabled_)
-            platform::audio::AudioSession::shared().requestRecordPermission([](bool) {
-                platform::UserDefaults::standard().setBool(kAudioAskedKey, true);
-            });
+            platform::audio::AudioSession::shared().requestRecordPermission(
+                [](bool) { platform::UserDefaults::standard().setBool(kAudioAskedKey, true); });
     } else {
         leftButton()->setImage(UMFeedbackPicture("ToolViewInputVoice"));
         recordButton->setHidden(true);

@@ -78,9 +78,8 @@ void UMFeedbackViewController::showFeedback(ui::ViewController& over) {
 }
 
 void UMFeedbackViewController::registerScreen() {
-    ui::ScreenFactory::registerClass(kClassName, [] {
-        return std::static_pointer_cast<ui::ViewController>(feedbackViewController());
-    });
+    ui::ScreenFactory::registerClass(
+        kClassName, [] { return std::static_pointer_cast<ui::ViewController>(feedbackViewController()); });
 }
 
 // ---- building
@@ -117,13 +116,13 @@ void UMFeedbackViewController::viewDidLoad() {
     ui::addTarget(record, weak, &UMFeedbackViewController::recordButtonDragExit, ui::ControlEventTouchDragExit);
     ui::addTarget(record, weak, &UMFeedbackViewController::recordButtonDragEnter, ui::ControlEventTouchDragEnter);
     ui::addTarget(record, weak, &UMFeedbackViewController::recordButtonTouchUpInside, ui::ControlEventTouchUpInside);
-    ui::addTarget(record, weak, &UMFeedbackViewController::recordButtonTouchUpOutside,
-                  ui::ControlEventTouchUpOutside);
+    ui::addTarget(record, weak, &UMFeedbackViewController::recordButtonTouchUpOutside, ui::ControlEventTouchUpOutside);
 
     // The title bar lies over everything.
     auto bar = std::make_shared<ui::View>(Rect::make(0, 0, w, kTitleBarHeight));
     bar->setBackgroundColor(kFeedbackBlue);
-    navTitleLabel = ui::makeLabel(Rect::make((w - 320) / 2, 32, 320, 20), 15, Color::white(), ui::TextAlignment::Center);
+    navTitleLabel =
+        ui::makeLabel(Rect::make((w - 320) / 2, 32, 320, 20), 15, Color::white(), ui::TextAlignment::Center);
     navTitleLabel->setText(MSLocalizedString("UMFeedbackViewController.navTitleLabel.text"));
     bar->addSubview(navTitleLabel);
     backButton = ui::makeButton(Rect::make(0, 22, 60, 40), Color::white(), Color::clear());
@@ -147,8 +146,8 @@ void UMFeedbackViewController::viewDidLoad() {
         root.addSubview(navBar);
     }
     updateLayout();
-    feedbackView->addSubview(radialView_ = std::make_shared<UMRadialView>(
-                                 Rect::make(0, 0, UMRadialView::kSide, UMRadialView::kSide)));
+    feedbackView->addSubview(
+        radialView_ = std::make_shared<UMRadialView>(Rect::make(0, 0, UMRadialView::kSide, UMRadialView::kSide)));
     radialView_->setHidden(true);
 }
 
@@ -237,10 +236,9 @@ void UMFeedbackViewController::msBindHttpNotifycation() {
     center.addObserver(observerOwner(), ui::kKeyboardDidShowNotification, [weak](const platform::Notification&) {
         if (auto self = weak.lock()) self->isKeyboardShow = true;
     });
-    center.addObserver(observerOwner(), ui::kTextViewTextDidChangeNotification,
-                       [weak](const platform::Notification&) {
-                           if (auto self = weak.lock(); self && self->isObserving) self->textContentSizeChanged();
-                       });
+    center.addObserver(observerOwner(), ui::kTextViewTextDidChangeNotification, [weak](const platform::Notification&) {
+        if (auto self = weak.lock(); self && self->isObserving) self->textContentSizeChanged();
+    });
 }
 
 void UMFeedbackViewController::goBack() {
@@ -268,7 +266,8 @@ void UMFeedbackViewController::scrollToLastRow(bool animated) {
 int UMFeedbackViewController::numberOfRows(ui::TableView&, int) { return static_cast<int>(topicAndReplies().size()); }
 
 std::shared_ptr<ui::TableViewCell> UMFeedbackViewController::cellForRow(ui::TableView& table, const ui::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<UMPostTableViewCell>(table.dequeueReusableCell(UMPostTableViewCell::kReuseId, ip));
+    auto cell =
+        std::dynamic_pointer_cast<UMPostTableViewCell>(table.dequeueReusableCell(UMPostTableViewCell::kReuseId, ip));
     if (!cell) cell = std::make_shared<UMPostTableViewCell>();
     const auto& replies = topicAndReplies();
     if (ip.row < 0 || ip.row >= static_cast<int>(replies.size())) return cell;
@@ -471,7 +470,8 @@ void UMFeedbackViewController::reportAbnormalFail() {
 // ---- keyboard and the growing bar
 
 void UMFeedbackViewController::keyboardWillChange(const Json& info, bool showing) {
-    const Json end = info.is_object() && info.contains(ui::kKeyboardFrameEndKey) ? info[ui::kKeyboardFrameEndKey] : Json();
+    const Json end =
+        info.is_object() && info.contains(ui::kKeyboardFrameEndKey) ? info[ui::kKeyboardFrameEndKey] : Json();
     keyboardHeight_ = showing ? ui::Keyboard::rectFromJson(end).height() : 0;
     const double duration = info.is_object() && info.contains(ui::kKeyboardAnimationDurationKey) &&
                                     info[ui::kKeyboardAnimationDurationKey].is_number()

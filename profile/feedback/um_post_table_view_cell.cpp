@@ -62,7 +62,7 @@ void UMPostTableViewCell::setDuration(double seconds) {
 void UMPostTableViewCell::configCell(const Json& reply) {
     if (thumbImageButton_) thumbImageButton_->setHidden(true);
     iconImageView->setBackgroundColor(reply.value("type", "") == "user_reply" ? Color::rgb255(219, 219, 219)
-                                                                             : Color::rgb255(28, 192, 25));
+                                                                              : Color::rgb255(28, 192, 25));
     const bool voice = reply.contains("audio");
     playRecordButton->setHidden(!voice);
     durationLabel->setHidden(!voice);

@@ -21,9 +21,9 @@ void UMTextView::setUp() {
     directionalLockEnabled = true;
     dataDetectorTypes = 0;
     auto& center = platform::NotificationCenter::defaultCenter();
-    changes_ = platform::Subscription(
-        center, center.addObserver(this, ui::kTextViewTextDidChangeNotification,
-                                   [this](const platform::Notification&) { followText(); }, this));
+    changes_ = platform::Subscription(center, center.addObserver(
+                                                  this, ui::kTextViewTextDidChangeNotification,
+                                                  [this](const platform::Notification&) { followText(); }, this));
 }
 
 ui::Label* UMTextView::placeholderLabel() {

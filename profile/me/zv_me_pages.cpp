@@ -21,8 +21,7 @@ ZVMeMergePage ZVMeMergePageFor(const Json& userIdA, const Json& userIdB) {
     try {
         if (!a.empty()) tokenA = ZVInHttpKit::sessionTokenOfUser(std::stoll(a));
         if (!b.empty()) tokenB = ZVInHttpKit::sessionTokenOfUser(std::stoll(b));
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!tokenA || tokenA->empty()) return {ZVMeMergePage::kNoSession, ""};
     const std::string host = ZVWebViewController::circleHost();
     if (!platform::net::isSecureContextUrl(host)) {

@@ -116,9 +116,7 @@ ZVMeViewController::~ZVMeViewController() {
 
 void ZVMeViewController::setImSignIn(ImSignIn signIn) { gMeImSignIn = std::move(signIn); }
 
-void ZVMeViewController::registerScreen() {
-    ui::ScreenFactory::registerClass<ZVMeViewController>(kClassName);
-}
+void ZVMeViewController::registerScreen() { ui::ScreenFactory::registerClass<ZVMeViewController>(kClassName); }
 
 // ---- load and layout
 
@@ -186,8 +184,8 @@ void ZVMeViewController::buildViews() {
             },
             ui::ControlEventTouchUpInside);
         *countRows[i].number = meLabel(Rect::make(0, 8, third, 22), 17, kMeTitleColour, ui::TextAlignment::Center);
-        *countRows[i].title = meLabel(Rect::make(0, 32, third, 16), 11, Color::rgb255(136, 136, 136),
-                                      ui::TextAlignment::Center);
+        *countRows[i].title =
+            meLabel(Rect::make(0, 32, third, 16), 11, Color::rgb255(136, 136, 136), ui::TextAlignment::Center);
         cell->addSubview(*countRows[i].number);
         cell->addSubview(*countRows[i].title);
         counts->addSubview(cell);
@@ -210,7 +208,8 @@ void ZVMeViewController::buildViews() {
     row("ZVMeViewController.acheiveHouseTitleLabel.text", nullptr, &ZVMeViewController::medalHallClick);
     row("common.me.rideRecord.text", nullptr, &ZVMeViewController::rideRecordClick);
     row("ZVMeViewController.smartDeviceTitleLabel.text", nullptr, nullptr);
-    deviceConnectLabel = meLabel(Rect::make(w - 90, 12, 70, 20), 12, Color::rgb255(28, 192, 25), ui::TextAlignment::Right);
+    deviceConnectLabel =
+        meLabel(Rect::make(w - 90, 12, 70, 20), 12, Color::rgb255(28, 192, 25), ui::TextAlignment::Right);
     deviceConnectLabel->setHidden(true);
     entries_.back().row->addSubview(deviceConnectLabel);
     row("ZVMeViewController.syncToQQHealthTitleLabel.text", nullptr, &ZVMeViewController::syncToQQHealthClick,
@@ -226,8 +225,8 @@ void ZVMeViewController::buildViews() {
     row("ZVMeViewController.normalQuestionTitleLabel.text", nullptr, &ZVMeViewController::qAaClick, &qaBackView);
     row("ZVMeViewController.mNewFriendTitleLabel.text", nullptr, &ZVMeViewController::inviteFriendClick,
         &inviteFriendView);
-    inviteFriendGetRewardTipLabel = meLabel(Rect::make(w - 170, 12, 150, 20), 11, Color::rgb255(255, 120, 40),
-                                            ui::TextAlignment::Right);
+    inviteFriendGetRewardTipLabel =
+        meLabel(Rect::make(w - 170, 12, 150, 20), 11, Color::rgb255(255, 120, 40), ui::TextAlignment::Right);
     inviteFriendView->addSubview(inviteFriendGetRewardTipLabel);
     row("ZVMeViewController.settingTitleLabel.text", nullptr, &ZVMeViewController::setClick, &setBackView);
     setBadge = ui::make<ui::View>(Rect::make(w - 30, 18, 8, 8));
@@ -305,7 +304,8 @@ void ZVMeViewController::viewWillAppear(bool animated) {
     if (isLogin) {
         if (meHasUserId(*user)) {
             fillHeader();
-            ZVUserInstance::sportMgr()->getUserInfoOfMid(kUserInfoMid, ZVDataSolver::getUserInfo(Json::array({user->userID})));
+            ZVUserInstance::sportMgr()->getUserInfoOfMid(kUserInfoMid,
+                                                         ZVDataSolver::getUserInfo(Json::array({user->userID})));
         }
         if (defaults.stringForKey(kMeIsSetBind).value_or("") != "YES") checkBindings();
         setBadge->setHidden(true);
@@ -316,8 +316,7 @@ void ZVMeViewController::viewWillAppear(bool animated) {
         ZVUserInstance::sportMgr()->getUserNumOfMid(kCountsMid, ZVDataSolver::getUserNumWithUserID(user->userID));
     ZVUserInstance::bindMgr()->getBindOfMid(kBindMid, ZVDataSolver::getBindWithUserID(user->userID));
     ZVAppInstance::statisticsMgr()->event("personView");
-    if (defaults.contains(kMeJumpKind))
-        platform::NotificationCenter::defaultCenter().post("ChooseIndex", 0);
+    if (defaults.contains(kMeJumpKind)) platform::NotificationCenter::defaultCenter().post("ChooseIndex", 0);
     deviceConnectLabel->setHidden(!sportTool->isBraceletConnect);
     showUnreadCount();
 }
@@ -427,8 +426,7 @@ void ZVMeViewController::msGetUserNumFinished(const MSBaseResult& r) {
     long long freshCount = 0;
     try {
         freshCount = fresh.empty() ? 0 : std::stoll(fresh);
-    } catch (...) {
-    }
+    } catch (...) {}
     followedNewNumLabel->setHidden(freshCount <= 0);
     myTrendNumLabel->setText(answer::textOrNumber(r.data, "dynamic_num").value_or(""));
 }
@@ -596,9 +594,9 @@ void ZVMeViewController::reportAbnormalFinish() {
 
 void ZVMeViewController::reportAbnormalFail() {
     endLoadingAnimation();
-    popSingleBtnMsg(MSFormatv(MSLocalizedString("common.uploadAbnormal.success.format"),
-                              MSLocalizedString("setting.errorInfo")),
-                    "", MSLocalizedString("common.ok"));
+    popSingleBtnMsg(
+        MSFormatv(MSLocalizedString("common.uploadAbnormal.success.format"), MSLocalizedString("setting.errorInfo")),
+        "", MSLocalizedString("common.ok"));
 }
 
 // ---- QQ binding and the account merge
@@ -615,8 +613,7 @@ void ZVMeViewController::qqBindFinished(const platform::Notification& n) {
     if (r->event) {
         if (*r->event == NTF_MGR_QQ_LOGIN_EXPIRES)
             popSingleBtnMsg("您的QQ登陆已过期，请退出登录后重新使用QQ登陆。", "温馨提示", "OK");
-        else if (*r->event == NTF_MGR_EVENT_CHECK_MERGE)
-            mergeAccount();
+        else if (*r->event == NTF_MGR_EVENT_CHECK_MERGE) mergeAccount();
         return;
     }
     switch (r->mid) {

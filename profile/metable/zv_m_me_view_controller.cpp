@@ -141,8 +141,8 @@ void ZVMMeViewController::msComInit() {
         userInfoButton->setClipsToBounds(true);
         userInfoButton->contentEdgeInsets = {0, 11, 0, 11};
         ui::addTarget(*userInfoButton, weakAs<ZVMMeViewController>(), &ZVMMeViewController::topTouch);
-        for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{nickLabel, idLabel, levelLabel,
-                                                                              userInfoButton})
+        for (const auto& v :
+             std::initializer_list<std::shared_ptr<ui::View>>{nickLabel, idLabel, levelLabel, userInfoButton})
             hasLoginContainer->addSubview(v);
     }
     if (!notLoginContainer) {
@@ -237,8 +237,7 @@ void ZVMMeViewController::setLoginUI(bool signedIn) {
     }
     auto account = ZVUserInstance::getAccount();
     nickLabel->setText(account ? answer::textOrNumber(account->nick).value_or("") : "");
-    idLabel->setText(
-        MSFormatv(MSLocalizedString("common.user.id.format"), std::to_string(ZVAppInstance::userId())));
+    idLabel->setText(MSFormatv(MSLocalizedString("common.user.id.format"), std::to_string(ZVAppInstance::userId())));
     const std::string rank = account ? answer::textOrNumber(account->rank).value_or("") : "";
     levelLabel->setText(rank.empty() ? "" : "  Lv" + rank + "  ");
     levelLabel->setHidden(rank.empty());
@@ -270,7 +269,8 @@ void ZVMMeViewController::refreshStatusIfNeed() {
             settings->hasBadge = !allBound;
         }
     }
-    const bool changed = (messages && messages->hasBadge != hadMessages) || (settings && settings->hasBadge != hadSettings);
+    const bool changed =
+        (messages && messages->hasBadge != hadMessages) || (settings && settings->hasBadge != hadSettings);
     if (changed && collectionView && collectionView->dataSource.lock()) collectionView->reloadData();
 }
 
@@ -299,10 +299,10 @@ std::shared_ptr<ui::CollectionViewCell> ZVMMeViewController::cellForItem(ui::Col
                                                                          const ui::IndexPath& ip) {
     const ZVMeCellModel* row = rowAt(ip);
     if (!row) return std::make_shared<ZVMeListCell>();
-    const char* id = row->colSize >= 2                            ? kSquaredCellId
-                     : !MSStringKit::isEmptyStr(row->imageKey)    ? kListCellId
-                     : !MSStringKit::isEmptyStr(row->imageUrl)    ? kListCellId
-                                                                  : kListTextCellId;
+    const char* id = row->colSize >= 2                         ? kSquaredCellId
+                     : !MSStringKit::isEmptyStr(row->imageKey) ? kListCellId
+                     : !MSStringKit::isEmptyStr(row->imageUrl) ? kListCellId
+                                                               : kListTextCellId;
     auto cell = cv.dequeueReusableCell(id, ip);
     if (auto me = std::dynamic_pointer_cast<ZVMeCell>(cell)) me->setWithModel(*row);
     return cell;
@@ -393,13 +393,15 @@ void ZVMMeViewController::topTouch() {
 
 void ZVMMeViewController::toQQRank() {
     if (!signedInOrPrompt()) return;
-    if (!ZVUserInstance::qqMgr()->isQQInstalled()) return notice(kMMeInfo, MSLocalizedString("common.open.qqNotInstalled"));
+    if (!ZVUserInstance::qqMgr()->isQQInstalled())
+        return notice(kMMeInfo, MSLocalizedString("common.open.qqNotInstalled"));
     ZVUserInstance::accountMgr()->QQBind(nullptr, 2);
 }
 
 void ZVMMeViewController::toQQPk() {
     if (!signedInOrPrompt()) return;
-    if (!ZVUserInstance::qqMgr()->isQQInstalled()) return notice(kMMeInfo, MSLocalizedString("common.open.qqNotInstalled"));
+    if (!ZVUserInstance::qqMgr()->isQQInstalled())
+        return notice(kMMeInfo, MSLocalizedString("common.open.qqNotInstalled"));
     ZVUserInstance::accountMgr()->QQBind(nullptr, 3);
 }
 
@@ -501,15 +503,15 @@ void ZVMMeViewController::qqBindFinished(const std::shared_ptr<MSBaseResult>& r)
     if (!isViewAppear()) return;
     if (!r->success) {
         if (r->error && r->error->msg)
-            ui::AlertView::make(MSLocalizedString("common.prompt"), *r->error->msg, {}, MSLocalizedString("common.cancel"))
+            ui::AlertView::make(MSLocalizedString("common.prompt"), *r->error->msg, {},
+                                MSLocalizedString("common.cancel"))
                 ->show();
         return;
     }
     if (r->event) {
         if (*r->event == NTF_MGR_QQ_LOGIN_EXPIRES)
             ui::AlertView::make("温馨提示", "您的QQ登陆已过期，请退出登录后重新使用QQ登陆。", {}, "OK", {})->show();
-        else if (*r->event == NTF_MGR_EVENT_CHECK_MERGE)
-            mergeAccount();
+        else if (*r->event == NTF_MGR_EVENT_CHECK_MERGE) mergeAccount();
         return;
     }
     switch (r->mid) {

@@ -43,8 +43,20 @@ public:
 
     // Row actions.
     enum Action : std::int64_t {
-        kOpenScreen = 0, kOpenPage = 1, kQQRank = 2, kQQPk = 3, kWXRank = 4, kMessages = 5, kInvite = 6,
-        kHealthWeek = 7, kSyncToQQ = 8, kFAQ = 9, kFeedback = 10, kHonor = 11, kHardware = 12, kFriends = 13,
+        kOpenScreen = 0,
+        kOpenPage = 1,
+        kQQRank = 2,
+        kQQPk = 3,
+        kWXRank = 4,
+        kMessages = 5,
+        kInvite = 6,
+        kHealthWeek = 7,
+        kSyncToQQ = 8,
+        kFAQ = 9,
+        kFeedback = 10,
+        kHonor = 11,
+        kHardware = 12,
+        kFriends = 13,
     };
 
     ZVMMeViewController();

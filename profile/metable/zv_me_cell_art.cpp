@@ -18,12 +18,12 @@ namespace {
 // A round badge in the entry's colour with a white sign on it.
 std::shared_ptr<gfx::Image> meArtIcon(const std::string& name) {
     static const std::map<std::string, Color> colours = {
-        {"mine_tab_ic_msg", Color::rgb255(64, 170, 255)},     {"mine_tab_ic_wechat", Color::rgb255(28, 192, 25)},
-        {"mine_tab_ic_mall", Color::rgb255(255, 150, 40)},    {"mine_tab_ic_honor", Color::rgb255(250, 190, 30)},
+        {"mine_tab_ic_msg", Color::rgb255(64, 170, 255)},       {"mine_tab_ic_wechat", Color::rgb255(28, 192, 25)},
+        {"mine_tab_ic_mall", Color::rgb255(255, 150, 40)},      {"mine_tab_ic_honor", Color::rgb255(250, 190, 30)},
         {"mine_tab_ic_luckymoney", Color::rgb255(255, 90, 80)}, {"mine_tab_ic_hardware", Color::rgb255(120, 130, 150)},
-        {"mine_tab_ic_report", Color::rgb255(90, 200, 160)},  {"mine_tab_ic_wallet", Color::rgb255(255, 120, 60)},
-        {"mine_tab_ic_friend", Color::rgb255(90, 140, 255)},  {"mine_tab_ic_qq", Color::rgb255(40, 160, 240)},
-        {"mine_tab_ic_setting", Color::rgb255(130, 130, 140)}, {"mine_tab_ic_feedback", Color::rgb255(170, 110, 230)},
+        {"mine_tab_ic_report", Color::rgb255(90, 200, 160)},    {"mine_tab_ic_wallet", Color::rgb255(255, 120, 60)},
+        {"mine_tab_ic_friend", Color::rgb255(90, 140, 255)},    {"mine_tab_ic_qq", Color::rgb255(40, 160, 240)},
+        {"mine_tab_ic_setting", Color::rgb255(130, 130, 140)},  {"mine_tab_ic_feedback", Color::rgb255(170, 110, 230)},
         {"mine_tab_ic_qa", Color::rgb255(60, 190, 210)},
     };
     auto it = colours.find(name);

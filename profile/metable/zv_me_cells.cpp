@@ -27,9 +27,7 @@ const Color kMeCellSelection = Color::rgb255(210, 210, 210);
 platform::Size meCellTextSize(const ui::Label& l) { return l.sizeThatFits({10000, 10000}); }
 
 // The size an icon shows at: its picture's own.
-platform::Size meCellIconSize(const ui::ImageView& v) {
-    return v.image ? v.image->size() : platform::Size{0, 0};
-}
+platform::Size meCellIconSize(const ui::ImageView& v) { return v.image ? v.image->size() : platform::Size{0, 0}; }
 
 }  // namespace
 
@@ -40,7 +38,8 @@ ZVMeCell::ZVMeCell(const Rect& frame) : CollectionViewCell(frame) {}
 
 void ZVMeCell::msInit() {
     setBackgroundColor(Color::white());
-    if (!selectedBackgroundView) selectedBackgroundView = MSCollectionBackgroundViewMgr::getColorBackgroundView(kMeCellSelection);
+    if (!selectedBackgroundView)
+        selectedBackgroundView = MSCollectionBackgroundViewMgr::getColorBackgroundView(kMeCellSelection);
     if (!titleLabel) {
         titleLabel = ui::makeLabel(Rect::make(0, 0, 0, 0), 13, kMeCellGrey);
         contentView()->addSubview(titleLabel);

@@ -94,7 +94,8 @@ void ZVDeveloperViewController::addOutsideRunData() {
     model->localStatus = ZVRunModel::kLocalStatusFinished;
     runnerModel = model;
     awaitedMid_ = ZVRequestTickets::unique();
-    ZVUserInstance::sportMgr()->reportRunnerInfoOfMid(*awaitedMid_, ZVDataSolver::reportRunnerInfoWithRunnerModel(*model));
+    ZVUserInstance::sportMgr()->reportRunnerInfoOfMid(*awaitedMid_,
+                                                      ZVDataSolver::reportRunnerInfoWithRunnerModel(*model));
 }
 
 void ZVDeveloperViewController::msBindHttpNotifycation() {

@@ -62,9 +62,8 @@ void ZVFeedbackViewController::msLangInit() {
 }
 
 void ZVFeedbackViewController::showPlaceholder() {
-    placeholderLabel->setText(feedbackInfoTV->text().empty()
-                                  ? MSLocalizedString("ZVFeedbackViewController.placeholderLabel.text")
-                                  : "");
+    placeholderLabel->setText(
+        feedbackInfoTV->text().empty() ? MSLocalizedString("ZVFeedbackViewController.placeholderLabel.text") : "");
 }
 
 void ZVFeedbackViewController::textViewDidChange(ui::TextView&) { showPlaceholder(); }
@@ -77,8 +76,8 @@ void ZVFeedbackViewController::seedClick() {
     view()->endEditing(true);
     auto nav = navigationController();
     // What was typed goes along into the conversation's input bar.
-    auto conversation = ui::ScreenFactory::create(
-        "UMFeedbackViewController", {{"draftText", std::any(feedbackInfoTV->text())}});
+    auto conversation =
+        ui::ScreenFactory::create("UMFeedbackViewController", {{"draftText", std::any(feedbackInfoTV->text())}});
     if (!nav || !conversation) {
         showShortMsg(MSLocalizedString("ZVFeedbackViewController.unavailable.text"));
         return;

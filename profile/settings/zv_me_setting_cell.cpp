@@ -42,9 +42,11 @@ std::shared_ptr<ZVMeSettingCell> ZVMeSettingCell::initWithSwitchStyle() {
     return cell;
 }
 
-std::shared_ptr<ZVMeSettingCell> ZVMeSettingCell::cellWithModel(ui::TableView& table, const ZVMeSettingCellModel& model) {
+std::shared_ptr<ZVMeSettingCell> ZVMeSettingCell::cellWithModel(ui::TableView& table,
+                                                                const ZVMeSettingCellModel& model) {
     const bool isSwitch = model.cellType == ZVMeSettingCellModel::kSwitchRow;
-    auto cell = std::dynamic_pointer_cast<ZVMeSettingCell>(table.dequeueReusableCell(isSwitch ? kSwitchCellId : kNormalCellId));
+    auto cell =
+        std::dynamic_pointer_cast<ZVMeSettingCell>(table.dequeueReusableCell(isSwitch ? kSwitchCellId : kNormalCellId));
     if (!cell)
         cell = isSwitch ? initWithSwitchStyle()
                         : std::make_shared<ZVMeSettingCell>(ui::TableViewCellStyle::Value1, kNormalCellId);

@@ -74,7 +74,8 @@ void ZVSetViewController::viewDidLoad() {
     const Json version = platform::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion");
     currentVersion = version.is_string() ? version.get<std::string>() : "";
     buildViews();
-    for (ui::View* v : {bindBadge.get(), static_cast<ui::View*>(loginBtn.get()), static_cast<ui::View*>(logoutBtn.get())}) {
+    for (ui::View* v :
+         {bindBadge.get(), static_cast<ui::View*>(loginBtn.get()), static_cast<ui::View*>(logoutBtn.get())}) {
         v->layer().cornerRadius = 4;
         v->setClipsToBounds(true);
     }
@@ -108,8 +109,7 @@ void ZVSetViewController::buildViews() {
     backBtn = bar.back;
     ui::addTarget(*backBtn, weakAs<ZVSetViewController>(), &ZVSetViewController::goBack);
 
-    backSV = ui::make<ui::ScrollView>(
-        Rect::make(0, ZVSettingsTitleBar::kHeight, w, h - ZVSettingsTitleBar::kHeight));
+    backSV = ui::make<ui::ScrollView>(Rect::make(0, ZVSettingsTitleBar::kHeight, w, h - ZVSettingsTitleBar::kHeight));
     backSV->scrollEnabled = true;
     root->addSubview(backSV);
     contentBackView = ui::make<ui::View>(Rect::make(0, 0, w, 0));
@@ -325,9 +325,9 @@ void ZVSetViewController::offlineMapDownload() {
 }
 
 void ZVSetViewController::normalQuestionClick() {
-    push(ui::ScreenFactory::create(
-        "ZVServiceWebViewController", {{"webTitle", std::any(MSLocalizedString("common.faq"))},
-                                       {"serviceUrl", std::any(ZVWebViewController::helpHost() + "faq.html?")}}));
+    push(ui::ScreenFactory::create("ZVServiceWebViewController",
+                                   {{"webTitle", std::any(MSLocalizedString("common.faq"))},
+                                    {"serviceUrl", std::any(ZVWebViewController::helpHost() + "faq.html?")}}));
 }
 
 void ZVSetViewController::bindAccount() {
@@ -391,9 +391,8 @@ void ZVSetViewController::logoutClick() {
 void ZVSetViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
     if (&sheet != logoutSheet.get() || index != sheet.firstOtherButtonIndex()) return;
     logoutAlert = ui::AlertView::make(MSLocalizedString("common.prompt"),
-                                      MSLocalizedString("common.sureAboutLogout.text"),
-                                      weakAs<ui::AlertViewDelegate>(), MSLocalizedString("common.cancel"),
-                                      {MSLocalizedString("common.confirm")});
+                                      MSLocalizedString("common.sureAboutLogout.text"), weakAs<ui::AlertViewDelegate>(),
+                                      MSLocalizedString("common.cancel"), {MSLocalizedString("common.confirm")});
     logoutAlert->show();
 }
 

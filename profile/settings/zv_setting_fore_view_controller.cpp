@@ -143,7 +143,8 @@ void ZVSettingForeViewController::showSignInState() {
     // Chosen at every appearance: a sign-in or sign-out elsewhere while the
     // screen lived is shown as it is now.
     if (logoutBtn)
-        logoutBtn->setTitle(ZVAppInstance::hasLogin() ? MSLocalizedString("common.logout3") : MSLocalizedString("login"));
+        logoutBtn->setTitle(ZVAppInstance::hasLogin() ? MSLocalizedString("common.logout3")
+                                                      : MSLocalizedString("login"));
 }
 
 void ZVSettingForeViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& ip) {
@@ -157,11 +158,12 @@ void ZVSettingForeViewController::didSelectRow(ui::TableView& table, const ui::I
             break;
         case 1:
             // Stored as shown, in the form the launch and the other edition read.
-            if (cell && cell->switchView) defaults.setString(kAutoPedometerKey, cell->switchView->isOn() ? "yes" : "no");
+            if (cell && cell->switchView)
+                defaults.setString(kAutoPedometerKey, cell->switchView->isOn() ? "yes" : "no");
             break;
         case 2:
-            voiceSheet = ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"),
-                                               "", {"中文", "English"});
+            voiceSheet = ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(),
+                                               MSLocalizedString("common.cancel"), "", {"中文", "English"});
             voiceSheet->tag = kVoiceSheetTag;
             voiceSheet->showInView(view().get());
             break;
@@ -199,9 +201,9 @@ void ZVSettingForeViewController::actionSheetClickedButtonAtIndex(ui::ActionShee
     if (&sheet == voiceSheet.get()) {
         chooseVoiceLanguageType(index == sheet.firstOtherButtonIndex() ? "中文" : "English");
     } else if (&sheet == logoutSheet.get()) {
-        logoutAlert = ui::AlertView::make("", MSLocalizedString("common.sureAboutLogout.text"),
-                                          weakAs<ui::AlertViewDelegate>(), MSLocalizedString("common.cancel"),
-                                          {MSLocalizedString("common.confirm")});
+        logoutAlert =
+            ui::AlertView::make("", MSLocalizedString("common.sureAboutLogout.text"), weakAs<ui::AlertViewDelegate>(),
+                                MSLocalizedString("common.cancel"), {MSLocalizedString("common.confirm")});
         logoutAlert->show();
     }
 }

@@ -167,7 +167,8 @@ void ZVUserInfoViewController::buildViews() {
                                ui::TextAlignment::Center);
     bar->addSubview(titleLabel);
 
-    scrollView = ui::make<ui::ScrollView>(Rect::make(0, kUserInfoBarHeight, w, h - kUserInfoBarHeight - kUserInfoBottomHeight));
+    scrollView =
+        ui::make<ui::ScrollView>(Rect::make(0, kUserInfoBarHeight, w, h - kUserInfoBarHeight - kUserInfoBottomHeight));
     scrollView->scrollEnabled = true;
     scrollView->setContentSize({w, kUserInfoContentHeight});
     root->addSubview(scrollView);
@@ -212,20 +213,22 @@ void ZVUserInfoViewController::buildViews() {
         ui::addTarget(*button, weak, action);
         number = ui::makeLabel(Rect::make(0, 8, width, 22), Font::boldSystemFont(17), kUserInfoDark,
                                ui::TextAlignment::Center);
-        title = ui::makeLabel(Rect::make(0, 32, width, 16), Font::systemFont(12), kUserInfoGrey,
-                              ui::TextAlignment::Center);
+        title =
+            ui::makeLabel(Rect::make(0, 32, width, 16), Font::systemFont(12), kUserInfoGrey, ui::TextAlignment::Center);
         number->setText("0");
         button->addSubview(number);
         button->addSubview(title);
         parent.addSubview(button);
     };
-    countButton(userFollowBtn, followNumLabel, followTitleLabel, 0, w / 2, *counts, &ZVUserInfoViewController::followClick);
+    countButton(userFollowBtn, followNumLabel, followTitleLabel, 0, w / 2, *counts,
+                &ZVUserInfoViewController::followClick);
     countButton(userFollowedBtn, followedNumLabel, followedTitleLabel, w / 2, w / 2, *counts,
                 &ZVUserInfoViewController::followedClick);
     auto dynamics = ui::make<ui::View>(Rect::make(0, 158, w, 56));
     dynamics->setBackgroundColor(Color::white());
     scrollView->addSubview(dynamics);
-    countButton(userDynamicBtn, dynamicNumLabel, dynamicTitleLabel, 0, w, *dynamics, &ZVUserInfoViewController::feedClick);
+    countButton(userDynamicBtn, dynamicNumLabel, dynamicTitleLabel, 0, w, *dynamics,
+                &ZVUserInfoViewController::feedClick);
 
     // The ride statistics, leading to the rides; the runs below.
     runInfoBackView = ui::make<ui::View>(Rect::make(0, 224, w, 191));
@@ -245,8 +248,10 @@ void ZVUserInfoViewController::buildViews() {
                    {&maxDistanceLabel, &maxDistanceTitleLabel}};
     for (int i = 0; i < 4; ++i) {
         const double x = (i % 2) * w / 2, y = 38 + (i / 2) * 44;
-        *figures[i].value = ui::makeLabel(Rect::make(x + 15, y, w / 2 - 30, 22), Font::boldSystemFont(18), kUserInfoGreen);
-        *figures[i].title = ui::makeLabel(Rect::make(x + 15, y + 22, w / 2 - 30, 16), Font::systemFont(11), kUserInfoGrey);
+        *figures[i].value =
+            ui::makeLabel(Rect::make(x + 15, y, w / 2 - 30, 22), Font::boldSystemFont(18), kUserInfoGreen);
+        *figures[i].title =
+            ui::makeLabel(Rect::make(x + 15, y + 22, w / 2 - 30, 16), Font::systemFont(11), kUserInfoGrey);
         (*figures[i].value)->setText(i == 0 ? durationText(0) : i == 2 ? "0" : kilometresText(0));
         rideRecordsRow->addSubview(*figures[i].value);
         rideRecordsRow->addSubview(*figures[i].title);
@@ -286,8 +291,8 @@ void ZVUserInfoViewController::buildViews() {
     ui::addTarget(*sendMessageHalf, weak, &ZVUserInfoViewController::sendMessage);
     addFriendBtn = userInfoButton(Rect::make(w / 2, 0, w / 2, kUserInfoBottomHeight), Color::white(), kUserInfoGreen);
     ui::addTarget(*addFriendBtn, weak, &ZVUserInfoViewController::addFriend);
-    followBtn = userInfoButton(Rect::make(w / 2, 0, w / 2, kUserInfoBottomHeight), kUserInfoGrey,
-                               Color::rgb255(235, 235, 235));
+    followBtn =
+        userInfoButton(Rect::make(w / 2, 0, w / 2, kUserInfoBottomHeight), kUserInfoGrey, Color::rgb255(235, 235, 235));
     followBtn->setHidden(true);
     addFriendBtn->setHidden(true);
     for (auto& b : {sendMessageHalf, addFriendBtn, followBtn}) bottomBackView->addSubview(b);
@@ -301,11 +306,13 @@ void ZVUserInfoViewController::msLangInit() {
     followTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.followTitleLabel.text"));
     followedTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.followedTitleLabel.text"));
     sumWalkTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.sumWalkTitleLabel.text"));
-    singleDayTopGradeTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.singleDayTopGradeTitleLabel.text"));
+    singleDayTopGradeTitleLabel->setText(
+        MSLocalizedString("ZVUserInfoViewController.singleDayTopGradeTitleLabel.text"));
     sumRunTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.sumRunTitleLabel.text"));
     recentWeekRunTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.recentWeekRunTitleLabel.text"));
     sumRideBikeTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.sumRideBikeTitleLabel.text"));
-    recentWeekRideBikeTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.recentWeekRideBikeTitleLabel.text"));
+    recentWeekRideBikeTitleLabel->setText(
+        MSLocalizedString("ZVUserInfoViewController.recentWeekRideBikeTitleLabel.text"));
     rideTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.rideTitleLabel.text"));
     totalTimeTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.totalTimeTitleLabel.text"));
     totalDistanceTitleLabel->setText(MSLocalizedString("ZVUserInfoViewController.totalDistanceTitleLabel.text"));
@@ -588,7 +595,8 @@ void ZVUserInfoViewController::headTap() {
 std::shared_ptr<ui::TableViewCell> ZVUserInfoViewController::cellForRow(ui::TableView& table, const ui::IndexPath& ip) {
     auto cell = std::dynamic_pointer_cast<ZVUserCircleCell>(table.dequeueReusableCell(ZVUserCircleCell::kReuseId, ip));
     if (!cell) cell = std::make_shared<ZVUserCircleCell>();
-    if (ip.row >= 0 && ip.row < static_cast<int>(circles.size())) cell->refreshUIWithTopModel(circles[static_cast<std::size_t>(ip.row)]);
+    if (ip.row >= 0 && ip.row < static_cast<int>(circles.size()))
+        cell->refreshUIWithTopModel(circles[static_cast<std::size_t>(ip.row)]);
     return cell;
 }
 

@@ -72,7 +72,9 @@ public:
     // Typed reads with the defaults in force (for hot paths and callers that
     // do not care whether a value came from the server).
     double gpsAccuracy() const { return allowMaxGPSAccuracy.value_or(kAllowMaxGPSAccuracy); }
-    double minRecordDuration() const { return runMinRecordDuration != 0 ? runMinRecordDuration : kRunMinRecordDuration; }
+    double minRecordDuration() const {
+        return runMinRecordDuration != 0 ? runMinRecordDuration : kRunMinRecordDuration;
+    }
     double minRecordDistance() const { return runMinRecordDistance.value_or(kRunMinRecordDistance); }
     double triangleMinDistance() const { return locTriangleMinDistance.value_or(kLocTriangleMinDistance); }
     double triangleMinAccuracy() const { return locTriangleMinAccuracy.value_or(kLocTriangleMinAccuracy); }

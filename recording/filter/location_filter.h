@@ -28,10 +28,10 @@ public:
     // Which test decided (for logs and tests).
     enum class Verdict {
         Accepted,
-        AccuracyTooPoor,   // worse than the allowed accuracy, or no valid position
-        TooSoon,           // less than the minimum interval after the last accepted fix (or older)
-        TooClose,          // less than the minimum step from the last accepted fix
-        Detour,            // a jump away from the last two accepted fixes
+        AccuracyTooPoor,  // worse than the allowed accuracy, or no valid position
+        TooSoon,          // less than the minimum interval after the last accepted fix (or older)
+        TooClose,         // less than the minimum step from the last accepted fix
+        Detour,           // a jump away from the last two accepted fixes
     };
     static Verdict judge(const Location& fix, const std::vector<Location>& locArr, const ZVUMConfig& config);
 };

@@ -224,7 +224,8 @@ void ZVHeartbeatTool::msReportRunnerPathDataFinished(const platform::Notificatio
 }
 
 std::int64_t ZVHeartbeatTool::getNextDayNumWithDayNum(std::int64_t dayNum) {
-    int y = static_cast<int>(dayNum / 10000), m = static_cast<int>(dayNum / 100 % 100), d = static_cast<int>(dayNum % 100);
+    int y = static_cast<int>(dayNum / 10000), m = static_cast<int>(dayNum / 100 % 100),
+        d = static_cast<int>(dayNum % 100);
     if (y <= 0 || m < 1 || m > 12 || d < 1) return 0;
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;

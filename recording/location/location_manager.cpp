@@ -164,4 +164,3 @@ platform::location::LocationManager* LocationManager::sharedPlatformManager() {
 }
 
 std::shared_ptr<platform::ui::AlertView> LocationManager::settingsAlert() { return LocationManagerShared::get().alert; }
-

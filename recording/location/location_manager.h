@@ -21,8 +21,7 @@ public:
     virtual void didUpdateUserLocation(const platform::location::Location& /*location*/) {}
 };
 
-class LocationManager : public platform::ui::AlertViewDelegate,
-                        public std::enable_shared_from_this<LocationManager> {
+class LocationManager : public platform::ui::AlertViewDelegate, public std::enable_shared_from_this<LocationManager> {
 public:
     LocationManager();
     ~LocationManager() override;
@@ -68,4 +67,3 @@ private:
     void deliver(const platform::location::Location& fix);
     bool updating_ = false;
 };
-

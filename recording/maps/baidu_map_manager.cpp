@@ -59,8 +59,14 @@ void BaiduMapManager::initMapViewWithFrame(const platform::Rect& frame, int mapU
     }
     std::weak_ptr<pm::BaiduMapView> weak = mapView_;
     hostView_ = std::make_shared<ZVMapView>(
-        frame, [weak](double scale) { auto m = weak.lock(); return m ? m->snapshot(scale) : nullptr; },
-        [weak](const platform::Rect& f) { if (auto m = weak.lock()) m->setFrame(f); });
+        frame,
+        [weak](double scale) {
+            auto m = weak.lock();
+            return m ? m->snapshot(scale) : nullptr;
+        },
+        [weak](const platform::Rect& f) {
+            if (auto m = weak.lock()) m->setFrame(f);
+        });
 }
 
 std::shared_ptr<platform::ui::View> BaiduMapManager::getMapView() { return hostView_; }
@@ -214,8 +220,8 @@ void BaiduMapManager::placeMilestoneMarker(long number, const ZVMilestoneModel& 
 void BaiduMapManager::takeOffMilestoneMarkers() { pins_.takeOffMilestones(mapView_.get()); }
 
 void BaiduMapManager::placeOverlay() {
-    overGrayLayer_ = std::make_shared<pm::BaiduPolygon>(
-        std::vector<Coordinate>{{-90, -180}, {-90, 180}, {90, 180}, {90, -180}});
+    overGrayLayer_ =
+        std::make_shared<pm::BaiduPolygon>(std::vector<Coordinate>{{-90, -180}, {-90, 180}, {90, 180}, {90, -180}});
     mapView_->addOverlay(overGrayLayer_);
 }
 
@@ -227,7 +233,9 @@ void BaiduMapManager::applyCameraBounds(double south, double west, double north,
     mapView_->setRegion(regionForBounds(south, west, north, east));
 }
 
-std::optional<MapManager::Coordinate> BaiduMapManager::shownMarker(Marker which) const { return pins_.shown(mapView_.get(), which); }
+std::optional<MapManager::Coordinate> BaiduMapManager::shownMarker(Marker which) const {
+    return pins_.shown(mapView_.get(), which);
+}
 
 std::vector<std::pair<MapManager::Coordinate, std::string>> BaiduMapManager::shownMilestoneMarkers() const {
     return pins_.shownMilestones(mapView_.get());

@@ -42,7 +42,9 @@ public:
     // The kit objects (for the screens that need them, and tests).
     const std::shared_ptr<platform::maps::BaiduMapView>& mapView() const { return mapView_; }
     const std::shared_ptr<platform::maps::BaiduLocationService>& locSrc() const { return locSrc_; }
-    const std::vector<std::shared_ptr<platform::maps::BaiduPointAnnotation>>& mileStonePAArr() const { return pins_.milestones; }
+    const std::vector<std::shared_ptr<platform::maps::BaiduPointAnnotation>>& mileStonePAArr() const {
+        return pins_.milestones;
+    }
 
     // Device coordinates into Baidu's, through the kit's conversion.
     static Location toBaidu(const Location& wgs);

@@ -26,8 +26,14 @@ void GoogleMapManager::initMapViewWithFrame(const platform::Rect& frame, int map
     }
     std::weak_ptr<pm::GoogleMapView> weak = mapView_;
     hostView_ = std::make_shared<ZVMapView>(
-        frame, [weak](double scale) { auto m = weak.lock(); return m ? m->snapshot(scale) : nullptr; },
-        [weak](const platform::Rect& f) { if (auto m = weak.lock()) m->setFrame(f); });
+        frame,
+        [weak](double scale) {
+            auto m = weak.lock();
+            return m ? m->snapshot(scale) : nullptr;
+        },
+        [weak](const platform::Rect& f) {
+            if (auto m = weak.lock()) m->setFrame(f);
+        });
 }
 
 std::shared_ptr<platform::ui::View> GoogleMapManager::getMapView() { return hostView_; }

@@ -44,8 +44,14 @@ void MaMapManager::initMapViewWithFrame(const platform::Rect& frame, int mapUseT
     }
     std::weak_ptr<pm::AMapView> weak = mapView_;
     hostView_ = std::make_shared<ZVMapView>(
-        frame, [weak](double scale) { auto m = weak.lock(); return m ? m->snapshot(scale) : nullptr; },
-        [weak](const platform::Rect& f) { if (auto m = weak.lock()) m->setFrame(f); });
+        frame,
+        [weak](double scale) {
+            auto m = weak.lock();
+            return m ? m->snapshot(scale) : nullptr;
+        },
+        [weak](const platform::Rect& f) {
+            if (auto m = weak.lock()) m->setFrame(f);
+        });
 }
 
 std::shared_ptr<platform::ui::View> MaMapManager::getMapView() { return hostView_; }
@@ -152,12 +158,14 @@ void MaMapManager::reviewEnd(const std::vector<Location>& points, double distanc
     if (partial) {
         addReviewLine(points, reviewStart_, last, speedOf(partial->distance, partial->costTime));
     } else {
-        addReviewLine(points, reviewStart_, last, speedOf(distance, points.back().timestamp - points.front().timestamp));
+        addReviewLine(points, reviewStart_, last,
+                      speedOf(distance, points.back().timestamp - points.front().timestamp));
     }
     reviewPoints_ = nullptr;
 }
 
-std::shared_ptr<pm::OverlayView> MaMapManager::viewForOverlay(pm::AMapView&, const std::shared_ptr<pm::Overlay>& overlay) {
+std::shared_ptr<pm::OverlayView> MaMapManager::viewForOverlay(pm::AMapView&,
+                                                              const std::shared_ptr<pm::Overlay>& overlay) {
     if (auto line = std::dynamic_pointer_cast<ZVMAPolyline>(overlay)) {
         auto v = std::make_shared<pm::AMapPolylineView>(overlay);
         if (line->strokeColor) v->strokeColor = *line->strokeColor;
@@ -209,7 +217,9 @@ void MaMapManager::applyCameraBounds(double south, double west, double north, do
     mapView_->setRegion(regionForBounds(south, west, north, east));
 }
 
-std::optional<MapManager::Coordinate> MaMapManager::shownMarker(Marker which) const { return pins_.shown(mapView_.get(), which); }
+std::optional<MapManager::Coordinate> MaMapManager::shownMarker(Marker which) const {
+    return pins_.shown(mapView_.get(), which);
+}
 
 std::vector<std::pair<MapManager::Coordinate, std::string>> MaMapManager::shownMilestoneMarkers() const {
     return pins_.shownMilestones(mapView_.get());

@@ -40,7 +40,9 @@ public:
 
     const std::shared_ptr<platform::maps::AMapView>& mapView() const { return mapView_; }
     const std::shared_ptr<ZVMAPolyline>& pathLine() const { return pathLine_; }
-    const std::vector<std::shared_ptr<platform::maps::AMapPointAnnotation>>& mileStonePAArr() const { return pins_.milestones; }
+    const std::vector<std::shared_ptr<platform::maps::AMapPointAnnotation>>& mileStonePAArr() const {
+        return pins_.milestones;
+    }
 
     // The live line's colour.
     static platform::Color pathColor() { return platform::Color::rgb255(61, 205, 128); }

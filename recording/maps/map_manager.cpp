@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "foundation/hubs/zv_online_config.h"
 #include "foundation/lang/ms_localizable.h"
@@ -329,7 +329,8 @@ void MapManager::fitCamera(const ZvRunPointList& points) {
     // constructLoc's coordinates, read without building the locations.
     if (!hasMapView()) return;
     const auto b = mapBoundsOf(points, [](const std::shared_ptr<ZvRunPoint>& p) {
-        return p ? std::optional<Coordinate>(Coordinate{p->latitude.value_or(0), p->longitude.value_or(0)}) : std::nullopt;
+        return p ? std::optional<Coordinate>(Coordinate{p->latitude.value_or(0), p->longitude.value_or(0)})
+                 : std::nullopt;
     });
     applyCameraBounds(b[0], b[1], b[2], b[3]);
 }
@@ -394,6 +395,8 @@ void MapManager::postMapLocationUpdateNtf(bool reanchored) {
                                                        reanchored ? Json{{kMapLocationReanchoredKey, true}} : Json());
 }
 
-void MapManager::postMapStartLocateNtf() { platform::NotificationCenter::defaultCenter().post(NTF_MGR_MAP_START_LOCATE); }
+void MapManager::postMapStartLocateNtf() {
+    platform::NotificationCenter::defaultCenter().post(NTF_MGR_MAP_START_LOCATE);
+}
 void MapManager::postMapEndLocateNtf() { platform::NotificationCenter::defaultCenter().post(NTF_MGR_MAP_END_LOCATE); }
 void MapManager::postMapLocateFailNtf() { platform::NotificationCenter::defaultCenter().post(NTF_MGR_MAP_LOCATE_FAIL); }

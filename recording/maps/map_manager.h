@@ -144,7 +144,6 @@ public:
     virtual std::vector<std::pair<Coordinate, std::string>> shownMilestoneMarkers() const = 0;
 
 protected:
-
     // The live road of one fix already in the provider's coordinates, from
     // the pause check on: plausibility (position, time), filter,
     // plausibility (speed), speeds, drawing, append, post, start marker.

@@ -28,8 +28,8 @@ std::shared_ptr<gfx::Image> drawDisc(double size, Color fill, const std::string&
     ctx.addEllipse(Rect::make(2, 2, size - 4, size - 4));
     ctx.fillPath();
     if (!letter.empty())
-        ctx.drawText(letter, Rect::make(0, size / 2 - size * 0.32, size, size), platform::Font::boldSystemFont(size * 0.5),
-                     Color::white(), platform::gfx::TextAlignment::Center);
+        ctx.drawText(letter, Rect::make(0, size / 2 - size * 0.32, size, size),
+                     platform::Font::boldSystemFont(size * 0.5), Color::white(), platform::gfx::TextAlignment::Center);
     return ctx.image();
 }
 

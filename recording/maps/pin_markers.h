@@ -11,8 +11,8 @@
 
 #include "platform/graphics/geometry.h"
 #include "platform/maps/annotation_map.h"
-#include "recording/maps/map_markers.h"
 #include "recording/maps/map_manager.h"
+#include "recording/maps/map_markers.h"
 
 template <class Pin>
 class PinMarkers {
@@ -88,7 +88,8 @@ public:
             if (a == pin) return a->coordinate;
         return std::nullopt;
     }
-    std::vector<std::pair<Coordinate, std::string>> shownMilestones(const platform::maps::AnnotationMapView* map) const {
+    std::vector<std::pair<Coordinate, std::string>> shownMilestones(
+        const platform::maps::AnnotationMapView* map) const {
         std::vector<std::pair<Coordinate, std::string>> out;
         if (!map) return out;
         for (const auto& a : map->annotations())

@@ -11,5 +11,6 @@ void ZVMapView::setFrame(const platform::Rect& frame) {
 }
 
 void ZVMapView::drawRect(platform::gfx::Context& context, const platform::Rect& /*rect*/) {
-    if (auto img = snapshot(context.scale())) context.drawImage(*img, platform::Rect::make(0, 0, frame().size.width, frame().size.height));
+    if (auto img = snapshot(context.scale()))
+        context.drawImage(*img, platform::Rect::make(0, 0, frame().size.width, frame().size.height));
 }

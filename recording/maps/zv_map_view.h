@@ -16,7 +16,9 @@ public:
     bool drawsContent() const override { return true; }
     void drawRect(platform::gfx::Context& context, const platform::Rect& rect) override;
     // The map's picture at the given scale.
-    std::shared_ptr<platform::gfx::Image> snapshot(double scale = 2) const { return snapshot_ ? snapshot_(scale) : nullptr; }
+    std::shared_ptr<platform::gfx::Image> snapshot(double scale = 2) const {
+        return snapshot_ ? snapshot_(scale) : nullptr;
+    }
 
 private:
     Snapshot snapshot_;

@@ -43,7 +43,9 @@ std::string OfflineDemoViewController::getDataSizeString(std::int64_t n) {
     return MSFormatv("%lld.%lldM", tenths / 10, tenths % 10);
 }
 
-OfflineDemoViewController::OfflineDemoViewController() { setTitle(MSLocalizedString("OfflineDemoViewController.title")); }
+OfflineDemoViewController::OfflineDemoViewController() {
+    setTitle(MSLocalizedString("OfflineDemoViewController.title"));
+}
 
 std::shared_ptr<ui::Button> OfflineDemoViewController::addButton(const char* key, double x, double y, double w,
                                                                  void (OfflineDemoViewController::*action)()) {
@@ -71,18 +73,16 @@ void OfflineDemoViewController::buildViews() {
     cityName->placeholder = MSLocalizedString("OfflineDemoViewController.cityName.placeholder");
     cityName->delegate = std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this());
     root->addSubview(cityName);
-    searchBtn = addButton("OfflineDemoViewController.searchBtn.title", 165, top + 10, 70,
-                          &OfflineDemoViewController::search);
+    searchBtn =
+        addButton("OfflineDemoViewController.searchBtn.title", 165, top + 10, 70, &OfflineDemoViewController::search);
     cityId = std::make_shared<ui::Label>(Rect::make(240, top + 10, width - 250, 30));
     root->addSubview(cityId);
-    downLoadBtn = addButton("OfflineDemoViewController.downLoadBtn.title", 10, top + 46, 70,
-                            &OfflineDemoViewController::start);
-    stopBtn = addButton("OfflineDemoViewController.stopBtn.title", 85, top + 46, 70,
-                        &OfflineDemoViewController::stop);
-    removeBtn = addButton("OfflineDemoViewController.removeBtn.title", 160, top + 46, 70,
-                          &OfflineDemoViewController::remove);
-    scanBtn = addButton("OfflineDemoViewController.scanBtn.title", 235, top + 46, 75,
-                        &OfflineDemoViewController::scan);
+    downLoadBtn =
+        addButton("OfflineDemoViewController.downLoadBtn.title", 10, top + 46, 70, &OfflineDemoViewController::start);
+    stopBtn = addButton("OfflineDemoViewController.stopBtn.title", 85, top + 46, 70, &OfflineDemoViewController::stop);
+    removeBtn =
+        addButton("OfflineDemoViewController.removeBtn.title", 160, top + 46, 70, &OfflineDemoViewController::remove);
+    scanBtn = addButton("OfflineDemoViewController.scanBtn.title", 235, top + 46, 75, &OfflineDemoViewController::scan);
     downloadratio = std::make_shared<ui::Label>(Rect::make(10, top + 82, width - 20, 24));
     root->addSubview(downloadratio);
 
@@ -137,9 +137,7 @@ void OfflineDemoViewController::viewWillDisappear(bool) { offlineMap_->delegate.
 int OfflineDemoViewController::numericCityId() const {
     try {
         return cityId->text().empty() ? 0 : std::stoi(cityId->text());
-    } catch (...) {
-        return 0;
-    }
+    } catch (...) { return 0; }
 }
 
 void OfflineDemoViewController::search() {
@@ -226,10 +224,9 @@ std::shared_ptr<ui::TableViewCell> OfflineDemoViewController::cellForRow(ui::Tab
         return cell;
     }
     const auto& e = local_[size_t(ip.row)];
-    cell->textLabel()->setText(e.update
-                                   ? MSFormatv(MSLocalizedString("OfflineDemoViewController.canUpdate.format"),
-                                               e.cityName, e.ratio)
-                                   : MSFormatv("%@————%d", e.cityName, e.ratio));
+    cell->textLabel()->setText(
+        e.update ? MSFormatv(MSLocalizedString("OfflineDemoViewController.canUpdate.format"), e.cityName, e.ratio)
+                 : MSFormatv("%@————%d", e.cityName, e.ratio));
     return cell;
 }
 

@@ -94,11 +94,11 @@ void OfflineDetailViewController::initNavigationBar() {
         ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::Done, [weak](ui::BarButtonItem&) {
             if (auto self = weak.lock()) self->backAction();
         }));
-    navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
-        MSLocalizedString("offlineMap.operate.cancelAll.text"), ui::BarButtonItemStyle::Plain,
-        [weak](ui::BarButtonItem&) {
-            if (auto self = weak.lock()) self->cancelAllAction();
-        }));
+    navigationItem().setRightBarButtonItem(
+        ui::BarButtonItem::withTitle(MSLocalizedString("offlineMap.operate.cancelAll.text"),
+                                     ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
+                                         if (auto self = weak.lock()) self->cancelAllAction();
+                                     }));
 }
 
 void OfflineDetailViewController::initTableView() {
@@ -129,7 +129,8 @@ int OfflineDetailViewController::numberOfRows(ui::TableView&, int section) {
 
 pm::AMapOfflineItemPtr OfflineDetailViewController::itemForIndexPath(const ui::IndexPath& ip) const {
     if (ip.section == 0) return pm::AMapOfflineMap::sharedOfflineMap().nationWide();
-    if (ip.section == 1) return ip.row >= 0 && ip.row < int(municipalities.size()) ? municipalities[size_t(ip.row)] : nullptr;
+    if (ip.section == 1)
+        return ip.row >= 0 && ip.row < int(municipalities.size()) ? municipalities[size_t(ip.row)] : nullptr;
     if (ip.section < int(sectionTitles.size())) return nullptr;
     const size_t p = size_t(ip.section) - sectionTitles.size();
     if (p >= provinces.size()) return nullptr;
@@ -185,8 +186,8 @@ std::string OfflineDetailViewController::cellLabelTextForItem(const pm::AMapOffl
 
 std::string OfflineDetailViewController::cellDetailTextForItem(const pm::AMapOfflineItem& item) const {
     auto stage = downloadStages.find(item.adcode);
-    const bool tracked = std::any_of(downloadingItems.begin(), downloadingItems.end(),
-                                     [&](const auto& i) { return i.get() == &item; });
+    const bool tracked =
+        std::any_of(downloadingItems.begin(), downloadingItems.end(), [&](const auto& i) { return i.get() == &item; });
     if (tracked && stage != downloadStages.end()) {
         switch (stage->second.status) {
             case 0: return MSLocalizedString("offlineMap.downloadStatus.wait.text");
@@ -230,8 +231,8 @@ std::shared_ptr<ui::TableViewCell> OfflineDetailViewController::cellForRow(ui::T
                 if (!self || !self->tableView) return;
                 // The row under the button, as the touch found it.
                 const Rect inTable = raw->convertRectToView(raw->bounds(), self->tableView.get());
-                auto ip = self->tableView->indexPathForRowAtPoint(
-                    platform::Point{inTable.origin.x + inTable.size.width / 2, inTable.origin.y + inTable.size.height / 2});
+                auto ip = self->tableView->indexPathForRowAtPoint(platform::Point{
+                    inTable.origin.x + inTable.size.width / 2, inTable.origin.y + inTable.size.height / 2});
                 if (ip) self->handleItemAtIndexPath(*ip);
             },
             ui::ControlEventTouchUpInside);

@@ -26,8 +26,8 @@ public:
     static constexpr const char* kCellId = "cityCellIdentifier";
 
     struct DownloadStage {
-        bool running = false;  // "DownloadStageIsRunningKey"
-        int status = -1;       // "DownloadStageStatusKey"
+        bool running = false;                     // "DownloadStageIsRunningKey"
+        int status = -1;                          // "DownloadStageStatusKey"
         std::int64_t received = 0, expected = 0;  // "DownloadStageInfoKey"
     };
 

@@ -64,9 +64,7 @@ void ZVOfflineMapTool::resetShared() {
 int ZVOfflineMapTool::numericCityId() const {
     try {
         return cityId.empty() ? 0 : std::stoi(cityId);
-    } catch (...) {
-        return 0;
-    }
+    } catch (...) { return 0; }
 }
 
 void ZVOfflineMapTool::search() {

@@ -99,8 +99,7 @@ TrackRecordingResult recordTrackFile(const TrackRecordingOptions& options) {
     const size_t spokenBefore = platform::speech::SpeechSynthesizer::spokenHistory().size();
 
     // The recording screen: its provider, then the recorder.
-    const std::int64_t kind =
-        unfinished ? static_cast<std::int64_t>(unfinished->kindID.value_or(0)) : options.kind;
+    const std::int64_t kind = unfinished ? static_cast<std::int64_t>(unfinished->kindID.value_or(0)) : options.kind;
     auto map = MapManager::initWithMapType(unfinished ? static_cast<int>(unfinished->locationSdk.value_or(99))
                                                       : MapManager::mapTypeForNewRecord());
     if (!map) {
@@ -268,6 +267,6 @@ void TrackRecordingResult::print(std::ostream& out, const std::string& indent) c
     out << indent << "fixes from the GPS: " << fixesDelivered << ", track points stored: " << pointsStored << "\n";
     for (size_t i = 0; i < prompts.size(); ++i) out << indent << "spoken " << (i + 1) << ": " << prompts[i] << "\n";
     out << indent << "rows: RunnerTable LocalRunnerID=" << static_cast<long long>(r.localRunnerID.value_or(0))
-        << ", zv_run_point record_id=" << static_cast<long long>(r.localRunnerID.value_or(0)) << " in "
-        << databasePath << "\n";
+        << ", zv_run_point record_id=" << static_cast<long long>(r.localRunnerID.value_or(0)) << " in " << databasePath
+        << "\n";
 }

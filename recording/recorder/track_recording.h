@@ -50,10 +50,10 @@ struct TrackRecordingResult {
     std::size_t pointsUnwritten = 0;     // taken by the recorder, not in the database
     std::size_t milestones = 0;
     double minAltitude = 0, maxAltitude = 0;
-    std::vector<std::string> prompts;    // spoken during the recording
+    std::vector<std::string> prompts;  // spoken during the recording
     std::string databasePath;
-    double trackSeconds = 0;             // clock time the recording took
-    double realSeconds = 0;              // machine time it took
+    double trackSeconds = 0;  // clock time the recording took
+    double realSeconds = 0;   // machine time it took
 
     // local_id, distance_m, cost_time_s, avg_pace_s_per_km, avg_speed_m_s,
     // calories, points, prompts, ...

@@ -49,7 +49,7 @@ struct ZVFixWriter::State {
     std::mutex mutex;
     FixWriterBatch pending;
     bool queued = false;
-    bool failing = false;     // the last write failed (main thread's view)
+    bool failing = false;       // the last write failed (main thread's view)
     std::size_t unwritten = 0;  // point rows handed in and not yet stored
     // The record's loss mark (database queue only): raised while rows are
     // kept, lowered when they are written unless an earlier process raised it.

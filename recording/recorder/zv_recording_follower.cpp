@@ -13,9 +13,8 @@
 #include "recording/recorder/zv_run_mgr.h"
 
 ZVRecordingFollower::ZVRecordingFollower(std::shared_ptr<ZVRunMgr> recorder)
-    : realClock([] {
-          return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-      }),
+    : realClock(
+          [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }),
       recorder_(std::move(recorder)) {}
 
 ZVRecordingFollower::~ZVRecordingFollower() { platform::NotificationCenter::defaultCenter().removeObserver(this); }

@@ -34,8 +34,9 @@ ZVRunMgrServices& servicesSlot() {
 }
 template <class Member>
 ZVHookProbe runMgrServiceHook(const char* name, Member member) {
-    return ZVHookProbe(name, [member] { return static_cast<bool>(servicesSlot().*member); },
-                       [member] { servicesSlot().*member = nullptr; });
+    return ZVHookProbe(
+        name, [member] { return static_cast<bool>(servicesSlot().*member); },
+        [member] { servicesSlot().*member = nullptr; });
 }
 // postReport stays optional: without it the recorder posts through its own
 // data-access object.
@@ -203,7 +204,8 @@ void ZVRunMgr::startRestore(const std::shared_ptr<PendingStart>& pending) {
     const auto localId = pending->record->localRunnerID;
     db_->inAsyncMainDatabase(
         [found = pending->found, localId](MSDatabase* db) {
-            if (auto points = ZvRunPointTable::selectZvRunPointByRecordId(localId, db)) found->points = std::move(*points);
+            if (auto points = ZvRunPointTable::selectZvRunPointByRecordId(localId, db))
+                found->points = std::move(*points);
         },
         [this, alive, pending] {
             if (alive.expired() || pending->cancelled) return;
@@ -435,7 +437,8 @@ bool ZVRunMgr::stopRecord(std::function<void(bool)> block) {
 std::shared_ptr<ZVRunModel> ZVRunMgr::findUnfinishedRecord(MSDatabase* db, const std::optional<Json>& note) {
     if (!db) return nullptr;
     auto unfinished = [](const std::shared_ptr<ZVRunModel>& r) {
-        return r && r->localStatus.value_or(-1) == 0 && isRecordedKind(static_cast<std::int64_t>(r->kindID.value_or(0)));
+        return r && r->localStatus.value_or(-1) == 0 &&
+               isRecordedKind(static_cast<std::int64_t>(r->kindID.value_or(0)));
     };
     if (note && note->is_object()) {
         const auto id = note->find(ZVSportTool::kLastLocalRunnerIdKey);

@@ -20,9 +20,7 @@ std::string lossMarkPath(const std::string& databasePath, double localId) {
 }
 
 // One byte at the start of the file, on the disk before this returns.
-bool writeLossMarkByte(int fd, char value) {
-    return ::pwrite(fd, &value, 1, 0) == 1 && ::fdatasync(fd) == 0;
-}
+bool writeLossMarkByte(int fd, char value) { return ::pwrite(fd, &value, 1, 0) == 1 && ::fdatasync(fd) == 0; }
 
 }  // namespace
 
@@ -61,9 +59,7 @@ bool isUp(const std::string& databasePath, double localId) {
     return up;
 }
 
-void remove(const std::string& databasePath, double localId) {
-    ::unlink(lossMarkPath(databasePath, localId).c_str());
-}
+void remove(const std::string& databasePath, double localId) { ::unlink(lossMarkPath(databasePath, localId).c_str()); }
 
 bool storeClosed(MSDatabase* db, ZVRunModel& record) {
     if (!db || !record.localRunnerID) return false;

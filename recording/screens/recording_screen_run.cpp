@@ -63,7 +63,8 @@ ScreenRecordingResult recordTrackThroughScreen(const ScreenRecordingOptions& opt
     VoiceSwitchScope voice(options.voice);
     const size_t spokenBefore = platform::speech::SpeechSynthesizer::spokenHistory().size();
 
-    auto drivers = options.window ? std::make_unique<ui::UiTestDriver>(options.window) : std::make_unique<ui::UiTestDriver>();
+    auto drivers =
+        options.window ? std::make_unique<ui::UiTestDriver>(options.window) : std::make_unique<ui::UiTestDriver>();
     ui::UiTestDriver& driver = *drivers;
     std::shared_ptr<ZVRideRecordingViewController> screen;
     std::shared_ptr<ui::NavigationController> nav;
@@ -106,7 +107,8 @@ ScreenRecordingResult recordTrackThroughScreen(const ScreenRecordingOptions& opt
         // A stroke that carries the strip to its first page.
         screen->operateSV->simulateDrag({0, 0});
         driver.settle();
-        result.steps.push_back(std::string("swipe the strip to pause: ") + (recorder->isPause() ? "paused" : "not paused"));
+        result.steps.push_back(std::string("swipe the strip to pause: ") +
+                               (recorder->isPause() ? "paused" : "not paused"));
     };
     auto readFigures = [&] {
         result.distanceText = ui::UiTestDriver::textOf(screen->distanceLabel().get());

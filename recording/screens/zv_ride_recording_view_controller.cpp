@@ -8,6 +8,7 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
+#include "foundation/models/zv_location_share_model.h"
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/tools/zv_tools.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
-#include "foundation/models/zv_location_share_model.h"
 #include "recording/location/location_manager.h"
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/zv_recording_follower.h"
@@ -53,9 +53,7 @@ const Color kRecWeak = Color::rgb255(240, 146, 39);
 std::string recLoc(const char* key) { return MSLocalizable::shared().localizedStringForKey(key); }
 
 // The dial's angle of tick i: 8 degrees apart clockwise from the lower left.
-double recTickAngle(int i) {
-    return (i + 5) * -0.13962634015954636 + 4.71238898038469 + 3.141592653589793;
-}
+double recTickAngle(int i) { return (i + 5) * -0.13962634015954636 + 4.71238898038469 + 3.141592653589793; }
 
 }  // namespace
 
@@ -240,7 +238,8 @@ void ZVRideRecordingViewController::buildViews() {
 
     // The figures row above the control strip.
     const double infoY = h - kRecStripHeight - kRecInfoHeight;
-    auto info = [&](std::shared_ptr<ui::View>& box, std::shared_ptr<ui::Label>& value, std::shared_ptr<ui::Label>& title) {
+    auto info = [&](std::shared_ptr<ui::View>& box, std::shared_ptr<ui::Label>& value,
+                    std::shared_ptr<ui::Label>& title) {
         box = ui::make<ui::View>(Rect::make(0, infoY, w / 3, kRecInfoHeight));
         value = ui::makeLabel(Rect::make(0, 2, w / 3, 26), Font::boldSystemFont(22), Color::white(),
                               ui::TextAlignment::Center);
@@ -333,9 +332,10 @@ void ZVRideRecordingViewController::msLangInit() {
     littleDataTittleLabel->setText(recLoc("ZVRunRecordingViewController.littleDataTittleLabel.text"));
     scrollTopPauseLabel->setText(recLoc("ZVRunRecordingViewController.scrollTopPauseLabel.text"));
     gpsSignalIsBadTitleLabel->setText(recLoc("ZVRunRecordingViewController.gpsSignalIsBadTitleLabel.text"));
-    static const char* const tips[] = {
-        "ZVRunRecordingViewController.toGetGoodGpsTipLabel1.text", "ZVRunRecordingViewController.toGetGoodGpsTipLabel2.text",
-        "ZVRunRecordingViewController.toGetGoodGpsTipLabel3.text", "ZVRunRecordingViewController.toGetGoodGpsTipLabel4.text"};
+    static const char* const tips[] = {"ZVRunRecordingViewController.toGetGoodGpsTipLabel1.text",
+                                       "ZVRunRecordingViewController.toGetGoodGpsTipLabel2.text",
+                                       "ZVRunRecordingViewController.toGetGoodGpsTipLabel3.text",
+                                       "ZVRunRecordingViewController.toGetGoodGpsTipLabel4.text"};
     for (size_t i = 0; i < toGetGoodGpsTipLabels.size(); ++i) toGetGoodGpsTipLabels[i]->setText(recLoc(tips[i]));
     endBtn->setTitle(recLoc("ZVRunRecordingViewController.endBtn.title"));
     restartBtn->setTitle(recLoc("ZVRunRecordingViewController.restartBtn.title"));
@@ -461,8 +461,7 @@ void ZVRideRecordingViewController::initSpeedView() {
     for (auto& t : colourTicks_) t->removeFromSuperview();
     darkTicks_.clear();
     colourTicks_.clear();
-    static const float rows[5][3] = {
-        {95, 221, 126}, {79, 194, 202}, {160, 219, 98}, {219, 225, 0}, {240, 146, 39}};
+    static const float rows[5][3] = {{95, 221, 126}, {79, 194, 202}, {160, 219, 98}, {219, 225, 0}, {240, 146, 39}};
     const double w = screenWidth;
     for (int i = 0; i < kDialTicks; ++i) {
         const double theta = recTickAngle(i);
@@ -757,8 +756,8 @@ void ZVRideRecordingViewController::speakEndSummary() {
         text = MSFormatv(recLoc("common.running.voice.end.format"), kindName_, km, cost / 60, cost % 60, pace / 60,
                          pace % 60, speed);
     } else {
-        text = MSFormatv(recLoc("common.running.voice.end.hour.format"), kindName_, km, cost / 3600,
-                         (cost % 3600) / 60, cost % 60, pace / 60, pace % 60, speed);
+        text = MSFormatv(recLoc("common.running.voice.end.hour.format"), kindName_, km, cost / 3600, (cost % 3600) / 60,
+                         cost % 60, pace / 60, pace % 60, speed);
     }
     ZVSportTool::shareSportTool()->speak(text);
 }

@@ -67,13 +67,15 @@ void ZVRunModelViewController::buildViews() {
     lbCountdown->setText(std::to_string(kCountdownSeconds));
     lbCountdown->font = Font::boldSystemFont(64);
     secondToStartTipLabel = ui::makeLabel(Rect::make(0, 380, w, 20), 14, Color::white(0.7), ui::TextAlignment::Center);
-    indoorNotRecordedLabel = ui::makeLabel(Rect::make(20, 270, w - 40, 44), 14, Color::white(), ui::TextAlignment::Center);
+    indoorNotRecordedLabel =
+        ui::makeLabel(Rect::make(20, 270, w - 40, 44), 14, Color::white(), ui::TextAlignment::Center);
     indoorNotRecordedLabel->numberOfLines = 2;
     indoorNotRecordedLabel->setHidden(true);
     view()->addSubview(lbCountdown);
     view()->addSubview(secondToStartTipLabel);
     view()->addSubview(indoorNotRecordedLabel);
-    btnConnMDTreadmill = ui::makeButton(Rect::make(w / 2 - 70, 420, 140, 36), Color::white(), Color::rgb255(79, 194, 202));
+    btnConnMDTreadmill =
+        ui::makeButton(Rect::make(w / 2 - 70, 420, 140, 36), Color::white(), Color::rgb255(79, 194, 202));
     btnConnMDTreadmill->setHidden(true);
     ui::addTarget(*btnConnMDTreadmill, weakAs<ZVRunModelViewController>(),
                   &ZVRunModelViewController::onConnMDTreadmill);
@@ -152,11 +154,12 @@ void ZVRunModelViewController::viewDidAppear(bool animated) {
     isWaitViewShow_ = true;
     endLoadingAnimation();
     std::weak_ptr<ui::ViewController> weak = sharedController();
-    ui::animate(kPreRunFade, [this] { waitView->setAlpha(0); },
-                [weak](bool finished) {
-                    auto self = std::static_pointer_cast<ZVRunModelViewController>(weak.lock());
-                    if (self && finished && !self->indoorRefused_) self->startTimer();
-                });
+    ui::animate(
+        kPreRunFade, [this] { waitView->setAlpha(0); },
+        [weak](bool finished) {
+            auto self = std::static_pointer_cast<ZVRunModelViewController>(weak.lock());
+            if (self && finished && !self->indoorRefused_) self->startTimer();
+        });
 }
 
 void ZVRunModelViewController::viewWillDisappear(bool animated) {
@@ -260,7 +263,8 @@ void ZVRunSettingViewController::viewDidLoad() {
         tip = ui::makeLabel(Rect::make(16, 44, w - 72, 20), 13, Color::white(0.7), ui::TextAlignment::Left);
         c->addSubview(title);
         c->addSubview(tip);
-        c->addTarget(this, [this](ui::Control& sender) { chooseActivityType(&sender); }, ui::ControlEventTouchUpInside);
+        c->addTarget(
+            this, [this](ui::Control& sender) { chooseActivityType(&sender); }, ui::ControlEventTouchUpInside);
         view()->addSubview(c);
         return c;
     };
@@ -289,7 +293,8 @@ void ZVRunSettingViewController::chooseActivityType(ui::Control* sender) {
         ZVSportTool::shareSportTool()->sportType = 0;
         if (auto nav = navigationController()) nav->popViewController(true);
     } else if (sender == trainRun.get()) {
-        if (auto nav = navigationController()) nav->pushViewController(std::make_shared<ZVChooseTrainSpeedViewController>(), true);
+        if (auto nav = navigationController())
+            nav->pushViewController(std::make_shared<ZVChooseTrainSpeedViewController>(), true);
     }
 }
 
@@ -336,9 +341,7 @@ void ZVChooseTrainSpeedViewController::goBack() {
     if (auto nav = navigationController()) nav->popViewController(true);
 }
 
-int ZVChooseTrainSpeedViewController::numberOfRows(ui::TableView&, int) {
-    return static_cast<int>(speedArray.size());
-}
+int ZVChooseTrainSpeedViewController::numberOfRows(ui::TableView&, int) { return static_cast<int>(speedArray.size()); }
 
 std::string ZVChooseTrainSpeedViewController::paceText(int kmPerHour) {
     if (kmPerHour <= 0) return {};

@@ -82,8 +82,8 @@ public:
     void goBack() override;
 
     std::shared_ptr<platform::ui::Control> outsideRun, trainRun;
-    std::shared_ptr<platform::ui::Label> mTitleLabel, normalRunTypeTitleLabel, roadTypeTipLabel, paceTrainTypeTitleLabel,
-        paceTrainTipLabel;
+    std::shared_ptr<platform::ui::Label> mTitleLabel, normalRunTypeTitleLabel, roadTypeTipLabel,
+        paceTrainTypeTitleLabel, paceTrainTipLabel;
 };
 
 class ZVChooseTrainSpeedViewController : public ZVBaseViewController,
@@ -99,7 +99,7 @@ public:
 
     int numberOfRows(platform::ui::TableView&, int section) override;
     std::shared_ptr<platform::ui::TableViewCell> cellForRow(platform::ui::TableView&,
-                                                           const platform::ui::IndexPath& ip) override;
+                                                            const platform::ui::IndexPath& ip) override;
     void didSelectRow(platform::ui::TableView&, const platform::ui::IndexPath& ip) override;
 
     // "common.pace3.format" or "common.pace2.format" for a whole speed.

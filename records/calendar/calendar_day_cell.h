@@ -21,11 +21,11 @@ public:
     const std::shared_ptr<CalendarDayModel>& model() const { return model_; }
     static platform::Color getDistanceColorWithDistance(double metres);
 
-    std::shared_ptr<platform::ui::View> medal_view;   // the disc
-    std::shared_ptr<platform::ui::Label> day_run;     // the disc text
-    std::shared_ptr<platform::ui::View> run_point;    // the dot under the disc
-    std::shared_ptr<platform::ui::Label> day_lab;     // the day number
-    std::shared_ptr<platform::ui::View> selectView;   // the selection bar
+    std::shared_ptr<platform::ui::View> medal_view;  // the disc
+    std::shared_ptr<platform::ui::Label> day_run;    // the disc text
+    std::shared_ptr<platform::ui::View> run_point;   // the dot under the disc
+    std::shared_ptr<platform::ui::Label> day_lab;    // the day number
+    std::shared_ptr<platform::ui::View> selectView;  // the selection bar
 
 private:
     std::shared_ptr<CalendarDayModel> model_;

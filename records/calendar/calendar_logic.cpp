@@ -25,9 +25,7 @@ int numberOfDaysInCurrentMonth(double date, const Calendar& cal) {
     return Calendar::daysInMonth(p.year, p.month);
 }
 
-int weeklyOrdinality(double date, const Calendar& cal) {
-    return (cal.weekday(date) - cal.firstWeekday + 7) % 7 + 1;
-}
+int weeklyOrdinality(double date, const Calendar& cal) { return (cal.weekday(date) - cal.firstWeekday + 7) % 7 + 1; }
 
 double firstDayOfCurrentMonth(double date, const Calendar& cal) { return cal.startOfMonth(date); }
 
@@ -38,9 +36,7 @@ double lastDayOfCurrentMonth(double date, const Calendar& cal) {
 
 double dayInThePreviousMonth(double date, const Calendar& cal) { return cal.addingMonths(date, -1); }
 
-double dayInTheFollowingMonth(double date, const Calendar& cal, int months) {
-    return cal.addingMonths(date, months);
-}
+double dayInTheFollowingMonth(double date, const Calendar& cal, int months) { return cal.addingMonths(date, months); }
 
 double dayInTheFollowingDay(double date, const Calendar& cal, int days) { return cal.addingDays(date, days); }
 
@@ -145,10 +141,8 @@ void CalendarLogic::changStyle(CalendarDayModel& day, const std::shared_ptr<Cale
         return;
     }
     double start = day.date(calendar_);
-    if (start < before - 86400 || start > today + 86400)
-        day.style = CalendarDayModel::kOutOfRange;
-    else
-        day.style = CalendarDayModel::kInRange;
+    if (start < before - 86400 || start > today + 86400) day.style = CalendarDayModel::kOutOfRange;
+    else day.style = CalendarDayModel::kInRange;
 }
 
 void CalendarLogic::selectLogic(const std::shared_ptr<CalendarDayModel>& day) {

@@ -63,8 +63,8 @@ public:
     // Pages from the month of `before` (now when missing) to the month of
     // `today` (now unless given), the day of `select` (default `before`)
     // selected. `needDays` is not used.
-    CalendarMonthList reloadCalendarView(std::optional<double> before, std::optional<double> select,
-                                         int needDays = 0, std::optional<double> today = std::nullopt);
+    CalendarMonthList reloadCalendarView(std::optional<double> before, std::optional<double> select, int needDays = 0,
+                                         std::optional<double> today = std::nullopt);
     // Moves the selection to `day` (a day of a built page).
     void selectLogic(const std::shared_ptr<CalendarDayModel>& day);
 

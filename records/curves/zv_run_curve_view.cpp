@@ -214,8 +214,9 @@ void ZVRunCurveView::drawSpeedLineRect(gfx::Context& context, const Rect& rect) 
     context.setLineJoin(gfx::LineJoin::Round);
     context.setLineCap(gfx::LineCap::Round);
     const double mid = rect.x() + rect.width() / 2;
-    context.strokeWithLinearGradient(line, gfx::Gradient::evenly({Color::rgb(0, 1, 0), Color::rgb(1, 1, 0), Color::rgb(1, 0, 0)}),
-                                     {mid, rect.y()}, {mid, rect.y() + rect.height()});
+    context.strokeWithLinearGradient(
+        line, gfx::Gradient::evenly({Color::rgb(0, 1, 0), Color::rgb(1, 1, 0), Color::rgb(1, 0, 0)}), {mid, rect.y()},
+        {mid, rect.y() + rect.height()});
     context.restore();
 }
 

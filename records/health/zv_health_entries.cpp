@@ -15,11 +15,12 @@ void ZVRegisterHealthScreens() {
     };
     ZVRunMgr::setServices(std::move(run));
     ZVAccountManager::setShowSyncQQHealth(&ZVSyncQQHealthViewController::showAsWindowRoot);
-    ZVWebBridgeFeatures::setHandler("wechat_rank", [](ZVWebViewController& screen, const std::string&, const ZVUrlQuery&) {
-        auto& helper = ZVWechatHelper::shareHelper();
-        helper.setDelegate(screen.sharedController());
-        helper.wechatRank();
-    });
+    ZVWebBridgeFeatures::setHandler("wechat_rank",
+                                    [](ZVWebViewController& screen, const std::string&, const ZVUrlQuery&) {
+                                        auto& helper = ZVWechatHelper::shareHelper();
+                                        helper.setDelegate(screen.sharedController());
+                                        helper.wechatRank();
+                                    });
     ZVHealthKitViewController::registerScreen();
     ZVSyncQQHealthViewController::registerScreen();
 }

@@ -106,7 +106,7 @@ void ZVHealthKitTool::requestAuthorization(std::optional<ZVRunModel> record) {
 hk::QuantitySample ZVHealthKitTool::sampleForRecord(const ZVRunModel& record) {
     hk::QuantitySample s;
     s.type = static_cast<std::int64_t>(record.kindID.value_or(0)) == 3 ? hk::ObjectType::DistanceCycling
-                                                                         : hk::ObjectType::DistanceWalkingRunning;
+                                                                       : hk::ObjectType::DistanceWalkingRunning;
     s.meters = static_cast<double>(static_cast<float>(record.distance.value_or(0)));
     s.startDate = record.time.value_or(0);
     s.endDate = s.startDate + record.costTime.value_or(0);

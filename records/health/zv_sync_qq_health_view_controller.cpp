@@ -109,8 +109,8 @@ void ZVSyncQQHealthViewController::buildViews() {
     changeBindBtn = ui::makeButton(Rect::make(20, 316, w - 40, 30), grey);
     ui::addTarget(*changeBindBtn, weak, &ZVSyncQQHealthViewController::changeBind);
     isSyncDataToQQTipLabel = ui::makeLabel(Rect::make(20, 360, w - 40, 60), 12, grey);
-    for (auto v : std::initializer_list<std::shared_ptr<ui::View>>{syncBtn, checkInQQBtn, changeBindBtn,
-                                                                  isSyncDataToQQTipLabel})
+    for (auto v :
+         std::initializer_list<std::shared_ptr<ui::View>>{syncBtn, checkInQQBtn, changeBindBtn, isSyncDataToQQTipLabel})
         root->addSubview(v);
 
     // The progress panel (never started: see syncToQQ).
@@ -184,9 +184,9 @@ std::string ZVSyncQQHealthViewController::qqHealthPageUrl() {
 }
 
 std::string ZVSyncQQHealthViewController::qqForwardUrl(const std::string& pageUrl) {
-    return "mqqapi://forward/url?" + platform::net::encodePairs({{"src_type", "web"},
-                                                                 {"version", "1"},
-                                                                 {"url_prefix", platform::crypto::base64Encode(pageUrl)}});
+    return "mqqapi://forward/url?" +
+           platform::net::encodePairs(
+               {{"src_type", "web"}, {"version", "1"}, {"url_prefix", platform::crypto::base64Encode(pageUrl)}});
 }
 
 void ZVSyncQQHealthViewController::openQQHealthPage() {

@@ -12,8 +12,8 @@
 
 class ZVAimModel {
 public:
-    std::optional<double> status, todayDistance, aimAddPercent, todayReward, aimNotify, aimDistance,
-        rewardGroupRunId, reward;
+    std::optional<double> status, todayDistance, aimAddPercent, todayReward, aimNotify, aimDistance, rewardGroupRunId,
+        reward;
     std::optional<std::string> rewardUrlString, aimNotifyTitle, aimNotifyContent;
 
     // Every property from its key; a missing key (or a value of another

@@ -212,9 +212,8 @@ void ZVFootprintViewController::buildViews() {
     rewardView = ui::make<ui::View>(Rect::make(0, 8, 60, 24));
     rewardView->layer().cornerRadius = 12;
     rewardBackView->addSubview(rewardView);
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{todayAimTitleLabel, todayTargetLabel,
-                                                          cmpltChallengeRewardTipLabel, luckyInTrackImage,
-                                                          rewardBackView})
+    for (auto v : std::vector<std::shared_ptr<ui::View>>{
+             todayAimTitleLabel, todayTargetLabel, cmpltChallengeRewardTipLabel, luckyInTrackImage, rewardBackView})
         dayAimBackView->addSubview(v);
     // Week strip.
     weekRunRecordBackView = add(ui::make<ui::View>(Rect::make(0, 304, w, 35)));
@@ -286,7 +285,7 @@ void ZVFootprintViewController::buildViews() {
     notifyCenterBtn = ui::makeButton(Rect::make((w - 60 - half) / 2, 160, half, 30), Color::white(), kHomeButtonBlue);
     notifyCenterBtn->layer().cornerRadius = 4;
     for (auto v : std::vector<std::shared_ptr<ui::View>>{notifyTitle, notifyContentTextView, notityLeftBtn,
-                                                          notifyRightBtn, notifyCenterBtn})
+                                                         notifyRightBtn, notifyCenterBtn})
         notifyView->addSubview(v);
 
     auto weak = weakAs<ZVFootprintViewController>();
@@ -338,9 +337,9 @@ void ZVFootprintViewController::viewRectInit() {
     todayTargetLabel->setFrame(Rect::make(x + todayAimTitleLabel->width() + 6, 0, todayTargetLabel->width(), 22));
     compareLabel->setCenter({progressBackView->width() / 2, compareLabel->center().y});
     cmpltChallengeRewardTipLabel->setCenter({dayAimBackView->width() / 2, cmpltChallengeRewardTipLabel->center().y});
-    luckyInTrackImage->setFrame(Rect::make(cmpltChallengeRewardTipLabel->frame().x() +
-                                               cmpltChallengeRewardTipLabel->width(),
-                                           luckyInTrackImage->frame().y(), 16, 16));
+    luckyInTrackImage->setFrame(
+        Rect::make(cmpltChallengeRewardTipLabel->frame().x() + cmpltChallengeRewardTipLabel->width(),
+                   luckyInTrackImage->frame().y(), 16, 16));
 }
 
 // ---- life cycle
@@ -574,7 +573,7 @@ void ZVFootprintViewController::getUserNotify() {
     if (!ZVAppInstance::hasUserId()) return;
     mids.notify = ZVRequestTickets::unique();
     ZVUserInstance::notifyMgr()->getUserNotifyOfMid(mids.notify,
-                                                   ZVDataSolver::getUserNotifyWithUserId(homeUserId(), "all"));
+                                                    ZVDataSolver::getUserNotifyWithUserId(homeUserId(), "all"));
 }
 
 void ZVFootprintViewController::msGetUserNotifyFinished(const MSBaseResult& r) {

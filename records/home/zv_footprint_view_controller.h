@@ -94,8 +94,8 @@ public:
     std::shared_ptr<platform::ui::ImageView> adjustLogoImageView, showTypeImageInCircle, weatherLogoImageView,
         remindImageView, medalSideImageView, noMedalSideImageView, luckyInTrackImage;
     std::shared_ptr<platform::ui::Label> calendarNameLabel, temperatureLabel, pmLabel, runInfoLabel, todayTargetLabel,
-        changePercentLabel, compareLabel, medalMileLabel, todayAimTitleLabel, cmpltChallengeRewardTipLabel,
-        notifyTitle, needSetBackModeOnTipLabel, youHaveAUndrawRewardTipLabel, theWholeRecordLabel, remindLabel;
+        changePercentLabel, compareLabel, medalMileLabel, todayAimTitleLabel, cmpltChallengeRewardTipLabel, notifyTitle,
+        needSetBackModeOnTipLabel, youHaveAUndrawRewardTipLabel, theWholeRecordLabel, remindLabel;
     std::shared_ptr<platform::ui::View> progressBackView, insideCircleView, medalBackView, medalColorView,
         dayAimBackView, rewardBackView, rewardView, weekRunRecordBackView, startRunBackView, notifyView,
         backgroundRefreshView, notRewardView, openStepRecordBackView, openStepRecordRemindView;

@@ -304,8 +304,7 @@ void ZVFootprintViewController::msGetCircleInfoFinished(const MSBaseResult& r) {
             if (!s) return;
             if (auto next = ZVFootRecords::nextFollowUpPage(s->mids.rideTotal, *local, s->mids.ridePage, received))
                 s->askMissingRides(*next);
-            else
-                s->finishCycleSync();
+            else s->finishCycleSync();
         });
 }
 

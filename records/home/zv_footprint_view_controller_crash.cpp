@@ -87,8 +87,8 @@ void ZVFootprintViewController::readLastRecord(std::function<void(std::shared_pt
             // Only the user's own: a record another identity left unfinished
             // (the guest's before a sign-in, an earlier account's) is not
             // carried into this user's session, nor uploaded as this user's.
-            const bool own = record && record->userID &&
-                             *record->userID == static_cast<double>(ZVAppInstance::userId());
+            const bool own =
+                record && record->userID && *record->userID == static_cast<double>(ZVAppInstance::userId());
             then(own && record->localStatus.value_or(-1) == 0 ? record : nullptr);
         });
 }

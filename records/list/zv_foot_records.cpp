@@ -111,7 +111,7 @@ std::string getAvgSpeedWithDistance(double distance, double costTime) {
 
 std::string totalDistanceText(double metres) {
     const float m = static_cast<float>(metres);
-    const char* key = m >= 1000000.0f ? "common.distance3.format"
+    const char* key = m >= 1000000.0f  ? "common.distance3.format"
                       : m >= 100000.0f ? "common.distance2.format"
                                        : "common.distance4.format";
     return MSFormatv(MSLocalizable::shared().localizedStringForKey(key), static_cast<double>(m / 1000.0f));
@@ -125,12 +125,12 @@ std::string costTimeText(double costTime) {
 std::string typeText(double kindID) {
     auto& lang = MSLocalizable::shared();
     switch (static_cast<int>(kindID)) {
-    case 0:
-    case 1: return lang.localizedStringForKey("common.run.outdoor.text");
-    case 2: return lang.localizedStringForKey("common.run.indoor.text");
-    case 3: return lang.localizedStringForKey("common.ride");
-    case 4: return lang.localizedStringForKey("common.walk");
-    default: return lang.localizedStringForKey("common.sport.text");
+        case 0:
+        case 1: return lang.localizedStringForKey("common.run.outdoor.text");
+        case 2: return lang.localizedStringForKey("common.run.indoor.text");
+        case 3: return lang.localizedStringForKey("common.ride");
+        case 4: return lang.localizedStringForKey("common.walk");
+        default: return lang.localizedStringForKey("common.sport.text");
     }
 }
 

@@ -42,14 +42,13 @@ ZVRunnerCell::ZVRunnerCell() : ui::TableViewCell(ui::TableViewCellStyle::Default
     alertIV->setBackgroundColor(Color::rgb255(255, 160, 0));
     detailBtn = ui::make<ui::Button>(Rect::make(296, 30, 20, 20));
     for (auto v : std::vector<std::shared_ptr<ui::View>>{monthDayLabel, distanceLabel, distanceUnitLabel, typeLabel,
-                                                          speedLabel, costTimeLabel, alertIV, detailBtn})
+                                                         speedLabel, costTimeLabel, alertIV, detailBtn})
         addSubview(v);
 }
 
 void ZVRunnerCell::refreshUIWithRunnerModel(const ZVRunModel& model) {
     double t = model.time.value_or(0);
-    monthDayLabel->setText(
-        MSFormatv("%@ %@", model.monthDay.value_or(""), TimeConversion::getDayTimeWithSecond(t)));
+    monthDayLabel->setText(MSFormatv("%@ %@", model.monthDay.value_or(""), TimeConversion::getDayTimeWithSecond(t)));
     distanceLabel->setText(MSFormatv("%.2f", model.distance.value_or(0) / 1000.0));
     speedLabel->setText(ZVFootRecords::getAvgSpeedWithDistance(model.distance.value_or(0), model.costTime.value_or(0)));
     costTimeLabel->setText(ZVFootRecords::costTimeText(model.costTime.value_or(0)));
@@ -98,8 +97,8 @@ void ZVFootViewController::viewDidLoad() {
     auto self = sharedAs<ZVFootViewController>();
     myFootDataTV->dataSource = self;
     myFootDataTV->setDelegate(self);
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{titleLabel, mileageLabel, avgPaceTitleLabel,
-                                                          averageSpeedLabel, myFootDataTV})
+    for (auto v : std::vector<std::shared_ptr<ui::View>>{titleLabel, mileageLabel, avgPaceTitleLabel, averageSpeedLabel,
+                                                         myFootDataTV})
         root->addSubview(v);
     msLangInit();
 }
@@ -158,10 +157,8 @@ void ZVFootViewController::loadList() {
 
 void ZVFootViewController::sendNewest() {
     Json uid = userModel->userID;
-    if (showType == 3)
-        sport_->getCircleInfoOfMid(kNewestMid, ZVDataSolver::getCycleInfoWithUserID(uid, nullptr, 0, 1));
-    else
-        sport_->getRunnerInfoOfMid(kNewestMid, ZVDataSolver::getRunnerInfoWithUserID(uid, nullptr, 0, 1));
+    if (showType == 3) sport_->getCircleInfoOfMid(kNewestMid, ZVDataSolver::getCycleInfoWithUserID(uid, nullptr, 0, 1));
+    else sport_->getRunnerInfoOfMid(kNewestMid, ZVDataSolver::getRunnerInfoWithUserID(uid, nullptr, 0, 1));
 }
 
 void ZVFootViewController::sendPage(ZVFootRecords::FollowUpPage page) {
@@ -230,8 +227,10 @@ void ZVFootViewController::getRunInfoWithTotalCnt(std::int64_t totalCnt, double 
 }
 
 void ZVFootViewController::handleRunnerInfoWithDictionary(const Json& data, std::int64_t mid) {
-    const double totalDistance = data.value("total_distance", Json(0)).is_number() ? data.value("total_distance", 0.0) : 0;
-    const double totalTime = data.value("total_cost_time", Json(0)).is_number() ? data.value("total_cost_time", 0.0) : 0;
+    const double totalDistance =
+        data.value("total_distance", Json(0)).is_number() ? data.value("total_distance", 0.0) : 0;
+    const double totalTime =
+        data.value("total_cost_time", Json(0)).is_number() ? data.value("total_cost_time", 0.0) : 0;
     userModel->outsideRunMileage = totalDistance;
     userModel->outsideRunCostTime = totalTime;
     std::string text = ZVFootRecords::totalDistanceText(totalDistance);

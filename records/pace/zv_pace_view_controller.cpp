@@ -92,10 +92,8 @@ std::string ZVPaceViewController::getAvgSpeedWithDistance(double distance, doubl
 std::string ZVPaceViewController::totalTimeText(double costTime) {
     const int t = static_cast<int>(costTime);
     char buf[32];
-    if (t < 3600)
-        std::snprintf(buf, sizeof buf, "%02d:%02d", t / 60, t % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%d:%02d:%02d", t / 3600, (t % 3600) / 60, t % 60);
+    if (t < 3600) std::snprintf(buf, sizeof buf, "%02d:%02d", t / 60, t % 60);
+    else std::snprintf(buf, sizeof buf, "%d:%02d:%02d", t / 3600, (t % 3600) / 60, t % 60);
     return buf;
 }
 
@@ -138,7 +136,8 @@ void ZVPaceViewController::viewDidLoad() {
 
     // 1. Tables.
     paceTV->registerCell(paceCellID, [](const std::string& id) { return std::make_shared<ZVRunSpeedCell>(id); });
-    detailDataTV->registerCell(dataCellID, [](const std::string& id) { return std::make_shared<ZVRideRecordDetailCell>(id); });
+    detailDataTV->registerCell(dataCellID,
+                               [](const std::string& id) { return std::make_shared<ZVRideRecordDetailCell>(id); });
     paceTV->setBackgroundColor(kPaceOddRow);
     detailDataTV->setBackgroundColor(kPaceOddRow);
     detailDataTV->separatorStyle = ui::TableViewCellSeparatorStyle::None;
@@ -153,13 +152,14 @@ void ZVPaceViewController::viewDidLoad() {
     const double costTime = runnerModel ? runnerModel->costTime.value_or(0) : 0;
     avergePaceLabel->setText(getAvgSpeedWithDistance(distance, costTime));
     totalCostTimeLabel->setText(totalTimeText(costTime));
-    if (runnerModel && runnerModel->time) runnerModel->monthDay = TimeConversion::getMonthDayWithSecond(*runnerModel->time);
+    if (runnerModel && runnerModel->time)
+        runnerModel->monthDay = TimeConversion::getMonthDayWithSecond(*runnerModel->time);
     // 5. Order and titles of the figures (the same in every language).
-    detailKeyArray = {"distance",     "cost_time",  "average_pace", "calorie",       "average_speed",
-                      "max_pace",     "max_altitude", "max_slope",  "rise_distance", "rise_height"};
-    dataNameDic = {{"distance", "总里程"},      {"cost_time", "总耗时"},     {"average_pace", "平均配速"},
-                   {"calorie", "卡路里"},       {"average_speed", "平均时速"}, {"max_pace", "最大配速"},
-                   {"max_altitude", "最高海拔"}, {"max_slope", "最大坡度"},    {"rise_distance", "上升距离"},
+    detailKeyArray = {"distance", "cost_time",    "average_pace", "calorie",       "average_speed",
+                      "max_pace", "max_altitude", "max_slope",    "rise_distance", "rise_height"};
+    dataNameDic = {{"distance", "总里程"},       {"cost_time", "总耗时"},       {"average_pace", "平均配速"},
+                   {"calorie", "卡路里"},        {"average_speed", "平均时速"}, {"max_pace", "最大配速"},
+                   {"max_altitude", "最高海拔"}, {"max_slope", "最大坡度"},     {"rise_distance", "上升距离"},
                    {"rise_height", "上升高度"}};
     msLangInit();
     paceTV->reloadData();
@@ -230,7 +230,8 @@ std::shared_ptr<ui::TableViewCell> ZVPaceViewController::cellForRow(ui::TableVie
         const std::string& key = detailKeyArray[size_t(ip.row)];
         c->nameLabel->setText(dataNameDic.value(key, ""));
         c->dataLabel->setText(detailDic.is_object() && detailDic.contains(key) && detailDic[key].is_string()
-                                  ? detailDic[key].get<std::string>() : std::string());
+                                  ? detailDic[key].get<std::string>()
+                                  : std::string());
         cell = c;
     }
     cell->setBackgroundColor(ip.row % 2 == 0 ? kPaceEvenRow : kPaceOddRow);

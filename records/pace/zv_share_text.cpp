@@ -25,7 +25,8 @@ std::optional<std::string> ZVShareText::formatNumber(const std::string& format, 
         std::string spec = "%";
         while (j < format.size() && std::string("-+ 0#").find(format[j]) != std::string::npos) spec += format[j++];
         size_t digits = 0;
-        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])) && digits < 2) spec += format[j++], ++digits;
+        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])) && digits < 2)
+            spec += format[j++], ++digits;
         if (j < format.size() && format[j] == '.') {
             spec += format[j++];
             digits = 0;

@@ -212,7 +212,8 @@ void ZVRecordReview::paceList() { paceList(nullptr); }
 
 void ZVRecordReview::paceList(MeasuredTrack* measured) {
     if (!runnerModel) return;
-    if (measured && measured->paces && measured->distance == runnerModel->distance && measured->time == runnerModel->time) {
+    if (measured && measured->paces && measured->distance == runnerModel->distance &&
+        measured->time == runnerModel->time) {
         ZVPaceList::takeList(*runnerModel, std::move(*measured->paces));
     } else {
         ZVPaceList::paceList(*runnerModel);
@@ -313,7 +314,9 @@ ui::View* ZVRecordReview::measureView() const {
     return v.get();
 }
 
-Point ZVRecordReview::locationIn(ui::GestureRecognizer& recognizer) const { return recognizer.locationInView(measureView()); }
+Point ZVRecordReview::locationIn(ui::GestureRecognizer& recognizer) const {
+    return recognizer.locationInView(measureView());
+}
 
 double ZVRecordReview::curveWidth() const { return runCurveView ? runCurveView->width() : 0; }
 
@@ -358,18 +361,25 @@ void ZVRecordReview::sliderPan(ui::GestureRecognizer& recognizer) {
         }
         isCurrentDatShow = false;
         auto total = totalRunDataView, shade = slideShadeView, point = pointRunDataView, thumb = slideView;
-        ui::animate(0.3, [point] { if (point) point->setAlpha(0); },
-                    [total, shade, thumb](bool) {
-                        ui::animate(0.5,
-                                    [total, shade, thumb] {
-                                        if (total) total->setAlpha(1);
-                                        if (thumb) thumb->setOrigin({0, 0});
-                                        if (shade) shade->setFrame(Rect::make(0, 0, kSlideInset, shade->height()));
-                                    },
-                                    [shade](bool) {
-                                        ui::animate(0.3, [shade] { if (shade) shade->setAlpha(0); });
-                                    });
+        ui::animate(
+            0.3,
+            [point] {
+                if (point) point->setAlpha(0);
+            },
+            [total, shade, thumb](bool) {
+                ui::animate(
+                    0.5,
+                    [total, shade, thumb] {
+                        if (total) total->setAlpha(1);
+                        if (thumb) thumb->setOrigin({0, 0});
+                        if (shade) shade->setFrame(Rect::make(0, 0, kSlideInset, shade->height()));
+                    },
+                    [shade](bool) {
+                        ui::animate(0.3, [shade] {
+                            if (shade) shade->setAlpha(0);
+                        });
                     });
+            });
         if (mapMgr) mapMgr->removeLocPoint();
     }
 }
@@ -380,14 +390,19 @@ void ZVRecordReview::completeViewLongPress(ui::GestureRecognizer& recognizer) {
     auto total = totalRunDataView, shade = slideShadeView, point = pointRunDataView, thumb = slideView;
     if (state == ui::GestureState::Ended || state == ui::GestureState::Cancelled) {
         MSLOG_INFO("longPressTouchCancel");
-        ui::animate(0.3,
-                    [total, shade, point, thumb] {
-                        if (total) total->setAlpha(1);
-                        if (point) point->setAlpha(0);
-                        if (thumb) thumb->setCenter({kSlideInset, thumb->center().y});
-                        if (shade) shade->setFrame(Rect::make(0, 0, kSlideInset, shade->height()));
-                    },
-                    [shade](bool) { ui::animate(0.3, [shade] { if (shade) shade->setAlpha(0); }); });
+        ui::animate(
+            0.3,
+            [total, shade, point, thumb] {
+                if (total) total->setAlpha(1);
+                if (point) point->setAlpha(0);
+                if (thumb) thumb->setCenter({kSlideInset, thumb->center().y});
+                if (shade) shade->setFrame(Rect::make(0, 0, kSlideInset, shade->height()));
+            },
+            [shade](bool) {
+                ui::animate(0.3, [shade] {
+                    if (shade) shade->setAlpha(0);
+                });
+            });
         if (mapMgr) mapMgr->removeLocPoint();
         return;
     }
@@ -412,8 +427,8 @@ void ZVRecordReview::showPointRunDataWithIndex(long index) {
     const double mile = p.mile.value_or(0);
     long k = mile >= 2 && mile < 1e9 ? static_cast<long>(mile) : 1;
     if (milePaceNameLabel)
-        milePaceNameLabel->setText(
-            MSFormatv(MSLocalizable::shared().localizedStringForKey(MSLocalizedKey("common.record.kmilePace.format")), k));
+        milePaceNameLabel->setText(MSFormatv(
+            MSLocalizable::shared().localizedStringForKey(MSLocalizedKey("common.record.kmilePace.format")), k));
     const long entries = runnerModel->milePaceArray ? static_cast<long>(runnerModel->milePaceArray->size()) : 0;
     if (k >= entries) k = entries - 1;
     double kmPace = 0;
@@ -435,7 +450,8 @@ void ZVRecordReview::addMovePointAnnotationWithPointModel(const ZVPathPointModel
     // narrowed into float locals first (g++ 12 at -O2 dropped the narrowing
     // of a pair of casts made after an intervening call).
     const float lat = static_cast<float>(point.gLatitude ? *point.gLatitude : point.latitude.value_or(0) / 1000000.0);
-    const float lon = static_cast<float>(point.gLongitude ? *point.gLongitude : point.longitude.value_or(0) / 1000000.0);
+    const float lon =
+        static_cast<float>(point.gLongitude ? *point.gLongitude : point.longitude.value_or(0) / 1000000.0);
     mapMgr->removeLocPoint();
     mapMgr->drawLocPoint({lat, lon});
 }

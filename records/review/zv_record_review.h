@@ -80,7 +80,7 @@ public:
     ViewPtr slideView;              // the thumb; its centre is the replay position
     ViewPtr slideShadeView;         // from the panel's left edge to the thumb
     LabelPtr currentPaceLabel, milePaceNameLabel, milePaceLabel, currentTimeLabel, currentAltitudeLabel;
-    LabelPtr altitudeRegionLabel;   // the altitude range of the totals
+    LabelPtr altitudeRegionLabel;                  // the altitude range of the totals
     std::shared_ptr<ZVRunCurveView> runCurveView;  // made by drawSpeedCurve
     // The thumb's pan recogniser (the record screen's `sliderPan` field).
     std::shared_ptr<platform::ui::PanGestureRecognizer> sliderPanGesture;

@@ -41,9 +41,9 @@ public:
     // ---- state
     std::string getUserSportStatUUID;
     std::optional<std::int64_t> totalCnt;
-    std::vector<std::string> weekArray;                           // "MM.dd", oldest first
-    std::map<std::string, std::string> weekDayIdDictionary;       // caption -> "yyyy-MM-dd"
-    std::map<std::string, std::int64_t> dayMileDictionary;        // "yyyy-MM-dd" -> whole metres
+    std::vector<std::string> weekArray;                      // "MM.dd", oldest first
+    std::map<std::string, std::string> weekDayIdDictionary;  // caption -> "yyyy-MM-dd"
+    std::map<std::string, std::int64_t> dayMileDictionary;   // "yyyy-MM-dd" -> whole metres
 
     // ---- views
     std::shared_ptr<platform::ui::ScrollView> scrollView;

@@ -57,8 +57,7 @@ ZVRecordScreenDemoResult ZVFinishRecordScreenUpload(const std::shared_ptr<ZVRide
     if (!options.screenshotPath.empty()) {
         if (platform::render::writeScreenPng(*out.window, options.screenshotPath, options.scale))
             out.screenshotPath = options.screenshotPath;
-        else
-            out.error = "the screen's picture could not be written to " + options.screenshotPath;
+        else out.error = "the screen's picture could not be written to " + options.screenshotPath;
     }
     if (!settled) out.error = "the upload did not finish in time";
     else if (!out.uploaded) out.error = "the server did not take the record";

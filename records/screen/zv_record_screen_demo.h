@@ -15,16 +15,16 @@ class Window;
 }  // namespace platform::ui
 
 struct ZVRecordScreenDemoOptions {
-    std::string screenshotPath;         // PNG; empty: no picture
-    std::optional<double> pausedTime;   // the recorder's paused seconds, when known
-    double timeoutSeconds = 15;         // real seconds to wait for the upload
-    double scale = 2;                   // picture pixels per point
+    std::string screenshotPath;        // PNG; empty: no picture
+    std::optional<double> pausedTime;  // the recorder's paused seconds, when known
+    double timeoutSeconds = 15;        // real seconds to wait for the upload
+    double scale = 2;                  // picture pixels per point
     // The window to show the screen in; empty: a new key window.
     std::shared_ptr<platform::ui::Window> window;
 };
 
 struct ZVRecordScreenDemoResult {
-    bool ok = false;        // shown, uploaded and (when asked) pictured
+    bool ok = false;  // shown, uploaded and (when asked) pictured
     std::string error;
     bool uploaded = false;
     std::optional<double> runnerID;  // the server's id after the upload

@@ -25,8 +25,8 @@
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/window.h"
 #include "recording/maps/map_manager.h"
-#include "records/share/zv_record_share.h"
 #include "records/review/zv_record_review.h"
+#include "records/share/zv_record_share.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -103,8 +103,9 @@ ZVRideRunRecordViewController::ZVRideRunRecordViewController() {
     setClassName(kClassName);
     showModel = kShowNone;
     bindProperty("bNotLuanchPushNotify", bNotLuanchPushNotify_);
-    bindProperty<double>("pausedTime", [this](const double& seconds) { pausedTime = seconds; },
-                         [this] { return pausedTime.value_or(0); });
+    bindProperty<double>(
+        "pausedTime", [this](const double& seconds) { pausedTime = seconds; },
+        [this] { return pausedTime.value_or(0); });
 }
 
 void ZVRideRunRecordViewController::registerScreen() {
@@ -443,7 +444,8 @@ void ZVRideRunRecordViewController::viewWillAppear(bool animated) {
     setNavAndTabStatus(kShowNone);
     if (runnerModel) {
         const double end = runnerModel->time.value_or(0) + runnerModel->costTime.value_or(0);
-        isTodayRecord = TimeConversion::getDayNumWithSecond(platform::now()) == TimeConversion::getDayNumWithSecond(end);
+        isTodayRecord =
+            TimeConversion::getDayNumWithSecond(platform::now()) == TimeConversion::getDayNumWithSecond(end);
     }
     // Back from a screen the share panel opened: the panel is closed.
     if (isPushViewController || (share && share->isPushViewController)) {
@@ -651,7 +653,11 @@ void ZVRideRunRecordViewController::hiddenMoreOptionView() {
     moreOptionShadeView->setHidden(true);
     auto panel = moreOptionView;
     const double H = screenHeight;
-    ui::animate(0.3, [panel] { panel->setAlpha(0); }, [panel, H](bool) { panel->setOrigin({0, H}); });
+    ui::animate(
+        0.3, [panel] { panel->setAlpha(0); },
+        [panel, H](bool) {
+            panel->setOrigin({0, H});
+        });
 }
 
 void ZVRideRunRecordViewController::shareBackViewTapOn() { share->shareBackViewTapOn(); }
@@ -693,9 +699,8 @@ void ZVRideRunRecordViewController::showPaceList() {
     hiddenMoreOptionView();
     if (!runnerModel) return;
     auto page = ui::ScreenFactory::create(
-        kPaceScreenClass, {{"runnerModel", runnerModel},
-                           {"paceArray", runnerModel->milePaceArray},
-                           {"detailDic", paceDetailDic()}});
+        kPaceScreenClass,
+        {{"runnerModel", runnerModel}, {"paceArray", runnerModel->milePaceArray}, {"detailDic", paceDetailDic()}});
     auto* nav = navigationController();
     if (!page || !nav) return;
     nav->pushViewController(page, true);

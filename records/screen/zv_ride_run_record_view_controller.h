@@ -117,9 +117,9 @@ public:
     ButtonPtr shareBtn, backBtn, completeBtn, moreBtn, retryBtn, closeGroupRunBtn;
     ButtonPtr deleteEnsureBtn, deleteCancelBtn;
     // Controls named by the language keys.
-    LabelPtr uploadSuccessTipLabel, uploadFailTipLabel, recordNotNormalTipLabel, chartStartTimaLabel,
-        avgPaceTitleLabel, durationTitleLabel, altitudeChangeTitleLabel, calorieTitleLabel, currentPaceTitleLabel,
-        currentTimeTitleLabel, currentAltitudeTitleLabel, congratulationCmpltChallengeTipLabel, deleteAlertTipLabel;
+    LabelPtr uploadSuccessTipLabel, uploadFailTipLabel, recordNotNormalTipLabel, chartStartTimaLabel, avgPaceTitleLabel,
+        durationTitleLabel, altitudeChangeTitleLabel, calorieTitleLabel, currentPaceTitleLabel, currentTimeTitleLabel,
+        currentAltitudeTitleLabel, congratulationCmpltChallengeTipLabel, deleteAlertTipLabel;
     ButtonPtr getRewardNowBtn, deleteRecordBtn, sendToFriendBtn, showPaceListBtn, moreCancelBtn;
     // The share panel's (made by the share side, texts set here).
     LabelPtr sportLineTitleLabel, shuiyinTitleLabel, puzzleTitleLabel, addPicTipLabel;

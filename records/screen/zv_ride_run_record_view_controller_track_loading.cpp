@@ -74,7 +74,7 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
         bool anyStored = false;  // with at least one point
         ZvRunPointList points;   // the record's window of them
         ZVRecordReview::MeasuredTrack track;
-        std::optional<std::string> detail;     // their upload text, for a record not uploaded
+        std::optional<std::string> detail;  // their upload text, for a record not uploaded
     };
     auto loaded = std::make_shared<Loaded>();
     const auto localId = r.localRunnerID;

@@ -42,7 +42,9 @@ std::string uploadNumberText(double v) {
 }
 
 // A user default that may hold a text or a number, as text.
-std::optional<std::string> uploadDefaultText(const char* key) { return platform::UserDefaults::standard().stringForKey(key); }
+std::optional<std::string> uploadDefaultText(const char* key) {
+    return platform::UserDefaults::standard().stringForKey(key);
+}
 
 // Cancelled here: by a retry or a deletion, which took over.
 bool uploadWasCancelled(const MSBaseResult& result) {
@@ -185,10 +187,10 @@ void ZVRideRunRecordViewController::msReportRunnerInfoFinished(const std::shared
             runDataUploadFailView->setAlpha(1);
             uploadState_ = permanent ? UploadState::Refused : UploadState::Failed;
             retryBtn->setHidden(permanent);
-            uploadFailTipLabel->setText(MSLocalizedString(permanent ? "ZVMaRunRecordViewController.uploadRefused.text"
-                                                                    : "ZVMaRunRecordViewController.uploadFailTipLabel.text"));
-            if (permanent)
-                MSLOG_ERROR("the server refuses the record: %@", result->error->msg.value_or(""));
+            uploadFailTipLabel->setText(MSLocalizedString(permanent
+                                                              ? "ZVMaRunRecordViewController.uploadRefused.text"
+                                                              : "ZVMaRunRecordViewController.uploadFailTipLabel.text"));
+            if (permanent) MSLOG_ERROR("the server refuses the record: %@", result->error->msg.value_or(""));
             if (deleteNext) {
                 if (!uploadUnsettled_) {
                     deleteLocalRunnerData();  // the server has not got it

@@ -53,7 +53,8 @@ const platform::Color kRecordSharePictureBack = platform::Color::rgb255(21, 28, 
 // Drops the last character (one UTF-8 code point) when it is `word`.
 std::string recordShareCutWord(const std::string& name, const std::string& word) {
     if (word.empty() || name.size() <= word.size()) return name;
-    if (name.compare(name.size() - word.size(), word.size(), word) == 0) return name.substr(0, name.size() - word.size());
+    if (name.compare(name.size() - word.size(), word.size(), word) == 0)
+        return name.substr(0, name.size() - word.size());
     return name;
 }
 
@@ -92,10 +93,10 @@ void ZVRecordShare::loadShareOverlay(double height) {
     row(groupImageBackView);
     // A way: a tile with its caption, the caption's text the screen's.
     auto way = [&](ButtonPtr& tile, std::shared_ptr<ui::Label>& caption, int n) {
-        tile = ui::makeButton(Rect::make(third * n + 10, 30, third - 20, 60), platform::Color::white(),
-                              kRecordShareGreen);
-        caption = ui::makeLabel(Rect::make(0, 0, third - 20, 60), 15, platform::Color::white(),
-                                ui::TextAlignment::Center);
+        tile =
+            ui::makeButton(Rect::make(third * n + 10, 30, third - 20, 60), platform::Color::white(), kRecordShareGreen);
+        caption =
+            ui::makeLabel(Rect::make(0, 0, third - 20, 60), 15, platform::Color::white(), ui::TextAlignment::Center);
         caption->userInteractionEnabled = false;
         tile->addSubview(caption);
         shareOptionBackView->addSubview(tile);
@@ -160,10 +161,9 @@ void ZVRecordShare::loadShareOverlay(double height) {
 
 void ZVRecordShare::msLangInit() {
     const std::string p = "ZVMaRunRecordViewController.";
-    for (const auto& [label, name] : {std::pair{sportLineTitleLabel, "sportLineTitleLabel"},
-                                      std::pair{shuiyinTitleLabel, "shuiyinTitleLabel"},
-                                      std::pair{puzzleTitleLabel, "puzzleTitleLabel"},
-                                      std::pair{addPicTipLabel, "addPicTipLabel"}})
+    for (const auto& [label, name] :
+         {std::pair{sportLineTitleLabel, "sportLineTitleLabel"}, std::pair{shuiyinTitleLabel, "shuiyinTitleLabel"},
+          std::pair{puzzleTitleLabel, "puzzleTitleLabel"}, std::pair{addPicTipLabel, "addPicTipLabel"}})
         if (label) label->setText(MSLocalizedString(p + name + ".text"));
     if (startMakeGrouoImageBtn) startMakeGrouoImageBtn->setTitle(MSLocalizedString(p + "startMakeGrouoImageBtn.title"));
 }
@@ -180,15 +180,11 @@ void ZVRecordShare::loadSummaryPanel(double height) {
     // The screen's own reading: whole kilocalories, a fraction cut.
     std::snprintf(kcal, sizeof kcal, "%ld", static_cast<long>(calories));
     const int t = static_cast<int>(cost);
-    if (t < 3600)
-        std::snprintf(time, sizeof time, "%02d:%02d", t / 60, t % 60);
-    else
-        std::snprintf(time, sizeof time, "%d:%02d:%02d", t / 3600, (t % 3600) / 60, t % 60);
+    if (t < 3600) std::snprintf(time, sizeof time, "%02d:%02d", t / 60, t % 60);
+    else std::snprintf(time, sizeof time, "%d:%02d:%02d", t / 3600, (t % 3600) / 60, t % 60);
     const int p = distance > 0.01 ? static_cast<int>(cost / distance * 1000) : 0;
-    if (p > 3600)
-        std::snprintf(pace, sizeof pace, ">60'");
-    else
-        std::snprintf(pace, sizeof pace, "%d'%02d\"", p / 60, p % 60);
+    if (p > 3600) std::snprintf(pace, sizeof pace, ">60'");
+    else std::snprintf(pace, sizeof pace, "%d'%02d\"", p / 60, p % 60);
     const std::pair<std::string, std::string> figures[] = {
         {km, MSLocalizedString("ZVRecordShare.bandDistanceLabel.text")},
         {time, MSLocalizedString("ZVRecordShare.bandDurationLabel.text")},
@@ -220,30 +216,49 @@ void ZVRecordShare::loadSummaryPanel(double height) {
 
 void ZVRecordShare::shareOpen() {
     auto back = shareBackView;
-    ui::animate(0.2, [back] { if (back) back->setAlpha(1); });
+    ui::animate(0.2, [back] {
+        if (back) back->setAlpha(1);
+    });
 }
 
 void ZVRecordShare::shareClose() {
     std::weak_ptr<ZVRecordShare> weak = weak_from_this();
     auto back = shareBackView;
-    ui::animate(0.2, [back] { if (back) back->setAlpha(0); }, [weak](bool) {
-        if (auto self = weak.lock()) self->resetShareStatus();
-    });
+    ui::animate(
+        0.2,
+        [back] {
+            if (back) back->setAlpha(0);
+        },
+        [weak](bool) {
+            if (auto self = weak.lock()) self->resetShareStatus();
+        });
 }
 
 void ZVRecordShare::shareBackViewTapOn() {
     std::weak_ptr<ZVRecordShare> weak = weak_from_this();
     auto back = shareBackView;
-    ui::animate(0.3, [back] { if (back) back->setAlpha(0); }, [weak](bool) {
-        if (auto self = weak.lock()) self->resetShareStatus();
-    });
+    ui::animate(
+        0.3,
+        [back] {
+            if (back) back->setAlpha(0);
+        },
+        [weak](bool) {
+            if (auto self = weak.lock()) self->resetShareStatus();
+        });
 }
 
 void ZVRecordShare::shareClick() {
     auto option = shareOptionBackView, third = shareThirdBackView;
-    ui::animate(0.2, [option] { if (option) option->setAlpha(0); }, [third](bool) {
-        ui::animate(0.3, [third] { if (third) third->setAlpha(1); });
-    });
+    ui::animate(
+        0.2,
+        [option] {
+            if (option) option->setAlpha(0);
+        },
+        [third](bool) {
+            ui::animate(0.3, [third] {
+                if (third) third->setAlpha(1);
+            });
+        });
 }
 
 void ZVRecordShare::resetShareStatus() {
@@ -274,9 +289,10 @@ void ZVRecordShare::pushScreen(const std::string& className,
 
 void ZVRecordShare::openShareVC() {
     reportShareSelect("sportline", 17);
-    pushScreen("ZVOutsideShareViewController", {{"isTodayRecord", isTodayRecord},
-                                                {"mapImage", mergerImage(mapImageWithBasicRunInfoImage(), curveSnapshot())},
-                                                {"runnerModel", runnerModel}});
+    pushScreen("ZVOutsideShareViewController",
+               {{"isTodayRecord", isTodayRecord},
+                {"mapImage", mergerImage(mapImageWithBasicRunInfoImage(), curveSnapshot())},
+                {"runnerModel", runnerModel}});
 }
 
 // ---- pictures
@@ -301,7 +317,8 @@ ZVRecordShare::ImagePtr ZVRecordShare::curveSnapshot() const {
 ZVRecordShare::ImagePtr ZVRecordShare::mapImageWithBasicRunInfoImage() const {
     auto map = mapSnapshot();
     if (!map) return nullptr;
-    auto summary = basicRunInfoBackView ? ZVTools::screenShot(basicRunInfoBackView->bounds(), *basicRunInfoBackView) : nullptr;
+    auto summary =
+        basicRunInfoBackView ? ZVTools::screenShot(basicRunInfoBackView->bounds(), *basicRunInfoBackView) : nullptr;
     platform::gfx::Context ctx(map->size(), 1, true);
     ctx.fillRect(Rect::make(0, 0, map->size().width, map->size().height), kRecordSharePictureBack);
     ctx.drawImage(*map, Rect::make(0, 0, map->size().width, map->size().height));
@@ -393,9 +410,16 @@ void ZVRecordShare::shareGroupImage() {
     if (firstImageView) firstImageView->image = snapshot;
     if (firstDeleteBtn) firstDeleteBtn->setHidden(true);
     auto option = shareOptionBackView, group = groupImageBackView;
-    ui::animate(0.2, [option] { if (option) option->setAlpha(0); }, [group](bool) {
-        ui::animate(0.3, [group] { if (group) group->setAlpha(1); });
-    });
+    ui::animate(
+        0.2,
+        [option] {
+            if (option) option->setAlpha(0);
+        },
+        [group](bool) {
+            ui::animate(0.3, [group] {
+                if (group) group->setAlpha(1);
+            });
+        });
 }
 
 void ZVRecordShare::secondImageAdd() {
@@ -416,8 +440,9 @@ void ZVRecordShare::cameraClick() {
 }
 
 void ZVRecordShare::openGetPicFileMenu() {
-    auto sheet = ui::ActionSheet::make("", {}, MSLocalizedString("common.cancel"), "",
-                                       {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
+    auto sheet =
+        ui::ActionSheet::make("", {}, MSLocalizedString("common.cancel"), "",
+                              {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
     std::weak_ptr<ZVRecordShare> weak = weak_from_this();
     sheet->tag = 0;
     sheet->onClicked = [weak](ui::ActionSheet& s, int index) {
@@ -457,8 +482,8 @@ void ZVRecordShare::imagePickerDidFinishPickingMedia(platform::photos::ImagePick
                                                      const platform::photos::PickedMedia& media) {
     if (media.mediaType != platform::photos::kMediaTypeImage || !media.originalImage) {
         // The picker stays open for another choice.
-        ui::AlertView::make(MSLocalizedString("photo.notChoosePic.title"), MSLocalizedString("photo.pleaseChoosePic.msg"), {},
-                            MSLocalizedString("common.ok"))
+        ui::AlertView::make(MSLocalizedString("photo.notChoosePic.title"),
+                            MSLocalizedString("photo.pleaseChoosePic.msg"), {}, MSLocalizedString("common.ok"))
             ->show();
         return;
     }
@@ -470,8 +495,8 @@ void ZVRecordShare::imagePickerDidFinishPickingMedia(platform::photos::ImagePick
 
 void ZVRecordShare::didFinishPickingMedia(const std::string& mediaType, ImagePtr image) {
     if (mediaType != "public.image" || !image) {
-        ui::AlertView::make(MSLocalizedString("photo.notChoosePic.title"), MSLocalizedString("photo.pleaseChoosePic.msg"), {},
-                            MSLocalizedString("common.ok"))
+        ui::AlertView::make(MSLocalizedString("photo.notChoosePic.title"),
+                            MSLocalizedString("photo.pleaseChoosePic.msg"), {}, MSLocalizedString("common.ok"))
             ->show();
         return;
     }
@@ -537,10 +562,8 @@ void ZVRecordShare::getPositionName() {
     // The geocoder works in GCJ-02; the track is in its map provider's datum.
     // A record without a provider is shown on Baidu, so its points are BD-09.
     const double sdk = runnerModel && runnerModel->locationSdk ? *runnerModel->locationSdk : 0;
-    if (sdk == 0)
-        at = platform::location::bd09ToGcj02(at);
-    else if (sdk < 0)
-        at = platform::location::wgs84ToGcj02(at);
+    if (sdk == 0) at = platform::location::bd09ToGcj02(at);
+    else if (sdk < 0) at = platform::location::wgs84ToGcj02(at);
     search = std::make_shared<platform::maps::AMapSearch>();
     search->delegate = std::static_pointer_cast<platform::maps::AMapSearchDelegate>(shared_from_this());
     search->reGeocodeSearch({at, true});

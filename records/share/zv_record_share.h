@@ -162,8 +162,8 @@ private:
 // helper's picture-and-text entry. Empty: nothing is shared.
 struct ZVRecordShareEntry {
     using Share = std::function<void(const std::shared_ptr<platform::ui::ViewController>& screen,
-                                      std::shared_ptr<platform::gfx::Image> image, const std::string& text,
-                                      const std::string& url)>;
+                                     std::shared_ptr<platform::gfx::Image> image, const std::string& text,
+                                     const std::string& url)>;
     static ZVHookFor<Share>& socialShare();
     static void setSocialShare(Share share) { socialShare() = std::move(share); }
 };

@@ -38,8 +38,8 @@ ZVCalendarData ZVCalendarData::initRunnerArrayWithArray(const ZVRunModelList& re
         out.tableDayIdDictionary[id] = std::to_string(offset);
         rowsBefore += static_cast<std::int64_t>(group.size());
     }
-    out.calendarMonth = out.logic->reloadCalendarView(records.back()->time.value_or(0),
-                                                      records.front()->time.value_or(0), 0, now);
+    out.calendarMonth =
+        out.logic->reloadCalendarView(records.back()->time.value_or(0), records.front()->time.value_or(0), 0, now);
     for (std::size_t s = 0; s < out.calendarMonth.size(); ++s) {
         auto& page = out.calendarMonth[s];
         for (std::size_t i = 0; i < page.size(); ++i) {
@@ -48,7 +48,8 @@ ZVCalendarData ZVCalendarData::initRunnerArrayWithArray(const ZVRunModelList& re
             char id[32];
             std::snprintf(id, sizeof id, "%lu-%02lu-%02lu", day.year, day.month, day.day);
             day.dayID = id;
-            out.collectionPositionDictionary[day.dayID] = platform::ui::IndexPath{static_cast<int>(s), static_cast<int>(i)};
+            out.collectionPositionDictionary[day.dayID] =
+                platform::ui::IndexPath{static_cast<int>(s), static_cast<int>(i)};
             auto d = out.distanceDictionary.find(day.dayID);
             day.distance = d == out.distanceDictionary.end() ? 0 : static_cast<double>(d->second);
             auto c = out.costTimeDictionary.find(day.dayID);

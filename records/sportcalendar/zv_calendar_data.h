@@ -17,7 +17,7 @@ struct ZVCalendarData {
     static constexpr double kRowHeight = 65;
 
     ZVRunModelList sortedArray;
-    std::vector<ZVRunModelList> runArray;            // day groups, newest day first
+    std::vector<ZVRunModelList> runArray;  // day groups, newest day first
     std::vector<std::int64_t> dayRunMileArray;
     std::map<std::string, std::int64_t> distanceDictionary;
     std::map<std::string, std::int64_t> costTimeDictionary;

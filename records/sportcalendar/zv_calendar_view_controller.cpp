@@ -52,14 +52,14 @@ ZVNewRunnerCell::ZVNewRunnerCell() : ui::TableViewCell(ui::TableViewCellStyle::D
     alertIV = ui::make<ui::View>(Rect::make(196, 6, 14, 14));
     alertIV->setBackgroundColor(Color::rgb255(255, 160, 0));
     for (auto v : std::vector<std::shared_ptr<ui::View>>{monthDayLabel, distanceLabel, typeLabel, speedLabel,
-                                                          costTimeLabel, alertIV})
+                                                         costTimeLabel, alertIV})
         addSubview(v);
 }
 
 void ZVNewRunnerCell::refreshUIWithRunnerModel(const ZVRunModel& model) {
     monthDayLabel->setText(MSFormatv("%@", TimeConversion::getDayTimeWithSecond(model.time.value_or(0))));
     const float m = static_cast<float>(model.distance.value_or(0));
-    const char* key = m >= 100000.0f ? "common.distance3.format"
+    const char* key = m >= 100000.0f  ? "common.distance3.format"
                       : m >= 10000.0f ? "common.distance2.format"
                                       : "common.distance4.format";
     ui::AttributedString text(MSFormatv(MSLocalizedString(key), static_cast<double>(m / 1000.0f)),
@@ -158,8 +158,8 @@ void ZVCalendarViewController::buildViews() {
     root->addSubview(week);
 
     const Rect gridFrame = Rect::make(0, 88, W, G);
-    collectionView = std::make_shared<ui::CollectionView>(gridFrame,
-                                                          std::make_shared<CalendarMonthCollectionViewLayout>(gridFrame));
+    collectionView =
+        std::make_shared<ui::CollectionView>(gridFrame, std::make_shared<CalendarMonthCollectionViewLayout>(gridFrame));
     collectionView->setBackgroundColor(kCalendarBack);
     collectionView->registerCell(CalendarDayCell::kReuseIdentifier,
                                  [W] { return std::make_shared<CalendarDayCell>(Rect::make(0, 0, W / 7, 45)); });
@@ -324,7 +324,8 @@ int ZVCalendarViewController::numberOfItems(ui::CollectionView&, int section) {
 
 std::shared_ptr<ui::CollectionViewCell> ZVCalendarViewController::cellForItem(ui::CollectionView& cv,
                                                                               const ui::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<CalendarDayCell>(cv.dequeueReusableCell(CalendarDayCell::kReuseIdentifier, ip));
+    auto cell =
+        std::dynamic_pointer_cast<CalendarDayCell>(cv.dequeueReusableCell(CalendarDayCell::kReuseIdentifier, ip));
     if (cell)
         cell->setModel(data.calendarMonth[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)]);
     return cell;
@@ -341,10 +342,12 @@ int ZVCalendarViewController::numberOfRows(ui::TableView&, int section) {
 }
 
 std::shared_ptr<ui::TableViewCell> ZVCalendarViewController::cellForRow(ui::TableView& table, const ui::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<ZVNewRunnerCell>(table.dequeueReusableCell(ZVNewRunnerCell::kReuseIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<ZVNewRunnerCell>(table.dequeueReusableCell(ZVNewRunnerCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<ZVNewRunnerCell>();
     cell->selectionStyle = ui::TableViewCellSelectionStyle::None;
-    cell->refreshUIWithRunnerModel(*data.runArray[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)]);
+    cell->refreshUIWithRunnerModel(
+        *data.runArray[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)]);
     return cell;
 }
 

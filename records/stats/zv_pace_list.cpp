@@ -116,7 +116,9 @@ ZVPaceList::List ZVPaceList::listOf(const ZVPathPointList& pts, const std::optio
         const std::int64_t dt = last - paceListSeconds(pts[W]->time);
         // No time over the partial kilometre is an infinite speed: pace 0.
         std::int64_t pace = 0;
-        if (dt != 0) pace = static_cast<std::int64_t>(std::trunc(1000.0 / (static_cast<double>(rest) / static_cast<double>(dt))));
+        if (dt != 0)
+            pace =
+                static_cast<std::int64_t>(std::trunc(1000.0 / (static_cast<double>(rest) / static_cast<double>(dt))));
         auto tail = std::make_shared<ZVRunSpeedModel>();
         tail->costTime = static_cast<double>(last - T);
         tail->distance = totalDistance;

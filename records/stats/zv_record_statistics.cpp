@@ -256,7 +256,8 @@ void ZVRecordStatistics::speedPassOf(const ZVPathPointList& pts, Pass& pass, std
         const double step = measured[i + 1];
         const double dt = p1.time.value_or(0) - p0.time.value_or(0);
         // A step of under a second (also a repeated or backward time) counts as one.
-        v = v * static_cast<double>(kStatsOldWeight) + (step / std::max(dt, 1.0)) * static_cast<double>(kStatsNewWeight);
+        v = v * static_cast<double>(kStatsOldWeight) +
+            (step / std::max(dt, 1.0)) * static_cast<double>(kStatsNewWeight);
         speeds.push_back(static_cast<float>(v));
         p1.pace = v > kStatsMinPaceSpeed ? std::trunc(1000 / v) : 0.0;
     }

@@ -128,9 +128,9 @@ public:
 
     // Where a share goes: screen, picture, title, text, link (empty: none),
     // share type. Filled by the wiring with the share service.
-    using Share = std::function<void(const std::shared_ptr<platform::ui::ViewController>&,
-                                     std::shared_ptr<platform::gfx::Image>, const std::string& title,
-                                     const std::string& text, const std::string& url, int shareType)>;
+    using Share =
+        std::function<void(const std::shared_ptr<platform::ui::ViewController>&, std::shared_ptr<platform::gfx::Image>,
+                           const std::string& title, const std::string& text, const std::string& url, int shareType)>;
     static ZVHookFor<Share>& socialShare();
     static void setSocialShare(Share share) { socialShare() = std::move(share); }
 

@@ -21,7 +21,8 @@ std::shared_ptr<gfx::Image> weekArtMarker(const Color& c) {
     g.setFillColor(c);
     g.fillRect(Rect::make(6, 0, 52, 30));
     g.fillRect(Rect::make(0, 6, 64, 18));
-    for (auto [x, y] : {std::pair{0.0, 0.0}, {52.0, 0.0}, {0.0, 18.0}, {52.0, 18.0}}) g.fillEllipse(Rect::make(x, y, 12, 12));
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {52.0, 0.0}, {0.0, 18.0}, {52.0, 18.0}})
+        g.fillEllipse(Rect::make(x, y, 12, 12));
     g.beginPath();
     g.moveTo({25, 29});
     g.lineTo({39, 29});

@@ -95,9 +95,13 @@ ZVHealthWeekModel ZVHealthWeekModel::initWithDic(const Json& dic) {
 
 ZVHealthWeekTexts::Grade ZVHealthWeekTexts::gradeFor(std::int64_t score, std::size_t index) {
     const bool even = index % 2 == 0;
-    if (score >= 52) return even ? Grade{"太牛了", "高处不胜寒，不要太拼命哦"} : Grade{"32个赞", "太赞啦，偶尔也要注意休息哦"};
-    if (score >= 28) return even ? Grade{"优秀", "优秀是一种习惯，下周也要保持哦"} : Grade{"棒棒的", "非常好，要继续保持哈"};
-    if (score >= 4) return even ? Grade{"良好", "听起来好凄凉，下周把它变成优秀吧"} : Grade{"不错哦", "继续努力，下周要更上一层楼哦"};
+    if (score >= 52)
+        return even ? Grade{"太牛了", "高处不胜寒，不要太拼命哦"} : Grade{"32个赞", "太赞啦，偶尔也要注意休息哦"};
+    if (score >= 28)
+        return even ? Grade{"优秀", "优秀是一种习惯，下周也要保持哦"} : Grade{"棒棒的", "非常好，要继续保持哈"};
+    if (score >= 4)
+        return even ? Grade{"良好", "听起来好凄凉，下周把它变成优秀吧"}
+                    : Grade{"不错哦", "继续努力，下周要更上一层楼哦"};
     return even ? Grade{"要加油哦", "脂肪又多了一些，下周要动起来哦"} : Grade{"懒虫", "别灰心，下周要破茧成蝶哦"};
 }
 
@@ -221,7 +225,7 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
     calorieRatioLabel = ui::makeLabel(Rect::make(w - 20 - 105, 30, 75, 44), Font::systemFont(35), kWeekPageText);
     unitLabel = ui::makeLabel(Rect::make(w - 20 - 30, 48, 24, 20), Font::systemFont(13), kWeekPageGrey);
     for (auto v : std::vector<std::shared_ptr<ui::View>>{calCaption, calorieLabel, rankCaption, calorieRankLabel,
-                                                          calorieFoodImageView, calorieRatioLabel, unitLabel})
+                                                         calorieFoodImageView, calorieRatioLabel, unitLabel})
         calorieBackView->addSubview(v);
     contentView->addSubview(calorieBackView);
 
@@ -246,7 +250,8 @@ void ZVHealthWeekContentViewController::viewDidLoad() {
 
     noDataView =
         ui::makeLabel(Rect::make(0, 64, w, h - 64), Font::systemFont(15), kWeekPageGrey, ui::TextAlignment::Center);
-    std::static_pointer_cast<ui::Label>(noDataView)->setText(MSLocalizedString("ZVHealthWeekContentViewController.noData.text"));
+    std::static_pointer_cast<ui::Label>(noDataView)
+        ->setText(MSLocalizedString("ZVHealthWeekContentViewController.noData.text"));
     noDataView->setHidden(true);
     root->addSubview(noDataView);
     layoutReport();
@@ -313,7 +318,7 @@ void ZVHealthWeekContentViewController::viewDidAppear(bool animated) {
 
 void ZVHealthWeekContentViewController::updateShareTitle() {
     shareBtn->setTitle(MSLocalizedString(ZVHealthWeekTexts::rewardTakenToday() ? "common.share.noicon.title"
-                                                                                 : "common.share.mustGetReward.title"));
+                                                                               : "common.share.mustGetReward.title"));
 }
 
 void ZVHealthWeekContentViewController::msBindHttpNotifycation() {
@@ -333,7 +338,8 @@ void ZVHealthWeekContentViewController::msGetUserWeekFinished(const std::shared_
         contentSV->setHidden(false);
         noDataView->setHidden(true);
         if (!result->data.is_null())
-            refreshViewWithHealthWeekModel(std::make_shared<ZVHealthWeekModel>(ZVHealthWeekModel::initWithDic(result->data)));
+            refreshViewWithHealthWeekModel(
+                std::make_shared<ZVHealthWeekModel>(ZVHealthWeekModel::initWithDic(result->data)));
     } else {
         contentSV->setHidden(true);
         noDataView->setHidden(false);
@@ -389,7 +395,8 @@ void ZVHealthWeekContentViewController::refreshViewWithHealthWeekModel(std::shar
         *f.labelWidth = weekPageTextWidth(f.label->text(), 27);
         const auto barFrame = f.bar->frame();
         const double available = f.back->width() - barFrame.origin.x - 20;
-        *f.barWidth = std::clamp(available / f.full * amount, barFrame.size.height, std::max(available, barFrame.size.height));
+        *f.barWidth =
+            std::clamp(available / f.full * amount, barFrame.size.height, std::max(available, barFrame.size.height));
         f.bar->setFrame(Rect::make(barFrame.origin.x, barFrame.origin.y, *f.barWidth, barFrame.size.height));
         f.bar->layer().cornerRadius = barFrame.size.height / 2;
     }
@@ -416,7 +423,9 @@ void ZVHealthWeekContentViewController::hangleTable() {
     if (!model->daysSteps.is_null()) handleWalkTable();
 }
 
-void ZVHealthWeekContentViewController::handleRunTable() { drawDayTable(*runTableBackView, model->daysDistances, false); }
+void ZVHealthWeekContentViewController::handleRunTable() {
+    drawDayTable(*runTableBackView, model->daysDistances, false);
+}
 
 void ZVHealthWeekContentViewController::handleWalkTable() { drawDayTable(*walkTableBackView, model->daysSteps, true); }
 

@@ -92,7 +92,8 @@ void ZVHealthWeekPagerController::viewDidLoad() {
     backBtn->setTitle("<");
     backBtn->setTitleColor(Color::rgb255(51, 51, 51));
     ui::addTarget(*backBtn, weak, &ZVHealthWeekPagerController::goBack);
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{waitView, noDataLabel, mTitleLabel, backBtn}) root->addSubview(v);
+    for (auto v : std::vector<std::shared_ptr<ui::View>>{waitView, noDataLabel, mTitleLabel, backBtn})
+        root->addSubview(v);
 }
 
 void ZVHealthWeekPagerController::viewWillAppear(bool animated) {
@@ -102,8 +103,8 @@ void ZVHealthWeekPagerController::viewWillAppear(bool animated) {
         noDataLabel->setHidden(true);
         view()->bringSubviewToFront(waitView.get());
         startLoadingAnimation();
-        ZVUserInstance::sportMgr()->getUserWeekOfMid(kCountMid, ZVDataSolver::getUserWeekWithUserId(
-                                                                    std::to_string(weekPagerUserId()), 0));
+        ZVUserInstance::sportMgr()->getUserWeekOfMid(
+            kCountMid, ZVDataSolver::getUserWeekWithUserId(std::to_string(weekPagerUserId()), 0));
     }
     view()->bringSubviewToFront(mTitleLabel.get());
     view()->bringSubviewToFront(backBtn.get());
@@ -168,9 +169,11 @@ void ZVHealthWeekPagerController::jumpToLastIndex() {
 void ZVHealthWeekPagerController::hiddenWaitView() {
     auto wait = waitView;
     auto weak = weakAs<ZVHealthWeekPagerController>();
-    ui::animate(0.2, [wait] { wait->setAlpha(0); }, [weak](bool) {
-        if (auto self = weak.lock()) self->endLoadingAnimation();
-    });
+    ui::animate(
+        0.2, [wait] { wait->setAlpha(0); },
+        [weak](bool) {
+            if (auto self = weak.lock()) self->endLoadingAnimation();
+        });
 }
 
 std::shared_ptr<ui::View> ZVHealthWeekPagerController::viewForTabAtIndex(ViewPagerController&, std::size_t index) {
@@ -288,7 +291,8 @@ void ZVHealthWeekPagerController::shareToDynamic() {
     const std::int64_t uid = weekPagerUserId();
     const std::string digest = *md5;
     QiniuSimpleUploaderWrapper::signedQiniuSimpleUploader(
-        uid, 0, digest, "shuiyin", [weak, withoutLink, path, uid, digest](std::shared_ptr<QiniuSimpleUploaderWrapper> up) {
+        uid, 0, digest, "shuiyin",
+        [weak, withoutLink, path, uid, digest](std::shared_ptr<QiniuSimpleUploaderWrapper> up) {
             auto self = weak.lock();
             if (!self) return;
             if (!up || !up->photoId) {
@@ -318,8 +322,8 @@ void ZVHealthWeekPagerController::uploadFailed(const std::string&, const platfor
 void ZVHealthWeekPagerController::uploadDynamicTopicWithPicId(const std::string& picId) {
     startLoadingAnimation();
     ZVUserInstance::circleMgr()->addDynamicTopicOfMid(
-        kCirclePostMid, ZVDataSolver::addDynamicTopicWithUserId(std::to_string(weekPagerUserId()), nullptr, nullptr,
-                                                               picId, 1));
+        kCirclePostMid,
+        ZVDataSolver::addDynamicTopicWithUserId(std::to_string(weekPagerUserId()), nullptr, nullptr, picId, 1));
 }
 
 void ZVHealthWeekPagerController::msAddDynamicTopicFinished(const std::shared_ptr<MSBaseResult>& result) {
@@ -349,7 +353,8 @@ void ZVHealthWeekPagerController::shareWithThirdparty() {
         MSLOG_WARNING("weekly report: no share service");
         return;
     }
-    share(sharedController(), shareImage, "Zelvo健康周报", "一起来Zelvo，建立你自己的健康周报吧！", shareUrl.value_or(""), 1);
+    share(sharedController(), shareImage, "Zelvo健康周报", "一起来Zelvo，建立你自己的健康周报吧！",
+          shareUrl.value_or(""), 1);
 }
 
 void ZVHealthWeekPagerController::shareFinish() {
@@ -374,8 +379,8 @@ void ZVHealthWeekPagerController::msDrawShareRewardFinished(const std::shared_pt
             shareReward = 0;
             // Only the server's answer says there is no reward today; a check
             // that never reached it, or whose session had expired, decides nothing.
-            if (!(result->error && (result->error->isTransportFailure() ||
-                                    result->error->httpError == MSHttpCodeTokenTimeout)))
+            if (!(result->error &&
+                  (result->error->isTransportFailure() || result->error->httpError == MSHttpCodeTokenTimeout)))
                 platform::UserDefaults::standard().setString(
                     ZVHealthWeekTexts::rewardDayKey(), std::to_string(TimeConversion::numberFromDate(platform::now())));
         }
@@ -391,8 +396,7 @@ void ZVHealthWeekPagerController::shareOK() {
 
 void ZVHealthWeekPagerController::drawShareRewardShow() {
     const Json rewards = {{"re_title", "分享了周报记录\n获得红包一个"}, {"re_after_title", ""}};
-    auto popup = ui::ScreenFactory::create(kRewardScreenClass, {{"rewardsDic", rewards},
-                                                                {"rewardType", 2},
-                                                                {"shareSouce", std::string("周报")}});
+    auto popup = ui::ScreenFactory::create(
+        kRewardScreenClass, {{"rewardsDic", rewards}, {"rewardType", 2}, {"shareSouce", std::string("周报")}});
     ZVControllerAnimationMgr::presentWithDownSpring(*this, std::move(popup));
 }

@@ -108,15 +108,16 @@ ZVMonthRunCell::ZVMonthRunCell() : ui::TableViewCell(ui::TableViewCellStyle::Def
     runDayBackView = ui::make<ui::View>(Rect::make(64, 14, 246, 76));
     sLine = ui::make<ui::View>(Rect::make(0, 97, 320, 0.5));
     sLine->setBackgroundColor(Color::white(1, 0.08));
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{monthLabel, distanceLabel, dayLabel, paceLabel,
-                                                          runDayBackView, sLine})
+    for (auto v :
+         std::vector<std::shared_ptr<ui::View>>{monthLabel, distanceLabel, dayLabel, paceLabel, runDayBackView, sLine})
         addSubview(v);
 }
 
 std::string ZVMonthRunCell::getPaceWithPaceTime(std::int64_t pace) {
     if (pace <= 0) return MSLocalizedString("common.pace.min.text");
     if (pace > 3600) return MSLocalizedString("common.pace.max.text");
-    return MSFormatv(MSLocalizedString("common.pace.format"), static_cast<long>(pace / 60), static_cast<long>(pace % 60));
+    return MSFormatv(MSLocalizedString("common.pace.format"), static_cast<long>(pace / 60),
+                     static_cast<long>(pace % 60));
 }
 
 Color ZVMonthRunCell::getDistanceColorWithDistance(double d) {
@@ -138,8 +139,8 @@ float ZVMonthRunCell::getGradeWithDistance(double d) {
         double below;
         float grade;
     };
-    static const Step kSteps[] = {{2000, 0.1f},  {5000, 0.25f},  {10000, 0.4f}, {15000, 0.5f},
-                                  {20000, 0.6f}, {21100, 0.7f},  {25000, 0.75f}, {30000, 0.8f},
+    static const Step kSteps[] = {{2000, 0.1f},   {5000, 0.25f}, {10000, 0.4f},  {15000, 0.5f},
+                                  {20000, 0.6f},  {21100, 0.7f}, {25000, 0.75f}, {30000, 0.8f},
                                   {35000, 0.85f}, {40000, 0.9f}, {42200, 0.95f}};
     for (const auto& s : kSteps)
         if (d < s.below) return s.grade;
@@ -148,7 +149,8 @@ float ZVMonthRunCell::getGradeWithDistance(double d) {
 
 void ZVMonthRunCell::refreshUIWithTimeRunModel(const ZVTimeRunModel& m) {
     monthLabel->setText(MSFormatv(MSLocalizedString("common.date.month2.format"), static_cast<long>(m.time)));
-    distanceLabel->setText(MSFormatv(MSLocalizedString("common.distance5.format"), static_cast<int>(m.distance / 1000)));
+    distanceLabel->setText(
+        MSFormatv(MSLocalizedString("common.distance5.format"), static_cast<int>(m.distance / 1000)));
     dayLabel->setText(MSFormatv(MSLocalizedString("common.date.day.format"), static_cast<long>(m.runCnt)));
     const auto pace = m.distance == 0 ? 0 : static_cast<std::int64_t>(m.costTime / m.distance * 1000);
     paceLabel->setText(getPaceWithPaceTime(pace));
@@ -194,7 +196,9 @@ void ZVMonthRunCell::drawRunDayViewWithTimeRunModel(const ZVTimeRunModel& m) {
 
 void ZVYearRecordViewController::setShareSink(ShareSink sink) { yearShareSink() = std::move(sink); }
 
-void ZVYearRecordViewController::registerScreen() { ui::ScreenFactory::registerClass<ZVYearRecordViewController>(kClassName); }
+void ZVYearRecordViewController::registerScreen() {
+    ui::ScreenFactory::registerClass<ZVYearRecordViewController>(kClassName);
+}
 
 void ZVYearRecordViewController::viewDidLoad() {
     ZVBaseViewController::viewDidLoad();
@@ -212,8 +216,8 @@ void ZVYearRecordViewController::viewDidLoad() {
     ui::addTarget(*shareBtn, weak, &ZVYearRecordViewController::shareClick);
     yearScrollView = ui::make<ui::ScrollView>(Rect::make(0, 64, w, h - 64));
     yearScrollView->pagingEnabled = true;
-    yearScrollView->delegate = std::static_pointer_cast<ui::ScrollViewDelegate>(
-        std::static_pointer_cast<ui::TableViewDelegate>(weak.lock()));
+    yearScrollView->delegate =
+        std::static_pointer_cast<ui::ScrollViewDelegate>(std::static_pointer_cast<ui::TableViewDelegate>(weak.lock()));
     waitView = ui::make<ui::View>(Rect::make(0, 64, w, h - 64));
     waitView->setBackgroundColor(Color::rgb255(42, 42, 59));
     for (auto v : std::vector<std::shared_ptr<ui::View>>{back, yearTitle, shareBtn, yearScrollView, waitView})
@@ -246,8 +250,14 @@ void ZVYearRecordViewController::viewDidAppear(bool animated) {
         auto pager = yearScrollView;
         const double w = view()->width();
         const double cw = pager->contentSize().width;
-        ui::animate(1, [pager, cw, w] { pager->setContentOffset({cw - 1.5 * w, 0}); },
-                    [pager, cw, w](bool) { ui::animate(0.5, [pager, cw, w] { pager->setContentOffset({cw - w, 0}); }); });
+        ui::animate(
+            1,
+            [pager, cw, w] {
+                pager->setContentOffset({cw - 1.5 * w, 0});
+            },
+            [pager, cw, w](bool) { ui::animate(0.5, [pager, cw, w] {
+                                       pager->setContentOffset({cw - w, 0});
+                                   }); });
     }
 }
 
@@ -274,15 +284,16 @@ void ZVYearRecordViewController::initView() {
         auto header = ui::make<ui::View>(Rect::make(0, 0, w, 46));
         header->setBackgroundColor(Color::rgb255(42, 42, 59));
         auto atYear = ui::makeLabel(Rect::make(8, 5, 100, 10), Font::systemFont(9), kYearGrey);
-        atYear->setText(MSFormatv(MSLocalizedString("ZVYearRecordViewController.runAtYear.format"), static_cast<long>(year.time)));
+        atYear->setText(
+            MSFormatv(MSLocalizedString("ZVYearRecordViewController.runAtYear.format"), static_cast<long>(year.time)));
         auto daysTitle = ui::makeLabel(Rect::make(w / 2 - 10, 5, 60, 10), Font::systemFont(9), kYearGrey);
         daysTitle->setText(MSLocalizedString("ZVYearRecordViewController.runDays.title"));
         auto dist = ui::makeLabel(Rect::make(8, 23, 100, 22), Font::systemFont(18), Color::white());
         dist->setAttributedText(
             yearSplitText(MSFormatv(MSLocalizedString("common.distance2.format"), year.distance / 1000.0), 18, 15, 2));
         auto days = ui::makeLabel(Rect::make(w / 2 - 10, 23, 100, 22), Font::systemFont(18), Color::white());
-        days->setAttributedText(
-            yearSplitText(MSFormatv(MSLocalizedString("common.date.day.format"), static_cast<long>(year.runCnt)), 18, 15, 1));
+        days->setAttributedText(yearSplitText(
+            MSFormatv(MSLocalizedString("common.date.day.format"), static_cast<long>(year.runCnt)), 18, 15, 1));
         for (auto l : {atYear, daysTitle, dist, days}) header->addSubview(l);
         table->setTableHeaderView(header);
         yearScrollView->addSubview(table);
@@ -293,7 +304,8 @@ void ZVYearRecordViewController::initView() {
 
 void ZVYearRecordViewController::showYearTitle(std::size_t index) {
     if (index >= runArray.size()) return;
-    yearTitle->setText(MSFormatv(MSLocalizedString("common.date.year.format"), static_cast<long>(runArray[index]->time)));
+    yearTitle->setText(
+        MSFormatv(MSLocalizedString("common.date.year.format"), static_cast<long>(runArray[index]->time)));
 }
 
 int ZVYearRecordViewController::numberOfRows(ui::TableView& table, int) {
@@ -302,7 +314,8 @@ int ZVYearRecordViewController::numberOfRows(ui::TableView& table, int) {
     return 0;
 }
 
-std::shared_ptr<ui::TableViewCell> ZVYearRecordViewController::cellForRow(ui::TableView& table, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> ZVYearRecordViewController::cellForRow(ui::TableView& table,
+                                                                          const ui::IndexPath& ip) {
     auto cell = std::dynamic_pointer_cast<ZVMonthRunCell>(table.dequeueReusableCell(ZVMonthRunCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<ZVMonthRunCell>();
     cell->selectionStyle = ui::TableViewCellSelectionStyle::None;

@@ -44,7 +44,10 @@ public:
     explicit ZVRunBar(const platform::Rect& frame);
     ZVRunBar(const platform::Rect& frame, const platform::Color& fillColor);
     void setGrade(float grade);
-    void setBarColor(const platform::Color& c) { barColor = c; hasBarColor = true; }
+    void setBarColor(const platform::Color& c) {
+        barColor = c;
+        hasBarColor = true;
+    }
     float grade = 0;
     platform::Color barColor = platform::Color::rgb255(0, 255, 0);
     bool hasBarColor = false;

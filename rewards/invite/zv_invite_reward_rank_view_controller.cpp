@@ -97,10 +97,9 @@ void ZVInviteRewardCell::refreshWithModel(const ZVInviteRewardModel& model) {
     nicknameLabel->setText(model.nickName);
     inviteNumberLabel->setText(MSFormatv(MSLocalizedString("ZVInviteRewardCell.invte.format"),
                                          std::to_string(model.inviteFriendNumber.value_or(0))));
-    rewardLabel->setText(model.inviteReward
-                             ? MSFormatv(MSLocalizedString("ZVInviteRewardCell.getReward.format"),
-                                         static_cast<double>(*model.inviteReward) / 100.0)
-                             : std::string(ZVMoney::kUnreadable));
+    rewardLabel->setText(model.inviteReward ? MSFormatv(MSLocalizedString("ZVInviteRewardCell.getReward.format"),
+                                                        static_cast<double>(*model.inviteReward) / 100.0)
+                                            : std::string(ZVMoney::kUnreadable));
     const std::string rank = model.inviteRank ? std::to_string(*model.inviteRank) : "";
     const auto chars = static_cast<std::int64_t>(std::max<std::size_t>(1, ui::utf16Length(rank)));
     if (chars != length_) {

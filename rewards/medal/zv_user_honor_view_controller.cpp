@@ -56,9 +56,9 @@ void ZVUserHonorViewController::loadView() {
     backBtn->setTitle("‹");
     if (auto* t = backBtn->titleLabel()) t->font = platform::Font::systemFont(34);
     ui::addTarget(*backBtn, weakAs<ZVUserHonorViewController>(), &ZVUserHonorViewController::goBack);
-    honorSC = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{
-        MSLocalizedString("ZVUserHonorViewController.owned.title"),
-        MSLocalizedString("ZVUserHonorViewController.notOwned.title")});
+    honorSC = std::make_shared<ui::SegmentedControl>(
+        std::vector<std::string>{MSLocalizedString("ZVUserHonorViewController.owned.title"),
+                                 MSLocalizedString("ZVUserHonorViewController.notOwned.title")});
     honorSC->setFrame(Rect::make((W - 180) / 2, 27, 180, 30));
     honorSC->layer().borderColor = Color::white();
     honorSC->layer().borderWidth = 1;
@@ -160,7 +160,7 @@ ZVHonorList ZVUserHonorViewController::honorArrayWithStatus(std::int64_t status)
 }
 
 std::shared_ptr<ui::ImageView> ZVUserHonorViewController::medalPicture(const ZVHonorModel& m, bool owned,
-                                                                      const Rect& frame) {
+                                                                       const Rect& frame) {
     const auto& names = owned ? honorColorSmallDic : honorBlackSmallDic;
     auto it = names.find(honorKeyOf(m));
     auto view = std::make_shared<ui::ImageView>();
@@ -175,14 +175,13 @@ std::shared_ptr<ui::ImageView> ZVUserHonorViewController::medalPicture(const ZVH
     view->setFrame(Rect::make(frame.origin.x + (w - 94) / 2, frame.origin.y, 94, 96));
     view->contentMode = ui::ContentMode::ScaleAspectFit;
     std::weak_ptr<ui::ImageView> weak = view;
-    platform::widgets::setImageWithUrl(
-        *view, m.iconThumbUrl.value_or(""), ui::imageNamed("medal_loading_s"),
-        [weak, owned](const platform::widgets::ImageLoadResult& r) {
-            auto v = weak.lock();
-            if (!v) return;
-            if (!r.image) v->image = ui::imageNamed("medal_fail_s");
-            else if (!owned) v->image = platform::gfx::grayscale(*r.image);
-        });
+    platform::widgets::setImageWithUrl(*view, m.iconThumbUrl.value_or(""), ui::imageNamed("medal_loading_s"),
+                                       [weak, owned](const platform::widgets::ImageLoadResult& r) {
+                                           auto v = weak.lock();
+                                           if (!v) return;
+                                           if (!r.image) v->image = ui::imageNamed("medal_fail_s");
+                                           else if (!owned) v->image = platform::gfx::grayscale(*r.image);
+                                       });
     return view;
 }
 
@@ -243,7 +242,8 @@ void ZVUserHonorViewController::handleHonorInfo() {
     }
     const std::size_t owned = honorHasGetArray.size(), t = honorCanGetArray.size();
     for (std::size_t i = 0; i < t; ++i) {
-        auto cell = ui::make<ui::View>(Rect::make(w * static_cast<double>(i % c), static_cast<double>(i / c) * kRowPitch, w, 120));
+        auto cell = ui::make<ui::View>(
+            Rect::make(w * static_cast<double>(i % c), static_cast<double>(i / c) * kRowPitch, w, 120));
         auto picture = medalPicture(*honorCanGetArray[i], false, Rect::make(0, 0, w, 96));
         picture->tag = kCollectTag + static_cast<int>(i);
         addMedalTap(*picture, owned + i);
@@ -256,10 +256,13 @@ void ZVUserHonorViewController::handleHonorInfo() {
         button->tag = kCollectTag + static_cast<int>(i);
         auto weak = weakAs<ZVUserHonorViewController>();
         const int index = static_cast<int>(i);
-        button->addTarget([weak, index](ui::Control&) {
-            if (auto self = weak.lock()) self->getMedalClick(index);
-        }, ui::ControlEventTouchUpInside);
-        for (const std::shared_ptr<ui::View>& v : std::initializer_list<std::shared_ptr<ui::View>>{picture, label, button})
+        button->addTarget(
+            [weak, index](ui::Control&) {
+                if (auto self = weak.lock()) self->getMedalClick(index);
+            },
+            ui::ControlEventTouchUpInside);
+        for (const std::shared_ptr<ui::View>& v :
+             std::initializer_list<std::shared_ptr<ui::View>>{picture, label, button})
             cell->addSubview(v);
         noGetContentView->addSubview(cell);
     }
@@ -269,8 +272,12 @@ void ZVUserHonorViewController::handleHonorInfo() {
     const double b = t > 0 ? static_cast<double>((t - 1) / cols) * kRowPitch + kRowPitch : 0;
     for (std::size_t i = 0; i < honorInGetArray.size(); ++i) {
         Rect frame;
-        if (i < f) frame = Rect::make(w * static_cast<double>((t + i) % cols), static_cast<double>((t + i) / cols) * kRowPitch, w, 96);
-        else frame = Rect::make(w * static_cast<double>((t + i) % cols), b + static_cast<double>((i - f) / cols) * kRowPitch + 10, w, 96);
+        if (i < f)
+            frame = Rect::make(w * static_cast<double>((t + i) % cols), static_cast<double>((t + i) / cols) * kRowPitch,
+                               w, 96);
+        else
+            frame = Rect::make(w * static_cast<double>((t + i) % cols),
+                               b + static_cast<double>((i - f) / cols) * kRowPitch + 10, w, 96);
         auto picture = medalPicture(*honorInGetArray[i], false, frame);
         picture->tag = kProgressTag + static_cast<int>(i);
         addMedalTap(*picture, owned + t + i);
@@ -295,7 +302,8 @@ void ZVUserHonorViewController::operateUserHonorFinish(const std::shared_ptr<MSB
     endLoadingAnimation();
     if (!tickets_.take(result, kCollect) || !result->success || !drawModel) return;
     drawModel->status = ZVHonorModel::kOwned;
-    UserModel::shareUserModel()->medalNum = static_cast<std::int64_t>(honorArrayWithStatus(ZVHonorModel::kOwned).size());
+    UserModel::shareUserModel()->medalNum =
+        static_cast<std::int64_t>(honorArrayWithStatus(ZVHonorModel::kOwned).size());
     auto popup = ui::ScreenFactory::create(kHonorUnlockedClass, {{"model", std::any(drawModel)}});
     if (!popup) {
         handleHonorInfo();
@@ -313,9 +321,10 @@ void ZVUserHonorViewController::operateUserHonorFinish(const std::shared_ptr<MSB
 
 void ZVUserHonorViewController::openMedal(std::size_t orderIndex) {
     if (orderIndex >= honorOrderArray->size()) return;
-    auto detail = ui::ScreenFactory::create(kHonorDetailClass, {{"honorModel", std::any((*honorOrderArray)[orderIndex])},
-                                                                {"honorArray", std::any(honorOrderArray)},
-                                                                {"showIndex", std::any(static_cast<int>(orderIndex))}});
+    auto detail =
+        ui::ScreenFactory::create(kHonorDetailClass, {{"honorModel", std::any((*honorOrderArray)[orderIndex])},
+                                                      {"honorArray", std::any(honorOrderArray)},
+                                                      {"showIndex", std::any(static_cast<int>(orderIndex))}});
     if (detail && navigationController()) navigationController()->pushViewController(detail, true);
 }
 

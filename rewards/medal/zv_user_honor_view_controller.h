@@ -68,7 +68,8 @@ public:
 private:
     enum Request : int { kLoad = 1, kCollect = 2 };
     void drawPage(platform::ui::View& page, std::size_t medals, double& height);
-    std::shared_ptr<platform::ui::ImageView> medalPicture(const ZVHonorModel& m, bool owned, const platform::Rect& frame);
+    std::shared_ptr<platform::ui::ImageView> medalPicture(const ZVHonorModel& m, bool owned,
+                                                          const platform::Rect& frame);
     void addMedalTap(platform::ui::View& view, std::size_t orderIndex);
 
     ZVRequestTickets tickets_;

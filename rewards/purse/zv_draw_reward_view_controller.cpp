@@ -1,6 +1,5 @@
 #include "rewards/purse/zv_draw_reward_view_controller.h"
 
-#include "foundation/util/zv_money.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_request_keys.h"
 #include "api/managers/zv_sport_mgr.h"
@@ -8,6 +7,7 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/user/user_model.h"
+#include "foundation/util/zv_money.h"
 #include "platform/runtime/json.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
@@ -321,9 +321,8 @@ void ZVDrawRewardViewController::drawRewardClick() {
     auto sport = ZVUserInstance::sportMgr();
     switch (drawStyle_) {
         case kPhone:
-            sport->applyDrawRewardToPhoneOfMid(
-                mid, keyed(ZVDataSolver::applyDrawRewardPhoneStyleWithUserID(userId, selectMoney, phoneTF->text(),
-                                                                             drawCash)));
+            sport->applyDrawRewardToPhoneOfMid(mid, keyed(ZVDataSolver::applyDrawRewardPhoneStyleWithUserID(
+                                                        userId, selectMoney, phoneTF->text(), drawCash)));
             break;
         case kAlipay:
             sport->applyDrawRewardToAlipayOfMid(
@@ -331,9 +330,8 @@ void ZVDrawRewardViewController::drawRewardClick() {
                          userId, selectMoney, alipayAccountTF->text(), alipayNameTF->text(), drawCash)));
             break;
         default:
-            sport->applyDrawRewardToQQOfMid(
-                mid, keyed(ZVDataSolver::applyDrawRewardQQStyleWithUserID(userId, selectMoney, qqNumTF->text(),
-                                                                          drawCash)));
+            sport->applyDrawRewardToQQOfMid(mid, keyed(ZVDataSolver::applyDrawRewardQQStyleWithUserID(
+                                                     userId, selectMoney, qqNumTF->text(), drawCash)));
     }
     allRequirementReady();
     startLoadingAnimation();

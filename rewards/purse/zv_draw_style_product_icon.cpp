@@ -17,8 +17,8 @@ void ZVDrawStyleViewController::msBindHttpNotifycation() {
 }
 
 void ZVDrawStyleViewController::getProductIcon() {
-    ZVUserInstance::mallMgr()->getProductOfMid(kProductIconMid,
-                                               ZVDataSolver::getProductIconWithUserID(UserModel::shareUserModel()->userID));
+    ZVUserInstance::mallMgr()->getProductOfMid(
+        kProductIconMid, ZVDataSolver::getProductIconWithUserID(UserModel::shareUserModel()->userID));
 }
 
 void ZVDrawStyleViewController::msGetProductIconFinished(const MSBaseResult& result) {

@@ -1,9 +1,9 @@
 #include "rewards/purse/zv_purse_cells.h"
 
-#include "foundation/util/zv_money.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/util/time_conversion.h"
+#include "foundation/util/zv_money.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/window.h"
 #include "platform/widgets/refresh.h"

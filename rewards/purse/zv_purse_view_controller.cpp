@@ -1,6 +1,5 @@
 #include "rewards/purse/zv_purse_view_controller.h"
 
-#include "foundation/util/zv_money.h"
 #include "api/kit/ms_base_result.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
@@ -8,6 +7,7 @@
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/user/user_model.h"
+#include "foundation/util/zv_money.h"
 #include "platform/net/url.h"
 #include "platform/runtime/json.h"
 #include "platform/runtime/run_loop.h"
@@ -50,11 +50,12 @@ std::string pursePartnerPage() {
     while (!host.empty() && host.back() == '/') host.pop_back();
     if (host.empty()) return "";
     using Field = platform::net::QueryField;
-    const std::string back = platform::net::withQueryFields(host + "/my/investment/", {Field::set("use_jumpkey", "true")});
+    const std::string back =
+        platform::net::withQueryFields(host + "/my/investment/", {Field::set("use_jumpkey", "true")});
     return platform::net::withQueryFields(
-        host + "/us/register", {Field::set("redirect_uri", back), Field::set("use_jumpkey", "true"),
-                                Field::set("from", "wechat"),
-                                Field::set("refid", platform::Settings::shared().text("purse.partner_refid", ""))});
+        host + "/us/register",
+        {Field::set("redirect_uri", back), Field::set("use_jumpkey", "true"), Field::set("from", "wechat"),
+         Field::set("refid", platform::Settings::shared().text("purse.partner_refid", ""))});
 }
 
 }  // namespace

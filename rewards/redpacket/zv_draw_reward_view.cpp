@@ -34,8 +34,8 @@ void ZVDrawRewardView::build() {
     ui::addTarget(*drawRewardBtn, weakAs<ZVDrawRewardView>(), &ZVDrawRewardView::drawRewardClick);
     drawCloseBtn = ZVRedPacketLook::closeButton(packet.size.width);
     ui::addTarget(*drawCloseBtn, weakAs<ZVDrawRewardView>(), &ZVDrawRewardView::drawRewardCancel);
-    for (const std::shared_ptr<ui::View>& c : std::initializer_list<std::shared_ptr<ui::View>>{
-             drawRewardTipLabel, drawRewardBtn, drawCloseBtn})
+    for (const std::shared_ptr<ui::View>& c :
+         std::initializer_list<std::shared_ptr<ui::View>>{drawRewardTipLabel, drawRewardBtn, drawCloseBtn})
         drawRewardBackView->addSubview(c);
     addSubview(drawRewardBackView);
 
@@ -86,8 +86,9 @@ void ZVDrawRewardView::rewardGetClick() { fadeOut(true); }
 void ZVDrawRewardView::rewardGetCancel() { fadeOut(true); }
 
 void ZVDrawRewardView::showOpened(const std::optional<std::int64_t>& fen) {
-    rewardLabel->setText(fen ? MSFormatv(MSLocalizedString("drawRewardView.rewardLabel.format"), ZVRedPacketLook::yuan(*fen))
-                             : std::string(ZVMoney::kUnreadable));
+    rewardLabel->setText(
+        fen ? MSFormatv(MSLocalizedString("drawRewardView.rewardLabel.format"), ZVRedPacketLook::yuan(*fen))
+            : std::string(ZVMoney::kUnreadable));
     auto weak = weakAs<ZVDrawRewardView>();
     ui::animate(
         kFadeSeconds,

@@ -158,13 +158,14 @@ void ZVNewUserRewardView::makeStartControl(const Rect& frame) {
     picture->contentMode = ui::ContentMode::ScaleToFill;
     if (!picture->image) {
         const double side = std::min(frame.size.width, frame.size.height);
-        auto disc = ui::make<ui::View>(Rect::make((frame.size.width - side) / 2, (frame.size.height - side) / 2, side, side));
+        auto disc =
+            ui::make<ui::View>(Rect::make((frame.size.width - side) / 2, (frame.size.height - side) / 2, side, side));
         disc->setBackgroundColor(Color::rgb255(255, 200, 40));
         disc->layer().cornerRadius = side / 2;
         disc->layer().borderWidth = 3;
         disc->layer().borderColor = Color::rgb255(249, 242, 207);
-        auto text = ui::makeLabel(disc->bounds(), platform::Font::boldSystemFont(22), boardColor(),
-                                  ui::TextAlignment::Center);
+        auto text =
+            ui::makeLabel(disc->bounds(), platform::Font::boldSystemFont(22), boardColor(), ui::TextAlignment::Center);
         text->setText("抽奖");
         disc->addSubview(text);
         picture->addSubview(disc);

@@ -37,8 +37,8 @@ public:
 class ZVRewardGridView : public platform::ui::View {
 public:
     struct Style {
-        bool ring;             // entries around the centre (start control inside) or row by row
-        double stepSeconds;    // one highlight step
+        bool ring;               // entries around the centre (start control inside) or row by row
+        double stepSeconds;      // one highlight step
         int landingsBeforeStop;  // landings on the known prize that pass before it stops
         bool startControl;
     };

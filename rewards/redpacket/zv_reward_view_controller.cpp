@@ -136,7 +136,8 @@ void ZVRewardViewController::buildInterface() {
     rewardGetLabel = ZVRedPacketLook::panelText(Rect::make(20, 76, 240, 24), 15);
     saveToAccountLabel = ZVRedPacketLook::panelText(Rect::make(20, 102, 240, 22), 13);
     saveToAccountLabel->textColor = Color::white().withAlpha(0.75);
-    for (const auto& l : {rewardContentLabel, yuanLabel, rewardGetLabel, saveToAccountLabel}) rewardMoneyView->addSubview(l);
+    for (const auto& l : {rewardContentLabel, yuanLabel, rewardGetLabel, saveToAccountLabel})
+        rewardMoneyView->addSubview(l);
     rewardOpenLabel = ZVRedPacketLook::panelText(Rect::make(20, 96, 240, 90), 34);
     rewardOpenLabel->font = platform::Font::boldSystemFont(34);
     rewardOpenLabel->textColor = ZVRedPacketLook::gold();
@@ -222,15 +223,15 @@ void ZVRewardViewController::handleRewardDicInfo() {
     }
     if (!chooseRewardView) {
         const auto panel = selectRewardBackView->bounds().size;
-        chooseRewardView = ZVNewUserRewardView::initWithFrame(
-            Rect::make((panel.width - kRouletteSize[0]) / 2, (panel.height - kRouletteSize[1]) / 2 + 30,
-                       kRouletteSize[0], kRouletteSize[1]));
+        chooseRewardView = ZVNewUserRewardView::initWithFrame(Rect::make((panel.width - kRouletteSize[0]) / 2,
+                                                                         (panel.height - kRouletteSize[1]) / 2 + 30,
+                                                                         kRouletteSize[0], kRouletteSize[1]));
         selectRewardBackView->addSubview(chooseRewardView);
         chooseRewardView->delegate = weakAs<ZVRewardViewController>();
     }
     reNews = dic.is_object() && dic.contains("re_news") && dic["re_news"].is_array() ? dic["re_news"] : Json::array();
-    reNewsType =
-        dic.is_object() && dic.contains("re_news_type") && dic["re_news_type"].is_array() ? dic["re_news_type"] : Json::array();
+    reNewsType = dic.is_object() && dic.contains("re_news_type") && dic["re_news_type"].is_array() ? dic["re_news_type"]
+                                                                                                   : Json::array();
     std::vector<std::string> texts;
     for (const Json& t : reNews) texts.push_back(t.is_string() ? t.get<std::string>() : t.dump());
     chooseRewardView->showWithRewardArray(texts);
@@ -243,7 +244,8 @@ void ZVRewardViewController::viewDidDisappear(bool animated) {
     if (isReAfterClick && rewardType != kNotDrawnReward && !guideInfo.is_null()) center.post(kRewardAfter, guideInfo);
     else center.post(kRewardAfter);
     // A big red packet from the list asks for a rating however it is closed.
-    if (rewardType == kNotDrawnReward && isBigReward) platform::Application::shared().openURL(MSAppKit::ownAppStoreURL());
+    if (rewardType == kNotDrawnReward && isBigReward)
+        platform::Application::shared().openURL(MSAppKit::ownAppStoreURL());
 }
 
 // ---- drawing
@@ -277,8 +279,10 @@ void ZVRewardViewController::drawReward() {
 void ZVRewardViewController::applyGuide(const Json& guide) {
     guideInfo = guide.is_object() ? guide : Json();
     if (guideInfo.is_null()) return;
-    if (guideInfo.contains("title") && guideInfo["title"].is_string()) reAfterTitle->setText(guideInfo["title"].get<std::string>());
-    if (guideInfo.contains("but") && guideInfo["but"].is_string()) rewardOpenAfterBtn->setTitle(guideInfo["but"].get<std::string>());
+    if (guideInfo.contains("title") && guideInfo["title"].is_string())
+        reAfterTitle->setText(guideInfo["title"].get<std::string>());
+    if (guideInfo.contains("but") && guideInfo["but"].is_string())
+        rewardOpenAfterBtn->setTitle(guideInfo["but"].get<std::string>());
 }
 
 void ZVRewardViewController::showAmount(const std::optional<std::int64_t>& fen) {
@@ -310,10 +314,11 @@ bool ZVRewardViewController::showPrize(const Json& data) {
 
 void ZVRewardViewController::openAfter(const std::shared_ptr<ui::View>& leaving, double delay) {
     auto weak = weakAs<ZVRewardViewController>();
-    ui::animate(kPanelFadeOut, delay, 0, [leaving] { leaving->setAlpha(0); },
-                [weak](bool) {
-                    if (auto self = weak.lock()) fade(self->rewardOpenBackView, 1, kOpenedFadeIn);
-                });
+    ui::animate(
+        kPanelFadeOut, delay, 0, [leaving] { leaving->setAlpha(0); },
+        [weak](bool) {
+            if (auto self = weak.lock()) fade(self->rewardOpenBackView, 1, kOpenedFadeIn);
+        });
 }
 
 void ZVRewardViewController::msDrawNewRewardFinished(const std::shared_ptr<MSBaseResult>& result) {
@@ -344,9 +349,9 @@ void ZVRewardViewController::msDrawNewRewardFinished(const std::shared_ptr<MSBas
             const std::string sender = platform::Settings::shared().text("rewards.rating_sender", "reward_popup");
             using Field = platform::net::QueryField;
             guideInfo = {{"param", platform::net::withQueryFields(
-                                       "zelvo://openparam", {Field::set("app_key_open_from", sender),
-                                                             Field::set("app_key_open_to_tab", "0"),
-                                                             Field::set("app_key_open_to_tab_param", "appstore")})}};
+                                       "zelvo://openparam",
+                                       {Field::set("app_key_open_from", sender), Field::set("app_key_open_to_tab", "0"),
+                                        Field::set("app_key_open_to_tab_param", "appstore")})}};
         }
         openAfter(drawRewardBackView, 0);
         defaults.setBool(userKey("is_get_first_reward_%@", userModel_ ? userModel_->userID : Json()), true);

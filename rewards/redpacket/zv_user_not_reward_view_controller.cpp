@@ -44,7 +44,8 @@ ZVUserNotRewardCell::ZVUserNotRewardCell() : ui::TableViewCell(ui::TableViewCell
     rewardTitle->adjustsFontSizeToFitWidth = true;
     rewardTitle->minimumScaleFactor = 0.7;
     contentBeforeLabel = ui::makeLabel(Rect::make(15, 36, 40, 20), 13, grey);
-    contentNumberLabel = ui::makeLabel(Rect::make(55, 33, 60, 24), platform::Font::boldSystemFont(17), ZVRedPacketLook::red());
+    contentNumberLabel =
+        ui::makeLabel(Rect::make(55, 33, 60, 24), platform::Font::boldSystemFont(17), ZVRedPacketLook::red());
     contentAfterLabel = ui::makeLabel(Rect::make(115, 36, 60, 20), 13, grey);
     drawRewardBtn = ui::makeButton(Rect::make(W - 85, 16, 70, 32), Color::rgb255(51, 51, 51));
     drawRewardBtn->layer().borderWidth = 1;
@@ -99,9 +100,7 @@ void ZVUserNotRewardCell::layoutContent() {
     }
 }
 
-void ZVUserNotRewardCell::drawReward() {
-    platform::NotificationCenter::defaultCenter().post(kDrawNotification, model);
-}
+void ZVUserNotRewardCell::drawReward() { platform::NotificationCenter::defaultCenter().post(kDrawNotification, model); }
 
 // ---- the list
 
@@ -155,9 +154,10 @@ void ZVUserNotRewardViewController::msBind() {
     rewardTabelView->userInteractionEnabled = true;
     auto& center = platform::NotificationCenter::defaultCenter();
     auto weak = weakAs<ZVUserNotRewardViewController>();
-    center.addObserver(observerOwner(), ZVUserNotRewardCell::kDrawNotification, [weak](const platform::Notification& n) {
-        if (auto self = weak.lock()) self->drawRewardWithModel(n.objectAs<ZVNotRewardModel>());
-    });
+    center.addObserver(observerOwner(), ZVUserNotRewardCell::kDrawNotification,
+                       [weak](const platform::Notification& n) {
+                           if (auto self = weak.lock()) self->drawRewardWithModel(n.objectAs<ZVNotRewardModel>());
+                       });
     center.addObserver(observerOwner(), "NTF_MGR_DRAW_REWARD_FINISH", [weak](const platform::Notification&) {
         if (auto self = weak.lock()) self->getUserNotReward();
     });
@@ -187,7 +187,7 @@ int ZVUserNotRewardViewController::numberOfRows(ui::TableView&, int) {
 }
 
 std::shared_ptr<ui::TableViewCell> ZVUserNotRewardViewController::cellForRow(ui::TableView& table,
-                                                                            const ui::IndexPath& ip) {
+                                                                             const ui::IndexPath& ip) {
     auto cell = std::dynamic_pointer_cast<ZVUserNotRewardCell>(
         table.dequeueReusableCell(ZVUserNotRewardCell::kReuseIdentifier, ip));
     const auto& list = ZVUserInstance::walletMgr()->notRewardArray();
@@ -208,10 +208,11 @@ void ZVUserNotRewardViewController::drawRewardWithModel(const std::shared_ptr<ZV
     Json rewards = {{"re_title", MSFormatv("参加%@\n获得红包一个", name)}, {"re_after_title", ""}};
     if (model->reType) rewards["re_type"] = *model->reType;
     if (model->groupRunID) rewards["re_group_run_id"] = *model->groupRunID;
-    auto popup = ui::ScreenFactory::create(ZVRewardViewController::kClassName,
-                                           {{"rewardsDic", std::any(rewards)},
-                                            {"rewardType", std::any(static_cast<int>(ZVRewardViewController::kNotDrawnReward))},
-                                            {"shareSouce", std::any(name)}});
+    auto popup =
+        ui::ScreenFactory::create(ZVRewardViewController::kClassName,
+                                  {{"rewardsDic", std::any(rewards)},
+                                   {"rewardType", std::any(static_cast<int>(ZVRewardViewController::kNotDrawnReward))},
+                                   {"shareSouce", std::any(name)}});
     ZVControllerAnimationMgr::presentWithDownSpring(*this, std::move(popup));
 }
 

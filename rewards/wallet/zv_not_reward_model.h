@@ -21,7 +21,7 @@ public:
     unsigned type = kDailyChallenge;
     std::optional<std::int64_t> reType;
     std::optional<std::int64_t> groupRunID;
-    std::optional<double> distance;  // metres ("day", "team")
+    std::optional<double> distance;         // metres ("day", "team")
     std::optional<std::int64_t> yinhuaCnt;  // stamps won ("yinhua")
-    std::string teamName;  // "team"
+    std::string teamName;                   // "team"
 };

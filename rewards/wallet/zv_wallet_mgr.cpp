@@ -1,6 +1,6 @@
 // The wallet manager's totals and deal pages.
-#include "foundation/util/zv_money.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
+#include "foundation/util/zv_money.h"
 
 #include "api/dao/zv_wallet_nwdao.h"
 #include "api/kit/ms_base_result.h"

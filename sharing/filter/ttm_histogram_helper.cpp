@@ -17,7 +17,8 @@ TTMHistogram TTMHistogramHelper::computeHistogramForImage(const platform::gfx::I
     return out;
 }
 
-std::shared_ptr<platform::gfx::Image> TTMHistogramHelper::generateHistogramImageFromDataImage(const TTMHistogram& histogram) {
+std::shared_ptr<platform::gfx::Image> TTMHistogramHelper::generateHistogramImageFromDataImage(
+    const TTMHistogram& histogram) {
     const int w = std::max<int>(1, static_cast<int>(histogram.bins.size()));
     auto picture = std::make_shared<platform::gfx::Image>(w, kDisplayHeight, 1, true);
     std::uint8_t* px = picture->data();

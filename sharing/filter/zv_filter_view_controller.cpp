@@ -2,7 +2,6 @@
 
 #include "api/kit/ms_base_result.h"
 #include "api/upload/qiniu_simple_uploader_wrapper.h"
-#include "sharing/share/zv_share_user.h"
 #include "foundation/kit/ms_file_kit.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "sharing/share/zv_share_pictures.h"
+#include "sharing/share/zv_share_user.h"
 #include "sharing/watermark/zv_watermark_share_view_controller.h"
 
 namespace ui = platform::ui;
@@ -141,7 +141,9 @@ void ZVFilterViewController::buildViews() {
     resultBackView->addSubview(masks->logoImageView);
     masks->mainView = root;
     auto closePanel = std::make_shared<ui::TapGestureRecognizer>();
-    closePanel->addTarget([weak](ui::GestureRecognizer&) { if (auto s = weak.lock()) s->hiddenDuang(); });
+    closePanel->addTarget([weak](ui::GestureRecognizer&) {
+        if (auto s = weak.lock()) s->hiddenDuang();
+    });
     resultBackView->addGestureRecognizer(closePanel);
     resultBackView->userInteractionEnabled = true;
 
@@ -155,7 +157,8 @@ void ZVFilterViewController::buildViews() {
     masks->watermarkSV->setAlpha(0);
     arrowDownBtn = ui::makeButton(Rect::make(w - 36, 88, 32, 8));
     ui::addTarget(*arrowDownBtn, weak, &ZVFilterViewController::arrowDownClick);
-    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{filterSV, masks->watermarkSV, arrowDownBtn}) duangBackView->addSubview(v);
+    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{filterSV, masks->watermarkSV, arrowDownBtn})
+        duangBackView->addSubview(v);
 
     filterBtn = ui::makeButton(Rect::make(w / 2 - 110, h - 50, 100, 40));
     watermarkBtn = ui::makeButton(Rect::make(w / 2 + 10, h - 50, 100, 40));
@@ -164,8 +167,8 @@ void ZVFilterViewController::buildViews() {
 
     waitView = std::make_shared<ui::View>(Rect::make(0, 64, w, h - 64));
     waitView->setBackgroundColor(kFilterBack);
-    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{resultBackView, backBtn, completeBtn, mTitleLabel, duangBackView,
-                                                          filterBtn, watermarkBtn, waitView})
+    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{resultBackView, backBtn, completeBtn, mTitleLabel,
+                                                         duangBackView, filterBtn, watermarkBtn, waitView})
         root->addSubview(v);
     showPanelButtons();
 }
@@ -209,10 +212,8 @@ void ZVFilterViewController::initImageSV() {
     const double r = watermarkType == kWatermarkFitness ? static_cast<double>(0.7f) : static_cast<double>(1.3333334f);
     Rect f = resultBackView->frame();
     const double w = f.width(), h = f.height();
-    if (h < w * r)
-        f = Rect::make((screenWidth - h / r) / 2, f.y(), h / r, h);
-    else
-        f = Rect::make(f.x(), (screenHeight - 160 - w * r) / 2 + 64, w, w * r);
+    if (h < w * r) f = Rect::make((screenWidth - h / r) / 2, f.y(), h / r, h);
+    else f = Rect::make(f.x(), (screenHeight - 160 - w * r) / 2 + 64, w, w * r);
     resultBackView->setFrame(f);
     imageSV->setFrame(resultBackView->bounds());
     const double photoW = watermarkImage ? watermarkImage->size().width : 1;
@@ -263,9 +264,8 @@ void ZVFilterViewController::handleFilter() {
         names.push_back(list.substr(start, comma - start));
         start = comma + 1;
     }
-    const double t = filterImage && filterImage->size().width > 0
-                         ? filterImage->size().height * 60 / filterImage->size().width
-                         : 80;
+    const double t =
+        filterImage && filterImage->size().width > 0 ? filterImage->size().height * 60 / filterImage->size().width : 80;
     auto weak = weakAs<ZVFilterViewController>();
     for (std::size_t i = 0; i < names.size(); ++i) {
         auto tile = std::make_shared<ui::View>(Rect::make(10 + 70.0 * static_cast<double>(i), 4, 60, 80));
@@ -274,7 +274,9 @@ void ZVFilterViewController::handleFilter() {
         tile->accessibilityIdentifier = "filter-" + std::to_string(i);
         auto tap = std::make_shared<ui::TapGestureRecognizer>();
         const int tag = tile->tag;
-        tap->addTarget([weak, tag](ui::GestureRecognizer&) { if (auto s = weak.lock()) s->setImageStyle(tag); });
+        tap->addTarget([weak, tag](ui::GestureRecognizer&) {
+            if (auto s = weak.lock()) s->setImageStyle(tag);
+        });
         tile->addGestureRecognizer(tap);
         auto preview = std::make_shared<ui::ImageView>(Rect::make(0, (80 - t) / 2, 60, t));
         const int look = i < looks().size() ? looks()[i] : 0;
@@ -284,7 +286,8 @@ void ZVFilterViewController::handleFilter() {
         name->setText(names[i]);
         tile->addSubview(name);
         auto overlay = std::make_shared<ui::View>(Rect::make(0, 0, 60, 80));
-        overlay->setBackgroundColor(static_cast<int>(i) == chooseFilterIndex ? kFilterGreen.withAlpha(0.3) : Color::clear());
+        overlay->setBackgroundColor(static_cast<int>(i) == chooseFilterIndex ? kFilterGreen.withAlpha(0.3)
+                                                                             : Color::clear());
         overlay->userInteractionEnabled = false;
         tile->addSubview(overlay);
         filterSV->addSubview(tile);
@@ -300,9 +303,8 @@ void ZVFilterViewController::setImageStyle(int tag) {
 void ZVFilterViewController::setImageStyleWithSelectIndex() {
     for (const auto& tile : filterSV->subviews())
         if (!tile->subviews().empty())
-            tile->subviews().back()->setBackgroundColor(tile->tag == chooseFilterIndex + kFilterTagBase
-                                                            ? kFilterGreen.withAlpha(0.3)
-                                                            : Color::clear());
+            tile->subviews().back()->setBackgroundColor(
+                tile->tag == chooseFilterIndex + kFilterTagBase ? kFilterGreen.withAlpha(0.3) : Color::clear());
     const auto index = static_cast<std::size_t>(std::max(0, chooseFilterIndex));
     currentType = index < looks().size() ? looks()[index] : 0;
     // The full photo takes the look only when one is chosen.

@@ -15,9 +15,9 @@
 #include "platform/cloudupload/simple_uploader.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
+#include "sharing/watermark/zv_watermark_masks.h"
 #include "shell/base/zv_base_view_controller.h"
 #include "shell/web/zv_web_view_controller.h"
-#include "sharing/watermark/zv_watermark_masks.h"
 
 class MSBaseResult;
 class QiniuSimpleUploaderWrapper;

@@ -41,8 +41,8 @@ void ZVDrawMedalViewController::loadView() {
     medalImageView = std::make_shared<ui::ImageView>();
     medalImageView->setFrame(Rect::make((w - 170) / 2, 40, 170, 170));
     medalImageView->contentMode = ui::ContentMode::ScaleAspectFit;
-    congratulationsLabel = ui::makeLabel(Rect::make(10, 225, w - 20, 50), 17, Color::rgb255(51, 51, 51),
-                                         ui::TextAlignment::Center);
+    congratulationsLabel =
+        ui::makeLabel(Rect::make(10, 225, w - 20, 50), 17, Color::rgb255(51, 51, 51), ui::TextAlignment::Center);
     congratulationsLabel->numberOfLines = 0;
     shareBtn = ui::makeButton(Rect::make(40, 290, w - 80, 42));
     shareBtn->setBackgroundColor(kPopupGreen);
@@ -51,8 +51,8 @@ void ZVDrawMedalViewController::loadView() {
     closeBtn->setTitle("×");
     if (auto* t = closeBtn->titleLabel()) t->font = platform::Font::systemFont(28);
     ui::addTarget(*closeBtn, weakAs<ZVDrawMedalViewController>(), &ZVDrawMedalViewController::closeWindow);
-    for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{medalImageView, congratulationsLabel, shareBtn,
-                                                                          closeBtn})
+    for (const auto& v :
+         std::initializer_list<std::shared_ptr<ui::View>>{medalImageView, congratulationsLabel, shareBtn, closeBtn})
         windowView->addSubview(v);
     root->addSubview(windowView);
 }

@@ -17,8 +17,8 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/remote_image.h"
 #include "records/weekreport/zv_health_week.h"
-#include "sharing/medalcard/zv_medal_share_mgr.h"
 #include "rewards/medal/zv_medal_image_table.h"
+#include "sharing/medalcard/zv_medal_share_mgr.h"
 #include "sharing/share/zv_umeng_helper.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
@@ -32,17 +32,19 @@ constexpr int kShareRewardType = 2;
 bool ZVMedalShareScreen::shareRewardSettledToday() { return ZVHealthWeekTexts::rewardTakenToday(); }
 
 std::string ZVMedalShareScreen::shareButtonTitle() {
-    return MSLocalizedString(shareRewardSettledToday() ? "common.share.noicon.title" : "common.share.mustGetReward.title");
+    return MSLocalizedString(shareRewardSettledToday() ? "common.share.noicon.title"
+                                                       : "common.share.mustGetReward.title");
 }
 
 void ZVMedalShareScreen::bindShareNotifications() {
     auto weak = weakAs<ZVMedalShareScreen>();
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(observerOwner(), ZVMedalShareMgr::kShareImageNotification, [weak](const platform::Notification& n) {
-        const auto* card = std::any_cast<std::shared_ptr<ZVMedalShareImage>>(&n.object);
-        auto self = weak.lock();
-        if (self && card && *card) self->shareImageOK(**card);
-    });
+    center.addObserver(observerOwner(), ZVMedalShareMgr::kShareImageNotification,
+                       [weak](const platform::Notification& n) {
+                           const auto* card = std::any_cast<std::shared_ptr<ZVMedalShareImage>>(&n.object);
+                           auto self = weak.lock();
+                           if (self && card && *card) self->shareImageOK(**card);
+                       });
     center.addObserver(observerOwner(), NTF_UM_SHARE_FINISH, [weak](const platform::Notification& n) {
         const auto* response = std::any_cast<platform::share::ShareResponse>(&n.object);
         auto self = weak.lock();
@@ -76,7 +78,8 @@ void ZVMedalShareScreen::shareFinish(int responseCode) {
 
 void ZVMedalShareScreen::checkShareReward() {
     ZVUserInstance::sportMgr()->drawShareRewardOfMid(
-        tickets_.issue(rewardRequest_), ZVDataSolver::drawShareRewardByUserID(std::to_string(ZVAppInstance::userId()), 1));
+        tickets_.issue(rewardRequest_),
+        ZVDataSolver::drawShareRewardByUserID(std::to_string(ZVAppInstance::userId()), 1));
 }
 
 void ZVMedalShareScreen::msDrawShareRewardFinished(const std::shared_ptr<MSBaseResult>& result) {
@@ -90,8 +93,8 @@ void ZVMedalShareScreen::msDrawShareRewardFinished(const std::shared_ptr<MSBaseR
         // never reached it, or whose session had expired, decides nothing.
         if (!(result->error &&
               (result->error->isTransportFailure() || result->error->httpError == MSHttpCodeTokenTimeout)))
-            platform::UserDefaults::standard().setString(ZVHealthWeekTexts::rewardDayKey(),
-                                                         std::to_string(TimeConversion::numberFromDate(platform::now())));
+            platform::UserDefaults::standard().setString(
+                ZVHealthWeekTexts::rewardDayKey(), std::to_string(TimeConversion::numberFromDate(platform::now())));
     }
     shareOK();
 }
@@ -103,13 +106,14 @@ void ZVMedalShareScreen::shareOK() {
 
 void ZVMedalShareScreen::drawShareRewardShow() {
     const Json rewards = {{"re_title", kRewardTitle}, {"re_after_title", ""}};
-    auto popup = ui::ScreenFactory::create(kRewardScreenClass, {{"rewardsDic", rewards},
-                                                                {"rewardType", kShareRewardType},
-                                                                {"shareSouce", std::string(kRewardSource)}});
+    auto popup = ui::ScreenFactory::create(
+        kRewardScreenClass,
+        {{"rewardsDic", rewards}, {"rewardType", kShareRewardType}, {"shareSouce", std::string(kRewardSource)}});
     if (popup) ZVControllerAnimationMgr::presentWithDownSpring(*this, std::move(popup));
 }
 
-void ZVMedalShareScreen::showMedalPicture(ui::ImageView& view, const std::string& localName, const std::string& url, bool owned) {
+void ZVMedalShareScreen::showMedalPicture(ui::ImageView& view, const std::string& localName, const std::string& url,
+                                          bool owned) {
     if (!localName.empty()) {
         view.image = ZVMedalImageTable::picture(localName);
         return;

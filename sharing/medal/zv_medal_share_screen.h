@@ -49,7 +49,8 @@ public:
     void drawShareRewardShow();
 
 protected:
-    ZVMedalShareScreen(std::string source, int rewardRequest) : source_(std::move(source)), rewardRequest_(rewardRequest) {}
+    ZVMedalShareScreen(std::string source, int rewardRequest)
+        : source_(std::move(source)), rewardRequest_(rewardRequest) {}
     // Subscribes the card, the share's end and the check's answer.
     void bindShareNotifications();
 

@@ -77,9 +77,10 @@ void ZVMedalViewController::loadView() {
     progressView->progressTintColor = kDetailGreen;
     progressView->trackTintColor = Color::rgb255(225, 225, 225);
     progressCurCnt = ui::makeLabel(Rect::make(0, 16, 80, 20), 13, kDetailGreen, ui::TextAlignment::Left);
-    progressTotalCnt = ui::makeLabel(Rect::make(W - 160, 16, 80, 20), 13, Color::rgb255(150, 150, 150),
-                                     ui::TextAlignment::Right);
-    for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{progressView, progressCurCnt, progressTotalCnt})
+    progressTotalCnt =
+        ui::makeLabel(Rect::make(W - 160, 16, 80, 20), 13, Color::rgb255(150, 150, 150), ui::TextAlignment::Right);
+    for (const auto& v :
+         std::initializer_list<std::shared_ptr<ui::View>>{progressView, progressCurCnt, progressTotalCnt})
         progressBackView->addSubview(v);
     shareBtn = ui::makeButton(Rect::make((W - 200) / 2, 410, 200, 40));
     shareBtn->setBackgroundColor(kDetailGreen);
@@ -186,8 +187,8 @@ void ZVMedalViewController::shareClick() {
         return;
     }
     ZVUserInstance::sportMgr()->operateUserHonorOfMid(
-        tickets_.issue(kCollectRequest),
-        ZVDataSolver::operateUserHonorUserID(UserModel::shareUserModel()->userID, honorModel->key.value_or(""), "draw"));
+        tickets_.issue(kCollectRequest), ZVDataSolver::operateUserHonorUserID(UserModel::shareUserModel()->userID,
+                                                                              honorModel->key.value_or(""), "draw"));
     startLoadingAnimation();
 }
 

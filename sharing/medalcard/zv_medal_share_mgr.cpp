@@ -75,12 +75,15 @@ void ZVMedalShareMgr::shareImageWithModel(const std::shared_ptr<ZVHonorModel>& m
     auto right = std::make_shared<ui::ImageView>(medalCardRule(false));
     right->setFrame(Rect::make(220, 117, 100, 12));
     const std::string nick = user->nick.is_string() ? user->nick.get<std::string>() : "";
-    const std::string owned = user->medalNum.is_null() ? "0" : (user->medalNum.is_string() ? user->medalNum.get<std::string>()
-                                                                                            : user->medalNum.dump());
+    const std::string owned = user->medalNum.is_null() ? "0"
+                                                       : (user->medalNum.is_string() ? user->medalNum.get<std::string>()
+                                                                                     : user->medalNum.dump());
     auto nickLabel = medalCardLine(Rect::make(118, 105, 85, 18), nick, 17, Color::rgb255(153, 153, 153));
-    auto countLabel = medalCardLine(Rect::make(112, 128, 98, 12), MSFormatv("*已获得%@枚勋章*", owned), 12, kMedalCardGreen);
+    auto countLabel =
+        medalCardLine(Rect::make(112, 128, 98, 12), MSFormatv("*已获得%@枚勋章*", owned), 12, kMedalCardGreen);
     // The achievement line follows the system's language, as the app's bundle gives it.
-    const std::string achievement = platform::Bundle::main().localizedString("ZVMedalShareMgr.achievement.text", "", "");
+    const std::string achievement =
+        platform::Bundle::main().localizedString("ZVMedalShareMgr.achievement.text", "", "");
     auto achievementLabel = medalCardLine(Rect::make(76, 162, 168, 25), achievement, 24, Color::rgb255(34, 207, 17));
     auto head = std::make_shared<ui::ImageView>(ZVHealthWeekArt::named("default_avatar"));
     head->setFrame(Rect::make(125, 25, 70, 70));

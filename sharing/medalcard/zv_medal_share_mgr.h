@@ -9,7 +9,7 @@ class Image;
 namespace platform::ui {
 class View;
 class ImageView;
-}
+}  // namespace platform::ui
 class ZVHonorModel;
 
 // The object of "ZV_MEDAL_SHARE_IMAGE": the card and who asked for it.
@@ -42,7 +42,7 @@ public:
     // The first picture with the second drawn at half its size, centred and
     // resting on its bottom edge, at the first picture's resolution.
     static std::shared_ptr<platform::gfx::Image> mergerImage(const platform::gfx::Image& first,
-                                                            const platform::gfx::Image& second);
+                                                             const platform::gfx::Image& second);
     // The head picture's address for the signed-in user.
     static std::string headUrl();
 

@@ -32,11 +32,11 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
-#include "shell/transitions/zv_controller_animation_mgr.h"
 #include "sharing/share/zv_share_mgr.h"
 #include "sharing/share/zv_share_pictures.h"
 #include "sharing/share/zv_share_user.h"
 #include "sharing/share/zv_umeng_helper.h"
+#include "shell/transitions/zv_controller_animation_mgr.h"
 
 namespace ui = platform::ui;
 namespace sh = platform::share;
@@ -76,12 +76,12 @@ int ZVOutsideShareViewController::kind() const {
 void ZVOutsideShareViewController::viewDidLoad() {
     showModel = kShowNone;
     emojiArray = {"xox", "soso", "easy", "cool", "hurt", "notbad", "nopro", "awesome"};
-    emojiWordKeys = {MSLocalizedKey("common.share.emj.xox.text"),    MSLocalizedKey("common.share.emj.soso.text"),
-                     MSLocalizedKey("common.share.emj.easy.text"),   MSLocalizedKey("common.share.emj.cool.text"),
-                     MSLocalizedKey("common.share.emj.hurt.text"),   MSLocalizedKey("common.share.emj.notbad.text"),
-                     MSLocalizedKey("common.share.emj.nopro.text"),  MSLocalizedKey("common.share.emj.awesome.text")};
-    emojiNames = {"astonished", "expressionless", "relieved", "sunglasses",
-                  "disappinted_relieved", "smile", "wink", "laughing"};
+    emojiWordKeys = {MSLocalizedKey("common.share.emj.xox.text"),   MSLocalizedKey("common.share.emj.soso.text"),
+                     MSLocalizedKey("common.share.emj.easy.text"),  MSLocalizedKey("common.share.emj.cool.text"),
+                     MSLocalizedKey("common.share.emj.hurt.text"),  MSLocalizedKey("common.share.emj.notbad.text"),
+                     MSLocalizedKey("common.share.emj.nopro.text"), MSLocalizedKey("common.share.emj.awesome.text")};
+    emojiNames = {"astonished",           "expressionless", "relieved", "sunglasses",
+                  "disappinted_relieved", "smile",          "wink",     "laughing"};
     targets = ZVShareTargetTable::make();
     chooseEmojiIndex = 0;
     chooseShareIndex = 0;
@@ -115,7 +115,9 @@ void ZVOutsideShareViewController::buildViews() {
     selectEmojiImageView->setAlpha(0.45);
     selectEmojiImageView->userInteractionEnabled = true;
     auto openMoods = std::make_shared<ui::TapGestureRecognizer>();
-    openMoods->addTarget([weak](ui::GestureRecognizer&) { if (auto s = weak.lock()) s->selectEmojiTapOn(); });
+    openMoods->addTarget([weak](ui::GestureRecognizer&) {
+        if (auto s = weak.lock()) s->selectEmojiTapOn();
+    });
     selectEmojiImageView->addGestureRecognizer(openMoods);
     noteTV = std::make_shared<ui::TextView>(Rect::make(80, moodTop + 24, w - 95, 64));
     noteTV->font = platform::Font::systemFont(14);
@@ -161,23 +163,25 @@ void ZVOutsideShareViewController::buildViews() {
         tile->addSubview(face);
         auto pick = std::make_shared<ui::TapGestureRecognizer>();
         const int tag = tile->tag;
-        pick->addTarget([weak, tag](ui::GestureRecognizer&) { if (auto s = weak.lock()) s->emojiTapOn(tag); });
+        pick->addTarget([weak, tag](ui::GestureRecognizer&) {
+            if (auto s = weak.lock()) s->emojiTapOn(tag);
+        });
         tile->addGestureRecognizer(pick);
         tile->accessibilityIdentifier = emojiArray[static_cast<std::size_t>(i)];
         emojiShowView->addSubview(tile);
     }
     emojiSelectView->addSubview(emojiShowView);
 
-    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{backBtn, mTitleLabel, runInfoImageView, motionThisTimeLabel,
-                                                          selectEmojiImageView, noteTV, shareBackView, shareBtn,
-                                                          emojiSelectView})
+    for (const ui::ViewPtr& v :
+         std::vector<ui::ViewPtr>{backBtn, mTitleLabel, runInfoImageView, motionThisTimeLabel, selectEmojiImageView,
+                                  noteTV, shareBackView, shareBtn, emojiSelectView})
         root->addSubview(v);
 
     if (MSLocalizable::shared().isZhHans())
-        targets.buildRow(*shareStyleBackView, *shareStyleNameView, w / 5, chooseShareIndex,
-                         [weak](int tag) { if (auto s = weak.lock()) s->shareKindTapOn(tag); });
-    else
-        shareBackView->setHidden(true);
+        targets.buildRow(*shareStyleBackView, *shareStyleNameView, w / 5, chooseShareIndex, [weak](int tag) {
+            if (auto s = weak.lock()) s->shareKindTapOn(tag);
+        });
+    else shareBackView->setHidden(true);
     runInfoImageView->image = mapImage;
 }
 
@@ -207,7 +211,8 @@ std::string ZVOutsideShareViewController::feelingText(const std::string& emojiNa
     return ":" + emojiName + ":" + note;
 }
 
-std::optional<std::pair<std::string, std::string>> ZVOutsideShareViewController::splitFeeling(const std::string& feeling) {
+std::optional<std::pair<std::string, std::string>> ZVOutsideShareViewController::splitFeeling(
+    const std::string& feeling) {
     if (feeling.empty() || feeling.front() != ':') return std::nullopt;
     const std::size_t second = feeling.find(':', 1);
     if (second == std::string::npos) return std::nullopt;
@@ -268,7 +273,8 @@ void ZVOutsideShareViewController::emojiTapOn(int tag) {
     const auto i = static_cast<std::size_t>(index);
     chooseEmojiName = emojiNames[i];
     selectEmojiImageView->image = ZVSharePictures::named(emojiArray[i]);
-    std::string note = MSFormatv(MSLocalizedString("common.share.todayFeel.format"), MSLocalizedString(emojiWordKeys[i]));
+    std::string note =
+        MSFormatv(MSLocalizedString("common.share.todayFeel.format"), MSLocalizedString(emojiWordKeys[i]));
     moodArray = moodListsForKind(kind());
     if (i < moodArray.size() && moodArray[i].is_array() && !moodArray[i].empty()) {
         const Json& list = moodArray[i];
@@ -331,7 +337,8 @@ void ZVOutsideShareViewController::removeUploadFile() {
 void ZVOutsideShareViewController::shareSports() {
     removeUploadFile();
     // A file of its own for each share, named for what it holds.
-    const std::string path = platform::Sandbox::shared().tmpPath() + "zelvo_outside-" + platform::crypto::uuidString() + ".jpg";
+    const std::string path =
+        platform::Sandbox::shared().tmpPath() + "zelvo_outside-" + platform::crypto::uuidString() + ".jpg";
     if (!mapImage || !mapImage->writeJpeg(path, 1.0)) {
         endLoadingAnimation();
         popSingleBtnMsg(MSLocalizedString("common.network.error.title"), MSLocalizedString("common.network.retry.msg"));
@@ -383,10 +390,11 @@ void ZVOutsideShareViewController::msBindHttpNotifycation() {
     observeResult(NTF_MGR_SHARE_FINISH, &ZVOutsideShareViewController::shareFinished);
     // The share kit's answer is no request result.
     auto weak = weakAs<ZVOutsideShareViewController>();
-    platform::NotificationCenter::defaultCenter().addObserver(observerOwner(), NTF_UM_SHARE_FINISH, [weak](const platform::Notification& n) {
-        auto s = weak.lock();
-        if (auto* r = std::any_cast<sh::ShareResponse>(&n.object); s && r) s->umShareFinish(*r);
-    });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        observerOwner(), NTF_UM_SHARE_FINISH, [weak](const platform::Notification& n) {
+            auto s = weak.lock();
+            if (auto* r = std::any_cast<sh::ShareResponse>(&n.object); s && r) s->umShareFinish(*r);
+        });
 }
 
 void ZVOutsideShareViewController::msModifyRunnerInfoFinished(const MSBaseResult& result) {
@@ -432,14 +440,15 @@ void ZVOutsideShareViewController::shareWithShareUrl(const std::string& url) {
     const double calories = runnerModel && runnerModel->caloric ? *runnerModel->caloric : 0;
     const std::string note = noteTV->text();
     if (walk)
-        shareContent = MSFormatv(MSLocalizedString("common.share.title.format"), note,
-                                 static_cast<long>(distance), calories, stepLevelName);
+        shareContent = MSFormatv(MSLocalizedString("common.share.title.format"), note, static_cast<long>(distance),
+                                 calories, stepLevelName);
     else
-        shareContent = MSFormatv(MSLocalizedString("common.share.reward.format"), note,
-                                 MSLocalizedString(kind() == 3 ? "common.ride" : "common.run2"), distance / 1000, calories);
+        shareContent =
+            MSFormatv(MSLocalizedString("common.share.reward.format"), note,
+                      MSLocalizedString(kind() == 3 ? "common.ride" : "common.run2"), distance / 1000, calories);
     const auto index = static_cast<std::size_t>(std::max(0, chooseShareIndex));
-    const std::string target = index < targets.shareUmKindArray.size() ? targets.shareUmKindArray[index]
-                                                                        : std::string(sh::kWechatTimeline);
+    const std::string target =
+        index < targets.shareUmKindArray.size() ? targets.shareUmKindArray[index] : std::string(sh::kWechatTimeline);
     auto& data = kit.data(target);
     data.text = shareContent;
     data.url = link;
@@ -473,36 +482,29 @@ void ZVOutsideShareViewController::shareWithShareUrl(const std::string& url) {
 
 void ZVOutsideShareViewController::shareFinished(const MSBaseResult& result) {
     if (result.mid != kShareMgrMid || !isViewAppear) return;
-    if (result.success)
-        shareOK();
-    else
-        showShortMsg(MSLocalizedString("common.share.fail.text"));
+    if (result.success) shareOK();
+    else showShortMsg(MSLocalizedString("common.share.fail.text"));
 }
 
 void ZVOutsideShareViewController::umShareFinish(const sh::ShareResponse& response) {
     if (!isViewAppear) return;
-    if (response.responseCode == sh::kResponseSuccess)
-        shareOK();
-    else
-        showShortMsg(MSLocalizedString("common.share.fail.text"));
+    if (response.responseCode == sh::kResponseSuccess) shareOK();
+    else showShortMsg(MSLocalizedString("common.share.fail.text"));
 }
 
 void ZVOutsideShareViewController::shareOK() {
     endLoadingAnimation();
     const bool reward = shareReward.is_number() ? shareReward.get<double>() == 1
-                                                 : (shareReward.is_string() && shareReward.get<std::string>() == "1");
+                                                : (shareReward.is_string() && shareReward.get<std::string>() == "1");
     const double distance = runnerModel && runnerModel->distance ? *runnerModel->distance : 0;
-    if (reward && isTodayRecord && (kind() != 4 || distance >= 1000))
-        drawShareRewardShow();
-    else
-        showShortMsg(MSLocalizedString("common.share.success.text"));
+    if (reward && isTodayRecord && (kind() != 4 || distance >= 1000)) drawShareRewardShow();
+    else showShortMsg(MSLocalizedString("common.share.success.text"));
 }
 
 void ZVOutsideShareViewController::drawShareRewardShow() {
     const Json rewards = {{"re_title", "分享了运动记录\n获得红包一个"}, {"re_after_title", ""}};
-    auto popup = ui::ScreenFactory::create("ZVRewardViewController", {{"rewardsDic", rewards},
-                                                                       {"rewardType", 2},
-                                                                       {"shareSouce", std::string("运动")}});
+    auto popup = ui::ScreenFactory::create(
+        "ZVRewardViewController", {{"rewardsDic", rewards}, {"rewardType", 2}, {"shareSouce", std::string("运动")}});
     if (!popup) {
         // No red-packet popup in this build: the share still went out.
         showShortMsg(MSLocalizedString("common.share.success.text"));

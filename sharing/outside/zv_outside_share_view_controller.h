@@ -19,8 +19,8 @@
 #include "platform/cloudupload/simple_uploader.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/text_input.h"
-#include "shell/base/zv_base_view_controller.h"
 #include "sharing/share/zv_share_targets.h"
+#include "shell/base/zv_base_view_controller.h"
 
 class MSBaseResult;
 class QiniuSimpleUploaderWrapper;
@@ -60,9 +60,9 @@ public:
     std::shared_ptr<platform::ui::Button> shareBtn, backBtn;
 
     // ---- moods: key, word, emoji name
-    std::vector<std::string> emojiArray;               // mood keys in tile order
-    std::vector<std::string> emojiWordKeys;            // language keys of the mood words
-    std::vector<std::string> emojiNames;               // emoji names stored in the feeling
+    std::vector<std::string> emojiArray;     // mood keys in tile order
+    std::vector<std::string> emojiWordKeys;  // language keys of the mood words
+    std::vector<std::string> emojiNames;     // emoji names stored in the feeling
     int chooseEmojiIndex = 0;
     // Empty until a mood is picked or read from the record: no mood is stored before.
     std::string chooseEmojiName;

@@ -26,10 +26,10 @@ void ZVShareMgr::socialShareInfoByScreenShot(const std::shared_ptr<platform::ui:
 
 void ZVShareMgr::actionSheetClickedButtonAtIndex(platform::ui::ActionSheet&, int index) {
     switch (index) {
-    case 0: shareWithFacebook(); break;
-    case 1: shareWithTwitter(); break;
-    case 2: shareWithInstagram(); break;
-    default: break;
+        case 0: shareWithFacebook(); break;
+        case 1: shareWithTwitter(); break;
+        case 2: shareWithInstagram(); break;
+        default: break;
     }
 }
 

@@ -33,8 +33,8 @@ void ZVShareTargetTable::buildRow(ui::View& icons, ui::View& names, double w, in
     for (std::size_t i = 0; i < shareUmKindArray.size(); ++i) {
         const double x = w * static_cast<double>(i);
         auto icon = std::make_shared<ui::ImageView>(Rect::make(x, 0, w, 50));
-        icon->image = ZVSharePictures::named(static_cast<int>(i) == chosen ? shareKindChooseArray[i]
-                                                                           : shareKindUnChooseArray[i]);
+        icon->image =
+            ZVSharePictures::named(static_cast<int>(i) == chosen ? shareKindChooseArray[i] : shareKindUnChooseArray[i]);
         icon->contentMode = ui::ContentMode::Center;
         icon->tag = kIconTagBase + static_cast<int>(i);
         icon->userInteractionEnabled = true;

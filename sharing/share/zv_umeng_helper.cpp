@@ -135,8 +135,7 @@ void ZVUmengHelper::socialShareInfo(const ScreenPtr& screen, const std::string& 
     presentSnsIconSheetView = screen;
     ImagePtr image;
     if (!imagePath.empty()) {
-        if (imgType == 1)
-            image = platform::gfx::Image::fromFile(imagePath);
+        if (imgType == 1) image = platform::gfx::Image::fromFile(imagePath);
         else image = platform::ui::imageNamed(imagePath, "");
     }
     startSocialShare(screen, text, std::move(image), false);
@@ -155,7 +154,8 @@ void ZVUmengHelper::shareActivityInfoByScreenShot(const ScreenPtr& screen, const
     auto capture = captureScreen();
     auto& kit = umengKit();
     kit.defaultTitle = MSLocalizedString("activity.isgood.text");
-    const std::string url = umengSetting("share.mobile_web_host") + "/share_activity_info.html#" + std::to_string(activityId);
+    const std::string url =
+        umengSetting("share.mobile_web_host") + "/share_activity_info.html#" + std::to_string(activityId);
     registerWechat(url);
     kit.data(sh::kSina).text = text + url;
     kit.data(sh::kTencent).text = text + url;
@@ -178,8 +178,9 @@ void ZVUmengHelper::startSocialShare(const ScreenPtr& screen, const std::string&
     for (const char* t : {sh::kWechatSession, sh::kWechatTimeline, sh::kQQ, sh::kSina}) kit.data(t).image = image;
     if (!keepQzoneImage) kit.data(sh::kQzone).image = image;
     platform::ui::View* view = screen ? screen->view().get() : nullptr;
-    kit.presentSnsIconSheetView(view, kit.appKey(), text, image, targets,
-                                [](const sh::ShareResponse& r) { sharedInstance().didFinishGetUMSocialDataInViewController(r); });
+    kit.presentSnsIconSheetView(view, kit.appKey(), text, image, targets, [](const sh::ShareResponse& r) {
+        sharedInstance().didFinishGetUMSocialDataInViewController(r);
+    });
 }
 
 void ZVUmengHelper::didFinishGetUMSocialDataInViewController(const sh::ShareResponse& response) {

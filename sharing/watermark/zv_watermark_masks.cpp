@@ -65,7 +65,8 @@ void ZVWatermarkMasks::getWatermark() {
         stamp = *cachedStamp;
     }
     if (auto mgr = ZVUserInstance::shuiyinMgr())
-        mgr->getShuiyinMaskOfMid(kMaskMid, ZVDataSolver::getWatermarkMaskWithLastTs(Json(stamp), Json(ZVSharingUserId())));
+        mgr->getShuiyinMaskOfMid(kMaskMid,
+                                 ZVDataSolver::getWatermarkMaskWithLastTs(Json(stamp), Json(ZVSharingUserId())));
 }
 
 bool ZVWatermarkMasks::msGetWatermarkMaskFinished(const MSBaseResult& result) {
@@ -76,15 +77,12 @@ bool ZVWatermarkMasks::msGetWatermarkMaskFinished(const MSBaseResult& result) {
     auto asText = [](const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
     const bool hasMasks = data.is_object() && data.contains("masks") && !data["masks"].is_null();
     const bool hasStamp = data.is_object() && data.contains("update_ts") && !data["update_ts"].is_null();
-    if (hasMasks)
-        defaults.setString(kMasksKey, asText(data["masks"]));
-    else
-        defaults.remove(kMasksKey);
-    if (hasStamp)
-        defaults.setString(kStampKey, asText(data["update_ts"]));
-    else
-        defaults.remove(kStampKey);
-    if (!isHandleWatermark) handleWatermarkWithWatermarkArray(hasMasks ? maskListOf(asText(data["masks"])) : Json::array());
+    if (hasMasks) defaults.setString(kMasksKey, asText(data["masks"]));
+    else defaults.remove(kMasksKey);
+    if (hasStamp) defaults.setString(kStampKey, asText(data["update_ts"]));
+    else defaults.remove(kStampKey);
+    if (!isHandleWatermark)
+        handleWatermarkWithWatermarkArray(hasMasks ? maskListOf(asText(data["masks"])) : Json::array());
     return true;
 }
 
@@ -107,7 +105,9 @@ void ZVWatermarkMasks::handleWatermarkWithWatermarkArray(const Json& masks) {
             tile->userInteractionEnabled = true;
             auto tap = std::make_shared<ui::TapGestureRecognizer>();
             const int tag = tile->tag;
-            tap->addTarget([weak, tag](ui::GestureRecognizer&) { if (auto s = weak.lock()) s->watermarkSelect(tag); });
+            tap->addTarget([weak, tag](ui::GestureRecognizer&) {
+                if (auto s = weak.lock()) s->watermarkSelect(tag);
+            });
             tile->addGestureRecognizer(tap);
             tile->accessibilityIdentifier = "watermark-" + std::to_string(i);
             auto preview = std::make_shared<ui::ImageView>(Rect::make(0, 0, 60, 80));
@@ -130,11 +130,13 @@ void ZVWatermarkMasks::watermarkSelect(int tag) {
 void ZVWatermarkMasks::showWatermarkWithChooseWatermarkIndex() {
     if (watermarkSV)
         for (const auto& tile : watermarkSV->subviews())
-            tile->setBackgroundColor(tile->tag == chooseWatermarkIndex + kTileTagBase ? kMaskChosenTile : Color::black());
-    if (chooseWatermarkIndex < 0 || static_cast<std::size_t>(chooseWatermarkIndex) >= watermarkCanUseArray.size()) return;
+            tile->setBackgroundColor(tile->tag == chooseWatermarkIndex + kTileTagBase ? kMaskChosenTile
+                                                                                      : Color::black());
+    if (chooseWatermarkIndex < 0 || static_cast<std::size_t>(chooseWatermarkIndex) >= watermarkCanUseArray.size())
+        return;
     const Json& mask = watermarkCanUseArray[static_cast<std::size_t>(chooseWatermarkIndex)];
-    const Json content = mask.is_object() && mask.contains("content") && mask["content"].is_array() ? mask["content"]
-                                                                                                     : Json::array();
+    const Json content =
+        mask.is_object() && mask.contains("content") && mask["content"].is_array() ? mask["content"] : Json::array();
     if (content.empty() || !resultBackView) return;
     const Json& first = content[0];
     if (answer::integer(first, "type", answer::Texts::Leading).value_or(0) == 4) {
@@ -255,7 +257,8 @@ void ZVWatermarkMasks::watermarkPan(ui::PanGestureRecognizer& pan) {
     const double W = resultBackView->frame().width(), H = resultBackView->frame().height();
     const double minX = w / 2, maxX = std::max(minX, W - w / 2), minY = h / 2, maxY = std::max(minY, H - h / 2);
     const platform::Point t = pan.translationInView(mainView.get());
-    watermarkBackView->setCenter({std::min(std::max(c.x + t.x, minX), maxX), std::min(std::max(c.y + t.y, minY), maxY)});
+    watermarkBackView->setCenter(
+        {std::min(std::max(c.x + t.x, minX), maxX), std::min(std::max(c.y + t.y, minY), maxY)});
     pan.setTranslation({0, 0}, mainView.get());
 }
 
@@ -272,10 +275,8 @@ std::string ZVWatermarkMasks::getAvgPaceWithDistance(double distance, double cos
 std::string ZVWatermarkMasks::durationText(double costTime) {
     const long t = static_cast<long>(costTime);
     char buf[32];
-    if (t < 3600)
-        std::snprintf(buf, sizeof buf, "%02ld:%02ld", t / 60, t % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", t / 3600, (t % 3600) / 60, t % 60);
+    if (t < 3600) std::snprintf(buf, sizeof buf, "%02ld:%02ld", t / 60, t % 60);
+    else std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", t / 3600, (t % 3600) / 60, t % 60);
     return buf;
 }
 

@@ -14,8 +14,10 @@ void ZVWatermarkShareViewController::requestFinished(platform::net::FormRequest&
     handleRequestDic(dic);
     if (topicRequest && &request == topicRequest.get()) {
         const Json code = dic.contains("code") ? dic["code"] : Json();
-        const bool ok = (code.is_string() && code.get<std::string>() == "0") || (code.is_number_integer() && code.get<long>() == 0);
-        if (ok && dic.contains("share_url") && dic["share_url"].is_string()) shareUrl = dic["share_url"].get<std::string>();
+        const bool ok =
+            (code.is_string() && code.get<std::string>() == "0") || (code.is_number_integer() && code.get<long>() == 0);
+        if (ok && dic.contains("share_url") && dic["share_url"].is_string())
+            shareUrl = dic["share_url"].get<std::string>();
         shareWithThirdparty();
     }
     MSLOG_INFO("exit requestFinished ");

@@ -7,7 +7,6 @@
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/upload/qiniu_simple_uploader_wrapper.h"
-#include "sharing/share/zv_share_user.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -23,8 +22,9 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
-#include "shell/transitions/zv_controller_animation_mgr.h"
+#include "sharing/share/zv_share_user.h"
 #include "sharing/share/zv_umeng_helper.h"
+#include "shell/transitions/zv_controller_animation_mgr.h"
 
 namespace ui = platform::ui;
 namespace sh = platform::share;
@@ -97,7 +97,8 @@ void ZVWatermarkShareViewController::buildViews() {
     shareStyleNameView = std::make_shared<ui::View>(Rect::make(0, 78, w, 12));
     shareBtn = ui::makeButton(Rect::make(20, 108, w - 40, 44), Color::white(), kWatermarkShareGreen);
     ui::addTarget(*shareBtn, weak, &ZVWatermarkShareViewController::shareClick);
-    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{alseShareToLabel, shareStyleBackView, shareStyleNameView, shareBtn})
+    for (const ui::ViewPtr& v :
+         std::vector<ui::ViewPtr>{alseShareToLabel, shareStyleBackView, shareStyleNameView, shareBtn})
         shareBackView->addSubview(v);
     backSV->addSubview(watermarkImageView);
     backSV->addSubview(shareBackView);
@@ -137,7 +138,9 @@ void ZVWatermarkShareViewController::adaptView() {
     watermarkImageView->image = shareImage;
     auto weak = weakAs<ZVWatermarkShareViewController>();
     targets.buildRow(*shareStyleBackView, *shareStyleNameView, shareStyleBackView->width() / 5, chooseShareIndex,
-                     [weak](int tag) { if (auto s = weak.lock()) s->shareKindTapOn(tag); });
+                     [weak](int tag) {
+                         if (auto s = weak.lock()) s->shareKindTapOn(tag);
+                     });
     endLoadingAnimation();
     auto cover = waitView;
     ui::animate(0.3, [cover] { cover->setAlpha(0); });
@@ -161,8 +164,8 @@ void ZVWatermarkShareViewController::shareWithThirdparty() {
     kit.qqMessageType = sh::QQMessage::Image;
     shareContent.clear();
     const auto index = static_cast<std::size_t>(std::max(0, chooseShareIndex));
-    const std::string target = index < targets.shareUmKindArray.size() ? targets.shareUmKindArray[index]
-                                                                        : std::string(sh::kWechatTimeline);
+    const std::string target =
+        index < targets.shareUmKindArray.size() ? targets.shareUmKindArray[index] : std::string(sh::kWechatTimeline);
     const bool walk = kind() == 4;
     const std::string qqTitle = MSLocalizedString(walk ? "common.share.walkCanDrawReward.text" : "common.appName2");
     auto& data = kit.data(target);
@@ -182,8 +185,7 @@ void ZVWatermarkShareViewController::shareWithThirdparty() {
             shareContent = MSFormatv(MSLocalizedString("ZVWatermarkShareViewController.share.title.format"),
                                      std::to_string(static_cast<long long>(distance)), calories,
                                      runnerModel && runnerModel->levelName ? *runnerModel->levelName : std::string());
-        else
-            shareContent = MSFormatv(MSLocalizedString("common.share.reward.format2"), distance / 1000, calories);
+        else shareContent = MSFormatv(MSLocalizedString("common.share.reward.format2"), distance / 1000, calories);
         data.text = shareContent;
     }
     for (const auto& t : targets.shareUmKindArray) kit.data(t).image = shareImage;
@@ -225,8 +227,8 @@ void ZVWatermarkShareViewController::msDrawShareRewardFinished(const MSBaseResul
         // The draw view's red packet: paid, the day is settled and the view
         // opens on the amount; a failure shows nothing.
         if (!result.success) return;
-        platform::UserDefaults::standard().setString(
-            rewardDayKey(), std::to_string(TimeConversion::numberFromDate(platform::now())));
+        platform::UserDefaults::standard().setString(rewardDayKey(),
+                                                     std::to_string(TimeConversion::numberFromDate(platform::now())));
         if (drawRewardView)
             drawRewardView->showOpened(ZVMoney::field(result.data, "reward", ZVMoney::Form::Fen, "share draw"));
         return;
@@ -238,8 +240,8 @@ void ZVWatermarkShareViewController::msDrawShareRewardFinished(const MSBaseResul
         shareReward = 0;
         // Only the server's refusal settles the day; a check that never
         // reached it, or whose session had expired, decides nothing.
-        const bool refused = !result.error || !(result.error->isTransportFailure() ||
-                                                result.error->httpError == MSHttpCodeTokenTimeout);
+        const bool refused =
+            !result.error || !(result.error->isTransportFailure() || result.error->httpError == MSHttpCodeTokenTimeout);
         if (refused && runnerModel && endedToday(*runnerModel)) {
             shareBtn->setTitle(MSLocalizedString("common.share.title"));
             platform::UserDefaults::standard().setString(
@@ -252,17 +254,14 @@ void ZVWatermarkShareViewController::msDrawShareRewardFinished(const MSBaseResul
 void ZVWatermarkShareViewController::shareOK() {
     isTodayRecord = runnerModel && endedToday(*runnerModel);
     const double distance = runnerModel && runnerModel->distance ? *runnerModel->distance : 0;
-    if (shareReward == 1 && isTodayRecord && (kind() != 4 || distance >= 1000))
-        drawShareRewardShow();
-    else
-        showShortMsg(MSLocalizedString("common.share.success.text"));
+    if (shareReward == 1 && isTodayRecord && (kind() != 4 || distance >= 1000)) drawShareRewardShow();
+    else showShortMsg(MSLocalizedString("common.share.success.text"));
 }
 
 void ZVWatermarkShareViewController::drawShareRewardShow() {
     const Json rewards = {{"re_title", "分享了运动记录\n获得红包一个"}, {"re_after_title", ""}};
-    auto popup = ui::ScreenFactory::create("ZVRewardViewController", {{"rewardsDic", rewards},
-                                                                       {"rewardType", 2},
-                                                                       {"shareSouce", std::string("运动")}});
+    auto popup = ui::ScreenFactory::create(
+        "ZVRewardViewController", {{"rewardsDic", rewards}, {"rewardType", 2}, {"shareSouce", std::string("运动")}});
     if (!popup) {
         // No red-packet popup in this build: the share still went out.
         showShortMsg(MSLocalizedString("common.share.success.text"));
@@ -284,8 +283,8 @@ void ZVWatermarkShareViewController::uploadFailed(const std::string&, const plat
 void ZVWatermarkShareViewController::uploadDynamicTopicWithPicId(const std::string& picId) {
     startLoadingAnimation();
     if (auto circle = ZVUserInstance::circleMgr())
-        circle->addDynamicTopicOfMid(kTopicMid, ZVDataSolver::addDynamicTopicWithUserId(Json(ZVSharingUserId()),
-                                                                                        nullptr, nullptr, Json(picId), 1));
+        circle->addDynamicTopicOfMid(kTopicMid, ZVDataSolver::addDynamicTopicWithUserId(
+                                                    Json(ZVSharingUserId()), nullptr, nullptr, Json(picId), 1));
 }
 
 void ZVWatermarkShareViewController::msAddDynamicTopicFinished(const MSBaseResult& result) {

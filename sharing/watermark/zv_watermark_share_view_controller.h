@@ -14,8 +14,8 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
 #include "rewards/redpacket/zv_draw_reward_view.h"
-#include "shell/base/zv_base_view_controller.h"
 #include "sharing/share/zv_share_targets.h"
+#include "shell/base/zv_base_view_controller.h"
 
 class MSBaseResult;
 class QiniuSimpleUploaderWrapper;

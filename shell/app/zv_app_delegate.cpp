@@ -9,6 +9,7 @@
 #include "account/session/zv_account_manager.h"
 #include "account/session/zv_sign_in_session.h"
 #include "api/kit/ms_af_http_kit.h"
+#include "api/kit/ms_base_result.h"
 #include "api/kit/ms_url_cache.h"
 #include "api/legacy/zv_network_service.h"
 #include "api/managers/zv_sport_mgr.h"
@@ -25,12 +26,11 @@
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "foundation/util/time_conversion.h"
-#include "api/kit/ms_base_result.h"
 #include "platform/analytics/analytics.h"
 #include "platform/graphics/font.h"
-#include "platform/net/form_request.h"
 #include "platform/location/geocoder.h"
 #include "platform/maps/baidu_map.h"
+#include "platform/net/form_request.h"
 #include "platform/payment/payment_kits.h"
 #include "platform/push/cloud_push.h"
 #include "platform/render/render.h"
@@ -488,8 +488,8 @@ void ZVAppDelegate::viewGuid() {
 }
 
 std::shared_ptr<platform::ui::AlertView> ZVAppDelegate::popSingleBtnMsg(const std::string& message,
-                                                                       const std::string& title,
-                                                                       const std::string& buttonTitle) {
+                                                                        const std::string& title,
+                                                                        const std::string& buttonTitle) {
     std::string button = buttonTitle.empty() ? MSLocalizable::shared().localizedStringForKey("common.ok") : buttonTitle;
     auto alert = platform::ui::AlertView::make(title, message, {}, button);
     alert->show();
@@ -505,8 +505,8 @@ void ZVAppDelegate::onGetPermissionState(int state) { MSLog::logI("onGetPermissi
 std::shared_ptr<platform::ui::AlertView> ZVAppDelegate::umCheck(const std::vector<Json>& newReplies) {
     namespace ui = platform::ui;
     if (newReplies.empty()) {
-        auto alert = ui::AlertView::make("", MSLocalizedString("app.feedback.noNewReply"), {},
-                                         MSLocalizedString("common.ok"));
+        auto alert =
+            ui::AlertView::make("", MSLocalizedString("app.feedback.noNewReply"), {}, MSLocalizedString("common.ok"));
         alert->show();
         return alert;
     }
@@ -518,9 +518,9 @@ std::shared_ptr<platform::ui::AlertView> ZVAppDelegate::umCheck(const std::vecto
         message += std::to_string(++n) + ". " + TimeConversion::getyyyyMMddHHmmWithDate(ms / 1000) + " " +
                    answer::text(reply, "content").value_or("");
     }
-    auto alert = ui::AlertView::make(std::to_string(newReplies.size()) + MSLocalizedString("app.feedback.newReplies"),
-                                     message, {}, MSLocalizedString("common.cancel"),
-                                     {MSLocalizedString("app.feedback.lookUp")});
+    auto alert =
+        ui::AlertView::make(std::to_string(newReplies.size()) + MSLocalizedString("app.feedback.newReplies"), message,
+                            {}, MSLocalizedString("common.cancel"), {MSLocalizedString("app.feedback.lookUp")});
     std::weak_ptr<ZVAppDelegate> weak = weak_from_this();
     alert->onClicked = [weak](ui::AlertView& a, int index) {
         auto self = weak.lock();
@@ -655,9 +655,9 @@ namespace {
 
 const char* appDelegateStateText(platform::ApplicationState s) {
     switch (s) {
-    case platform::ApplicationState::Active: return "UIApplicationStateActive";
-    case platform::ApplicationState::Inactive: return "UIApplicationStateInactive";
-    case platform::ApplicationState::Background: return "UIApplicationStateBackground";
+        case platform::ApplicationState::Active: return "UIApplicationStateActive";
+        case platform::ApplicationState::Inactive: return "UIApplicationStateInactive";
+        case platform::ApplicationState::Background: return "UIApplicationStateBackground";
     }
     return "UIApplicationStateActive";
 }
@@ -710,13 +710,14 @@ void ZVAppDelegate::addEntryToPList(Json entry) {
         entry["AppState"] = appDelegateStateText(platform::Application::shared().state());
         entry["Time"] = appDelegateIsoTime(platform::now());
         shareModel_->myLocationDictInPlist = std::move(entry);
-        Json list = file.contains("LocationArray") && file["LocationArray"].is_array() ? file["LocationArray"]
-                                                                                       : Json::array();
+        Json list =
+            file.contains("LocationArray") && file["LocationArray"].is_array() ? file["LocationArray"] : Json::array();
         list.push_back(shareModel_->myLocationDictInPlist);
         shareModel_->myLocationArrayInPlist = list;
         file["LocationArray"] = std::move(list);
     }
-    if (!platform::files::write(path, platform::writePropertyList(file))) MSLog::logW("Couldn't save LocationArray.plist");
+    if (!platform::files::write(path, platform::writePropertyList(file)))
+        MSLog::logW("Couldn't save LocationArray.plist");
 }
 
 // ---- URLs and quick actions
@@ -800,7 +801,8 @@ bool ZVAppDelegate::openURL(const std::string& url, const std::string& source, c
                     platform::signin::WechatKit::shared().registerApp(
                         platform::Settings::shared().text("wechat.app_id"));
                     if (response.errCode != 0) {
-                        MSLog::logI("错误，retcode = %@, retstr = %@", std::to_string(response.errCode), response.errStr);
+                        MSLog::logI("错误，retcode = %@, retstr = %@", std::to_string(response.errCode),
+                                    response.errStr);
                         ZVPayTool::sharePayTool().wxpayFailed();
                     } else {
                         MSLog::logI("支付成功－PaySuccess，retcode = %@", std::to_string(response.errCode));
@@ -967,8 +969,8 @@ void ZVAppDelegate::didReceiveLocalNotification(const platform::LocalNotificatio
         auto& router = ZVPushServiceHandler::sharedInstance();
         router.setAppWindow(window_);
         const std::string source = info.value("source", "");
-        Json normalized = (source == "baidu" || source == "huanxin") ? info
-                                                                     : ZVPushServiceHelper::parsePushServiceAppInfo(info);
+        Json normalized =
+            (source == "baidu" || source == "huanxin") ? info : ZVPushServiceHelper::parsePushServiceAppInfo(info);
         // Opened while the app runs: the screen goes onto the current stack.
         router.handlePushInfo(normalized, false, false);
         platform::push::CloudPush::shared().handleNotification(info);
@@ -1012,15 +1014,15 @@ void ZVAppDelegate::didUpdateLocations(platform::location::LocationManager&,
         }
     }
     if (appDelegateHasUserId()) {
-        Json params = ZVDataSolver::reportLocationWithUserID(model->userID, last.coordinate.longitude,
-                                                             last.coordinate.latitude);
+        Json params =
+            ZVDataSolver::reportLocationWithUserID(model->userID, last.coordinate.longitude, last.coordinate.latitude);
         ZVUserInstance::sportMgr()->reportLocationOfMid(2, params);
     }
     // The city is stored when the geocoder answers; the check reads it later.
     if (services_.checkOfflineMaps) {
         if (offlineMapTimer_) offlineMapTimer_->invalidate();
-        offlineMapTimer_ = platform::Timer::scheduled(kOfflineMapDelay, false,
-                                                      [check = services_.checkOfflineMaps](platform::Timer&) { check(); });
+        offlineMapTimer_ = platform::Timer::scheduled(
+            kOfflineMapDelay, false, [check = services_.checkOfflineMaps](platform::Timer&) { check(); });
     }
     backGroundRecordForDidUpdateLocations(locations);
 }

@@ -131,7 +131,8 @@ public:
     void didFailToRegisterForRemoteNotifications(const std::string& error) override;
     void didReceiveRemoteNotification(const Json& userInfo) override;
     void didReceiveLocalNotification(const platform::LocalNotification& n) override;
-    void performActionForShortcutItem(const platform::ShortcutItem& item, std::function<void(bool)> completion) override;
+    void performActionForShortcutItem(const platform::ShortcutItem& item,
+                                      std::function<void(bool)> completion) override;
     // The watch: replied to at once; "run" opens the outside run, "run_end"
     // ends the recording, "drawReward" comes back changing nothing.
     void handleWatchKitExtensionRequest(const Json& userInfo, std::function<void(const Json&)> reply) override;
@@ -158,7 +159,7 @@ public:
     // in the app calls it.
     void gotoLoginController();
     std::shared_ptr<platform::ui::AlertView> popSingleBtnMsg(const std::string& message, const std::string& title,
-                                                            const std::string& buttonTitle = "");
+                                                             const std::string& buttonTitle = "");
 
     // A quick action: only without a recording and with a user id; a new
     // root tab bar when asked.

@@ -1,10 +1,10 @@
 #include <any>
 
 #include "foundation/lang/ms_localizable.h"
-#include "shell/app/zv_app_delegate.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
+#include "shell/app/zv_app_delegate.h"
 
 void ZVAppDelegate::gotoLoginController() {
     if (!window_) return;

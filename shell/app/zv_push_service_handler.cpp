@@ -94,9 +94,9 @@ bool ZVPushServiceHandler::handlePushInfo(const Json& payload, bool running, boo
     opened_ = 0;
     waitingForSignIn_ = false;
 
-    static const char* const kSilent[] = {"activity_apply", "activity_start", "activity_invite", "activity_modify",
-                                          "activity_remind", "activity_verify", "new_discussion", "photo_upload",
-                                          "photo_upload_remind", "web_notify"};
+    static const char* const kSilent[] = {
+        "activity_apply",  "activity_start", "activity_invite", "activity_modify",     "activity_remind",
+        "activity_verify", "new_discussion", "photo_upload",    "photo_upload_remind", "web_notify"};
     for (const char* t : kSilent)
         if (type == t) return false;
     if (type == "friend_apply" || type == "friend_verify") {
@@ -229,7 +229,8 @@ bool ZVPushServiceHandler::openRoute(platform::ui::ViewController* presenting) {
     const std::string& t = notifyType_;
     std::shared_ptr<platform::ui::ViewController> screen;
     if (t == "friend_apply") {
-        screen = ScreenFactory::create("ZVNewFriendsViewController", {{"userIds", std::any(Json::array({friendUserId_}))}});
+        screen =
+            ScreenFactory::create("ZVNewFriendsViewController", {{"userIds", std::any(Json::array({friendUserId_}))}});
     } else if (t == "friend_verify") {
         screen = ScreenFactory::create("ZVFriendContactsViewController");
     } else if (t == "new_message") {

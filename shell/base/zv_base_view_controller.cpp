@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/tools/zv_tools.h"
@@ -210,8 +209,8 @@ void ZVBaseViewController::endLoadingAnimation() {
 
 void ZVBaseViewController::showShortMsg(const std::string& text) {
     if (!shortMsgLabel_) {
-        shortMsgLabel_ = std::make_shared<ui::Label>(
-            Rect::make((screenWidth - 100) * 0.5, (screenHeight - 40) * 0.5, 100, 40));
+        shortMsgLabel_ =
+            std::make_shared<ui::Label>(Rect::make((screenWidth - 100) * 0.5, (screenHeight - 40) * 0.5, 100, 40));
         shortMsgLabel_->setBackgroundColor(Color::rgb(40 / 255.0, 40 / 255.0, 40 / 255.0, 1));
         shortMsgLabel_->textColor = Color::rgb(240 / 255.0, 240 / 255.0, 240 / 255.0);
         shortMsgLabel_->textAlignment = platform::ui::TextAlignment::Center;
@@ -262,9 +261,9 @@ void ZVBaseViewController::removeShortMsgLabel() {
 // ---------------------------------------------------------------- alerts
 
 std::shared_ptr<ui::AlertView> ZVBaseViewController::popSingleBtnMsg(const std::string& msg, const std::string& title,
-                                                                    const std::optional<std::string>& btnTitle) {
-    auto alert = ui::AlertView::make(title, msg, weakAs<ui::AlertViewDelegate>(),
-                                     btnTitle ? *btnTitle : MSLocalizedString(kOk));
+                                                                     const std::optional<std::string>& btnTitle) {
+    auto alert =
+        ui::AlertView::make(title, msg, weakAs<ui::AlertViewDelegate>(), btnTitle ? *btnTitle : MSLocalizedString(kOk));
     alert->show();
     return alert;
 }
@@ -350,7 +349,7 @@ void ZVBaseViewController::goBack() {
 
 void ZVBaseViewController::setLoginRegistBg() {
     auto bg = std::make_shared<ui::ImageView>(Rect::make(0, 0, ui::Screen::bounds().width(), screenHeight));
-    bg->image = ZVTools::viewImageFromColors({Color::rgb255(61, 205, 128), Color::rgb255(105, 208, 25)},
-                                             view()->frame(), 2);
+    bg->image =
+        ZVTools::viewImageFromColors({Color::rgb255(61, 205, 128), Color::rgb255(105, 208, 25)}, view()->frame(), 2);
     view()->insertSubview(bg, 0);
 }

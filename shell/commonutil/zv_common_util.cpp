@@ -11,9 +11,7 @@ namespace {
 
 // The platform hands C strings to the digest functions, so a zero byte ends
 // the text.
-std::string_view upToZero(const std::string& text) {
-    return std::string_view(text.data(), std::strlen(text.c_str()));
-}
+std::string_view upToZero(const std::string& text) { return std::string_view(text.data(), std::strlen(text.c_str())); }
 
 // The address in its standard text form, or nothing when it is no address
 // of that family.

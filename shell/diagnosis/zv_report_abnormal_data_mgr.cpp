@@ -71,7 +71,9 @@ ZVReportAbnormalDataMgr::ZVReportAbnormalDataMgr() {
         this, kUploadFileNotification, [this](const platform::Notification& n) { msUploadFileFinished(n); });
 }
 
-ZVReportAbnormalDataMgr::~ZVReportAbnormalDataMgr() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+ZVReportAbnormalDataMgr::~ZVReportAbnormalDataMgr() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 std::string ZVReportAbnormalDataMgr::logArchivePath(std::int64_t uid) {
     return MSFileKit::documentDirPath() + "ios_log_" + std::to_string(uid) + ".zip";

@@ -3,9 +3,9 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <ctime>
-#include <sys/stat.h>
 
 #include "foundation/log/ms_log.h"
 

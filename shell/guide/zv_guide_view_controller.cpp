@@ -13,6 +13,7 @@
 #include "platform/graphics/image.h"
 #include "platform/maps/baidu_map.h"
 #include "platform/maps/map_host_view.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/object_model.h"
 #include "platform/runtime/user_defaults.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
-#include "platform/runtime/json_depth.h"
 
 using platform::Color;
 using platform::Rect;
@@ -185,7 +185,8 @@ void ZVGuideViewController::scrollViewDidEndDecelerating(ui::ScrollView& scroll)
 
 void ZVGuideViewController::didChangeAuthorizationStatus(platform::location::LocationManager& manager,
                                                          platform::location::AuthorizationStatus status) {
-    if (awaitingFix_ && platform::location::isAuthorized(status) && !manager.isUpdatingLocation()) manager.startUpdatingLocation();
+    if (awaitingFix_ && platform::location::isAuthorized(status) && !manager.isUpdatingLocation())
+        manager.startUpdatingLocation();
 }
 
 void ZVGuideViewController::didUpdateLocations(platform::location::LocationManager& manager,
@@ -198,7 +199,8 @@ void ZVGuideViewController::didUpdateLocations(platform::location::LocationManag
     manager.stopUpdatingLocation();
 }
 
-void ZVGuideViewController::didFailWithError(platform::location::LocationManager& manager, const platform::location::LocationError&) {
+void ZVGuideViewController::didFailWithError(platform::location::LocationManager& manager,
+                                             const platform::location::LocationError&) {
     awaitingFix_ = false;
     manager.stopUpdatingLocation();
 }
@@ -287,7 +289,8 @@ void ZVOperateGuideViewController::viewDidLoad() {
 
 void ZVOperateGuideViewController::msLangInit() {
     ZVBaseViewController::msLangInit();
-    if (auto title = mTitleLabel.lock()) title->setText(MSLocalizedString("ZVOperateGuideViewController.mTitleLabel.text"));
+    if (auto title = mTitleLabel.lock())
+        title->setText(MSLocalizedString("ZVOperateGuideViewController.mTitleLabel.text"));
 }
 
 void ZVOperateGuideViewController::goback() {

@@ -61,7 +61,8 @@ public:
     void scrollViewDidEndDecelerating(platform::ui::ScrollView& scroll) override;
     void didUpdateLocations(platform::location::LocationManager& manager,
                             const std::vector<platform::location::Location>& locations) override;
-    void didFailWithError(platform::location::LocationManager& manager, const platform::location::LocationError& error) override;
+    void didFailWithError(platform::location::LocationManager& manager,
+                          const platform::location::LocationError& error) override;
     void didChangeAuthorizationStatus(platform::location::LocationManager& manager,
                                       platform::location::AuthorizationStatus status) override;
 

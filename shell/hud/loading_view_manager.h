@@ -52,7 +52,8 @@ public:
     void removeHUDFromSuperView();
 
     // ---- tagged loading HUDs
-    void showLoadingViewInView(platform::ui::View* view, const std::string& text, std::int32_t viewTag = kLoadingViewTag);
+    void showLoadingViewInView(platform::ui::View* view, const std::string& text,
+                               std::int32_t viewTag = kLoadingViewTag);
     void removeLoadingView(platform::ui::View* view, std::int32_t viewTag = kLoadingViewTag);
     // The flags are accepted and change nothing.
     static void showLoadViewWithText(const std::string& text, bool shimmering, bool blurEffect,

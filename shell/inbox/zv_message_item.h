@@ -13,16 +13,16 @@ class ZvMessageItem : public platform::Object {
 public:
     ZELVO_OBJECT(ZvMessageItem)
 
-    std::optional<long long> msgId;        // "id"
-    std::optional<platform::Date> time;    // read from seconds (fractions allowed), written as whole seconds
+    std::optional<long long> msgId;      // "id"
+    std::optional<platform::Date> time;  // read from seconds (fractions allowed), written as whole seconds
     std::optional<std::string> title;
-    std::optional<std::string> content;    // "msg"
-    std::optional<std::string> imgUrl;     // "image"; absent or "" without a picture
-    std::optional<long long> status;       // 1 read; anything else unread
-    std::optional<long long> type;         // 1 in-app web, 2 outside, 3 store page; 300 and more rewards
+    std::optional<std::string> content;  // "msg"
+    std::optional<std::string> imgUrl;   // "image"; absent or "" without a picture
+    std::optional<long long> status;     // 1 read; anything else unread
+    std::optional<long long> type;       // 1 in-app web, 2 outside, 3 store page; 300 and more rewards
     std::optional<std::string> url;
-    bool hasOpen = false;                  // "has_open"
-    bool isRun = false;                    // "is_run"
+    bool hasOpen = false;  // "has_open"
+    bool isRun = false;    // "is_run"
 
     bool hasRead() const { return status && *status == 1; }
     void markRead() { status = 1; }

@@ -12,8 +12,8 @@
 #include "foundation/kit/ms_file_kit.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/prefs/ms_preference.h"
-#include "platform/runtime/notification_center.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/runtime/notification_center.h"
 
 namespace {
 
@@ -72,9 +72,13 @@ void ZVUserMsgMgr::followUser() {
 }
 
 long long ZVUserMsgMgr::lastReadTs() { return inboxStamp(sharedUserMsgPreference(), kLastReadTsKey); }
-void ZVUserMsgMgr::setLastReadTs(long long seconds) { sharedUserMsgPreference()->setObject(Json(seconds), kLastReadTsKey); }
+void ZVUserMsgMgr::setLastReadTs(long long seconds) {
+    sharedUserMsgPreference()->setObject(Json(seconds), kLastReadTsKey);
+}
 long long ZVUserMsgMgr::lastLoadTs() { return inboxStamp(sharedUserMsgPreference(), kLastLoadTsKey); }
-void ZVUserMsgMgr::setLastLoadTs(long long seconds) { sharedUserMsgPreference()->setObject(Json(seconds), kLastLoadTsKey); }
+void ZVUserMsgMgr::setLastLoadTs(long long seconds) {
+    sharedUserMsgPreference()->setObject(Json(seconds), kLastLoadTsKey);
+}
 
 long long ZVUserMsgMgr::finalTs() {
     followUser();
@@ -195,7 +199,8 @@ void ZVUserMsgMgr::answered(bool older, std::int64_t mid, std::optional<std::int
     updateUnreadCount();
 }
 
-void ZVUserMsgMgr::failed(std::int64_t mid, std::optional<std::int64_t> forUser, const std::shared_ptr<MSError>& error) {
+void ZVUserMsgMgr::failed(std::int64_t mid, std::optional<std::int64_t> forUser,
+                          const std::shared_ptr<MSError>& error) {
     followUser();
     if (forUser != storeUser_) return;
     platform::NotificationCenter::defaultCenter().post(

@@ -88,19 +88,20 @@ void ZVAccountExistController::msSendPhoneVerifyCodeFinished(const std::shared_p
     endLoadingAnimation();
     if (!tickets_.take(result, kSendCode)) return;
     if (result->success) {
-        auto screen = ui::ScreenFactory::create(ZVLoginFlow::kVerifyCodeClass,
-                                                {{"openType", std::any(openType)},
-                                                 {"isUserExist", std::any(true)},
-                                                 {"existUserID", std::any(existUserID)}});
+        auto screen =
+            ui::ScreenFactory::create(ZVLoginFlow::kVerifyCodeClass, {{"openType", std::any(openType)},
+                                                                      {"isUserExist", std::any(true)},
+                                                                      {"existUserID", std::any(existUserID)}});
         if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
         return;
     }
     if (ZVLoginFlow::isQuietFailure(*result)) return;
     std::int64_t code = result->error ? result->error->code : 0;
-    ui::AlertView::make(MSLocalizedString(code == -101 ? MSLocalizedKey("ZVAccountExistController.tryLater.text")
-                                                       : MSLocalizedKey("ZVAccountExistController.beSureAboutPhoneNum.text")),
-                        ZVLoginFlow::fill(MSLocalizedString("ZVAccountExistController.messageSendFail.format"), phoneNum_),
-                        {}, MSLocalizedString("common.cancel"))
+    ui::AlertView::make(
+        MSLocalizedString(code == -101 ? MSLocalizedKey("ZVAccountExistController.tryLater.text")
+                                       : MSLocalizedKey("ZVAccountExistController.beSureAboutPhoneNum.text")),
+        ZVLoginFlow::fill(MSLocalizedString("ZVAccountExistController.messageSendFail.format"), phoneNum_), {},
+        MSLocalizedString("common.cancel"))
         ->show();
 }
 

@@ -4,7 +4,6 @@
 
 #include "account/social/zv_shared_memory_store.h"
 #include "api/kit/ms_base_result.h"
-#include "platform/ui/controls.h"
 #include "api/managers/zv_sport_mgr.h"
 #include "api/solver/zv_data_solver.h"
 #include "foundation/hubs/zv_user_id.h"
@@ -22,6 +21,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
@@ -173,8 +173,9 @@ void ZVBaseProfileViewController::msUploadContactInfoFinished(const std::shared_
 // ---------------------------------------------------------------- portrait
 
 void ZVBaseProfileViewController::uploadPortraitClick() {
-    picSheet_ = ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"), "",
-                                      {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
+    picSheet_ =
+        ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"), "",
+                              {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
     picSheet_->showInView(view().get());
 }
 
@@ -185,7 +186,8 @@ void ZVBaseProfileViewController::actionSheetClickedButtonAtIndex(ui::ActionShee
     else if (index == 1) LocalPhoto();
 }
 
-void ZVBaseProfileViewController::presentPicker(const std::shared_ptr<platform::widgets::ImagePickerController>& picker) {
+void ZVBaseProfileViewController::presentPicker(
+    const std::shared_ptr<platform::widgets::ImagePickerController>& picker) {
     if (!picker) return;
     picker->delegate = weakAs<platform::widgets::ImagePickerDelegate>();
     picker->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
@@ -244,18 +246,19 @@ void ZVBaseProfileViewController::uploadImg(const Json& userId, const std::strin
     }
     std::weak_ptr<ui::Responder> weak = weak_from_this();
     std::string success = successUrl_;
-    fileUploadRO_->setRedirectHandler([weak, success](const platform::net::Request& next,
-                                                      const platform::net::Response&) -> std::optional<platform::net::Request> {
-        auto self = std::dynamic_pointer_cast<ZVBaseProfileViewController>(weak.lock());
-        if (!self) return std::nullopt;
-        if (next.url == success) {
-            self->portrait_ = Portrait::Uploaded;
-            self->endLoadingAnimation();
-        } else {
-            self->portraitUploadFailed();
-        }
-        return std::nullopt;
-    });
+    fileUploadRO_->setRedirectHandler(
+        [weak, success](const platform::net::Request& next,
+                        const platform::net::Response&) -> std::optional<platform::net::Request> {
+            auto self = std::dynamic_pointer_cast<ZVBaseProfileViewController>(weak.lock());
+            if (!self) return std::nullopt;
+            if (next.url == success) {
+                self->portrait_ = Portrait::Uploaded;
+                self->endLoadingAnimation();
+            } else {
+                self->portraitUploadFailed();
+            }
+            return std::nullopt;
+        });
 }
 
 void ZVBaseProfileViewController::portraitUploadFailed() {
@@ -334,7 +337,8 @@ void ZVBaseProfileViewController::nextStepClick() {
     model->userID = uid ? Json(*uid) : Json();
     model->sex = sex_;
     startLoadingAnimation();
-    ZVUserInstance::sportMgr()->modifyUserInfoOfMid(tickets_.issue(kModifyUserInfo), ZVDataSolver::modifyUserInfo(*model));
+    ZVUserInstance::sportMgr()->modifyUserInfoOfMid(tickets_.issue(kModifyUserInfo),
+                                                    ZVDataSolver::modifyUserInfo(*model));
 }
 
 void ZVBaseProfileViewController::msModifyUserInfoFinished(const std::shared_ptr<MSBaseResult>& result) {
@@ -360,8 +364,8 @@ void ZVBaseProfileViewController::msModifyUserInfoFinished(const std::shared_ptr
     auto token = UserDefaults::standard().stringForKey(ZVTools::kPushTokenKey);
     if (!ZVTools::isEmpty(token)) {
         auto uid = store->userId();
-        ZVUserInstance::sportMgr()->pusherIndexIosOfMid(tickets_.issue(kPushToken),
-                                                        ZVDataSolver::pusherIndexIos(uid ? Json(*uid) : Json(), *token));
+        ZVUserInstance::sportMgr()->pusherIndexIosOfMid(
+            tickets_.issue(kPushToken), ZVDataSolver::pusherIndexIos(uid ? Json(*uid) : Json(), *token));
     }
     gotoNextStep();
 }

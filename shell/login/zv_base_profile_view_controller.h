@@ -15,7 +15,7 @@ class UserModel;
 namespace platform::ui {
 class ImageView;
 class SegmentedControl;
-}
+}  // namespace platform::ui
 
 // The basic profile screen, the last step of registration: nickname, sex
 // and a portrait (uploaded at once), then the profile is saved and the main

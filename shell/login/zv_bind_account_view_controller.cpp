@@ -142,8 +142,9 @@ void ZVBindAccountViewController::viewWillAppear(bool animated) {
     UserDefaults::standard().setString("isSetBind", "YES");
     if (!isFirstAppear) {
         isFirstAppear = true;
-        expiresAlertView = ui::AlertView::make("", MSLocalizedString("common.loginTimeout.text"), weakAs<ui::AlertViewDelegate>(),
-                                               MSLocalizedString("common.cancel"), {MSLocalizedString("common.reLogin.title")});
+        expiresAlertView =
+            ui::AlertView::make("", MSLocalizedString("common.loginTimeout.text"), weakAs<ui::AlertViewDelegate>(),
+                                MSLocalizedString("common.cancel"), {MSLocalizedString("common.reLogin.title")});
         customBindView();
         getBindWithCache(true);
     }
@@ -193,11 +194,17 @@ void ZVBindAccountViewController::msLangInit() {
     for (size_t i = 0; i < mergeTipLabels.size(); ++i)
         if (auto l = mergeTipLabels[i].lock()) l->setText(key("mergeTip" + std::to_string(i + 1) + "Label", "text"));
     for (size_t i = 0; i < accountInfoLabels.size(); ++i)
-        if (auto l = accountInfoLabels[i].lock()) l->setText(key("accountInfo" + std::to_string(i + 1) + "Label", "text"));
+        if (auto l = accountInfoLabels[i].lock())
+            l->setText(key("accountInfo" + std::to_string(i + 1) + "Label", "text"));
     const std::pair<const char*, std::weak_ptr<ui::Button>*> buttons[] = {
-        {"phoneBindBtn", &phoneBindBtn},       {"unbindWxBtn", &unbindWxBtn},       {"wxBindBtn", &wxBindBtn},
-        {"unbindQQBtn", &unbindQQBtn},         {"qqBindBtn", &qqBindBtn},           {"cancelUnionBtn", &cancelUnionBtn},
-        {"unbindCancelBtn", &unbindCancelBtn}, {"unbindConfirmBtn", &unbindConfirmBtn},
+        {"phoneBindBtn", &phoneBindBtn},
+        {"unbindWxBtn", &unbindWxBtn},
+        {"wxBindBtn", &wxBindBtn},
+        {"unbindQQBtn", &unbindQQBtn},
+        {"qqBindBtn", &qqBindBtn},
+        {"cancelUnionBtn", &cancelUnionBtn},
+        {"unbindCancelBtn", &unbindCancelBtn},
+        {"unbindConfirmBtn", &unbindConfirmBtn},
     };
     for (const auto& [field, slot] : buttons)
         if (auto b = slot->lock()) b->setTitle(key(field, "title"));
@@ -311,7 +318,8 @@ void ZVBindAccountViewController::connectBindFinished(const std::shared_ptr<MSBa
         return;
     }
     if (result->error && result->error->msg)
-        ui::AlertView::make(MSLocalizedString("common.prompt"), *result->error->msg, {}, MSLocalizedString("common.cancel"))
+        ui::AlertView::make(MSLocalizedString("common.prompt"), *result->error->msg, {},
+                            MSLocalizedString("common.cancel"))
             ->show();
 }
 
@@ -397,7 +405,8 @@ void ZVBindAccountViewController::msUnBindQQWxFinished(const std::shared_ptr<MSB
 void ZVBindAccountViewController::loginClick() { pushLoginScreen(); }
 
 void ZVBindAccountViewController::logoutClick() {
-    logoutSheet = ui::ActionSheet::make("", {}, MSLocalizedString("common.cancel"), "", {MSLocalizedString("common.logout2")});
+    logoutSheet =
+        ui::ActionSheet::make("", {}, MSLocalizedString("common.cancel"), "", {MSLocalizedString("common.logout2")});
     std::weak_ptr<ui::Responder> weak = weak_from_this();
     logoutSheet->onClicked = [weak](ui::ActionSheet& sheet, int index) {
         auto self = std::dynamic_pointer_cast<ZVBindAccountViewController>(weak.lock());
@@ -407,9 +416,9 @@ void ZVBindAccountViewController::logoutClick() {
 }
 
 void ZVBindAccountViewController::loginOutAlert() {
-    logoutAlert = ui::AlertView::make(MSLocalizedString("common.prompt"), MSLocalizedString("common.sureAboutLogout.text"),
-                                      weakAs<ui::AlertViewDelegate>(), MSLocalizedString("common.cancel"),
-                                      {MSLocalizedString("common.confirm")});
+    logoutAlert = ui::AlertView::make(MSLocalizedString("common.prompt"),
+                                      MSLocalizedString("common.sureAboutLogout.text"), weakAs<ui::AlertViewDelegate>(),
+                                      MSLocalizedString("common.cancel"), {MSLocalizedString("common.confirm")});
     logoutAlert->show();
 }
 

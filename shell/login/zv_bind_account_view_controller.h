@@ -18,7 +18,7 @@ namespace platform::ui {
 class ActionSheet;
 class ImageView;
 class ScrollView;
-}
+}  // namespace platform::ui
 
 // The account binding screen: which of phone, WeChat and QQ are bound to the
 // signed-in account, binding a missing kind (phone through the phone number
@@ -61,8 +61,8 @@ public:
     std::shared_ptr<platform::ui::AlertView> unionDataAlert, bMasterAlert;
 
     // ---- views
-    std::weak_ptr<platform::ui::Label> mTitleLabel, phoneNoTitleLabel, hasBindPhoneLabel, wxNoTitleLabel, qqNoTitleLabel,
-        unbindRemindTitleLabel, unbindRemindTipLabel;
+    std::weak_ptr<platform::ui::Label> mTitleLabel, phoneNoTitleLabel, hasBindPhoneLabel, wxNoTitleLabel,
+        qqNoTitleLabel, unbindRemindTitleLabel, unbindRemindTipLabel;
     std::weak_ptr<platform::ui::Button> phoneBindBtn, unbindWxBtn, wxBindBtn, unbindQQBtn, qqBindBtn, unbindCancelBtn,
         unbindConfirmBtn, loginBtn, logoutBtn;
     std::weak_ptr<platform::ui::View> shadeView, unbindAlertView;

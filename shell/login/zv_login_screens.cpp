@@ -7,10 +7,10 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_input.h"
-#include "shell/login/zv_login_flow.h"
 #include "shell/login/zv_account_exist_controller.h"
 #include "shell/login/zv_base_profile_view_controller.h"
 #include "shell/login/zv_bind_account_view_controller.h"
+#include "shell/login/zv_login_flow.h"
 #include "shell/login/zv_login_view_controller.h"
 #include "shell/login/zv_m_login_view_controller.h"
 #include "shell/login/zv_password_set_view_controller.h"
@@ -99,7 +99,8 @@ void buildLoginNib(ui::NibBuilder& b) {
 }
 
 // A title, a back button and the screen's own background.
-std::shared_ptr<ui::View> screensPage(ui::NibBuilder& b, const std::string& titleOutlet, const std::string& backgroundAction) {
+std::shared_ptr<ui::View> screensPage(ui::NibBuilder& b, const std::string& titleOutlet,
+                                      const std::string& backgroundAction) {
     auto root = b.add<ui::View>(nullptr, "", Rect::make(0, 0, 320, 568));
     root->setBackgroundColor(kScreensBackground);
     if (!backgroundAction.empty()) b.tapAction(*root, backgroundAction);
@@ -142,9 +143,11 @@ void buildVerifyCodeNib(ui::NibBuilder& b) {
     screensLabel(b, root.get(), "phoneShow", Rect::make(20, 166, 280, 34), 24);
     auto box = screensBox(b, root.get(), "verifyCodeInputBackView", 220);
     screensField(b, box.get(), "verifyCodeTF");
-    auto confirm = screensButton(b, root.get(), "sendVerifyCodeBtn", Rect::make(20, 290, 280, 44), "sendVerifyCodeClicked:", true);
+    auto confirm =
+        screensButton(b, root.get(), "sendVerifyCodeBtn", Rect::make(20, 290, 280, 44), "sendVerifyCodeClicked:", true);
     confirm->setTitle(MSLocalizedString("ZVVerifyCodeViewController.sendVerifyCodeBtn.title"));
-    screensButton(b, root.get(), "notReceiveCodeBtn", Rect::make(150, 344, 150, 30), "retrySendPhoneVerifyCode:", false);
+    screensButton(b, root.get(), "notReceiveCodeBtn", Rect::make(150, 344, 150, 30),
+                  "retrySendPhoneVerifyCode:", false);
 }
 
 void buildPasswordSetNib(ui::NibBuilder& b) {
@@ -173,7 +176,6 @@ void buildBaseProfileNib(ui::NibBuilder& b) {
     screensButton(b, sexBox.get(), "famaleBtn", Rect::make(141, 0, 139, 46), "famaleClick:", false);
     screensButton(b, root.get(), "nextStepBtn", Rect::make(20, 396, 280, 44), "nextStepClick:", true);
 }
-
 
 // The binding screen: three rows (the bind button over the row's unbind
 // control or bound label), the account buttons, the unbind prompt and the
@@ -222,20 +224,21 @@ void buildBindAccountNib(ui::NibBuilder& b) {
     auto merge = b.add<ui::View>(sv.get(), "bindABBackView", Rect::make(0, 0, 320, 760));
     screensLabel(b, merge.get(), "findYourAccountDataNeedMergeTitleLabel", Rect::make(20, 30, 280, 30), 20);
     for (int i = 0; i < 10; ++i)
-        screensLabel(b, merge.get(), "mergeTip" + std::to_string(i + 1) + "Label", Rect::make(20, 66 + i * 20, 280, 20), 12);
+        screensLabel(b, merge.get(), "mergeTip" + std::to_string(i + 1) + "Label", Rect::make(20, 66 + i * 20, 280, 20),
+                     12);
     const char* captions[] = {"accountInfo1Label", "accountInfo2Label", "accountInfo3Label", "accountInfo4Label",
                               "accountInfo5Label", "accountInfo6Label", "accountInfo7Label", "accountInfo8Label"};
     for (int i = 0; i < 8; ++i)
         screensLabel(b, merge.get(), captions[i], Rect::make(i < 4 ? 20 : 170, 400 + (i % 4) * 30, 60, 26), 12);
-    const char* columns[][8] = {{"accALabel", "accAHeadIV", "accANickName", "accASumDistanceLabel", "accADayRunCntLabel",
-                                 "accAYinHuaCntLabel", "accAMarathonCntLabel", "accAMasterBtn"},
-                                {"accBLabel", "accBHeadIV", "accBNickName", "accBSumDistanceLabel", "accBDayRunCntLabel",
-                                 "accBYinHuaCntLabel", "accBMarathonCntLabel", "accBMasterBtn"}};
+    const char* columns[][8] = {{"accALabel", "accAHeadIV", "accANickName", "accASumDistanceLabel",
+                                 "accADayRunCntLabel", "accAYinHuaCntLabel", "accAMarathonCntLabel", "accAMasterBtn"},
+                                {"accBLabel", "accBHeadIV", "accBNickName", "accBSumDistanceLabel",
+                                 "accBDayRunCntLabel", "accBYinHuaCntLabel", "accBMarathonCntLabel", "accBMasterBtn"}};
     const char* masterActions[] = {"accAMasterClick:", "accBMasterClick:"};
     for (int c = 0; c < 2; ++c) {
         const double x = 20 + c * 150;
-        screensLabel(b, merge.get(), columns[c][0], Rect::make(x, 280, 130, 24), 14)->setText(
-            MSLocalizedString(c == 0 ? "common.phoneNo" : "ZVBindAccountViewController.accBLabel.text"));
+        screensLabel(b, merge.get(), columns[c][0], Rect::make(x, 280, 130, 24), 14)
+            ->setText(MSLocalizedString(c == 0 ? "common.phoneNo" : "ZVBindAccountViewController.accBLabel.text"));
         auto head = b.add<ui::ImageView>(merge.get(), columns[c][1], Rect::make(x + 35, 308, 60, 60));
         head->setBackgroundColor(Color::white(1, 0.3));
         head->layer().cornerRadius = 30;

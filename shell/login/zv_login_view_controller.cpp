@@ -22,8 +22,8 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/signin/wechat_kit.h"
 #include "platform/ui/alert.h"
-#include "platform/ui/image_view.h"
 #include "platform/ui/gesture.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
@@ -56,7 +56,8 @@ ZVLoginViewController::ZVLoginViewController() {
     setClassName("ZVLoginViewController");
     showModel = kShowNone;
     bindProperty("openType", openType);
-    bindProperty<bool>("pushInfo", [this](const bool& v) { setPushInfo(v); }, [this] { return pushInfo_; });
+    bindProperty<bool>(
+        "pushInfo", [this](const bool& v) { setPushInfo(v); }, [this] { return pushInfo_; });
     bindProperty<std::shared_ptr<platform::ui::Window>>(
         "appWindow", [this](const std::shared_ptr<platform::ui::Window>& w) { appWindow = w; },
         [this] { return appWindow.lock(); });
@@ -205,8 +206,10 @@ void ZVLoginViewController::msLangInit() {
     if (auto b = loginBtn.lock()) b->setTitle(MSLocalizedString("ZVLoginViewController.loginBtn.title"));
     if (auto b = forgetPwdBtn.lock()) b->setTitle(MSLocalizedString("ZVLoginViewController.forgetPwdBtn.title"));
     if (auto b = registerNoBtn.lock()) b->setTitle(MSLocalizedString("ZVLoginViewController.registerNoBtn.title"));
-    if (auto l = wxLoginTitleLabel.lock()) l->setText(MSLocalizedString("ZVLoginViewController.wxLoginTitleLabel.text"));
-    if (auto l = qqLoginTitleLabel.lock()) l->setText(MSLocalizedString("ZVLoginViewController.qqLoginTitleLabel.text"));
+    if (auto l = wxLoginTitleLabel.lock())
+        l->setText(MSLocalizedString("ZVLoginViewController.wxLoginTitleLabel.text"));
+    if (auto l = qqLoginTitleLabel.lock())
+        l->setText(MSLocalizedString("ZVLoginViewController.qqLoginTitleLabel.text"));
 }
 
 // ---------------------------------------------------------------- actions
@@ -340,7 +343,8 @@ void ZVLoginViewController::showFailure(const std::shared_ptr<MSBaseResult>& res
         return;
     // A refusal without the server's words gets the app's own, never an empty alert.
     std::string msg = result->error && result->error->msg ? *result->error->msg : "";
-    if (msg.find_first_not_of(" \t\r\n") == std::string::npos) msg = MSLocalizedString(ZVSignInSession::kSignInFailedKey);
+    if (msg.find_first_not_of(" \t\r\n") == std::string::npos)
+        msg = MSLocalizedString(ZVSignInSession::kSignInFailedKey);
     ui::AlertView::make(MSLocalizedString("common.msg"), msg, {}, MSLocalizedString("common.cancel"))->show();
 }
 
@@ -372,8 +376,8 @@ void ZVLoginViewController::msLoginFinished(const std::shared_ptr<MSBaseResult>&
     MSLOG_INFO("login success");
     const std::string account = userPhone.lock() ? userPhone.lock()->text() : "";
     auto weak = weakAs<ZVLoginViewController>();
-    const bool accepted = ZVSignInSession::signIn(
-        ZVSignInSession::Method::Phone, result->data, {account, userPassword_}, [weak] {
+    const bool accepted =
+        ZVSignInSession::signIn(ZVSignInSession::Method::Phone, result->data, {account, userPassword_}, [weak] {
             auto self = weak.lock();
             if (!self) return;
             self->userModel_ = UserModel::shareUserModel();
@@ -452,9 +456,7 @@ void ZVLoginViewController::msRequestFinished(const std::shared_ptr<MSBaseResult
         if (v.is_string()) {
             try {
                 return std::stoll(v.get<std::string>()) > 0;
-            } catch (...) {
-                return false;
-            }
+            } catch (...) { return false; }
         }
         return false;
     };

@@ -12,11 +12,11 @@ class UserModel;
 namespace platform {
 class UserDefaults;
 struct Notification;
-}
+}  // namespace platform
 namespace platform::ui {
 class ImageView;
 class Window;
-}
+}  // namespace platform::ui
 
 // The phone sign-in screen of the simplified-Chinese edition (opened through
 // the localised class name "vc.login"). The user signs in with a phone number

@@ -125,16 +125,20 @@ struct WalkSteps {
         driver.tap(profile->imagePortrait.lock());
         if (!driver.answerSheet(MSLocalizedString("common.open_albums"))) return fail("no picture menu");
         driver.settle();
-        auto* picker = dynamic_cast<platform::widgets::ImagePickerController*>(profile->presentedViewController().get());
-        if (!picker) picker = dynamic_cast<platform::widgets::ImagePickerController*>(nav.presentedViewController().get());
+        auto* picker =
+            dynamic_cast<platform::widgets::ImagePickerController*>(profile->presentedViewController().get());
+        if (!picker)
+            picker = dynamic_cast<platform::widgets::ImagePickerController*>(nav.presentedViewController().get());
         if (!picker) return fail("no photo album");
-        auto picture = o.portrait ? o.portrait : platform::gfx::Image::filled({400, 400}, platform::Color::rgb255(255, 140, 40));
+        auto picture =
+            o.portrait ? o.portrait : platform::gfx::Image::filled({400, 400}, platform::Color::rgb255(255, 140, 40));
         picker->pickImage(picture);
         wait([&] {
             return profile->portrait() != ZVBaseProfileViewController::Portrait::Uploading &&
                    profile->portrait() != ZVBaseProfileViewController::Portrait::None;
         });
-        if (profile->portrait() != ZVBaseProfileViewController::Portrait::Uploaded) return fail("the portrait was not stored");
+        if (profile->portrait() != ZVBaseProfileViewController::Portrait::Uploaded)
+            return fail("the portrait was not stored");
         while (ui::AlertView::topAlert()) driver.answerAlert(0);
         shown("profile");
         driver.tap(profile->nextStepBtn.lock());

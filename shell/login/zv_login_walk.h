@@ -10,7 +10,7 @@ class Image;
 namespace platform::ui {
 class NavigationController;
 class UiTestDriver;
-}
+}  // namespace platform::ui
 
 // Walks phone sign-in as a user would, for the device's demo: the sign-in
 // screen (opened by the class named by "vc.login") is pushed on `nav` (or
@@ -44,7 +44,8 @@ struct ZVLoginWalk {
         bool signedIn = false;
         bool registered = false;
         bool storedPassword = false;  // the screen signed in with the stored digest
-        std::string failure;  // what stopped the walk, "" on success
+        std::string failure;          // what stopped the walk, "" on success
     };
-    static Outcome run(platform::ui::UiTestDriver& driver, platform::ui::NavigationController& nav, const Options& options);
+    static Outcome run(platform::ui::UiTestDriver& driver, platform::ui::NavigationController& nav,
+                       const Options& options);
 };

@@ -29,7 +29,8 @@ const Color kMLoginWhite = Color::rgb(1, 1, 1, 0.9);
 // Bound to touch-up-inside once, however often the set-up runs.
 void mLoginBind(ui::Button& button, const void* owner, std::function<void()> action) {
     button.removeTarget(owner, ui::ControlEventTouchUpInside);
-    button.addTarget(owner, [action = std::move(action)](ui::Control&) { action(); }, ui::ControlEventTouchUpInside);
+    button.addTarget(
+        owner, [action = std::move(action)](ui::Control&) { action(); }, ui::ControlEventTouchUpInside);
 }
 
 template <class T>
@@ -65,7 +66,8 @@ void ZVLoginBgView::drawRect(platform::gfx::Context& context, const Rect& rect) 
     const auto& colors = gradientColors_ && !gradientColors_->empty() ? *gradientColors_ : defaultColors();
     std::vector<Color> rgba;
     rgba.reserve(colors.size());
-    for (const auto& c : colors) rgba.push_back(Color::rgb(c.r, c.monochrome ? c.r : c.g, c.monochrome ? c.r : c.b, c.a));
+    for (const auto& c : colors)
+        rgba.push_back(Color::rgb(c.r, c.monochrome ? c.r : c.g, c.monochrome ? c.r : c.b, c.a));
     context.save();
     context.clipToRect(rect);
     // Left to right only: the same colour at every height.
@@ -102,13 +104,15 @@ void ZVMLoginViewController::msComInit() {
     auto& root = *view();
     const void* owner = observerOwner();
 
-    auto backBtn = mLoginMake<ui::Button>(backButton, root, [] { return ui::Button::withType(ui::ButtonType::System); });
+    auto backBtn =
+        mLoginMake<ui::Button>(backButton, root, [] { return ui::Button::withType(ui::ButtonType::System); });
     backBtn->setTitle("<");
     backBtn->tintColor = kMLoginWhite;
     backBtn->setTitleColor(kMLoginWhite);
     mLoginBind(*backBtn, owner, [this] { back(); });
 
-    auto lang = mLoginMake<ui::Button>(changeLangButton, root, [] { return ui::Button::withType(ui::ButtonType::System); });
+    auto lang =
+        mLoginMake<ui::Button>(changeLangButton, root, [] { return ui::Button::withType(ui::ButtonType::System); });
     lang->titleLabel()->font = platform::Font::systemFont(14);
     lang->contentEdgeInsets = {0, 8, 0, 8};
     lang->tintColor = kMLoginWhite;
@@ -192,12 +196,14 @@ void ZVMLoginViewController::msStyleInit() {
 
 void ZVMLoginViewController::msLangInit() {
     ZVMBaseViewController::msLangInit();
-    if (auto b = changeLangButton.lock()) b->setTitle(MSLocalizedString("ZVMLoginViewController.changeLangButton.title"));
+    if (auto b = changeLangButton.lock())
+        b->setTitle(MSLocalizedString("ZVMLoginViewController.changeLangButton.title"));
     if (auto b = facebookLoginButton.lock())
         b->setTitle(MSLocalizedString("ZVMLoginViewController.facebookLoginButton.title"));
     if (auto b = twitterLoginButton.lock())
         b->setTitle(MSLocalizedString("ZVMLoginViewController.twitterLoginButton.title"));
-    if (auto b = loginLaterButton.lock()) b->setTitle(MSLocalizedString("ZVMLoginViewController.loginLaterButton.title"));
+    if (auto b = loginLaterButton.lock())
+        b->setTitle(MSLocalizedString("ZVMLoginViewController.loginLaterButton.title"));
     if (auto l = titleLable.lock()) l->setText(MSLocalizedString("ZVMLoginViewController.titleLable.text"));
     if (isViewLoaded()) updateViewConstraints();
 }
@@ -227,8 +233,12 @@ void ZVMLoginViewController::loginWithTwitter() {
     ZVUserInstance::accountMgr()->twitterLogin();
 }
 
-void ZVMLoginViewController::facebookLoginFinished(const std::shared_ptr<MSBaseResult>& result) { signInFinished(result); }
-void ZVMLoginViewController::twitterLoginFinished(const std::shared_ptr<MSBaseResult>& result) { signInFinished(result); }
+void ZVMLoginViewController::facebookLoginFinished(const std::shared_ptr<MSBaseResult>& result) {
+    signInFinished(result);
+}
+void ZVMLoginViewController::twitterLoginFinished(const std::shared_ptr<MSBaseResult>& result) {
+    signInFinished(result);
+}
 
 void ZVMLoginViewController::signInFinished(const std::shared_ptr<MSBaseResult>& result) {
     enableAll();
@@ -253,7 +263,8 @@ void ZVMLoginViewController::signInFinished(const std::shared_ptr<MSBaseResult>&
     });
     if (!accepted) {
         MSLOG_WARNING("the connect answer carried no user or session; staying signed out");
-        ui::AlertView::make("", MSLocalizedString(ZVSignInSession::kSignInFailedKey), {}, MSLocalizedString("common.ok"))
+        ui::AlertView::make("", MSLocalizedString(ZVSignInSession::kSignInFailedKey), {},
+                            MSLocalizedString("common.ok"))
             ->show();
     }
 }

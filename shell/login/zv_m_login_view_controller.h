@@ -13,7 +13,7 @@ class Button;
 class ImageView;
 class Label;
 class Window;
-}
+}  // namespace platform::ui
 
 // The international edition's sign-in background: a left-to-right gradient
 // of `gradientColors`, or of two greens when none are set.

@@ -182,14 +182,16 @@ void ZVPasswordSetViewController::msRegisterFinished(const std::shared_ptr<MSBas
     }
     auto weak = weakAs<ZVPasswordSetViewController>();
     const Json answer = result->data;
-    const bool accepted = ZVSignInSession::signIn(ZVSignInSession::Method::Registration, answer, {pPhone_, digest()}, [weak, answer] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto userId = ZVUserIdFromJson(answer.value("user_id", Json()));
-        ZVSharedMemoryStore::sharedInstance()->saveData(std::to_string(userId.value_or(0)), ZVSharedMemoryStore::kUserIdKey);
-        auto screen = ui::ScreenFactory::create(ZVLoginFlow::kBaseProfileClass);
-        if (auto nav = self->navigationController(); nav && screen) nav->pushViewController(screen, true);
-    });
+    const bool accepted =
+        ZVSignInSession::signIn(ZVSignInSession::Method::Registration, answer, {pPhone_, digest()}, [weak, answer] {
+            auto self = weak.lock();
+            if (!self) return;
+            auto userId = ZVUserIdFromJson(answer.value("user_id", Json()));
+            ZVSharedMemoryStore::sharedInstance()->saveData(std::to_string(userId.value_or(0)),
+                                                            ZVSharedMemoryStore::kUserIdKey);
+            auto screen = ui::ScreenFactory::create(ZVLoginFlow::kBaseProfileClass);
+            if (auto nav = self->navigationController(); nav && screen) nav->pushViewController(screen, true);
+        });
     // No account or no session in the answer: nobody is signed in.
     if (!accepted) popSingleBtnMsg(MSLocalizedString("ZVPasswordSetViewController.registerFail.text"), "");
 }
@@ -205,9 +207,9 @@ void ZVPasswordSetViewController::msChangePasswordFinished(const std::shared_ptr
         if (ZVTools::getLoginAccount().value_or("") == pPhone_)
             platform::SecureStore::shared().set(ZVTools::kUserPasswordItem, digest());
         UserDefaults::standard().synchronize();
-        changePasswordSuceess_ =
-            ui::AlertView::make("", MSLocalizedString("ZVPasswordSetViewController.pwdChangeSuccess.msg"),
-                                weakAs<ui::AlertViewDelegate>(), MSLocalizedString("ZVPasswordSetViewController.toLogin.title"));
+        changePasswordSuceess_ = ui::AlertView::make(
+            "", MSLocalizedString("ZVPasswordSetViewController.pwdChangeSuccess.msg"), weakAs<ui::AlertViewDelegate>(),
+            MSLocalizedString("ZVPasswordSetViewController.toLogin.title"));
         changePasswordSuceess_->show();
         return;
     }

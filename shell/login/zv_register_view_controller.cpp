@@ -74,10 +74,16 @@ void ZVRegisterViewController::viewDidLoad() {
         if (agreement) agreement->setHidden(true);
     };
     switch (openType) {
-        case 1: setTexts(MSLocalizedKey("common.register.phoneNumCheck.text"), MSLocalizedKey("common.register.sendCode.title")); break;
-        case 2: setTexts(MSLocalizedKey("common.register.bindPhone.text"), MSLocalizedKey("common.register.bind.title")); break;
+        case 1:
+            setTexts(MSLocalizedKey("common.register.phoneNumCheck.text"),
+                     MSLocalizedKey("common.register.sendCode.title"));
+            break;
+        case 2:
+            setTexts(MSLocalizedKey("common.register.bindPhone.text"), MSLocalizedKey("common.register.bind.title"));
+            break;
         case 3: {
-            setTexts(MSLocalizedKey("common.register.changePwd.text"), MSLocalizedKey("common.register.changePwd.text"));
+            setTexts(MSLocalizedKey("common.register.changePwd.text"),
+                     MSLocalizedKey("common.register.changePwd.text"));
             Json stored = ZVSharedMemoryStore::sharedInstance()->getData(ZVSharedMemoryStore::kVerifyPhoneKey);
             if (auto f = userPhone.lock(); f && stored.is_string()) f->setText(stored.get<std::string>());
             break;
@@ -131,7 +137,8 @@ void ZVRegisterViewController::registerPhoneClicked() {
     const std::string phone = phoneText();
     if (phone.empty()) {
         ui::AlertView::make(MSLocalizedString("common.register.phoneNull.text"),
-                            MSLocalizedString("common.register.pleaseEnterPhone.text"), {}, MSLocalizedString("common.ok"))
+                            MSLocalizedString("common.register.pleaseEnterPhone.text"), {},
+                            MSLocalizedString("common.ok"))
             ->show();
         return;
     }
@@ -169,9 +176,9 @@ void ZVRegisterViewController::msGetPhoneRegisterFinished(const std::shared_ptr<
             return;
         }
         auto id = ZVUserIdFromJson(owner);
-        auto screen = ui::ScreenFactory::create(
-            ZVLoginFlow::kAccountExistClass,
-            {{"openType", std::any(openType)}, {"existUserID", std::any(id.value_or(0))}});
+        auto screen =
+            ui::ScreenFactory::create(ZVLoginFlow::kAccountExistClass,
+                                      {{"openType", std::any(openType)}, {"existUserID", std::any(id.value_or(0))}});
         if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
         return;
     }
@@ -204,8 +211,8 @@ void ZVRegisterViewController::msSendPhoneVerifyCodeFinished(const std::shared_p
     endLoadingAnimation();
     if (!tickets_.take(result, kSendCode)) return;
     if (result->success) {
-        auto screen = ui::ScreenFactory::create(ZVLoginFlow::kVerifyCodeClass,
-                                                {{"openType", std::any(openType)}, {"isUserExist", std::any(isUserExist_)}});
+        auto screen = ui::ScreenFactory::create(
+            ZVLoginFlow::kVerifyCodeClass, {{"openType", std::any(openType)}, {"isUserExist", std::any(isUserExist_)}});
         if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
         return;
     }
@@ -225,9 +232,9 @@ void ZVRegisterViewController::alertViewClickedButtonAtIndex(ui::AlertView& aler
 
 void ZVRegisterViewController::agreementClick() {
     std::string url = platform::Settings::shared().text(ZVLoginFlow::kStaticHostSetting) + "/terms_of_service.html";
-    auto screen = ui::ScreenFactory::create("ZVServiceWebViewController",
-                                            {{"webTitle", std::any(std::string("服务与隐私条款"))},
-                                             {"serviceUrl", std::any(url)}});
+    auto screen = ui::ScreenFactory::create(
+        "ZVServiceWebViewController",
+        {{"webTitle", std::any(std::string("服务与隐私条款"))}, {"serviceUrl", std::any(url)}});
     if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
 }
 

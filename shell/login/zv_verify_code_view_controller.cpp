@@ -62,7 +62,8 @@ void ZVVerifyCodeViewController::msLangInit() {
     if (auto l = mTitleLabel.lock()) l->setText(MSLocalizedString("ZVVerifyCodeViewController.mTitleLabel.text"));
     if (auto l = hasSendCodeTipLabel.lock())
         l->setText(MSLocalizedString("ZVVerifyCodeViewController.hasSendCodeTipLabel.text"));
-    if (auto b = notReceiveCodeBtn.lock()) b->setTitle(MSLocalizedString("ZVVerifyCodeViewController.notReceiveCodeBtn.title"));
+    if (auto b = notReceiveCodeBtn.lock())
+        b->setTitle(MSLocalizedString("ZVVerifyCodeViewController.notReceiveCodeBtn.title"));
 }
 
 void ZVVerifyCodeViewController::viewDidLoad() {
@@ -115,9 +116,9 @@ void ZVVerifyCodeViewController::sendVerifyCodeClicked() {
 
 void ZVVerifyCodeViewController::retrySendPhoneVerifyCode() {
     if (retrySendPhoneVerifyCodeCurrentTime() >= kRetryDuration) {
-        resendSheet_ = ui::ActionSheet::make("Verification code might delay, need to resend the code?",
-                                             weakAs<ui::ActionSheetDelegate>(), "", "resend the CAPTCHA",
-                                             {"continue to wait"});
+        resendSheet_ =
+            ui::ActionSheet::make("Verification code might delay, need to resend the code?",
+                                  weakAs<ui::ActionSheetDelegate>(), "", "resend the CAPTCHA", {"continue to wait"});
         resendSheet_->showInView(view().get());
         return;
     }
@@ -163,7 +164,8 @@ void ZVVerifyCodeViewController::msCheckPhoneVerifyCodeFinished(const std::share
         Json phone = ZVSharedMemoryStore::sharedInstance()->getData(ZVSharedMemoryStore::kVerifyPhoneKey);
         startLoadingAnimation();
         ZVUserInstance::sportMgr()->modifyPhoneInfoOfMid(
-            phoneTickets_.issue(kModifyPhone), ZVDataSolver::modifyPhoneInfoByUserID(model->userID, phone, model->nick));
+            phoneTickets_.issue(kModifyPhone),
+            ZVDataSolver::modifyPhoneInfoByUserID(model->userID, phone, model->nick));
         return;
     }
     if (openType == 2) {
@@ -189,7 +191,8 @@ void ZVVerifyCodeViewController::msCheckPhoneVerifyCodeFinished(const std::share
         decltype(ZVUserIdFromJson(Json())) owner;
         if (answer.is_object()) owner = ZVUserIdFromJson(answer.value("user_id", Json()));
         const Json token = answer.is_object() ? answer.value("xyy", Json()) : Json();
-        if (owner && owner == store->userId() && token.is_string()) store->holdResetSession(*owner, token.get<std::string>());
+        if (owner && owner == store->userId() && token.is_string())
+            store->holdResetSession(*owner, token.get<std::string>());
         else store->forgetResetSession();
     }
     auto screen = ui::ScreenFactory::create(ZVLoginFlow::kPasswordSetClass, {{"openType", std::any(openType)}});

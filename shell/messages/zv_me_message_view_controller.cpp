@@ -240,7 +240,8 @@ int ZVMeMessageViewController::numberOfRows(ui::TableView&, int) {
     return mgr_ ? static_cast<int>(mgr_->data().size()) : 0;
 }
 
-std::shared_ptr<ui::TableViewCell> ZVMeMessageViewController::cellForRow(ui::TableView& table, const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell> ZVMeMessageViewController::cellForRow(ui::TableView& table,
+                                                                         const ui::IndexPath& ip) {
     const auto& items = mgr_->data();
     if (ip.row < 0 || ip.row >= static_cast<int>(items.size())) return std::make_shared<ui::TableViewCell>();
     const auto& item = items[ip.row];

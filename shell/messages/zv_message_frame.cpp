@@ -67,7 +67,8 @@ ZVMessageCell::ZVMessageCell() : ui::TableViewCell(ui::TableViewCellStyle::Defau
     timeBtn->setEnabled(false);
     if (auto pill = ZVMessagePictures::named("chat_timeline_bg.png")) {
         const platform::Size s = pill->size();
-        timeBtn->setBackgroundImage(pill->resizable({s.height / 2 - 1, s.width / 2 - 1, s.height / 2 - 1, s.width / 2 - 1}));
+        timeBtn->setBackgroundImage(
+            pill->resizable({s.height / 2 - 1, s.width / 2 - 1, s.height / 2 - 1, s.width / 2 - 1}));
     }
     iconView = ui::make<ui::ImageView>();
     contentBtn = ui::make<ui::Button>(ui::ButtonType::Custom);
@@ -99,7 +100,8 @@ void ZVMessageCell::setMessageFrame(std::shared_ptr<ZVMessageFrame> frame) {
     contentBtn->setFrame(messageFrame_->contentF());
     const double wide = ZVMessageFrame::kBubbleWideInset, narrow = ZVMessageFrame::kBubbleNarrowInset,
                  v = ZVMessageFrame::kBubbleVerticalInset;
-    contentBtn->titleEdgeInsets = partner ? platform::EdgeInsets{v, wide, v, narrow} : platform::EdgeInsets{v, narrow, v, wide};
+    contentBtn->titleEdgeInsets =
+        partner ? platform::EdgeInsets{v, wide, v, narrow} : platform::EdgeInsets{v, narrow, v, wide};
     contentBtn->setTitleColor(partner ? Color::black() : Color::white());
     auto bubble = frameBubble(partner ? "msg_bubble_left" : "msg_bubble_right");
     contentBtn->setBackgroundImage(bubble, ui::ControlStateNormal);

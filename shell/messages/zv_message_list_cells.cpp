@@ -17,9 +17,7 @@ using platform::Color;
 using platform::Font;
 using platform::Rect;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- new friends, strangers
 
@@ -33,7 +31,8 @@ ZVOtherMessageTableViewCell::ZVOtherMessageTableViewCell() {
     cntLB->textAlignment = ui::TextAlignment::Center;
     cntLB->setBackgroundColor(Color::rgb255(255, 59, 48));
     cntLB->setHidden(true);
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{headerIV, tipLB, conLB, timeLB, cntLB}) contentView()->addSubview(v);
+    for (auto v : std::vector<std::shared_ptr<ui::View>>{headerIV, tipLB, conLB, timeLB, cntLB})
+        contentView()->addSubview(v);
 }
 
 void ZVOtherMessageTableViewCell::refreshUI(const std::string& tip, int count, int type) {

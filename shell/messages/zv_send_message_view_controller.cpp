@@ -81,9 +81,7 @@ ZVSendMessageViewController::~ZVSendMessageViewController() {
     platform::NotificationCenter::defaultCenter().removeObserver(observerOwner());
 }
 
-std::int64_t ZVSendMessageViewController::ownUserId() const {
-    return user ? platform::longLongValue(user->userID) : 0;
-}
+std::int64_t ZVSendMessageViewController::ownUserId() const { return user ? platform::longLongValue(user->userID) : 0; }
 
 // ---- load
 
@@ -181,7 +179,8 @@ void ZVSendMessageViewController::msLangInit() {
 
 void ZVSendMessageViewController::viewMessageTitle() {
     if (messageTitle)
-        messageTitle->setText(MSFormatv(MSLocalizedString("ZVSendMessageViewController.talkWithWho.format"), friendName));
+        messageTitle->setText(
+            MSFormatv(MSLocalizedString("ZVSendMessageViewController.talkWithWho.format"), friendName));
 }
 
 // ---- appearance
@@ -438,11 +437,12 @@ void ZVSendMessageViewController::contactUserClick() {
 int ZVSendMessageViewController::numberOfRows(ui::TableView&, int) { return static_cast<int>(allMessagesFrame.size()); }
 
 std::shared_ptr<ui::TableViewCell> ZVSendMessageViewController::cellForRow(ui::TableView& table,
-                                                                          const ui::IndexPath& ip) {
+                                                                           const ui::IndexPath& ip) {
     auto cell = std::dynamic_pointer_cast<ZVMessageCell>(table.dequeueReusableCell(ZVMessageCell::kReuseIdentifier));
     if (!cell) cell = ui::make<ZVMessageCell>();
     cell->setFrame(Rect::make(0, 0, table.width(), heightForRow(table, ip)));
-    if (ip.row >= 0 && ip.row < static_cast<int>(allMessagesFrame.size())) cell->setMessageFrame(allMessagesFrame[ip.row]);
+    if (ip.row >= 0 && ip.row < static_cast<int>(allMessagesFrame.size()))
+        cell->setMessageFrame(allMessagesFrame[ip.row]);
     return cell;
 }
 
@@ -457,7 +457,8 @@ void ZVSendMessageViewController::scrollViewWillBeginDragging(ui::ScrollView& sc
 
 // ---- text box
 
-bool ZVSendMessageViewController::shouldChangeText(ui::TextView& textView, ui::TextRange, const std::string& replacement) {
+bool ZVSendMessageViewController::shouldChangeText(ui::TextView& textView, ui::TextRange,
+                                                   const std::string& replacement) {
     if (replacement != "\n") return true;
     textViewShouldReturn(textView);
     return false;
@@ -498,13 +499,16 @@ Json threadKeyboardValue(const Json& info, const char* key, Json fallback) {
 
 void ZVSendMessageViewController::keyboardWillShow(const Json& info) {
     const Rect end = ui::Keyboard::rectFromJson(threadKeyboardValue(info, ui::kKeyboardFrameEndKey, Json()));
-    const double duration = platform::numberValue(threadKeyboardValue(info, ui::kKeyboardAnimationDurationKey, Json(0.25)));
+    const double duration =
+        platform::numberValue(threadKeyboardValue(info, ui::kKeyboardAnimationDurationKey, Json(0.25)));
     auto root = view();
-    ui::animate(duration, [root, end] { root->setTransform(platform::AffineTransform::translation(0, -end.height())); });
+    ui::animate(duration,
+                [root, end] { root->setTransform(platform::AffineTransform::translation(0, -end.height())); });
 }
 
 void ZVSendMessageViewController::keyboardWillHide(const Json& info) {
-    const double duration = platform::numberValue(threadKeyboardValue(info, ui::kKeyboardAnimationDurationKey, Json(0.25)));
+    const double duration =
+        platform::numberValue(threadKeyboardValue(info, ui::kKeyboardAnimationDurationKey, Json(0.25)));
     auto root = view();
     ui::animate(duration, [root] { root->setTransform(platform::AffineTransform::identity()); });
 }

@@ -65,10 +65,10 @@ public:
     // ---- state
     std::shared_ptr<UserModel> user;
     std::vector<std::shared_ptr<ZVMessageFrame>> allMessagesFrame;  // oldest first
-    std::int64_t beginCnt = 0, endCnt = kPageSize;                 // the range of the last fetch
-    bool isFirst = true;    // no first page has been merged yet
-    bool isHeader = false;  // the next fetch asks for older messages
-    bool isRefresh = false; // the next fetch is a refresh of the newest message
+    std::int64_t beginCnt = 0, endCnt = kPageSize;                  // the range of the last fetch
+    bool isFirst = true;                                            // no first page has been merged yet
+    bool isHeader = false;                                          // the next fetch asks for older messages
+    bool isRefresh = false;                                         // the next fetch is a refresh of the newest message
     bool isNewData = false;
     bool isFirstAppear = false;
     std::shared_ptr<platform::Timer> refreshTimer;

@@ -60,7 +60,7 @@ public:
         return std::nullopt;
     }
     virtual std::optional<std::shared_ptr<platform::ui::View>> contentViewForTabAtIndex(ViewPagerController&,
-                                                                                     std::size_t) {
+                                                                                        std::size_t) {
         return std::nullopt;
     }
 };
@@ -208,7 +208,7 @@ private:
     std::shared_ptr<platform::ui::View> contentView_;
     std::shared_ptr<platform::ui::PageViewController> pageViewController_;
     std::weak_ptr<platform::ui::ScrollViewDelegate> actualDelegate_;
-    std::vector<std::shared_ptr<TabView>> tabs_;                       // null: not made yet
+    std::vector<std::shared_ptr<TabView>> tabs_;                           // null: not made yet
     std::vector<std::shared_ptr<platform::ui::ViewController>> contents_;  // null: not made / released
     std::size_t tabCount_ = 0;
     std::size_t activeTabIndex_ = 0, activeContentIndex_ = 0;

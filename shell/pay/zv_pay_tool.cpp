@@ -86,9 +86,9 @@ void ZVPayTool::requestOrder(std::int64_t mid, const Json& money, const Json& pa
     subscribe();
     orderId_.reset();
     checkUUID_.clear();
-    const Json form = ZVDataSolver::getOrderIDWithUserID(UserModel::shareUserModel()->userID, nullptr, money,
-                                                         mid == kAlipayMid ? "1" : "2", paySource, payId, "auto_pay",
-                                                         true, true);
+    const Json form =
+        ZVDataSolver::getOrderIDWithUserID(UserModel::shareUserModel()->userID, nullptr, money,
+                                           mid == kAlipayMid ? "1" : "2", paySource, payId, "auto_pay", true, true);
     ZVUserInstance::payMgr()->getOrderOfMid(mid, form);
 }
 

@@ -15,8 +15,8 @@
 #include "foundation/tools/zv_tools.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/device.h"
-#include "platform/runtime/object_model.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/object_model.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/animation.h"
@@ -87,9 +87,7 @@ std::optional<long long> rootIndexObject(const std::any& object) {
     else return std::nullopt;
     try {
         return std::stoll(text);
-    } catch (...) {
-        return std::nullopt;
-    }
+    } catch (...) { return std::nullopt; }
 }
 
 }  // namespace
@@ -125,9 +123,7 @@ ZVRootTabBarController::~ZVRootTabBarController() {
     }
 }
 
-void ZVRootTabBarController::registerScreen() {
-    ui::ScreenFactory::registerClass<ZVRootTabBarController>(kClassName);
-}
+void ZVRootTabBarController::registerScreen() { ui::ScreenFactory::registerClass<ZVRootTabBarController>(kClassName); }
 
 void ZVRootTabBarController::viewDidLoad() {
     TabBarController::viewDidLoad();

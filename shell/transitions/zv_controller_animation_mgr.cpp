@@ -13,7 +13,8 @@ std::shared_ptr<ZVControllerAnimationMgr> ZVControllerAnimationMgr::shareMgr() {
     return shared;
 }
 
-void ZVControllerAnimationMgr::presentWithDownSpring(ui::ViewController& from, std::shared_ptr<ui::ViewController> popup) {
+void ZVControllerAnimationMgr::presentWithDownSpring(ui::ViewController& from,
+                                                     std::shared_ptr<ui::ViewController> popup) {
     if (!popup) return;
     popup->modalPresentationStyle = ui::PresentationStyle::Custom;
     auto transitions = shareMgr();

@@ -38,12 +38,9 @@ void UIButtonHelp::setBackgroundColorNormal(Button& button, const platform::Colo
     button.setBackgroundImage(UIImageHelp::imageWithColor(highlighted), platform::ui::ControlStateHighlighted);
 }
 
-std::shared_ptr<Button> UIButtonHelp::buttonWithNormalImageName(const std::string& normalImageName,
-                                                                const std::string& highlightedImageName,
-                                                                const platform::EdgeInsets& edgeInsets,
-                                                                const std::string& layerImageName,
-                                                                const std::string& titleName,
-                                                                const platform::Font& titleFont, Action action) {
+std::shared_ptr<Button> UIButtonHelp::buttonWithNormalImageName(
+    const std::string& normalImageName, const std::string& highlightedImageName, const platform::EdgeInsets& edgeInsets,
+    const std::string& layerImageName, const std::string& titleName, const platform::Font& titleFont, Action action) {
     auto b = Button::withType(platform::ui::ButtonType::Custom);
     b->setBackgroundImage(kitCapped(normalImageName, edgeInsets), platform::ui::ControlStateNormal);
     b->setBackgroundImage(kitCapped(highlightedImageName, edgeInsets), platform::ui::ControlStateHighlighted);

@@ -10,7 +10,7 @@
 namespace platform::gfx {
 class Image;
 enum class Orientation;
-}
+}  // namespace platform::gfx
 namespace platform::ui {
 class View;
 }

@@ -76,8 +76,8 @@ UIImageHelp::ImagePtr UIImageHelp::stretchableImage(const ImagePtr& image, const
 
 UIImageHelp::ImagePtr UIImageHelp::imageFromBundle(const std::string& bundle, const std::string& path,
                                                    const std::string& imageName) {
-    std::string file = platform::files::join(platform::files::join(platform::Bundle::main().path() + bundle, path),
-                                             imageName);
+    std::string file =
+        platform::files::join(platform::files::join(platform::Bundle::main().path() + bundle, path), imageName);
     MSLOG_INFO("xxxxxx %@", file);
     return Image::fromFile(file);
 }
@@ -108,8 +108,8 @@ UIImageHelp::ImagePtr UIImageHelp::croppedImageCenterSimple(const ImagePtr& imag
     const double aspect = size.width / size.height;
     Size cut = s.width / s.height > aspect ? Size{s.height * aspect, s.height} : Size{s.width, s.width / aspect};
     auto result = image->cropped(Rect{(s.width - cut.width) / 2, (s.height - cut.height) / 2, cut.width, cut.height});
-    MSLOG_INFO("------- result.size: %@", std::to_string(result->size().width) + "x" +
-                                              std::to_string(result->size().height));
+    MSLOG_INFO("------- result.size: %@",
+               std::to_string(result->size().width) + "x" + std::to_string(result->size().height));
     return result;
 }
 
@@ -192,8 +192,9 @@ KitImagePtr UIImageViewDim::blurryImage(const KitImagePtr& image, double blurLev
             auto ch = [&](float v) {
                 return static_cast<std::uint8_t>(std::clamp(std::lround(a > 0 ? v / a : 0.0f), 0L, 255L));
             };
-            out->setPixel(x, y, {ch(d[0]), ch(d[1]), ch(d[2]),
-                                 static_cast<std::uint8_t>(std::clamp(std::lround(d[3]), 0L, 255L))});
+            out->setPixel(
+                x, y,
+                {ch(d[0]), ch(d[1]), ch(d[2]), static_cast<std::uint8_t>(std::clamp(std::lround(d[3]), 0L, 255L))});
         }
     return out;
 }

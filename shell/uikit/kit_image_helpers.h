@@ -59,8 +59,7 @@ public:
                                                                             const platform::Color& highlighted);
     static std::shared_ptr<platform::ui::Button> buttonWithTitle(const std::string& title,
                                                                  const platform::Color& titleColor,
-                                                                 const platform::Color& backgroundColor,
-                                                                 Action action);
+                                                                 const platform::Color& backgroundColor, Action action);
 };
 
 class UIButtonZVButton {
@@ -70,10 +69,10 @@ public:
     // a title in the system font of that size, with the alpha, added to the
     // superview.
     static std::shared_ptr<platform::ui::Button> halfBtnWithTitle(const std::string& title, double font,
-                                                                  platform::ui::Control::Action action,
-                                                                  double alpha, platform::ui::View* superView);
-    static std::shared_ptr<platform::ui::Button> fullBtnWithTitle(const std::string& title, double font,
-                                                                  double alpha, platform::ui::View* superView);
+                                                                  platform::ui::Control::Action action, double alpha,
+                                                                  platform::ui::View* superView);
+    static std::shared_ptr<platform::ui::Button> fullBtnWithTitle(const std::string& title, double font, double alpha,
+                                                                  platform::ui::View* superView);
 };
 
 class UIAlertControllerTTMAppearance {

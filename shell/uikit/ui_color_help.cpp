@@ -22,8 +22,8 @@ double UIColorHelp::colorComponentFrom(const std::string& string, size_t start, 
     // Reads the leading hex digits, as a hex scanner does; none gives 0.
     for (char c : sub) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) break;
-        value = value * 16 + unsigned(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                  : std::toupper(c) - 'A' + 10);
+        value =
+            value * 16 + unsigned(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10);
     }
     return value / 255.0;
 }
@@ -48,9 +48,7 @@ std::optional<Color> UIColorHelp::colorWithHexString(const std::string& hexStrin
             a = colorComponentFrom(s, 0, 2), r = colorComponentFrom(s, 2, 2), g = colorComponentFrom(s, 4, 2),
             b = colorComponentFrom(s, 6, 2);
             break;
-        default:
-            MSLOG_ERROR("%@: %@", kInvalidColorName, invalidColorReason(hexString));
-            return std::nullopt;
+        default: MSLOG_ERROR("%@: %@", kInvalidColorName, invalidColorReason(hexString)); return std::nullopt;
     }
     return Color::rgb(r, g, b, a);
 }

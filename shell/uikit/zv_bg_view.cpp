@@ -24,7 +24,8 @@ void ZVBgView::_drawGradientColor(platform::gfx::Context& context, const platfor
     // white level in all three.
     std::vector<Color> rgba;
     rgba.reserve(colors.size());
-    for (const auto& c : colors) rgba.push_back(Color::rgb(c.r, c.monochrome ? c.r : c.g, c.monochrome ? c.r : c.b, c.a));
+    for (const auto& c : colors)
+        rgba.push_back(Color::rgb(c.r, c.monochrome ? c.r : c.g, c.monochrome ? c.r : c.b, c.a));
     context.drawLinearGradient(platform::gfx::Gradient::evenly(rgba), rect.origin,
                                {rect.origin.x, rect.origin.y + rect.size.height}, options & kDrawsBeforeStart,
                                options & kDrawsAfterEnd);

@@ -55,11 +55,11 @@ void ZVDownLoadFileTool::requestDidReceiveResponseHeaders(platform::net::FormReq
 void ZVDownLoadFileTool::requestFinished(platform::net::FormRequest& request) {
     if (imageRequest.get() == &request) {
         imageReceiveData = request.responseData();
-        auto image = request.responseStatusCode() / 100 == 2 ? platform::gfx::Image::decode(imageReceiveData)
-                                                                  : nullptr;
+        auto image = request.responseStatusCode() / 100 == 2 ? platform::gfx::Image::decode(imageReceiveData) : nullptr;
         if (image) {
-            platform::widgets::PhotoAlbum::shared().saveImage(
-                *image, [](const std::string&, const std::string& error) { MSLOG_INFO(error.empty() ? "OK" : "Error"); });
+            platform::widgets::PhotoAlbum::shared().saveImage(*image, [](const std::string&, const std::string& error) {
+                MSLOG_INFO(error.empty() ? "OK" : "Error");
+            });
         }
         nextImage();
     } else if (recAudioRequest.get() == &request) {

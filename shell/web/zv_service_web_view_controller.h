@@ -8,8 +8,7 @@
 #include "platform/webview/web_view.h"
 #include "shell/base/zv_base_view_controller.h"
 
-class ZVServiceWebViewController : public ZVBaseViewController,
-                                   public platform::webview::WebViewDelegate {
+class ZVServiceWebViewController : public ZVBaseViewController, public platform::webview::WebViewDelegate {
 public:
     static constexpr double kNavigationHeight = 64;
 

@@ -191,9 +191,7 @@ std::string ZVEscapeScriptString(const std::string& value) {
 
 std::string ZVWebViewController::circleHost() { return platform::Settings::shared().text(kCircleHostSetting); }
 std::string ZVWebViewController::helpHost() { return platform::Settings::shared().text(kHelpHostSetting); }
-std::string ZVWebViewController::qqLoginDomain() {
-    return platform::Settings::shared().text(kQQLoginDomainSetting);
-}
+std::string ZVWebViewController::qqLoginDomain() { return platform::Settings::shared().text(kQQLoginDomainSetting); }
 
 ZVWebViewController::ZVWebViewController() {
     setClassName("ZVWebViewController");
@@ -254,7 +252,8 @@ void ZVWebViewController::viewDidLoad() {
     root.addSubview(myWebView);
     root.addSubview(navigationView);
 
-    loadFailedView = std::make_shared<ui::View>(platform::Rect::make(0, kNavigationHeight, width, height - kNavigationHeight));
+    loadFailedView =
+        std::make_shared<ui::View>(platform::Rect::make(0, kNavigationHeight, width, height - kNavigationHeight));
     loadFailedView->setBackgroundColor(platform::Color::white(0.95));
     loadFailedView->setHidden(true);
     loadFailedView->userInteractionEnabled = false;  // taps reach the screen's reload tap
@@ -376,7 +375,8 @@ void ZVWebViewController::viewDidAppear(bool animated) {
         if (tab != tool.openDic.end()) {
             auto param = tool.openDic.find("app_key_open_to_tab_param");
             std::optional<std::string> page;
-            if (param != tool.openDic.end() && param->is_string()) page = platform::crypto::percentDecode(param->get<std::string>());
+            if (param != tool.openDic.end() && param->is_string())
+                page = platform::crypto::percentDecode(param->get<std::string>());
             if (page && page->find("http://") != std::string::npos) {
                 auto next = std::make_shared<ZVWebViewController>();
                 next->url = *page;
@@ -633,8 +633,12 @@ void ZVWebViewController::downloadImagesFinished() {
 
 bool ZVWebViewController::decidePage(const net::Request& request, const ZVUrlQuery& query) {
     const std::string circle = circleHost();
-    static const char* const kSignInPages[] = {"login",          "login/qqAuth",          "login/zvQQRegisterCb",
-                                               "bind/qqAuth",    "bind/zvQQRegisterCb",   "bind/qqBindFinish",
+    static const char* const kSignInPages[] = {"login",
+                                               "login/qqAuth",
+                                               "login/zvQQRegisterCb",
+                                               "bind/qqAuth",
+                                               "bind/zvQQRegisterCb",
+                                               "bind/qqBindFinish",
                                                "bind/qqBindNeedMerge"};
     if (!circle.empty())
         for (const char* p : kSignInPages)
@@ -784,8 +788,8 @@ const ZVWebViewController::CommandTable& ZVWebViewController::commands() {
              auto page = c.decoded("arg0");
              if (!page) return;
              const std::string address = net::withQueryFields(
-                 *page, {net::QueryField::set("user_id", std::to_string(static_cast<std::int32_t>(
-                                                             ZVWebViewHelper::pageUserId()))),
+                 *page, {net::QueryField::set("user_id",
+                                              std::to_string(static_cast<std::int32_t>(ZVWebViewHelper::pageUserId()))),
                          net::QueryField::set("v", ZVWebViewHelper::buildNumber())});
              c.screen.isInternalOpenUrl = true;
              ZVWebViewHelper::loadRequestWith(c.request, address, *c.screen.myWebView);
@@ -926,9 +930,8 @@ void ZVWebViewController::chatCommand(const ZVUrlQuery& query) {
     const std::string title = ZVUrlDecoded(query, "arg2").value_or(MSLocalizedString("AppName"));
     if (!ZVAppInstance::hasLogin()) return;
     auto open = [this, group, chatter, title] {
-        pushScreen("ChatViewController", {{"chatter", std::any(chatter)},
-                                          {"isGroup", std::any(group)},
-                                          {"viewTitle", std::any(title)}});
+        pushScreen("ChatViewController",
+                   {{"chatter", std::any(chatter)}, {"isGroup", std::any(group)}, {"viewTitle", std::any(title)}});
     };
     if (ZVWebBridgeFeatures::imSignedIn()) {
         open();

@@ -80,8 +80,8 @@ inline constexpr const char* kHealthBack2TodayNotification = "healthBack2Today";
 // imSignIn.
 class ZVWebBridgeFeatures {
 public:
-    using Handler = std::function<void(ZVWebViewController& screen, const std::string& command,
-                                       const ZVUrlQuery& query)>;
+    using Handler =
+        std::function<void(ZVWebViewController& screen, const std::string& command, const ZVUrlQuery& query)>;
     static void setHandler(const std::string& command, Handler handler);
     static void removeHandler(const std::string& command);
     static bool hasHandler(const std::string& command);
@@ -294,9 +294,9 @@ public:
 
     // ---- calls into the page (the features call these)
     std::string evaluateInPage(const std::string& script);
-    void pageShareFinished();                        // onZvShare()
-    void pageFileStartUpload();                      // onFileStartUpload()
-    void pageFileUploadProgress(double progress);    // onFileUploadProgress(%f)
+    void pageShareFinished();                      // onZvShare()
+    void pageFileStartUpload();                    // onFileStartUpload()
+    void pageFileUploadProgress(double progress);  // onFileUploadProgress(%f)
     void pageFileUploadSuccess(const std::string& photoId);
     void pageFileUploadFail(const std::string& message = "");
 
@@ -347,8 +347,7 @@ private:
     bool decidePage(const platform::net::Request& request, const ZVUrlQuery& query);
     void chatCommand(const ZVUrlQuery& query);
     void qqReturn(const char* screenClass);
-    void pushScreen(const std::string& className,
-                    const std::vector<std::pair<std::string, std::any>>& properties = {});
+    void pushScreen(const std::string& className, const std::vector<std::pair<std::string, std::any>>& properties = {});
     void loadPlain(const std::string& address);
     size_t stackCount() const;
 

@@ -202,10 +202,10 @@ std::string ZVWebViewController::getClaimUrl(const std::string& pageName) const 
     const auto run = static_cast<std::int32_t>(std::strtoll(groupRunID.c_str(), nullptr, 10));
     const auto user = static_cast<std::int32_t>(ZVWebViewHelper::pageUserId());
     using Field = platform::net::QueryField;
-    return platform::net::withQueryFields(ZVURL::groupRunHost() + "/" + pageName,
-                                          {Field::set("group_run_id", std::to_string(run)),
-                                           Field::set("member_id", std::to_string(user)),
-                                           Field::set("user_id", std::to_string(user))});
+    return platform::net::withQueryFields(
+        ZVURL::groupRunHost() + "/" + pageName,
+        {Field::set("group_run_id", std::to_string(run)), Field::set("member_id", std::to_string(user)),
+         Field::set("user_id", std::to_string(user))});
 }
 
 // ---------------------------------------------------------------- panel and prompts

@@ -144,7 +144,8 @@ void ZVWebViewController::filterViewCompleteWithPhotoID(const std::string& store
         MSLOG_WARNING("the watermark's success address is not a safe page: %@", MSLog::maskQuery(callback));
         return;
     }
-    loadPlain(platform::net::withQueryFields(callback, {platform::net::QueryField::set("watermark_pic_id", storedPhotoId)}));
+    loadPlain(
+        platform::net::withQueryFields(callback, {platform::net::QueryField::set("watermark_pic_id", storedPhotoId)}));
 }
 
 void ZVWebViewController::callPage(const std::string& script) {

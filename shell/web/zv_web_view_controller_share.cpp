@@ -155,10 +155,10 @@ std::string ZVWebViewController::shareLinkForPage(const std::string& address) {
     }
     const bool claimPage = platform::net::asciiLower(page).find("claimed") != std::string::npos;
     using Field = platform::net::QueryField;
-    std::vector<Field> fields = {
-        ZVAppInstance::hasLogin() ? Field::set("member_id", std::to_string(ZVWebViewHelper::pageUserId()))
-                                  : Field::remove("member_id"),
-        Field::set("is_share", "true")};
+    std::vector<Field> fields = {ZVAppInstance::hasLogin()
+                                     ? Field::set("member_id", std::to_string(ZVWebViewHelper::pageUserId()))
+                                     : Field::remove("member_id"),
+                                 Field::set("is_share", "true")};
     if (!claimPage) fields.push_back(Field::remove("user_id"));
     return platform::net::withQueryFields(page, fields);
 }

@@ -15,10 +15,10 @@
 #include "platform/runtime/bundle.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/crypto.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/webview/web_view.h"
-#include "platform/runtime/json_depth.h"
 
 namespace {
 

@@ -59,8 +59,7 @@ public:
     static void resetSharedInstanceForTesting();
 
     std::string filterUrlString, shareShowString, safeDomainNameString, webShareInfoString, webShareUrlString;
-    std::vector<std::string> filterUrlArray, shareShowArray, safeDomainNameArray, webShareInfoArray,
-        webShareUrlArray;
+    std::vector<std::string> filterUrlArray, shareShowArray, safeDomainNameArray, webShareInfoArray, webShareUrlArray;
     std::optional<std::string> shareRuleString;
     Json shareRuleArray;  // null when missing or unreadable
     std::vector<std::string> arrRefreshUrl;

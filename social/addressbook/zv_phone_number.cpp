@@ -30,14 +30,26 @@ char32_t phoneNextChar(const std::string& s, std::size_t& i) {
 // zero-width joiners, in their plain and full-width forms.
 bool phoneSeparator(char32_t c) {
     switch (c) {
-    case ' ': case '-': case '.': case '(': case ')': case '\t':
-    case 0x00A0: case 0x00AD: case 0x061C: case 0x2212: case 0x3000: case 0xFEFF:
-    case 0xFF08: case 0xFF09: case 0xFF0D: case 0xFF0E:
-        return true;
-    default:
-        return (c >= 0x2000 && c <= 0x2015) ||  // spaces, zero-width marks, LRM/RLM, hyphens and dashes
-               (c >= 0x2028 && c <= 0x202F) ||  // embeddings and overrides, the narrow no-break space
-               (c >= 0x2060 && c <= 0x2069);    // word joiner, isolates
+        case ' ':
+        case '-':
+        case '.':
+        case '(':
+        case ')':
+        case '\t':
+        case 0x00A0:
+        case 0x00AD:
+        case 0x061C:
+        case 0x2212:
+        case 0x3000:
+        case 0xFEFF:
+        case 0xFF08:
+        case 0xFF09:
+        case 0xFF0D:
+        case 0xFF0E: return true;
+        default:
+            return (c >= 0x2000 && c <= 0x2015) ||  // spaces, zero-width marks, LRM/RLM, hyphens and dashes
+                   (c >= 0x2028 && c <= 0x202F) ||  // embeddings and overrides, the narrow no-break space
+                   (c >= 0x2060 && c <= 0x2069);    // word joiner, isolates
     }
 }
 

@@ -148,7 +148,8 @@ void ZVCircleMainViewController::alertViewClickedButtonAtIndex(ui::AlertView& al
 std::size_t ZVCircleMainViewController::numberOfTabsForViewPager(ViewPagerController&) { return 1; }
 
 std::shared_ptr<ui::View> ZVCircleMainViewController::viewForTabAtIndex(ViewPagerController&, std::size_t index) {
-    auto label = ui::makeLabel(platform::Rect::make(0, 0, 0, 0), 12, platform::Color::black(), ui::TextAlignment::Center);
+    auto label =
+        ui::makeLabel(platform::Rect::make(0, 0, 0, 0), 12, platform::Color::black(), ui::TextAlignment::Center);
     label->setText("Tab #" + std::to_string(index));
     label->sizeToFit();
     return label;

@@ -102,7 +102,8 @@ void ZVCircleVC::refreshAtAppearance() {
 
 void ZVCircleVC::appearNeedRefresh() {
     isNeedRefresh = true;
-    refreshAskedOn_ = webVC && webVC->myWebView ? webVC->myWebView->page() : std::shared_ptr<platform::webview::ScriptedPage>();
+    refreshAskedOn_ =
+        webVC && webVC->myWebView ? webVC->myWebView->page() : std::shared_ptr<platform::webview::ScriptedPage>();
 }
 
 void ZVCircleVC::createTeam() {

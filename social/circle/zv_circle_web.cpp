@@ -82,7 +82,8 @@ bool ZVTabWebFrameController::frameAppearance(bool animated, const std::string& 
     }
     if (auto web = webVC->myWebView) {
         auto f = web->frame();
-        web->setFrame(platform::Rect::make(f.origin.x, kTopHeight, f.size.width, frameHeight() - kTopHeight - kTabBarHeight));
+        web->setFrame(
+            platform::Rect::make(f.origin.x, kTopHeight, f.size.width, frameHeight() - kTopHeight - kTabBarHeight));
     }
     return true;
 }

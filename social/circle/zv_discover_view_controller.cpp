@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "api/url/zv_url.h"
-#include "foundation/lang/ms_localizable.h"
 #include "foundation/hubs/zv_online_config.h"
+#include "foundation/lang/ms_localizable.h"
 #include "platform/net/url.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"

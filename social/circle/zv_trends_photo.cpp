@@ -11,9 +11,9 @@
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
 #include "platform/ui/alert.h"
+#include "shell/web/zv_web_view_controller.h"
 #include "social/circle/zv_circle_web.h"
 #include "social/circle/zv_trends_view_controller.h"
-#include "shell/web/zv_web_view_controller.h"
 
 namespace ui = platform::ui;
 namespace widgets = platform::widgets;
@@ -23,8 +23,9 @@ void ZVTrendsViewController::addDynamicAction() {
         if (loginAlertView) loginAlertView->show();
         return;
     }
-    photoSheet = ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"),
-                                       "", {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
+    photoSheet =
+        ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"), "",
+                              {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
     photoSheet->showInView(view().get());
 }
 
@@ -78,7 +79,8 @@ void ZVTrendsViewController::startUpload(const std::shared_ptr<platform::gfx::Im
     auto failed = [this] {
         removeUploadFiles();
         endLoadingAnimation();
-        popSingleBtnMsg(MSLocalizedString("common.network.error.title"), MSLocalizedString("common.network.notGood.title"));
+        popSingleBtnMsg(MSLocalizedString("common.network.error.title"),
+                        MSLocalizedString("common.network.notGood.title"));
     };
     if (!md5) {
         failed();

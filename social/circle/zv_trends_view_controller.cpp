@@ -73,9 +73,7 @@ ZVTrendsViewController::~ZVTrendsViewController() {
     removeUploadFiles();
 }
 
-void ZVTrendsViewController::registerScreen() {
-    ui::ScreenFactory::registerClass<ZVTrendsViewController>(kClassName);
-}
+void ZVTrendsViewController::registerScreen() { ui::ScreenFactory::registerClass<ZVTrendsViewController>(kClassName); }
 
 // ---------------------------------------------------------------- life cycle
 
@@ -115,9 +113,9 @@ void ZVTrendsViewController::viewDidLoad() {
     root.addSubview(infoBackView);
     root.addSubview(top);
 
-    addDynamicBtn = ui::makeLabel(platform::Rect::make(width - 72, height - 80, 56, 56),
-                                  platform::Font::boldSystemFont(30), platform::Color::white(),
-                                  ui::TextAlignment::Center);
+    addDynamicBtn =
+        ui::makeLabel(platform::Rect::make(width - 72, height - 80, 56, 56), platform::Font::boldSystemFont(30),
+                      platform::Color::white(), ui::TextAlignment::Center);
     addDynamicBtn->setText("+");
     addDynamicBtn->userInteractionEnabled = true;
     addDynamicBtn->setBackgroundColor(kTrendsChosen);
@@ -139,7 +137,8 @@ void ZVTrendsViewController::viewDidLoad() {
             platform::RunLoop::main().postAfter(kRefreshEndSeconds, [weak] {
                 auto later = weak.lock();
                 if (!later) return;
-                if (auto* header = widgets::RefreshHeader::of(later->trendsWebView->scrollView())) header->endRefreshing();
+                if (auto* header = widgets::RefreshHeader::of(later->trendsWebView->scrollView()))
+                    header->endRefreshing();
             });
         });
     }
@@ -323,8 +322,7 @@ ZVUrlQuery ZVTrendsViewController::getUrlDicWithUrl(const std::string& address) 
         const size_t eq = piece.find('=');
         if (eq == std::string::npos || piece.find('=', eq + 1) != std::string::npos) continue;
         // Values arrive percent-encoded; one that does not decode is dropped.
-        if (auto value = platform::crypto::percentDecode(piece.substr(eq + 1)))
-            out[piece.substr(0, eq)] = *value;
+        if (auto value = platform::crypto::percentDecode(piece.substr(eq + 1))) out[piece.substr(0, eq)] = *value;
     }
     return out;
 }
@@ -393,8 +391,8 @@ void ZVTrendsViewController::didFinishLoad(platform::webview::WebView& web) {
 void ZVTrendsViewController::joinGroupRun() {
     startLoadingAnimation();
     ZVUserInstance::sportMgr()->joinGroupRunOfMid(
-        tickets_.issue(kJoinGroupRunLabel), ZVDataSolver::joinGroupRunWithUserID(
-                              userIdNumber(), groupRunID.empty() ? Json(nullptr) : Json(groupRunID)));
+        tickets_.issue(kJoinGroupRunLabel),
+        ZVDataSolver::joinGroupRunWithUserID(userIdNumber(), groupRunID.empty() ? Json(nullptr) : Json(groupRunID)));
 }
 
 void ZVTrendsViewController::joinGroupRunFinished(const MSBaseResult& result) {
@@ -465,4 +463,3 @@ void ZVTrendsViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert,
     ZVBaseViewController::alertViewClickedButtonAtIndex(alert, index);
     if (gameLoginAlert && &alert == gameLoginAlert.get() && index == 1) pushLoginScreen();
 }
-

@@ -167,4 +167,3 @@ private:
     std::vector<std::string> uploadFiles_;
     ZVRequestTickets tickets_;
 };
-

@@ -211,8 +211,8 @@ void ZVFollowViewController::msLangInit() {
                                                     : (own ? "ZVFollowViewController.mTitleLabel.text"
                                                            : "ZVFollowViewController.mTitleLabel.other.text")));
     if (emptyLabel)
-        emptyLabel->setText(MSLocalizedString(fans ? "ZVFollowViewController.noFans.text"
-                                                   : "ZVFollowViewController.noFollows.text"));
+        emptyLabel->setText(
+            MSLocalizedString(fans ? "ZVFollowViewController.noFans.text" : "ZVFollowViewController.noFollows.text"));
     if (addFollowTitleLabel)
         addFollowTitleLabel->setText(MSLocalizedString("ZVFollowViewController.addFollowTitleLabel.text"));
 }
@@ -292,7 +292,8 @@ void ZVFollowViewController::msUserFollowFinished(const MSBaseResult& r) {
     for (const auto& dic : infos) {
         ZVFollowModel row = ZVFollowModel::initWithDic(dic);
         const auto has = [&](const std::vector<ZVFollowModel>& rows) {
-            return std::any_of(rows.begin(), rows.end(), [&](const ZVFollowModel& m) { return m.userId() == row.userId(); });
+            return std::any_of(rows.begin(), rows.end(),
+                               [&](const ZVFollowModel& m) { return m.userId() == row.userId(); });
         };
         if (!has(received_) && !has(fresh)) fresh.push_back(std::move(row));
     }

@@ -15,7 +15,7 @@ class View;
 
 struct ZVListAnswer {
     static constexpr double kSeconds = 2;
-    bool ok = false;          // `list` is the server's list (may be empty)
+    bool ok = false;  // `list` is the server's list (may be empty)
     Json list = Json::array();
     // When not ok: the text to show; empty where the app's own notices
     // already speak (no answer at all, an expired session).

@@ -65,8 +65,8 @@ public:
 
     // ---- outlets
     std::shared_ptr<platform::ui::ScrollView> backSV;
-    std::shared_ptr<platform::ui::Label> inviteUserRewardTipLabel, rankSinceTimeLabel,
-        checkRewardInviteRuleTitleLabel, inviteRewardTopListTitleLabel, lookupTheWholeListLabel;
+    std::shared_ptr<platform::ui::Label> inviteUserRewardTipLabel, rankSinceTimeLabel, checkRewardInviteRuleTitleLabel,
+        inviteRewardTopListTitleLabel, lookupTheWholeListLabel;
     std::shared_ptr<platform::ui::Button> ruleBtn, lookAllBtn;
     std::shared_ptr<platform::ui::View> rewardRankBackView;
     std::shared_ptr<platform::ui::TableView> inviteRankTV;

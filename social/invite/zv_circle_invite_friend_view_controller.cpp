@@ -170,8 +170,8 @@ void ZVCircleInviteFriendViewController::viewDidLoad() {
     searchResultView->addSubview(searchResultTitleLabel);
     myZVFriendTitleLabel = ui::makeLabel(Rect::make(15, 0, w - 30, 34), Font::systemFont(13), kCircleGrey);
     headerView->addSubview(myZVFriendTitleLabel);
-    emptyLabel = ui::makeLabel(Rect::make(15, 0, w - 30, 44), Font::systemFont(14), kCircleGrey,
-                               ui::TextAlignment::Center);
+    emptyLabel =
+        ui::makeLabel(Rect::make(15, 0, w - 30, 44), Font::systemFont(14), kCircleGrey, ui::TextAlignment::Center);
     emptyLabel->numberOfLines = 2;
     emptyLabel->setHidden(true);
     headerView->addSubview(emptyLabel);

@@ -43,8 +43,10 @@ void ZVInviteScreen::buildTargets(ui::View& parent, double y, double width) {
     targets.build(*inviteBackView, width);
     using Action = void (ZVInviteScreen::*)();
     const std::pair<const char*, Action> actions[] = {
-        {"wxsession", &ZVInviteScreen::inviteWechatFriend}, {"wxtimeline", &ZVInviteScreen::inviteByWechatCircle},
-        {"qq", &ZVInviteScreen::inviteQQFriend},           {"qzone", &ZVInviteScreen::inviteByQQZone},
+        {"wxsession", &ZVInviteScreen::inviteWechatFriend},
+        {"wxtimeline", &ZVInviteScreen::inviteByWechatCircle},
+        {"qq", &ZVInviteScreen::inviteQQFriend},
+        {"qzone", &ZVInviteScreen::inviteByQQZone},
         {"", &ZVInviteScreen::addAddressFriend},
     };
     auto weak = weakAs<ZVInviteScreen>();

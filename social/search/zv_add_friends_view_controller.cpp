@@ -62,8 +62,8 @@ void ZVAddFriendsViewController::viewDidLoad() {
     tableView->dataSource = weakAs<ui::TableViewDataSource>();
     tableView->setDelegate(sharedAs<ui::TableViewDelegate>());
     root->addSubview(tableView);
-    emptyLabel = ui::makeLabel(Rect::make(0, 0, w, 60), Font::systemFont(14), ZVFriendLook::faint(),
-                               ui::TextAlignment::Center);
+    emptyLabel =
+        ui::makeLabel(Rect::make(0, 0, w, 60), Font::systemFont(14), ZVFriendLook::faint(), ui::TextAlignment::Center);
     emptyLabel->setHidden(true);
     msLangInit();
 }

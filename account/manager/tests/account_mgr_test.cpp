@@ -48,11 +48,14 @@ protected:
 };
 
 TEST_F(AccountMgrTest, AccountFetchGoesOutOncePerSignInAndStoresBindings) {
-    server().answer("/sport/get_user_info",
-                    Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 731}, {"nick", "ann"}, {"hx_pwd", 42}}})}})
-                        .withDelay(0.2));
-    server().answer("/bind/get_bind", Answer::json({{"code", 0}, {"phone_num", "139"}, {"qq_openid", "QQ1"},
-                                                    {"weixin_openid", "WX1"}, {"vezu_name", "v"}}));
+    server().answer(
+        "/sport/get_user_info",
+        Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 731}, {"nick", "ann"}, {"hx_pwd", 42}}})}})
+            .withDelay(0.2));
+    server().answer(
+        "/bind/get_bind",
+        Answer::json(
+            {{"code", 0}, {"phone_num", "139"}, {"qq_openid", "QQ1"}, {"weixin_openid", "WX1"}, {"vezu_name", "v"}}));
     int finished = 0;
     platform::NotificationCenter::defaultCenter().addObserver(this, NTF_MGR_GET_USER_BIND_FINISHED,
                                                               [&](const platform::Notification&) { ++finished; });
@@ -90,10 +93,9 @@ TEST_F(AccountMgrTest, QQBindWithABoundAccountDependsOnTheAuthorisationExpiry) {
     for (const auto& c : cases) {
         oauth->expirationDate = c.expiry;
         std::shared_ptr<MSBaseResult> posted, viaBlock;
-        platform::NotificationCenter::defaultCenter().addObserver(this, NTF_MGR_QQ_CONNECT_FINISHED,
-                                                                  [&](const platform::Notification& n) {
-                                                                      posted = n.objectAs<MSBaseResult>();
-                                                                  });
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, NTF_MGR_QQ_CONNECT_FINISHED,
+            [&](const platform::Notification& n) { posted = n.objectAs<MSBaseResult>(); });
         ZVUserInstance::accountMgr()->QQBind([&](const std::shared_ptr<MSBaseResult>& r) { viaBlock = r; }, 6);
         ASSERT_TRUE(posted) << c.name;
         EXPECT_TRUE(posted->success) << c.name;
@@ -108,7 +110,8 @@ TEST_F(AccountMgrTest, QQBindWithABoundAccountDependsOnTheAuthorisationExpiry) {
 TEST_F(AccountMgrTest, BindOperationsDoNothingWhileSignedOut) {
     int posts = 0;
     for (const char* name : {NTF_MGR_WECHAT_CONNECT_FINISHED, NTF_MGR_QQ_CONNECT_FINISHED, NTF_MGR_CHECK_QQ_FINISHED})
-        platform::NotificationCenter::defaultCenter().addObserver(this, name, [&](const platform::Notification&) { ++posts; });
+        platform::NotificationCenter::defaultCenter().addObserver(this, name,
+                                                                  [&](const platform::Notification&) { ++posts; });
     auto mgr = ZVUserInstance::accountMgr();
     mgr->wechatBind(nullptr, 1);
     mgr->QQBind(nullptr, 1);
@@ -133,7 +136,8 @@ TEST_F(AccountMgrTest, ClearAccountInfoLeavesTheAppLoginAndTokens) {
         MSLog::flush();
         const std::string log = platform::files::read(MSLog::currentLogFilePath()).value_or("");
         size_t n = 0;
-        for (auto at = log.find("Des: 退出成功\n"); at != std::string::npos; at = log.find("Des: 退出成功\n", at + 1)) ++n;
+        for (auto at = log.find("Des: 退出成功\n"); at != std::string::npos; at = log.find("Des: 退出成功\n", at + 1))
+            ++n;
         return n;
     };
     const size_t before = logged();
@@ -158,7 +162,8 @@ TEST_F(AccountMgrTest, QQHealthPagesOpenInQQOrTheBrowser) {
     EXPECT_EQ(app.openedURLs().back(), rank) << "the browser without QQ";
 
     platform::signin::QQDriver::installApp();
-    platform::UserDefaults::standard().setDictionary("um_online_dic", {{"qq_health_pk_url", "https://pk.example.test/p"}});
+    platform::UserDefaults::standard().setDictionary("um_online_dic",
+                                                     {{"qq_health_pk_url", "https://pk.example.test/p"}});
     mgr->openQQPk();
     EXPECT_EQ(app.openedURLs().back(), "mqqapi://forward/url?src_type=web&version=1&url_prefix=" +
                                            platform::crypto::base64Encode("https://pk.example.test/p"));

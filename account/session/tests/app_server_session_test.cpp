@@ -50,7 +50,8 @@ protected:
     }
     // The server's judgement of a session token.
     int tokenCode(std::int64_t uid) {
-        auto checked = await("NTF_HTTP_CHECK_XYY", [&] { sport_.checkXyyOfMid(1, ZVDataSolver::checkXyyWithUserId(Json(uid))); });
+        auto checked =
+            await("NTF_HTTP_CHECK_XYY", [&] { sport_.checkXyyOfMid(1, ZVDataSolver::checkXyyWithUserId(Json(uid))); });
         if (!checked) return -1;
         return checked->success ? 0 : static_cast<int>(checked->httpError());
     }
@@ -77,7 +78,8 @@ TEST_F(SessionOnTheServer, DeviceUserThenRegistrationThenTheNextLaunchSignsInAga
     ASSERT_TRUE(await("NTF_HTTP_CHECK_PHONE_VERIFY_CODE", [&] {
                     sport_.checkPhoneVerifyCodeOfMid(1, ZVDataSolver::checkPhone(kSessionPhone, *code, false));
                 })->success);
-    auto made = await("NTF_HTTP_REGISTER", [&] { sport_.registerOfMid(1, ZVDataSolver::regist(kSessionPhone, digest_, nullptr)); });
+    auto made = await("NTF_HTTP_REGISTER",
+                      [&] { sport_.registerOfMid(1, ZVDataSolver::regist(kSessionPhone, digest_, nullptr)); });
     ASSERT_TRUE(made && made->success);
     ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Registration, made->data, {kSessionPhone, digest_}));
     const std::int64_t uid = made->data["user_id"];

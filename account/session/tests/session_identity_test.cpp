@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "account/manager/zv_account_mgr.h"
-#include "account/session/zv_sign_out.h"
 #include "account/manager/zv_wechat_mgr.h"
 #include "account/session/zv_account_manager.h"
 #include "account/session/zv_sign_in_session.h"
+#include "account/session/zv_sign_out.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/ms_url_cache.h"
 #include "api/kit/zv_in_http_kit.h"
@@ -75,7 +75,8 @@ protected:
     }
 
 public:
-    void signInByPhone(std::int64_t uid, const std::string& token, const std::string& digest = "0123456789abcdef0123456789abcdef") {
+    void signInByPhone(std::int64_t uid, const std::string& token,
+                       const std::string& digest = "0123456789abcdef0123456789abcdef") {
         ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Phone,
                                             {{"code", 0}, {"user_id", uid}, {"xyy", token}, {"nick", "ann"}},
                                             {"13800000000", digest}));
@@ -85,13 +86,16 @@ public:
     platform::testing::RecordedRequest probeNow() {
         auto kit = std::make_shared<ZVInHttpKit>();
         bool done = false;
-        kit->postForm(url("/probe"), Json::object(), [&](const MSHttpOperation&, const Json&) { done = true; },
-                      [&](const MSHttpOperation&, const std::shared_ptr<MSError>&) { done = true; });
+        kit->postForm(
+            url("/probe"), Json::object(), [&](const MSHttpOperation&, const Json&) { done = true; },
+            [&](const MSHttpOperation&, const std::shared_ptr<MSError>&) { done = true; });
         EXPECT_TRUE(runUntilTrue([&] { return done; }));
         return server().lastRequestTo("/probe").value_or(platform::testing::RecordedRequest{});
     }
 
-    void letWorkEnd(double seconds = 0.3) { runUntilTrue([] { return false; }, seconds); }
+    void letWorkEnd(double seconds = 0.3) {
+        runUntilTrue([] { return false; }, seconds);
+    }
 
     bool signOutNow(ZVSignOut::Cause cause) {
         std::optional<bool> out;
@@ -185,8 +189,10 @@ TEST_F(SessionIdentityTest, TheLaunchAfterARegistrationAsksForTheAccountOnlyAsIt
 TEST_F(SessionIdentityTest, ANewQQUserAlwaysLandsAndTheLandingDoesItsWholeWork) {
     server().answer("/sport/get_user_id_by_openid", Answer::json({{"code", 2}, {"msg", "no user"}}));
     server().answer("/sport/qq_register", Answer::json({{"code", 0}, {"user_id", 800}, {"xyy", "T800"}}));
-    server().answer("/sport/get_user_info",
-                    Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 800}, {"nick", "Lan"}, {"phone", "13700001234"}}})}}));
+    server().answer(
+        "/sport/get_user_info",
+        Answer::json(
+            {{"code", 0}, {"info", Json::array({{{"user_id", 800}, {"nick", "Lan"}, {"phone", "13700001234"}}})}}));
     server().answer("/missing.png", Answer::text("not here", "text/plain", 404));
     auto& d = UserDefaults::standard();
     d.setDouble("location_latitude", 30.25);
@@ -207,8 +213,9 @@ TEST_F(SessionIdentityTest, ANewQQUserAlwaysLandsAndTheLandingDoesItsWholeWork) 
         ZVAppInstance::resetForTesting();
         UserModel::shareUserModel()->clear();
         server().clearRequests();
-        server().answer("/user/get_simple_userinfo",
-                        Answer::json({{"ret", 0}, {"nickname", "Lan"}, {"gender", "女"}, {"figureurl_qq_2", c.figure}}));
+        server().answer(
+            "/user/get_simple_userinfo",
+            Answer::json({{"ret", 0}, {"nickname", "Lan"}, {"gender", "女"}, {"figureurl_qq_2", c.figure}}));
         int synced = 0, main = 0, inbox = 0;
         ZVAccountManager::setShowSyncQQHealth([&] { ++synced; });
         ZVAccountManager::setGotoMainView([&] { ++main; });
@@ -224,7 +231,8 @@ TEST_F(SessionIdentityTest, ANewQQUserAlwaysLandsAndTheLandingDoesItsWholeWork) 
         EXPECT_EQ(inbox, 1);
         EXPECT_EQ(d.stringForKey("user_account"), "13700001234");
         ASSERT_TRUE(runUntilTrue([&] {
-            return server().requestCount("/sport/report_location") == 1 && server().requestCount("/sport/pusher_index_ios") == 1;
+            return server().requestCount("/sport/report_location") == 1 &&
+                   server().requestCount("/sport/pusher_index_ios") == 1;
         }));
         EXPECT_EQ(server().lastRequestTo("/sport/report_location")->field("user_id"), "800");
         EXPECT_EQ(server().lastRequestTo("/sport/pusher_index_ios")->field("device_token"), "PUSH-TOKEN-1");
@@ -284,30 +292,33 @@ TEST_F(SessionIdentityTest, AfterSignOutNoFileOfTheDeviceHoldsASecretInClear) {
 
     // Sign in through the server, as the phone screen does.
     server().answer("/sport/login", Answer::json({{"code", 0}, {"user_id", 731}, {"xyy", token}, {"nick", "ann"}}));
-    server().answer("/sport/get_user_info",
-                    Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 731}, {"nick", "ann"}, {"hx_pwd", imPassword}}})}}));
+    server().answer(
+        "/sport/get_user_info",
+        Answer::json(
+            {{"code", 0}, {"info", Json::array({{{"user_id", 731}, {"nick", "ann"}, {"hx_pwd", imPassword}}})}}));
     std::optional<Json> login;
     std::make_shared<ZVInHttpKit>()->postForm(
         ZVURL::LOGIN(), {{"phone", "13800000000"}, {"passwd", digest}},
         [&](const MSHttpOperation&, const Json& a) { login = a; }, nullptr);
     ASSERT_TRUE(runUntilTrue([&] { return login.has_value(); }));
     ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Phone, *login, {"13800000000", digest}));
-    ASSERT_TRUE(runUntilTrue([&] { return platform::SecureStore::shared().get(ZVUserInstance::huanPwdItemName(731)).has_value(); }));
+    ASSERT_TRUE(runUntilTrue(
+        [&] { return platform::SecureStore::shared().get(ZVUserInstance::huanPwdItemName(731)).has_value(); }));
     EXPECT_EQ(platform::SecureStore::shared().get("731_xyy"), token);
 
     // Requests as that user: cached answers, and the third-party sign-ins.
     server().answer("/sport/get_kind_list",
                     Answer::json({{"code", 0}, {"kinds", 3}}).withHeader("Cache-Control", "max-age=600"));
     bool got = false;
-    std::make_shared<ZVInHttpKit>()->getForm(ZVURL::GET_KIND_LIST(), {{"page", 1}},
-                                             [&](const MSHttpOperation&, const Json&) { got = true; }, nullptr);
+    std::make_shared<ZVInHttpKit>()->getForm(
+        ZVURL::GET_KIND_LIST(), {{"page", 1}}, [&](const MSHttpOperation&, const Json&) { got = true; }, nullptr);
     ASSERT_TRUE(runUntilTrue([&] { return got; }));
     auto weatherKit = std::make_shared<ZVInHttpKit>();
     weatherKit->setUseLocalCache(true);
     weatherKit->setLocalCacheMaxTimeInterval(10800);
     got = false;
-    weatherKit->postForm(ZVURL::GET_WEATHER(), {{"city", "hz"}}, [&](const MSHttpOperation&, const Json&) { got = true; },
-                         nullptr);
+    weatherKit->postForm(
+        ZVURL::GET_WEATHER(), {{"city", "hz"}}, [&](const MSHttpOperation&, const Json&) { got = true; }, nullptr);
     ASSERT_TRUE(runUntilTrue([&] { return got; }));
 
     server().answer("/v2/app/account/twitter_connect", Answer::json({{"code", 1}, {"msg", "later"}}));
@@ -316,10 +327,10 @@ TEST_F(SessionIdentityTest, AfterSignOutNoFileOfTheDeviceHoldsASecretInClear) {
     server().answer(ZVURL::QQ_CONNECT().substr(baseUrl().size()), Answer::json({{"code", 1}, {"msg", "later"}}));
     server().answer(ZVURL::WECHAT_CONNECT().substr(baseUrl().size()), Answer::json({{"code", 1}, {"msg", "later"}}));
     auto finished = std::make_shared<int>(0);
-    for (const char* name : {NTF_MGR_TWITTER_LOGIN_FINISHED, NTF_MGR_FACEBOOK_LOGIN_FINISHED, NTF_MGR_QQ_CONNECT_FINISHED,
-                             NTF_MGR_WECHAR_CONNECT_FINISHED}) {
-        platform::NotificationCenter::defaultCenter().addObserver(this, name,
-                                                                  [finished](const platform::Notification&) { ++*finished; });
+    for (const char* name : {NTF_MGR_TWITTER_LOGIN_FINISHED, NTF_MGR_FACEBOOK_LOGIN_FINISHED,
+                             NTF_MGR_QQ_CONNECT_FINISHED, NTF_MGR_WECHAR_CONNECT_FINISHED}) {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, name, [finished](const platform::Notification&) { ++*finished; });
     }
     Twitter::sharedInstance().startWithConsumerKey("CK", "CS");
     ZVUserInstance::accountMgr()->twitterLogin();
@@ -356,7 +367,8 @@ TEST_F(SessionIdentityTest, AfterSignOutNoFileOfTheDeviceHoldsASecretInClear) {
         const std::string bytes = fileBytes(entry.path());
         for (const auto& secret : secrets) {
             EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in clear in " << path;
-            EXPECT_EQ(bytes.find(platform::crypto::percentEncode(secret)), std::string::npos) << secret << " in " << path;
+            EXPECT_EQ(bytes.find(platform::crypto::percentEncode(secret)), std::string::npos)
+                << secret << " in " << path;
         }
     }
     EXPECT_GT(files, 5u);

@@ -6,24 +6,25 @@
 
 #include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
-#include "account/session/zv_sign_out.h"
 #include "account/manager/zv_wechat_mgr.h"
 #include "account/session/zv_account_manager.h"
 #include "account/session/zv_sign_in_session.h"
+#include "account/session/zv_sign_out.h"
 #include "account/social/zv_shared_memory_store.h"
 #include "api/kit/ms_af_http_kit.h"
 #include "api/kit/ms_base_result.h"
+#include "api/kit/zv_in_http_kit.h"
+#include "api/managers/zv_sport_mgr.h"
 #include "foundation/hubs/zv_app_instance.h"
-#include "platform/runtime/device.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/prefs/ms_preference.h"
 #include "foundation/tools/zv_tools.h"
-#include "api/kit/zv_in_http_kit.h"
-#include "api/managers/zv_sport_mgr.h"
 #include "foundation/user/user_model.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/secure_store.h"
@@ -35,10 +36,9 @@
 #include "platform/signin/twitter_kit.h"
 #include "platform/signin/wechat_kit.h"
 #include "platform/testserver/api_server_test.h"
-#include "platform/runtime/json_depth.h"
 
-using platform::testing::Answer;
 using platform::UserDefaults;
+using platform::testing::Answer;
 using namespace platform::signin;
 
 namespace {
@@ -93,9 +93,10 @@ protected:
     }
 
     void signInByPhone(std::int64_t uid, const std::string& token) {
-        ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Phone,
-                                            {{"code", 0}, {"user_id", uid}, {"xyy", token}, {"nick", "ann"}, {"hx_pwd", "HX"}},
-                                            {"13800000000", "0123456789abcdef0123456789abcdef"}));
+        ASSERT_TRUE(
+            ZVSignInSession::signIn(ZVSignInSession::Method::Phone,
+                                    {{"code", 0}, {"user_id", uid}, {"xyy", token}, {"nick", "ann"}, {"hx_pwd", "HX"}},
+                                    {"13800000000", "0123456789abcdef0123456789abcdef"}));
     }
 
     // Sends one plain request now and answers what it carried.
@@ -103,14 +104,17 @@ protected:
         server().clearRequests();
         auto kit = std::make_shared<ZVInHttpKit>();
         bool done = false;
-        kit->postForm(url("/probe"), Json::object(), [&](const MSHttpOperation&, const Json&) { done = true; },
-                      [&](const MSHttpOperation&, const std::shared_ptr<MSError>&) { done = true; });
+        kit->postForm(
+            url("/probe"), Json::object(), [&](const MSHttpOperation&, const Json&) { done = true; },
+            [&](const MSHttpOperation&, const std::shared_ptr<MSError>&) { done = true; });
         EXPECT_TRUE(runUntilTrue([&] { return done; }));
         return *server().lastRequestTo("/probe");
     }
 
     // Lets work that is under way end (it has nothing to report).
-    void settled() { runUntilTrue([] { return false; }, 0.3); }
+    void settled() {
+        runUntilTrue([] { return false; }, 0.3);
+    }
 };
 
 // ---------------------------------------------------------------- WeChat
@@ -236,8 +240,9 @@ TEST_F(SessionWaysTest, ConnectAnswerWithoutAUserIsAFailure) {
     for (const Json& xyy : {Json(), Json(""), Json(5), Json::array({"T"})}) {
         Json answer = {{"code", 0}, {"user_id", 12}};
         if (!xyy.is_null()) answer["xyy"] = xyy;
-        for (auto method : {ZVSignInSession::Method::Phone, ZVSignInSession::Method::Registration, ZVSignInSession::Method::Social,
-                          ZVSignInSession::Method::Connect, ZVSignInSession::Method::AutoLaunch}) {
+        for (auto method :
+             {ZVSignInSession::Method::Phone, ZVSignInSession::Method::Registration, ZVSignInSession::Method::Social,
+              ZVSignInSession::Method::Connect, ZVSignInSession::Method::AutoLaunch}) {
             EXPECT_FALSE(ZVSignInSession::signIn(method, answer)) << xyy.dump();
             EXPECT_FALSE(ZVAppInstance::hasLogin()) << xyy.dump();
             EXPECT_TRUE(UserModel::shareUserModel()->userID.is_null()) << xyy.dump();
@@ -265,8 +270,9 @@ TEST_F(SessionWaysTest, PhoneSignInKeepsSecretsOnlyInTheCredentialStore) {
     EXPECT_EQ(UserModel::shareUserModel()->phone, "13800000000");
 
     // The account answer's messaging password goes to the store as well.
-    server().answer("/sport/get_user_info",
-                    Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 731}, {"nick", "ann"}, {"hx_pwd", "HXPW"}}})}}));
+    server().answer(
+        "/sport/get_user_info",
+        Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 731}, {"nick", "ann"}, {"hx_pwd", "HXPW"}}})}}));
     ZVUserInstance::accountMgr()->setNeedGetUserInfo();
     ASSERT_TRUE(runUntilTrue([] { return ZVUserInstance::getHuanPwd().has_value(); }));
     EXPECT_EQ(ZVUserInstance::getHuanPwd(), "HXPW");
@@ -286,7 +292,8 @@ TEST_F(SessionWaysTest, PlainSecretsOfOlderVersionsMoveIntoTheCredentialStore) {
     d.setString("islogin", "yes");
     d.setDictionary("myusermodel", {{"user_id", 731}, {"nick", "ann"}, {"xyy", "OLDTOKEN"}});
     {
-        auto pref = MSPreference::initWithPath(platform::Sandbox::shared().documentsPath() + "zelvo_user_preference_731");
+        auto pref =
+            MSPreference::initWithPath(platform::Sandbox::shared().documentsPath() + "zelvo_user_preference_731");
         pref->setObject(Json("OLDHX"), "HUANXIN_PASSWORD_KEY");
         pref->setObject(Json{{"user_id", 731}, {"hx_pwd", "OLDHX"}}, "ACCOUNT_KEY");
         pref->save();
@@ -319,7 +326,8 @@ TEST_F(SessionWaysTest, AutomaticSignInAtLaunch) {
     ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
     server().answer("/sport/login", Answer::json({{"code", 0}, {"user_id", 900}, {"xyy", "T900"}, {"nick", "bo"}}));
     std::optional<bool> done;
-    EXPECT_EQ(ZVSignInSession::restoreAtLaunch([&](bool ok) { done = ok; }), ZVSignInSession::LaunchOutcome::AutoSignInSent);
+    EXPECT_EQ(ZVSignInSession::restoreAtLaunch([&](bool ok) { done = ok; }),
+              ZVSignInSession::LaunchOutcome::AutoSignInSent);
     ASSERT_TRUE(runUntilTrue([&] { return done.has_value(); }));
     EXPECT_TRUE(*done);
     auto login = *server().lastRequestTo("/sport/login");
@@ -371,8 +379,8 @@ TEST_F(SessionWaysTest, FacebookSignIn) {
     server().answer("/4711", Answer::json({{"id", "4711"}, {"name", "Ann"}, {"email", "a@b.c"}}));
     server().answer("/user/facebook_connect", Answer::json({{"code", 0}, {"user_id", 950}, {"xyy", "T950"}}));
     auto netErrors = std::make_shared<int>(0);
-    platform::NotificationCenter::defaultCenter().addObserver(this, MS_HTTP_NET_ERROR_NOTIFY,
-                                                              [netErrors](const platform::Notification&) { ++*netErrors; });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, MS_HTTP_NET_ERROR_NOTIFY, [netErrors](const platform::Notification&) { ++*netErrors; });
 
     struct Case {
         const char* name;
@@ -405,9 +413,7 @@ TEST_F(SessionWaysTest, FacebookSignIn) {
         ASSERT_TRUE(c.close()) << c.name;
         ASSERT_TRUE(runUntilTrue([&] { return *result != nullptr; })) << c.name;
         EXPECT_EQ((*result)->success, c.success) << c.name;
-        if (!c.success) {
-            EXPECT_EQ((*result)->error->code, c.code) << c.name;
-        }
+        if (!c.success) { EXPECT_EQ((*result)->error->code, c.code) << c.name; }
         EXPECT_EQ(*netErrors, c.netNotices) << c.name;
         if (c.success) {
             auto form = *server().lastRequestTo("/user/facebook_connect");
@@ -450,7 +456,10 @@ TEST_F(SessionWaysTest, TwitterSignIn) {
     } failures[] = {
         {"cancelled", &TwitterDriver::cancel, Answer::json({{"code", 0}}), 0},
         {"no network", &TwitterDriver::noNetwork, Answer::json({{"code", 0}}), 0},
-        {"server refuses", [] { return TwitterDriver::succeed({"ann", "TOK", "SEC", "77"}); },
+        {"server refuses",
+         [] {
+             return TwitterDriver::succeed({"ann", "TOK", "SEC", "77"});
+         },
          Answer::json({{"code", 7}, {"msg", "nope"}}), MSHttpCodeServerRefused},
     };
     for (auto& c : failures) {
@@ -461,9 +470,7 @@ TEST_F(SessionWaysTest, TwitterSignIn) {
         ASSERT_TRUE(runUntilTrue([&] { return *result != nullptr; })) << c.name;
         EXPECT_FALSE((*result)->success) << c.name;
         EXPECT_EQ((*result)->httpError(), c.httpError) << c.name;
-        if (c.httpError) {
-            EXPECT_EQ((*result)->error->msg, "nope");
-        }
+        if (c.httpError) { EXPECT_EQ((*result)->error->msg, "nope"); }
     }
 }
 
@@ -483,7 +490,8 @@ TEST_F(SessionWaysTest, NoRequestCarriesTheSignedOutUserAfterAnySignOutCause) {
             this, ZVAccountMgr::kLogoutNotification, [&](const platform::Notification&) {
                 loggedOutBeforeNotice = !ZVAppInstance::hasLogin() && UserModel::shareUserModel()->userID.is_null();
             });
-        platform::Application::shared().scheduleLocalNotification({platform::now() + 60, "run", "", "", 0, nullptr, ""});
+        platform::Application::shared().scheduleLocalNotification(
+            {platform::now() + 60, "run", "", "", 0, nullptr, ""});
         std::optional<std::pair<bool, std::optional<std::int64_t>>> ended;
         ZVSignOut::signOut(cause, [&](bool out, std::optional<std::int64_t> id) { ended.emplace(out, id); });
         EXPECT_TRUE(platform::Application::shared().scheduledLocalNotifications().empty());
@@ -513,7 +521,8 @@ TEST_F(SessionWaysTest, NoRequestCarriesTheSignedOutUserAfterAnySignOutCause) {
             auto device = *server().lastRequestTo("/sport/get_user_id_by_device");
             EXPECT_FALSE(device.field("client_user_id"));
             EXPECT_FALSE(device.field("xyy"));
-            for (const char* field : {"device_id", "idfa", "phone_type", "os"}) EXPECT_TRUE(device.field(field)) << field;
+            for (const char* field : {"device_id", "idfa", "phone_type", "os"})
+                EXPECT_TRUE(device.field(field)) << field;
         } else {
             EXPECT_FALSE(ended->second);
             EXPECT_EQ(server().requestCount("/sport/get_user_id_by_device"), 0u);
@@ -538,12 +547,20 @@ TEST_F(SessionWaysTest, SignOutOfflineStillForgetsTheUser) {
     const std::vector<Case> cases = {
         {"no network", R::Settings, [](SessionWaysTest& t) { t.setNetworkDown(); }, true},
         {"session already expired", R::InternationalSettings,
-         [](SessionWaysTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 4004}})); }, true},
+         [](SessionWaysTest& t) {
+             t.server().answer("/sport/logout", Answer::json({{"code", 4004}}));
+         },
+         true},
         {"refused by the server", R::Settings,
-         [](SessionWaysTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 9}, {"msg", "no"}})); },
+         [](SessionWaysTest& t) {
+             t.server().answer("/sport/logout", Answer::json({{"code", 9}, {"msg", "no"}}));
+         },
          false},
         {"refused, but the session expired", R::SessionExpired,
-         [](SessionWaysTest& t) { t.server().answer("/sport/logout", Answer::json({{"code", 9}})); }, true},
+         [](SessionWaysTest& t) {
+             t.server().answer("/sport/logout", Answer::json({{"code", 9}}));
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -595,9 +612,10 @@ TEST_F(SessionWaysTest, WechatBindMeetingAnotherAccountStoresItsTokenAndChecksTh
     server().answer("/bind/check_bind", Answer::json({{"code", 0}, {"can_merge", 1}}));
     auto result = listen(NTF_MGR_WECHAT_CONNECT_FINISHED);
     auto merge = std::make_shared<Json>();
-    platform::NotificationCenter::defaultCenter().addObserver(this, NTF_MGR_CHECK_MERGE_FINISHED, [merge](const platform::Notification& n) {
-        if (auto j = n.valueAs<Json>()) *merge = *j;
-    });
+    platform::NotificationCenter::defaultCenter().addObserver(this, NTF_MGR_CHECK_MERGE_FINISHED,
+                                                              [merge](const platform::Notification& n) {
+                                                                  if (auto j = n.valueAs<Json>()) *merge = *j;
+                                                              });
     auto mgr = ZVUserInstance::accountMgr();
     mgr->wechatBind(nullptr, 4);
     EXPECT_EQ(UserDefaults::standard().stringForKey("wx_callback_type"), "wx_bind");
@@ -664,8 +682,9 @@ TEST_F(SessionWaysTest, QQHealthEntrySignsInAKnownQQUser) {
     EXPECT_TRUE(ZVAccountManager::judgeHxLoginStatus());
 
     server().answer("/sport/get_user_id_by_openid", Answer::json({{"code", 0}, {"user_id", 700}, {"xyy", "T700"}}));
-    server().answer("/sport/get_user_info",
-                    Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 700}, {"nick", "qq"}, {"phone", "137"}}})}}));
+    server().answer(
+        "/sport/get_user_info",
+        Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 700}, {"nick", "qq"}, {"phone", "137"}}})}}));
     int landed = 0;
     ZVAccountManager::setGotoMainView([&] { ++landed; });
     auto mgr = ZVAccountManager::shareAccountManager();
@@ -744,8 +763,8 @@ TEST_F(SessionWaysTest, QQHealthEntryRegistersANewQQUserAndUploadsThePortrait) {
     server().answer("/sport/get_user_id_by_openid", Answer::json({{"code", 2}, {"msg", "no user"}}));
     server().answer("/sport/get_user_info",
                     Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 800}, {"nick", "Lan"}}})}}));
-    const Json profile = {{"ret", 0}, {"nickname", "Lan"}, {"gender", "女"}, {"province", "广东"},
-                          {"city", "深圳"}, {"figureurl_qq_2", url("/head.png")}};
+    const Json profile = {{"ret", 0},           {"nickname", "Lan"}, {"gender", "女"},
+                          {"province", "广东"}, {"city", "深圳"},    {"figureurl_qq_2", url("/head.png")}};
     struct Case {
         const char* name;
         Json profileAnswer;

@@ -174,18 +174,21 @@ TEST_F(Dao, StatisticsAlwaysAskTheServer) {
     server().answer("/zelvo7/get_user_sport_stat", Answer::json({{"code", 0}, {"n", 1}}));
     for (int i = 0; i < 2; ++i) {
         bool done = false;
-        ZVRideNWDAO::getUserSportStatData(ZVRideDataSolver::getUserSportStatWithUserID(9001, 3),
-                                          [&](const Json&) { done = true; }, [](const std::shared_ptr<MSError>&) {});
+        ZVRideNWDAO::getUserSportStatData(
+            ZVRideDataSolver::getUserSportStatWithUserID(9001, 3), [&](const Json&) { done = true; },
+            [](const std::shared_ptr<MSError>&) {});
         ASSERT_TRUE(runUntilTrue([&] { return done; }));
     }
     EXPECT_EQ(server().requestCount("/zelvo7/get_user_sport_stat"), 2u);
 }
 
 TEST_F(Dao, LocateDurationOfZeroSecondsSendsNoTime) {
-    for (const auto& [seconds, time] : {std::pair{0, std::optional<std::string>()}, std::pair{37, std::optional<std::string>("37")}}) {
+    for (const auto& [seconds, time] :
+         {std::pair{0, std::optional<std::string>()}, std::pair{37, std::optional<std::string>("37")}}) {
         bool done = false;
-        ZVRunNWDAO::reportLocateDuration(ZVDataSolver::reportWithUserId(9001, "gpstime", seconds, "data", "gaode"),
-                                         [&](const Json&) { done = true; }, [&](const std::shared_ptr<MSError>&) { done = true; });
+        ZVRunNWDAO::reportLocateDuration(
+            ZVDataSolver::reportWithUserId(9001, "gpstime", seconds, "data", "gaode"),
+            [&](const Json&) { done = true; }, [&](const std::shared_ptr<MSError>&) { done = true; });
         ASSERT_TRUE(runUntilTrue([&] { return done; }));
         auto sent = server().lastRequestTo("/sport/report");
         ASSERT_TRUE(sent);

@@ -95,19 +95,13 @@ TEST_F(ApiAnswerFuzz, GeneratedAnswersEachEndOnceAsTheirCodeSays) {
         const Json sent = platform::parseJson(body);
         if (succeeded) {
             EXPECT_EQ(got, sent);
-            if (sent.is_object() && sent.contains("code")) {
-                EXPECT_EQ(platform::longLongValue(sent["code"]), 0);
-            }
+            if (sent.is_object() && sent.contains("code")) { EXPECT_EQ(platform::longLongValue(sent["code"]), 0); }
         } else {
             ASSERT_TRUE(error);
             EXPECT_NE(error->httpError, 0);
         }
-        if (sent.is_object() && (!sent.contains("code") || sent["code"] == 0)) {
-            EXPECT_TRUE(succeeded);
-        }
-        if (sent.is_discarded()) {
-            EXPECT_FALSE(succeeded);
-        }
+        if (sent.is_object() && (!sent.contains("code") || sent["code"] == 0)) { EXPECT_TRUE(succeeded); }
+        if (sent.is_discarded()) { EXPECT_FALSE(succeeded); }
     }
 }
 

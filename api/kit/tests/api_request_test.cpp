@@ -17,9 +17,8 @@ namespace {
 
 using platform::testing::Answer;
 
-const ZVEndpoint kGetUserInfo{.operation = "getUserInfoOfMid",
-                              .url = &ZVURL::GET_USER_INFO,
-                              .notification = "NTF_HTTP_GET_USER_INFO"};
+const ZVEndpoint kGetUserInfo{
+    .operation = "getUserInfoOfMid", .url = &ZVURL::GET_USER_INFO, .notification = "NTF_HTTP_GET_USER_INFO"};
 const ZVEndpoint kLogin{.operation = "loginOfMid",
                         .url = &ZVURL::LOGIN,
                         .notification = "NTF_HTTP_LOGIN",
@@ -125,7 +124,8 @@ TEST_F(ApiRequest, CallHandsTheAnswerToCallbacksWithoutNotification) {
     server().answer("/message/user_msgs", Answer::json({{"code", 0}, {"msgs", {1, 2}}}));
     const ZVEndpoint row{.operation = "userMsgs", .url = &ZVURL::USER_MSGS};
     Json got;
-    ZVApiRequest::call(row, Json::object(), [&](const Json& a) { got = a; }, nullptr);
+    ZVApiRequest::call(
+        row, Json::object(), [&](const Json& a) { got = a; }, nullptr);
     ASSERT_TRUE(runUntilTrue([&] { return !got.is_null(); }));
     EXPECT_EQ(got["msgs"].size(), 2u);
     EXPECT_TRUE(rec.all().empty());
@@ -140,13 +140,18 @@ TEST_F(ApiRequest, ProbeReturnsWithinSecondsWhateverTheServer) {
         std::int64_t httpError;
     };
     const std::vector<Case> cases = {
-        {"answering server", [](ApiRequest& t) { t.server().answer("/get_setting", Answer::json({{"code", 0}})); },
+        {"answering server",
+         [](ApiRequest& t) {
+             t.server().answer("/get_setting", Answer::json({{"code", 0}}));
+         },
          true, 0},
         {"no server configured", [](ApiRequest&) { platform::Settings::shared().set("api.host", ""); }, false, 9899},
         {"server gone, network up", [](ApiRequest& t) { t.server().refuseConnections(); }, true, 9898},
         {"server that never answers",
-         [](ApiRequest& t) { t.server().answer("/get_setting", Answer::json({{"code", 0}}).withDelay(8)); }, true,
-         9898},
+         [](ApiRequest& t) {
+             t.server().answer("/get_setting", Answer::json({{"code", 0}}).withDelay(8));
+         },
+         true, 9898},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,10 +180,10 @@ TEST_F(ApiRequest, LogsShowSecretsMasked) {
         lines += line;
     });
     signIn(9001, "old-token-abc");
-    server().answer("/sport/login", Answer::json({{"code", 0},
-                                                  {"user_id", 9001},
-                                                  {"xyy", "new-token-xyz"},
-                                                  {"info", {{{"hx_pwd", "im-pass-123"}}}}}));
+    server().answer(
+        "/sport/login",
+        Answer::json(
+            {{"code", 0}, {"user_id", 9001}, {"xyy", "new-token-xyz"}, {"info", {{{"hx_pwd", "im-pass-123"}}}}}));
     platform::NotificationRecorder rec({"NTF_HTTP_LOGIN"});
     ZVApiRequest::send(kLogin, {{"phone", "13800000000"}, {"passwd", "e10adc3949ba59abbe56e057f20f883e"}},
                        ZVCaller::ofMid(1));
@@ -192,9 +197,8 @@ TEST_F(ApiRequest, LogsShowSecretsMasked) {
     EXPECT_EQ(lines.find("13800000000"), std::string::npos);
     EXPECT_NE(lines.find("*******0000"), std::string::npos);
     EXPECT_NE(lines.find("passwd"), std::string::npos);
-    for (const std::string& secret :
-         {std::string("e10adc3949ba59abbe56e057f20f883e"), std::string("old-token-abc"), std::string("new-token-xyz"),
-          std::string("im-pass-123"), sign}) {
+    for (const std::string& secret : {std::string("e10adc3949ba59abbe56e057f20f883e"), std::string("old-token-abc"),
+                                      std::string("new-token-xyz"), std::string("im-pass-123"), sign}) {
         EXPECT_EQ(lines.find(secret), std::string::npos) << secret;
     }
     MSLog::resetForTesting();

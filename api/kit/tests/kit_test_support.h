@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <map>
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "api/kit/ms_af_http_kit.h"
 #include "foundation/user/user_model.h"

@@ -62,8 +62,9 @@ TEST_F(LocalCache, FreshAnswerServedInsideTheSendStaleOneReplaced) {
     auto refused = weather();
     ASSERT_TRUE(refused.error);
     EXPECT_FALSE(refused.completedInsideSend);
-    EXPECT_EQ(kit(10800)->cachedResponseFromLocal(url("/sport/get_weather"), {{"city", "hz"}}).value_or(Json())["weather"],
-              "sunny");
+    EXPECT_EQ(
+        kit(10800)->cachedResponseFromLocal(url("/sport/get_weather"), {{"city", "hz"}}).value_or(Json())["weather"],
+        "sunny");
 
     auto fresh = weather();
     EXPECT_FALSE(fresh.completedInsideSend);
@@ -108,11 +109,11 @@ TEST_F(LocalCache, KeyHoldsNoTokenOrSignatureAndBelongsToTheUser) {
 
     // The same user with a renewed token finds the entry; another user does not.
     signIn(9001, "session-token-2");
-    EXPECT_TRUE(post(kit(86400), "/sport/get_user_week", {{"passwd", "e10adc3949ba59abbe56e057f20f883e"}})
-                    .completedInsideSend);
+    EXPECT_TRUE(
+        post(kit(86400), "/sport/get_user_week", {{"passwd", "e10adc3949ba59abbe56e057f20f883e"}}).completedInsideSend);
     signIn(9002, "other-token");
-    EXPECT_FALSE(post(kit(86400), "/sport/get_user_week", {{"passwd", "e10adc3949ba59abbe56e057f20f883e"}})
-                     .completedInsideSend);
+    EXPECT_FALSE(
+        post(kit(86400), "/sport/get_user_week", {{"passwd", "e10adc3949ba59abbe56e057f20f883e"}}).completedInsideSend);
     EXPECT_EQ(server().requestCount("/sport/get_user_week"), 2u);
 }
 
@@ -140,8 +141,14 @@ TEST_F(LocalCache, AProtocolCachedGetKeepsNoSecretAndIsTheAppsOwnFile) {
         auto out = std::make_shared<kittest::Outcome>();
         std::make_shared<ZVInHttpKit>()->getForm(
             url("/sport/get_kind_list"), {{"page", 1}},
-            [out](const MSHttpOperation&, const Json& a) { out->done = out->success = true; out->answer = a; },
-            [out](const MSHttpOperation&, const std::shared_ptr<MSError>& e) { out->done = true; out->error = e; });
+            [out](const MSHttpOperation&, const Json& a) {
+                out->done = out->success = true;
+                out->answer = a;
+            },
+            [out](const MSHttpOperation&, const std::shared_ptr<MSError>& e) {
+                out->done = true;
+                out->error = e;
+            });
         EXPECT_TRUE(runUntilTrue([&] { return out->done; }));
         return *out;
     };

@@ -13,9 +13,8 @@ namespace {
 
 using platform::testing::Answer;
 
-const ZVEndpoint kDrawNewReward{.operation = "drawNewRewardOfMid",
-                                .url = &ZVURL::DRAW_NEW_REWARD,
-                                .notification = "NTF_HTTP_DRAW_NEW_REWARD"};
+const ZVEndpoint kDrawNewReward{
+    .operation = "drawNewRewardOfMid", .url = &ZVURL::DRAW_NEW_REWARD, .notification = "NTF_HTTP_DRAW_NEW_REWARD"};
 const ZVEndpoint kDrawShareReward{.operation = "drawShareRewardOfMid",
                                   .url = &ZVURL::DRAW_SHARE_REWARD,
                                   .notification = "NTF_HTTP_DRAW_SHARE_REWARD"};
@@ -50,7 +49,8 @@ TEST_F(RequestKeys, ARetryAfterALostAnswerGoesWithItsFirstKey) {
     EXPECT_EQ(next.size(), 36u);
     // A refusal is an answer too.
     server().answerOnce("/sport/draw_new_reward", Answer::json({{"code", 1}, {"msg", "drawn"}}));
-    const std::string refused = sendAndKey(kDrawNewReward, {{"user_id", "9001"}, {"re_type", "3"}}, "/sport/draw_new_reward");
+    const std::string refused =
+        sendAndKey(kDrawNewReward, {{"user_id", "9001"}, {"re_type", "3"}}, "/sport/draw_new_reward");
     EXPECT_NE(sendAndKey(kDrawNewReward, {{"user_id", "9001"}, {"re_type", "3"}}, "/sport/draw_new_reward"), refused);
 }
 

@@ -78,9 +78,10 @@ TEST_F(RequestParams, AHostWithUserInfoIsSignedOverThePathAsSent) {
     platform::Settings::shared().set("api.host", "http://probe@" + host.substr(7));
     auto kit = std::make_shared<ZVInHttpKit>();
     bool done = false;
-    kit->postForm("http://probe@" + host.substr(7) + "/sport/get_user_num", {{"k", "v"}},
-                  [&](const MSHttpOperation&, const Json&) { done = true; },
-                  [&](const MSHttpOperation&, const std::shared_ptr<MSError>&) { done = true; });
+    kit->postForm(
+        "http://probe@" + host.substr(7) + "/sport/get_user_num", {{"k", "v"}},
+        [&](const MSHttpOperation&, const Json&) { done = true; },
+        [&](const MSHttpOperation&, const std::shared_ptr<MSError>&) { done = true; });
     ASSERT_TRUE(runUntilTrue([&] { return done; }));
     expectSignedWith(lastTo("/sport/get_user_num"), platform::Settings::shared().text("api.sign_secret"));
 }
@@ -167,7 +168,8 @@ TEST_F(RequestParams, OutsideKitSendsFieldsAsGiven) {
 TEST_F(RequestParams, TokenFromAnAnswerIsStoredAndSentNext) {
     signIn(9001);
     auto& store = platform::SecureStore::shared();
-    server().answerOnce("/sport/login", platform::testing::Answer::json({{"code", 0}, {"user_id", 9001}, {"xyy", "T1"}}));
+    server().answerOnce("/sport/login",
+                        platform::testing::Answer::json({{"code", 0}, {"user_id", 9001}, {"xyy", "T1"}}));
     auto kit = std::make_shared<ZVInHttpKit>();
     ASSERT_TRUE(post(kit, "/sport/login", {{"phone", "13800000000"}}).success);
     EXPECT_EQ(store.get("9001_xyy"), "T1");
@@ -205,19 +207,37 @@ TEST_F(RequestParams, OnlySuccessfulAnswersForTheRightUserHandOutASession) {
         std::optional<std::string> token9001, token77;
     };
     const std::vector<Case> cases = {
-        {"refused answer for the signed-in user", "/sport/y", {{"code", 4004}, {"user_id", 9001}, {"xyy", "T2"}}, "T1",
+        {"refused answer for the signed-in user",
+         "/sport/y",
+         {{"code", 4004}, {"user_id", 9001}, {"xyy", "T2"}},
+         "T1",
          std::nullopt},
-        {"refused answer naming another user", "/sport/y", {{"code", 4004}, {"user_id", 77}, {"xyy", "X"}}, "T1",
+        {"refused answer naming another user",
+         "/sport/y",
+         {{"code", 4004}, {"user_id", 77}, {"xyy", "X"}},
+         "T1",
          std::nullopt},
         {"refused sign-in answer", "/sport/login", {{"code", 1}, {"user_id", 77}, {"xyy", "X"}}, "T1", std::nullopt},
-        {"a code that is no integer", "/sport/y", {{"code", "E01"}, {"user_id", 9001}, {"xyy", "T3"}}, "T1",
+        {"a code that is no integer",
+         "/sport/y",
+         {{"code", "E01"}, {"user_id", 9001}, {"xyy", "T3"}},
+         "T1",
          std::nullopt},
-        {"an ordinary answer naming another user", "/sport/union_bind", {{"code", 0}, {"user_id", 77}, {"xyy", "X"}},
-         "T1", std::nullopt},
-        {"a new token of the signed-in user", "/sport/y", {{"code", 0}, {"user_id", 9001}, {"xyy", "T4"}}, "T4",
+        {"an ordinary answer naming another user",
+         "/sport/union_bind",
+         {{"code", 0}, {"user_id", 77}, {"xyy", "X"}},
+         "T1",
          std::nullopt},
-        {"a sign-in answer of the user it signs in", "/zv_auth/open_wechat_connect_v2",
-         {{"code", 0}, {"user_id", 77}, {"xyy", "T77"}}, "T4", "T77"},
+        {"a new token of the signed-in user",
+         "/sport/y",
+         {{"code", 0}, {"user_id", 9001}, {"xyy", "T4"}},
+         "T4",
+         std::nullopt},
+        {"a sign-in answer of the user it signs in",
+         "/zv_auth/open_wechat_connect_v2",
+         {{"code", 0}, {"user_id", 77}, {"xyy", "T77"}},
+         "T4",
+         "T77"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -67,8 +67,8 @@ TEST_F(ResultCodes, EachEndingWithItsNotice) {
          MS_HTTP_SERVER_ERROR_NOTIFY},
         {"html page with 200", answer(Answer::text("<html></html>", "text/html")), false, false, 9898, -1011, 200,
          std::nullopt, MS_HTTP_SERVER_ERROR_NOTIFY},
-        {"json that does not parse", answer(Answer::text("{\"code\":", "application/json")), false, false, 9898,
-         -1011, 200, std::nullopt, MS_HTTP_SERVER_ERROR_NOTIFY},
+        {"json that does not parse", answer(Answer::text("{\"code\":", "application/json")), false, false, 9898, -1011,
+         200, std::nullopt, MS_HTTP_SERVER_ERROR_NOTIFY},
         {"connection dropped mid-answer", answer(Answer::drop()), false, false, 9898, 0, 200, std::nullopt,
          MS_HTTP_SERVER_ERROR_NOTIFY},
         {"network down", [](ResultCodes& t) { t.setNetworkDown(); }, false, false, 9899, 0, 0, std::nullopt,
@@ -98,9 +98,7 @@ TEST_F(ResultCodes, EachEndingWithItsNotice) {
                 EXPECT_EQ(out.answer["v"], 1);
             } else if (out.error) {
                 EXPECT_EQ(out.error->httpError, c.httpError);
-                if (c.code != 0 || c.msg) {
-                    EXPECT_EQ(out.error->code, c.code);
-                }
+                if (c.code != 0 || c.msg) { EXPECT_EQ(out.error->code, c.code); }
                 EXPECT_EQ(out.error->httpStatus, c.status);
                 EXPECT_EQ(out.error->msg, c.msg);
                 if (c.msg) {  // a refused answer
@@ -145,9 +143,9 @@ TEST_F(ResultCodes, ACancelAfterTheAnswerLeavesTheNextFailureItsOwnCode) {
 }
 
 TEST_F(ResultCodes, AnAnswerNestedTooDeepIsRefusedNotFollowed) {
-    server().answer("/sport/case", Answer::text("{\"code\":0,\"x\":" + std::string(100000, '[') +
-                                                    std::string(100000, ']') + "}",
-                                                "application/json"));
+    server().answer("/sport/case",
+                    Answer::text("{\"code\":0,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                                 "application/json"));
     auto out = run(std::make_shared<ZVInHttpKit>(), false);
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->httpError, 9898);

@@ -115,9 +115,7 @@ TEST_F(Upload, AnswersThatAreNotJson) {
         } else {
             ASSERT_TRUE(out.error);
             EXPECT_EQ(out.error->httpError, c.httpError);
-            if (c.httpError == 4004) {
-                EXPECT_EQ(out.error->code, 4005);
-            }
+            if (c.httpError == 4004) { EXPECT_EQ(out.error->code, 4005); }
         }
         EXPECT_EQ(notices.count(MS_HTTP_SERVER_ERROR_NOTIFY), c.httpError == 9898 ? 1u : 0u);
     }

@@ -17,7 +17,9 @@ namespace {
 
 class OlderLayerListener : public platform::net::FormRequestDelegate {
 public:
-    void requestFinished(platform::net::FormRequest& r) override { answers.push_back(platform::parseJson(r.responseData())); }
+    void requestFinished(platform::net::FormRequest& r) override {
+        answers.push_back(platform::parseJson(r.responseData()));
+    }
     void requestFailed(platform::net::FormRequest&) override { answers.push_back(nullptr); }
     std::vector<Json> answers;
 };
@@ -38,8 +40,9 @@ protected:
     std::int64_t deviceUser() {
         auto kit = std::make_shared<ZVInHttpKit>();
         Json answer;
-        kit->postForm(ZVURL::GET_USER_ID_BY_DEVICE(), ZVInHttpKit::fillExtInfo(Json::object()),
-                      [&](const MSHttpOperation&, const Json& a) { answer = a; }, nullptr);
+        kit->postForm(
+            ZVURL::GET_USER_ID_BY_DEVICE(), ZVInHttpKit::fillExtInfo(Json::object()),
+            [&](const MSHttpOperation&, const Json& a) { answer = a; }, nullptr);
         EXPECT_TRUE(runUntilTrue([&] { return !answer.is_null(); }));
         const std::int64_t uid = answer.value("user_id", 0LL);
         UserModel::shareUserModel()->userID = uid;

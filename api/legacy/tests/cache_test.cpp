@@ -5,8 +5,8 @@
 #include "api/legacy/zv_network_service.h"
 #include "legacy_test.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/user_defaults.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/runtime/user_defaults.h"
 
 using namespace legacytest;
 using platform::testing::Answer;

@@ -50,8 +50,9 @@ TEST_F(FrameTest, SignatureOfTheWorkedExample) {
     r->addPostValue("dar_edov", "source");
     EXPECT_EQ(ZVNetworkService::signatureBaseString(*r),
               "POST&%2Fsport%2Fget_user_num&source%3Ddar_edov%26user_id%3D42%26ver%3D5");
-    EXPECT_EQ(ZVNetworkService::encodeToPercentEscapeString("POST&/sport/get_user_num&source=dar_edov&user_id=42&ver=5"),
-              "POST%26%2Fsport%2Fget_user_num%26source%3Ddar_edov%26user_id%3D42%26ver%3D5");
+    EXPECT_EQ(
+        ZVNetworkService::encodeToPercentEscapeString("POST&/sport/get_user_num&source=dar_edov&user_id=42&ver=5"),
+        "POST%26%2Fsport%2Fget_user_num%26source%3Ddar_edov%26user_id%3D42%26ver%3D5");
     const std::string sign = ZVNetworkService::getSignStringWith(*r);
     EXPECT_EQ(sign.size(), 28u);
     EXPECT_EQ(sign, ZVNetworkService::hmac_sha1(platform::Settings::shared().text("api.sign_secret"),
@@ -65,11 +66,12 @@ TEST_F(FrameTest, SignedTextCases) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"byte order of keys", {{"user_id", "1"}, {"source", "s"}, {"runner_id", "9"}, {"ver", "2"}, {"Zed", "z"}},
+        {"byte order of keys",
+         {{"user_id", "1"}, {"source", "s"}, {"runner_id", "9"}, {"ver", "2"}, {"Zed", "z"}},
          "POST&%2Fsport%2Fx&Zed%3Dz%26runner_id%3D9%26source%3Ds%26user_id%3D1%26ver%3D2"},
-        {"a key that begins a longer key sorts first", {{"ab", "2"}, {"a", "1"}},
-         "POST&%2Fsport%2Fx&a%3D1%26ab%3D2"},
-        {"an ampersand inside a value stays encoded", {{"q", "a&b"}, {"a", "1"}},
+        {"a key that begins a longer key sorts first", {{"ab", "2"}, {"a", "1"}}, "POST&%2Fsport%2Fx&a%3D1%26ab%3D2"},
+        {"an ampersand inside a value stays encoded",
+         {{"q", "a&b"}, {"a", "1"}},
          "POST&%2Fsport%2Fx&a%3D1%26q%3Da%26b"},
         {"escapes are decoded before signing", {{"q", "%E4%BD%A0+x"}}, "POST&%2Fsport%2Fx&q%3D%E4%BD%A0%2Bx"},
         {"a lone percent is signed as sent", {{"q", "100%"}}, "POST&%2Fsport%2Fx&q%3D100%25"},
@@ -91,8 +93,9 @@ TEST_F(FrameTest, HmacAndPercentEncoding) {
     // RFC 2202, test case 2.
     EXPECT_EQ(ZVNetworkService::hmac_sha1("Jefe", "what do ya want for nothing?"), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
     // Key and text end at a zero byte.
-    EXPECT_EQ(ZVNetworkService::hmac_sha1(std::string("Jefe\0junk", 9), std::string("what do ya want for nothing?\0x", 30)),
-              "7/zfauXrL6LSdBbV8YTfnCWafHk=");
+    EXPECT_EQ(
+        ZVNetworkService::hmac_sha1(std::string("Jefe\0junk", 9), std::string("what do ya want for nothing?\0x", 30)),
+        "7/zfauXrL6LSdBbV8YTfnCWafHk=");
     EXPECT_EQ(ZVNetworkService::encodeToPercentEscapeString("aZ09-._~!*'();:@&=+$,/?%#[] é"),
               "aZ09-._~%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D%20%C3%A9");
 }
@@ -111,9 +114,9 @@ TEST_F(FrameTest, FormCarriesCommonValuesSignatureAndToken) {
     EXPECT_EQ(got.form[3].first, "sign");
     EXPECT_EQ(got.form[4], (std::pair<std::string, std::string>{"xyy", kToken}));
     // ver and source are signed, sign and xyy are not.
-    EXPECT_EQ(got.form[3].second,
-              ZVNetworkService::hmac_sha1(platform::Settings::shared().text("api.sign_secret"),
-                                          "POST&%2Fsport%2Fget_user_num&source%3Ddar_edov%26user_id%3D42%26ver%3D" + ver));
+    EXPECT_EQ(got.form[3].second, ZVNetworkService::hmac_sha1(
+                                      platform::Settings::shared().text("api.sign_secret"),
+                                      "POST&%2Fsport%2Fget_user_num&source%3Ddar_edov%26user_id%3D42%26ver%3D" + ver));
     EXPECT_FALSE(r->keyValueDictionary);
     ASSERT_EQ(recorder->events.size(), 1u);
     EXPECT_EQ(recorder->events[0], (std::pair<std::string, std::uint64_t>{"finished", r->identity()}));
@@ -126,7 +129,8 @@ TEST_F(FrameTest, SigningKeyComesFromTheOnlineConfiguration) {
     auto got = received("/sport/beforehand_add_runner");
     const std::string ver = platform::Bundle::main().buildNumber();
     EXPECT_EQ(got.field("sign"),
-              ZVNetworkService::hmac_sha1("online-key&", "POST&%2Fsport%2Fbeforehand_add_runner&source%3Ddar_edov%26ver%3D" + ver));
+              ZVNetworkService::hmac_sha1("online-key&",
+                                          "POST&%2Fsport%2Fbeforehand_add_runner&source%3Ddar_edov%26ver%3D" + ver));
 }
 
 TEST_F(FrameTest, NoTokenNoXyyAndNoDelegateStillSent) {

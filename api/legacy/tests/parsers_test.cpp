@@ -2,9 +2,9 @@
 
 #include "api/legacy/zv_network_service.h"
 #include "api/models/zv_kind_model.h"
+#include "api/models/zv_message.h"
 #include "foundation/user/user_model.h"
 #include "legacy_test.h"
-#include "api/models/zv_message.h"
 #include "platform/runtime/json_depth.h"
 
 using namespace legacytest;
@@ -32,7 +32,10 @@ TEST_F(ParsersTest, ListParsers) {
     };
     const std::vector<Case> cases = {
         {R"({"code":0,"user_ids":[1,2],"friends":[{"id":3}],"exact_user_ids":[4],"fuzzy_user_ids":[5,6],"activity_ids":[7]})",
-         {1, 2}, Json::array({{{"id", 3}}}), {4, 5, 6}, {7}},
+         {1, 2},
+         Json::array({{{"id", 3}}}),
+         {4, 5, 6},
+         {7}},
         {R"({"code":"0","fuzzy_user_ids":[5]})", Json::array(), Json::array(), {5}, Json::array()},
         {R"({"code":1,"user_ids":[1],"friends":[1],"exact_user_ids":[4],"activity_ids":[7]})", Json::array(),
          Json::array(), Json::array(), Json::array()},
@@ -90,19 +93,28 @@ TEST_F(ParsersTest, CodeAndWholeAnswerParsers) {
     using Code = ZVNetworkService::Code;
     using CodeParser = Code (*)(const platform::net::FormRequest&);
     const std::vector<CodeParser> codeParsers = {
-        ZVNetworkService::parseDeleteMessageData,       ZVNetworkService::parseAddActivityData,
-        ZVNetworkService::parseModifyActivityData,      ZVNetworkService::parseModifyUserInfoData,
-        ZVNetworkService::parseChangePasswordData,      ZVNetworkService::parseGetPhoneRegisterdData,
-        ZVNetworkService::parseSendPhoneVerifyCodeData, ZVNetworkService::parsePusherIndexIosData,
-        ZVNetworkService::parseSendDiscussionData,      ZVNetworkService::parsePraiseFeedData,
-        ZVNetworkService::parseLogoutData,              ZVNetworkService::parseUploadFinishData,
+        ZVNetworkService::parseDeleteMessageData,
+        ZVNetworkService::parseAddActivityData,
+        ZVNetworkService::parseModifyActivityData,
+        ZVNetworkService::parseModifyUserInfoData,
+        ZVNetworkService::parseChangePasswordData,
+        ZVNetworkService::parseGetPhoneRegisterdData,
+        ZVNetworkService::parseSendPhoneVerifyCodeData,
+        ZVNetworkService::parsePusherIndexIosData,
+        ZVNetworkService::parseSendDiscussionData,
+        ZVNetworkService::parsePraiseFeedData,
+        ZVNetworkService::parseLogoutData,
+        ZVNetworkService::parseUploadFinishData,
         ZVNetworkService::parseReadUserActivityMessageData,
     };
     using WholeParser = Json (*)(const platform::net::FormRequest&);
     const std::vector<WholeParser> wholeParsers = {
-        ZVNetworkService::parseApplyAddFriendData,    ZVNetworkService::parseVerifyAddFriendData,
-        ZVNetworkService::parseRegistInfo,            ZVNetworkService::parseLoginInfo,
-        ZVNetworkService::parseBeforehandAddFeedData, ZVNetworkService::parseAddActivityFeedData,
+        ZVNetworkService::parseApplyAddFriendData,
+        ZVNetworkService::parseVerifyAddFriendData,
+        ZVNetworkService::parseRegistInfo,
+        ZVNetworkService::parseLoginInfo,
+        ZVNetworkService::parseBeforehandAddFeedData,
+        ZVNetworkService::parseAddActivityFeedData,
         ZVNetworkService::parseLocationWithDelegateData,
     };
     const std::vector<WholeParser> successParsers = {
@@ -117,8 +129,8 @@ TEST_F(ParsersTest, CodeAndWholeAnswerParsers) {
         bool successful;
     };
     // Nested past what a copy or a walk of the answer may recurse: no answer at all.
-    const std::string deep = R"({"code":0,"activity_id":"58","x":)" + std::string(100000, '[') +
-                             std::string(100000, ']') + "}";
+    const std::string deep =
+        R"({"code":0,"activity_id":"58","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
     const std::vector<Case> cases = {
         {deep, std::nullopt, 0, false},
         {R"({"code":0,"activity_id":"55"})", 0, 55, true},

@@ -21,10 +21,10 @@
 #include "platform/graphics/image.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/crypto.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/settings.h"
-#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -33,7 +33,10 @@ const std::string kRoutesDigest = platform::crypto::md5Hex("run-far-2024");
 
 class UploadListener : public platform::cloudupload::UploaderDelegate {
 public:
-    void uploadSucceeded(const std::string&, const Json& ret) override { answer = ret; done = true; }
+    void uploadSucceeded(const std::string&, const Json& ret) override {
+        answer = ret;
+        done = true;
+    }
     void uploadFailed(const std::string&, const platform::cloudupload::UploadError& e) override {
         error = e.message;
         done = true;
@@ -80,9 +83,8 @@ protected:
         auto made = await("NTF_HTTP_REGISTER",
                           [&] { sport_.registerOfMid(1, ZVDataSolver::regist(kRoutesPhone, kRoutesDigest, nullptr)); });
         EXPECT_TRUE(made && made->success) << (made && made->error ? made->error->msg.value_or("") : "");
-        auto in = await("NTF_HTTP_LOGIN", [&] {
-            sport_.loginOfMid(2, ZVDataSolver::login(kRoutesPhone, kRoutesDigest, 121.47, 31.23));
-        });
+        auto in = await("NTF_HTTP_LOGIN",
+                        [&] { sport_.loginOfMid(2, ZVDataSolver::login(kRoutesPhone, kRoutesDigest, 121.47, 31.23)); });
         EXPECT_TRUE(in && in->success);
         if (!in || !in->success) return 0;
         const std::int64_t uid = in->data["user_id"];
@@ -128,8 +130,9 @@ protected:
     }
 
     std::shared_ptr<MSBaseResult> list(std::int64_t uid) {
-        return await("NTF_HTTP_GET_RUNNER_INFO",
-                     [&] { sport_.getRunnerInfoOfMid(3, ZVDataSolver::getRunnerInfoWithUserID(Json(uid), nullptr, 0, 10)); });
+        return await("NTF_HTTP_GET_RUNNER_INFO", [&] {
+            sport_.getRunnerInfoOfMid(3, ZVDataSolver::getRunnerInfoWithUserID(Json(uid), nullptr, 0, 10));
+        });
     }
 
     ZVSportMgr sport_;
@@ -244,8 +247,8 @@ TEST_F(AppServerRoutes, APictureGoesUpWithItsTokenAndComesBackAndIntoASharedPost
 
     // The same picture as the head picture, sent with an empty file name.
     auto head = await("NTF_HTTP_UPLOAD_HEAD_WEB", [&] {
-        sport_.uploadHeadWebOfMid(1, ZVDataSolver::uploadHeadWebUserId(uid, "zelvo://head/ok", "zelvo://head/fail"), file,
-                                  "logo_file");
+        sport_.uploadHeadWebOfMid(1, ZVDataSolver::uploadHeadWebUserId(uid, "zelvo://head/ok", "zelvo://head/fail"),
+                                  file, "logo_file");
     });
     ASSERT_TRUE(head && head->success) << (head && head->error ? head->error->msg.value_or("") : "");
     auto me = await("NTF_HTTP_GET_USER_INFO",
@@ -257,12 +260,13 @@ TEST_F(AppServerRoutes, APictureGoesUpWithItsTokenAndComesBackAndIntoASharedPost
 
     ZVCircleMgr circle;
     auto post = await("NTF_HTTP_ADD_DYNAMIC_TOPIC", [&] {
-        circle.addDynamicTopicOfMid(2, ZVDataSolver::addDynamicTopicWithUserId(Json(uid), "Morning 5 km", "Felt good",
-                                                                             *uploader->photoId, 1));
+        circle.addDynamicTopicOfMid(
+            2, ZVDataSolver::addDynamicTopicWithUserId(Json(uid), "Morning 5 km", "Felt good", *uploader->photoId, 1));
     });
     ASSERT_TRUE(post && post->success) << (post && post->error ? post->error->msg.value_or("") : "");
     const std::string link = post->data["share_url"].get<std::string>() + "&is_share=true";
-    auto page = platform::net::HttpClient::sendSynchronous(platform::net::Request::form(platform::net::Method::Get, link));
+    auto page =
+        platform::net::HttpClient::sendSynchronous(platform::net::Request::form(platform::net::Method::Get, link));
     EXPECT_EQ(page.response.status, 200);
     EXPECT_NE(page.response.body.find("Morning 5 km"), std::string::npos);
     EXPECT_NE(page.response.body.find(listener->answer["key"].get<std::string>()), std::string::npos);
@@ -276,8 +280,9 @@ TEST_F(AppServerRoutes, RefusalsReachTheCallersAsTheKitsCodes) {
     // A missing field: code 1 with the server's message.
     ZVRunModel partial = recordedRun(uid, 2);
     partial.distance.reset();
-    auto missing = await("NTF_HTTP_REPORT_RUNNER_INFO",
-                         [&] { sport_.reportRunnerInfoOfMid(6, ZVDataSolver::reportRunnerInfoWithRunnerModel(partial)); });
+    auto missing = await("NTF_HTTP_REPORT_RUNNER_INFO", [&] {
+        sport_.reportRunnerInfoOfMid(6, ZVDataSolver::reportRunnerInfoWithRunnerModel(partial));
+    });
     ASSERT_TRUE(missing && !missing->success);
     EXPECT_EQ(missing->httpError(), MSHttpCodeServerOne);
     EXPECT_EQ(missing->error->msg, "the field distance is required");

@@ -18,15 +18,14 @@ protected:
         ManagerServerTest::SetUp();
         ZVKindModel::shareKindModels().clear();
         ZVKindModel::shareArrSortKindModels().clear();
-        platform::NotificationCenter::defaultCenter().addObserver(this, "NTF_HTTP_GET_KIND_LIST",
-                                                                  [this](const platform::Notification& n) {
-                                                                      auto r = n.objectAs<MSBaseResult>();
-                                                                      if (!r || r->mid != 1) return;
-                                                                      ++results;
-                                                                      if (!r->success) return;
-                                                                      ZVKindModel::setKindModels(
-                                                                          ZVDataSolver::parseGetKindListData(r->data));
-                                                                  });
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, "NTF_HTTP_GET_KIND_LIST", [this](const platform::Notification& n) {
+                auto r = n.objectAs<MSBaseResult>();
+                if (!r || r->mid != 1) return;
+                ++results;
+                if (!r->success) return;
+                ZVKindModel::setKindModels(ZVDataSolver::parseGetKindListData(r->data));
+            });
     }
     void TearDown() override {
         platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -52,12 +51,14 @@ protected:
 };
 
 TEST_F(KindCatalogueFill, AKindListAnswerFillsTheMapAndTheServersOrder) {
-    server().answer("/sport/get_kind_list",
-                    Answer::json({{"code", 0},
-                                  {"kind",
-                                   {{{"kind_id", 3}, {"intro", "骑行"}, {"url", "https://img/3.png"}, {"hover_url", "https://img/3h.png"}},
-                                    {{"kind_id", 0}, {"intro", "跑步"}, {"url", 17}, {"update_time", 1450000000}},
-                                    {{"kind_id", 3}, {"intro", "山地骑行"}}}}}));
+    server().answer(
+        "/sport/get_kind_list",
+        Answer::json(
+            {{"code", 0},
+             {"kind",
+              {{{"kind_id", 3}, {"intro", "骑行"}, {"url", "https://img/3.png"}, {"hover_url", "https://img/3h.png"}},
+               {{"kind_id", 0}, {"intro", "跑步"}, {"url", 17}, {"update_time", 1450000000}},
+               {{"kind_id", 3}, {"intro", "山地骑行"}}}}}));
     load();
     EXPECT_EQ(server().lastRequestTo("/sport/get_kind_list")->path, "/sport/get_kind_list");
     EXPECT_EQ(sortedNames(), (std::vector<std::string>{"骑行", "跑步", "山地骑行"}));

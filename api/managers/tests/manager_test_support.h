@@ -43,15 +43,15 @@ struct OpRow {
     double localAge;
 };
 
-#define MID_OP(op)                                                                                   \
-    #op, [](auto& m, const ZVCaller& c, const Json& p, const std::string&) { return m.op(c.mid, p); }, \
-        ZVIdForm::Mid, false
-#define UUID_OP(op)                                                                                    \
-    #op, [](auto& m, const ZVCaller& c, const Json& p, const std::string&) { return m.op(*c.uuid, p); }, \
-        ZVIdForm::UUID, false
-#define FILE_OP(op, ...)                                                                                   \
-    #op, [](auto& m, const ZVCaller& c, const Json& p, const std::string& f) { return m.op(c.mid, p, f, __VA_ARGS__); }, \
-        ZVIdForm::Mid, true
+#define MID_OP(op)                                                                                                    \
+#op, [](auto& m, const ZVCaller& c, const Json& p, const std::string&) { return m.op(c.mid, p); }, ZVIdForm::Mid, \
+                                                                                                    false
+#define UUID_OP(op)                                    \
+#op, [](auto& m, const ZVCaller& c, const Json& p, \
+            const std::string&) { return m.op(*c.uuid, p); }, ZVIdForm::UUID, false
+#define FILE_OP(op, ...)                               \
+#op, [](auto& m, const ZVCaller& c, const Json& p, \
+            const std::string& f) { return m.op(c.mid, p, f, __VA_ARGS__); }, ZVIdForm::Mid, true
 
 inline std::shared_ptr<MSBaseResult> lastResult(const platform::NotificationRecorder& rec, const std::string& name) {
     auto posted = rec.named(name);
@@ -131,9 +131,7 @@ protected:
             EXPECT_EQ(sent->path, row.path);
             EXPECT_EQ(sent->method, "POST");
             EXPECT_EQ(sent->field("row"), std::to_string(i));
-            if (row.multipart) {
-                EXPECT_NE(sent->contentMimeType().find("multipart"), std::string::npos);
-            }
+            if (row.multipart) { EXPECT_NE(sent->contentMimeType().find("multipart"), std::string::npos); }
         }
     }
 

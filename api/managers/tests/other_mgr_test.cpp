@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "api/managers/zv_auth_mgr.h"
-#include "api/url/zv_url.h"
 #include "api/managers/zv_bind_mgr.h"
 #include "api/managers/zv_circle_mgr.h"
 #include "api/managers/zv_invite_mgr.h"
@@ -15,6 +14,7 @@
 #include "api/managers/zv_ride_mgr.h"
 #include "api/managers/zv_shuiyin_mgr.h"
 #include "api/managers/zv_sport_mgr.h"
+#include "api/url/zv_url.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "manager_test_support.h"
 
@@ -36,28 +36,36 @@ const std::vector<OpRow<ZVBindMgr>> kBindTable = {
     {MID_OP(newBindWithWeixinOfMid), "NEW_BIND", "/bind/new_bind", "NTF_HTTP_NEW_BIND_WITH_WEIXIN", kOff, kThree, -1},
     {MID_OP(newBindWithPhoneOfMid), "NEW_BIND", "/bind/new_bind", "NTF_HTTP_NEW_BIND_WITH_PHONE", kOff, kThree, -1},
     {MID_OP(checkBindOfMid), "CHECK_BIND", "/bind/check_bind", "NTF_HTTP_CHECK_BIND", kOn, kNone, -1},
-    {MID_OP(getUserBindInfoOfMid), "GET_USER_BIND_INFO", "/bind/get_user_bind_info", "NTF_HTTP_GET_USER_BIND_INFO", kOn, kNone, -1},
+    {MID_OP(getUserBindInfoOfMid), "GET_USER_BIND_INFO", "/bind/get_user_bind_info", "NTF_HTTP_GET_USER_BIND_INFO", kOn,
+     kNone, -1},
     {MID_OP(unionBindOfMid), "UNION_BIND", "/bind/union_bind", "NTF_HTTP_UNION_BIND", kOff, kThree, -1},
     {MID_OP(unbindQqwxOfMid), "UNBIND_QQWX", "/bind/unbind_qqwx", "NTF_HTTP_UNBIND_QQWX", kOff, kThree, -1},
 };
 
 const std::vector<OpRow<ZVAuthMgr>> kAuthTable = {
-    {MID_OP(wechatConnectOfMid), "WECHAT_CONNECT", "/zv_auth/open_wechat_connect_v2", "NTF_HTTP_WECHAT_CONNECT_V2", kOn, kNone, -1},
+    {MID_OP(wechatConnectOfMid), "WECHAT_CONNECT", "/zv_auth/open_wechat_connect_v2", "NTF_HTTP_WECHAT_CONNECT_V2", kOn,
+     kNone, -1},
     {MID_OP(QQConnectOfMid), "QQ_CONNECT", "/zv_auth/qq_connect_v2", "NTF_HTTP_QQ_CONNECT_V2", kOn, kNone, -1},
     {MID_OP(wechatBindOfMid), "WECHAT_BIND", "/zv_auth/open_wechat_bind_v2", "NTF_HTTP_WECHAT_BIND_V2", kOn, kNone, -1},
     {MID_OP(QQBindOfMid), "QQ_BIND", "/zv_auth/qq_bind_v2", "NTF_HTTP_QQ_BIND_V2", kOn, kNone, -1},
 };
 
 const std::vector<OpRow<ZVCircleMgr>> kCircleTable = {
-    {MID_OP(getCircleInfoOfMid), "GET_CIRCLE_INFO", "/circle/get_circle_info", "NTF_HTTP_GET_CIRCLE_INFO", kOn, kNone, -1},
-    {UUID_OP(getCircleInfoOfUUID), "GET_CIRCLE_INFO", "/circle/get_circle_info", "NTF_HTTP_GET_CIRCLE_INFO", kOn, kNone, -1},
-    {MID_OP(addDynamicTopicOfMid), "ADD_DYNAMIC_TOPIC", "/circle/add_dynamic_topic", "NTF_HTTP_ADD_DYNAMIC_TOPIC", kOn, kNone, -1},
+    {MID_OP(getCircleInfoOfMid), "GET_CIRCLE_INFO", "/circle/get_circle_info", "NTF_HTTP_GET_CIRCLE_INFO", kOn, kNone,
+     -1},
+    {UUID_OP(getCircleInfoOfUUID), "GET_CIRCLE_INFO", "/circle/get_circle_info", "NTF_HTTP_GET_CIRCLE_INFO", kOn, kNone,
+     -1},
+    {MID_OP(addDynamicTopicOfMid), "ADD_DYNAMIC_TOPIC", "/circle/add_dynamic_topic", "NTF_HTTP_ADD_DYNAMIC_TOPIC", kOn,
+     kNone, -1},
 };
 
 const std::vector<OpRow<ZVShuiyinMgr>> kShuiyinTable = {
-    {MID_OP(getShuiyinMaskOfMid), "GET_SHUIYIN_MASK", "/shuiyin/get_shuiyin_mask", "NTF_HTTP_GET_SHUIYIN_MASK", kOn, kNone, -1},
-    {MID_OP(addDynamicShuiyinOfMid), "ADD_DYNAMIC_SHUIYIN", "/shuiyin/add_dynamic_shuiyin", "NTF_HTTP_ADD_DYNAMIC_SHUIYIN", kOff, kThree, -1},
-    {MID_OP(getShuiyinStepInfoOfMid), "GET_SHUIYIN_STEP_INFO", "/shuiyin/get_shuiyin_step_info", "NTF_HTTP_GET_SHUIYIN_STEP_INFO", kOn, kNone, -1},
+    {MID_OP(getShuiyinMaskOfMid), "GET_SHUIYIN_MASK", "/shuiyin/get_shuiyin_mask", "NTF_HTTP_GET_SHUIYIN_MASK", kOn,
+     kNone, -1},
+    {MID_OP(addDynamicShuiyinOfMid), "ADD_DYNAMIC_SHUIYIN", "/shuiyin/add_dynamic_shuiyin",
+     "NTF_HTTP_ADD_DYNAMIC_SHUIYIN", kOff, kThree, -1},
+    {MID_OP(getShuiyinStepInfoOfMid), "GET_SHUIYIN_STEP_INFO", "/shuiyin/get_shuiyin_step_info",
+     "NTF_HTTP_GET_SHUIYIN_STEP_INFO", kOn, kNone, -1},
 };
 
 const std::vector<OpRow<ZVMallMgr>> kMallTable = {
@@ -65,21 +73,26 @@ const std::vector<OpRow<ZVMallMgr>> kMallTable = {
 };
 
 const std::vector<OpRow<ZVOutMgr>> kOutTable = {
-    {MID_OP(getLocationFromBaiduOfMid), "BAIDU_API_IP_LOCATION", "/location/ip", "NTF_HTTP_GET_LOCATION_FROM_BAIDU", kOn, kNone, -1},
+    {MID_OP(getLocationFromBaiduOfMid), "BAIDU_API_IP_LOCATION", "/location/ip", "NTF_HTTP_GET_LOCATION_FROM_BAIDU",
+     kOn, kNone, -1},
 };
 
 const std::vector<OpRow<ZVNotifyMgr>> kNotifyTable = {
-    {MID_OP(getUserNotifyOfMid), "GET_USER_NOTIFY", "/notify/get_user_notify", "NTF_HTTP_GET_USER_NOTIFY", kOn, kNone, -1},
+    {MID_OP(getUserNotifyOfMid), "GET_USER_NOTIFY", "/notify/get_user_notify", "NTF_HTTP_GET_USER_NOTIFY", kOn, kNone,
+     -1},
 };
 
 // The circle invitation list's notices follow its oper_type (see below); the
 // row holds those of the list.
 const std::vector<OpRow<ZVInviteMgr>> kInviteTable = {
     {MID_OP(inviteSmsOfMid), "INVITE_SMS", "/invite/invite_sms", "NTF_HTTP_INVITE_SMS", kOff, kNone, -1},
-    {MID_OP(getWxWebTokenFuwuOfMid), "GET_WX_WEB_TOKEN_FUWU", "/invite/get_wx_web_token_fuwu", "NTF_HTTP_GET_WX_WEB_TOKEN_FUWU", kOn, kNone, -1},
+    {MID_OP(getWxWebTokenFuwuOfMid), "GET_WX_WEB_TOKEN_FUWU", "/invite/get_wx_web_token_fuwu",
+     "NTF_HTTP_GET_WX_WEB_TOKEN_FUWU", kOn, kNone, -1},
     {MID_OP(getInviteTopOfMid), "GET_INVITE_TOP", "/invite/get_invite_top", "NTF_HTTP_GET_INVITE_TOP", kOn, kNone, -1},
-    {MID_OP(inviteFriendToCircleOfMid), "INVITE_FRIEND_TO_CIRCLE", "/invite/invite_friend_to_circle", "NTF_HTTP_INVITE_FRIEND_TO_CIRCLE", kOff, kThree, -1},
-    {MID_OP(getInviteFriendCirlceOfMid), "GET_INVITE_FRIEND_CIRCLE", "/invite/get_invite_friend_circle", "NTF_HTTP_GET_INVITE_FRIEND_CIRCLE", kOn, kCancel, -1},
+    {MID_OP(inviteFriendToCircleOfMid), "INVITE_FRIEND_TO_CIRCLE", "/invite/invite_friend_to_circle",
+     "NTF_HTTP_INVITE_FRIEND_TO_CIRCLE", kOff, kThree, -1},
+    {MID_OP(getInviteFriendCirlceOfMid), "GET_INVITE_FRIEND_CIRCLE", "/invite/get_invite_friend_circle",
+     "NTF_HTTP_GET_INVITE_FRIEND_CIRCLE", kOn, kCancel, -1},
 };
 
 const std::vector<OpRow<ZVUserInviteMgr>> kUserInviteTable = {
@@ -139,13 +152,14 @@ TEST_F(OtherMgrs, CircleInvitationSearchReportsTheNetworkAndTheListItsCancel) {
 
     // A cancelled list request posts the cancel notice; a cancelled search does not.
     server().answer("/invite/get_invite_friend_circle", Answer::json({{"code", 0}}).withDelay(2));
-    for (const auto& [param, cancelNotices] : {std::pair{Json{{"oper_type", "list"}}, 1u},
-                                               std::pair{Json{{"oper_type", "search"}}, 0u}}) {
+    for (const auto& [param, cancelNotices] :
+         {std::pair{Json{{"oper_type", "list"}}, 1u}, std::pair{Json{{"oper_type", "search"}}, 0u}}) {
         rec.clear();
         auto kit = ZVApiRequest::makeKit(ZVInviteMgr::inviteFriendCircleEndpoint(param));
         bool failed = false;
-        kit->postForm(ZVURL::GET_INVITE_FRIEND_CIRCLE(), param, nullptr,
-                      [&](const MSHttpOperation&, const std::shared_ptr<MSError>& e) { failed = e->httpError == 9090; });
+        kit->postForm(
+            ZVURL::GET_INVITE_FRIEND_CIRCLE(), param, nullptr,
+            [&](const MSHttpOperation&, const std::shared_ptr<MSError>& e) { failed = e->httpError == 9090; });
         kit->cancel();
         ASSERT_TRUE(runUntilTrue([&] { return failed; }));
         runUntilIdle();
@@ -175,10 +189,12 @@ TEST_F(OtherMgrs, AuthCallbacksHandBackTheAnswerOrTheErrorAndPostNothing) {
     server().answer("/zv_auth/open_wechat_bind_v2", Answer::json({{"code", 4004}, {"msg", "expired"}}));
     Json answer;
     std::shared_ptr<MSError> error;
-    ZVAuthMgr::QQConnect({{"open_id", "o"}, {"access_token", "t"}}, [&](const Json& a) { answer = a; },
-                         [](const std::shared_ptr<MSError>&) { ADD_FAILURE() << "QQ connect failed"; });
-    ZVAuthMgr::wechatBind({{"code", "c"}, {"user_id", "9001"}}, [](const Json&) { ADD_FAILURE() << "bind succeeded"; },
-                          [&](const std::shared_ptr<MSError>& e) { error = e; });
+    ZVAuthMgr::QQConnect(
+        {{"open_id", "o"}, {"access_token", "t"}}, [&](const Json& a) { answer = a; },
+        [](const std::shared_ptr<MSError>&) { ADD_FAILURE() << "QQ connect failed"; });
+    ZVAuthMgr::wechatBind(
+        {{"code", "c"}, {"user_id", "9001"}}, [](const Json&) { ADD_FAILURE() << "bind succeeded"; },
+        [&](const std::shared_ptr<MSError>& e) { error = e; });
     ASSERT_TRUE(runUntilTrue([&] { return !answer.is_null() && error; }));
     runUntilIdle();
     EXPECT_EQ(answer["user_id"], 9001);

@@ -16,8 +16,13 @@ protected:
 };
 
 TEST_F(KindModel, FillsFromAKindDictionary) {
-    auto k = ZVKindModel::initWithDic({{"kind_id", 3}, {"hot", 1}, {"intro", "骑行"}, {"update_time", 1450000000},
-                                       {"url", "https://img/r.png"}, {"hover_url", 12}, {"bg_url", "bg.png"}});
+    auto k = ZVKindModel::initWithDic({{"kind_id", 3},
+                                       {"hot", 1},
+                                       {"intro", "骑行"},
+                                       {"update_time", 1450000000},
+                                       {"url", "https://img/r.png"},
+                                       {"hover_url", 12},
+                                       {"bg_url", "bg.png"}});
     EXPECT_EQ(k->kindID, 3);
     EXPECT_EQ(k->hot, 1);
     EXPECT_EQ(k->intro, "骑行");
@@ -84,8 +89,8 @@ TEST_F(KindCatalogue, FavouriteSportsTextRoundTripsByWholeNames) {
         const char* text;
         std::vector<int> preselected;
     };
-    for (const Case& c : {Case{"越野跑步", {7}}, Case{"骑行,跑步", {0, 3}}, Case{"跑步,越野跑步", {0, 7}},
-                          Case{"", {}}, Case{"游泳", {}}}) {
+    for (const Case& c : {Case{"越野跑步", {7}}, Case{"骑行,跑步", {0, 3}}, Case{"跑步,越野跑步", {0, 7}}, Case{"", {}},
+                          Case{"游泳", {}}}) {
         std::vector<int> got;
         for (int id : {0, 3, 7}) {
             if (ZVKindModel::getKindModelById(id)->isFavouriteIn(c.text)) got.push_back(id);

@@ -36,8 +36,8 @@ TEST_F(Message, OwnAndPartnersMessages) {
     EXPECT_EQ(own.dict["content"], "出发");
 
     ZVMessage partner;
-    partner.setDict({{"from_user_id", 42}, {"time", std::to_string(static_cast<long long>(now - 2 * 86400))},
-                     {"content", "到了"}});
+    partner.setDict(
+        {{"from_user_id", 42}, {"time", std::to_string(static_cast<long long>(now - 2 * 86400))}, {"content", "到了"}});
     EXPECT_EQ(partner.type, 1);
     EXPECT_EQ(partner.time, "12-30 08:00");
 }

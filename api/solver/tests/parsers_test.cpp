@@ -2,10 +2,10 @@
 #include <functional>
 
 #include "api/models/zv_kind_model.h"
-#include "api/solver/zv_data_solver.h"
-#include "api/solver/tests/solver_test_support.h"
-#include "foundation/user/user_model.h"
 #include "api/models/zv_message.h"
+#include "api/solver/tests/solver_test_support.h"
+#include "api/solver/zv_data_solver.h"
+#include "foundation/user/user_model.h"
 
 namespace {
 
@@ -24,10 +24,18 @@ TEST_F(Parsers, CodeZeroIsTheCodeWrittenAsText) {
         bool zero;
     };
     const std::vector<Row> rows = {
-        {{{"code", 0}}, true},         {{{"code", "0"}}, true},     {{{"code", 0.0}}, true},
-        {{{"code", 1}}, false},        {{{"code", "00"}}, false},   {{{"code", " 0"}}, false},
-        {{{"code", 4004}}, false},     {{{"code", nullptr}}, false}, {{{"code", Json::array()}}, false},
-        {{{"msg", "no code"}}, false}, {Json(), false},             {Json("0"), false},
+        {{{"code", 0}}, true},
+        {{{"code", "0"}}, true},
+        {{{"code", 0.0}}, true},
+        {{{"code", 1}}, false},
+        {{{"code", "00"}}, false},
+        {{{"code", " 0"}}, false},
+        {{{"code", 4004}}, false},
+        {{{"code", nullptr}}, false},
+        {{{"code", Json::array()}}, false},
+        {{{"msg", "no code"}}, false},
+        {Json(), false},
+        {Json("0"), false},
         {Json::array({0}), false},
     };
     for (const Row& r : rows) EXPECT_EQ(ZVDataSolver::isCodeZero(r.answer), r.zero) << r.answer.dump();
@@ -86,11 +94,12 @@ TEST_F(Parsers, IdListsTakeOnlyTheirListOnSuccess) {
         {"friends", friends, {{"code", "0"}, {"friends", {{{"user_id", 4}}}}}, {{{"user_id", 4}}}},
         {"friends missing", friends, {{"code", 0}}, Json::array()},
         {"friends of no answer", friends, Json(), Json::array()},
-        {"search: exact matches first", search,
-         {{"code", 0}, {"exact_user_ids", {3}}, {"fuzzy_user_ids", {1, 2}}}, {3, 1, 2}},
+        {"search: exact matches first",
+         search,
+         {{"code", 0}, {"exact_user_ids", {3}}, {"fuzzy_user_ids", {1, 2}}},
+         {3, 1, 2}},
         {"search with only fuzzy matches", search, {{"code", 0}, {"fuzzy_user_ids", {1}}}, {1}},
-        {"search with a broken exact list", search,
-         {{"code", 0}, {"exact_user_ids", 3}, {"fuzzy_user_ids", {1}}}, {1}},
+        {"search with a broken exact list", search, {{"code", 0}, {"exact_user_ids", 3}, {"fuzzy_user_ids", {1}}}, {1}},
         {"search refused", search, {{"code", 9}, {"exact_user_ids", {3}}}, Json::array()},
         {"activities", activities, {{"code", 0}, {"activity_ids", {7}}}, {7}},
     };
@@ -158,13 +167,13 @@ TEST_F(Parsers, MessagesBecomeBubblesInAnswerOrder) {
 TEST_F(Parsers, ValueParsers) {
     using CodeParser = std::function<std::optional<std::int64_t>(const Json&)>;
     const std::vector<CodeParser> codeParsers = {
-        ZVDataSolver::parseDeleteMessageData,       ZVDataSolver::parseModifyUserActivityStatusData,
-        ZVDataSolver::parseAddActivityData,         ZVDataSolver::parseModifyActivityData,
-        ZVDataSolver::parseModifyUserInfoData,      ZVDataSolver::parseChangePasswordData,
-        ZVDataSolver::parseGetPhoneRegisterdData,   ZVDataSolver::parseSendPhoneVerifyCodeData,
-        ZVDataSolver::parsePusherIndexIosData,      ZVDataSolver::parseSendDiscussionData,
-        ZVDataSolver::parsePraiseFeedData,          ZVDataSolver::parseLogoutData,
-        ZVDataSolver::parseUploadFinishData,        ZVDataSolver::parseReadUserActivityMessageData,
+        ZVDataSolver::parseDeleteMessageData,     ZVDataSolver::parseModifyUserActivityStatusData,
+        ZVDataSolver::parseAddActivityData,       ZVDataSolver::parseModifyActivityData,
+        ZVDataSolver::parseModifyUserInfoData,    ZVDataSolver::parseChangePasswordData,
+        ZVDataSolver::parseGetPhoneRegisterdData, ZVDataSolver::parseSendPhoneVerifyCodeData,
+        ZVDataSolver::parsePusherIndexIosData,    ZVDataSolver::parseSendDiscussionData,
+        ZVDataSolver::parsePraiseFeedData,        ZVDataSolver::parseLogoutData,
+        ZVDataSolver::parseUploadFinishData,      ZVDataSolver::parseReadUserActivityMessageData,
     };
     struct Row {
         Json answer;
@@ -193,10 +202,10 @@ TEST_F(Parsers, ValueParsers) {
     EXPECT_EQ(ZVDataSolver::parseBeforehandAddActivityData(Json()), 0);
 
     const Json answer = {{"code", 0}, {"user_id", 5}, {"xyy", "T"}};
-    for (const auto& same : {ZVDataSolver::parseApplyAddFriendData, ZVDataSolver::parseVerifyAddFriendData,
-                             ZVDataSolver::parseRegistInfo, ZVDataSolver::parseLoginInfo,
-                             ZVDataSolver::parseBeforehandAddFeedData, ZVDataSolver::parseAddActivityFeedData,
-                             ZVDataSolver::parseLocationWithDelegateData}) {
+    for (const auto& same :
+         {ZVDataSolver::parseApplyAddFriendData, ZVDataSolver::parseVerifyAddFriendData, ZVDataSolver::parseRegistInfo,
+          ZVDataSolver::parseLoginInfo, ZVDataSolver::parseBeforehandAddFeedData,
+          ZVDataSolver::parseAddActivityFeedData, ZVDataSolver::parseLocationWithDelegateData}) {
         EXPECT_EQ(same(answer), answer);
         EXPECT_TRUE(same(Json()).is_null());
     }

@@ -13,8 +13,8 @@
 #include "foundation/user/user_model.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/device.h"
-#include "platform/testserver/api_server_test.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/testserver/api_server_test.h"
 
 namespace {
 
@@ -77,41 +77,82 @@ TEST_F(SolverWire, ServerReadsEachValueInItsForm) {
         Fields expected;
     };
     const std::vector<Row> rows = {
-        {"/sport/login", [] { return ZVDataSolver::login("13800000000", "e10adc39", 120.15, nullptr); },
-         {{"longitude", "120.15"}, {"os", "11.4"}, {"passwd", "e10adc39"}, {"phone", "13800000000"},
+        {"/sport/login",
+         [] { return ZVDataSolver::login("13800000000", "e10adc39", 120.15, nullptr); },
+         {{"longitude", "120.15"},
+          {"os", "11.4"},
+          {"passwd", "e10adc39"},
+          {"phone", "13800000000"},
           {"phone_type", "iPhone9,2"}}},
-        {"/sport/register", [] { return ZVDataSolver::regist("13800000000", "e10adc39", nullptr); },
-         {{"device_id", "AD-1"}, {"idfa", "AD-1"}, {"mac", "A1B2C3D4E5F6"}, {"nick", "13800000000"},
-          {"os", "11.4"}, {"passwd", "e10adc39"}, {"phone", "13800000000"}, {"phone_type", "iPhone9,2"}}},
-        {"/sport/report_location", [] { return ZVDataSolver::reportLocationWithUserID(9001, 120.5, 30.25); },
+        {"/sport/register",
+         [] { return ZVDataSolver::regist("13800000000", "e10adc39", nullptr); },
+         {{"device_id", "AD-1"},
+          {"idfa", "AD-1"},
+          {"mac", "A1B2C3D4E5F6"},
+          {"nick", "13800000000"},
+          {"os", "11.4"},
+          {"passwd", "e10adc39"},
+          {"phone", "13800000000"},
+          {"phone_type", "iPhone9,2"}}},
+        {"/sport/report_location",
+         [] { return ZVDataSolver::reportLocationWithUserID(9001, 120.5, 30.25); },
          {{"latitude", "30.25"}, {"longitude", "120.5"}, {"support_huanxing", "1"}, {"user_id", "9001"}}},
-        {"/sport/get_user_info", [] { return ZVDataSolver::getUserInfo({12, 34}); },
+        {"/sport/get_user_info",
+         [] {
+             return ZVDataSolver::getUserInfo({12, 34});
+         },
          {{"get_hx", "1"}, {"user_ids", "12,34"}}},
-        {"/sport/report_runner_info", [&] { return ZVDataSolver::reportRunnerInfoWithRunnerModel(ride); },
-         {{"avg_pace", "301.5"}, {"avg_speed", "3.3"}, {"cost_time", "245"}, {"detail", *ride.detail},
-          {"distance", "812.5"}, {"feeling", *ride.feeling}, {"inner_kind", "2"}, {"kind_id", "3"},
-          {"run_source", "crash"}, {"time", "1767225600"}, {"user_id", "9001"}}},
+        {"/sport/report_runner_info",
+         [&] { return ZVDataSolver::reportRunnerInfoWithRunnerModel(ride); },
+         {{"avg_pace", "301.5"},
+          {"avg_speed", "3.3"},
+          {"cost_time", "245"},
+          {"detail", *ride.detail},
+          {"distance", "812.5"},
+          {"feeling", *ride.feeling},
+          {"inner_kind", "2"},
+          {"kind_id", "3"},
+          {"run_source", "crash"},
+          {"time", "1767225600"},
+          {"user_id", "9001"}}},
         {"/shuiyin/add_dynamic_shuiyin",
          [&] {
              ZVRunModel walk = ride;
              walk.kindID = 4;
              return ZVDataSolver::addDynamicShuiyinWithRunnerModel(walk, "pic-1");
          },
-         {{"avg_pace", "301.5"}, {"avg_speed", "3.3"}, {"cost_time", "245"}, {"detail_pic_id", "pic-1"},
-          {"distance", "812.5"}, {"feel", *ride.feeling}, {"kind_id", "3"}, {"run_sec", "1767225600000"},
-          {"shuiyin_type", "1"}, {"user_id", "9001"}}},
-        {"/sport/report", [] { return ZVDataSolver::reportWithUserId(9001, "gpstime", 60, "data", "gaode"); },
+         {{"avg_pace", "301.5"},
+          {"avg_speed", "3.3"},
+          {"cost_time", "245"},
+          {"detail_pic_id", "pic-1"},
+          {"distance", "812.5"},
+          {"feel", *ride.feeling},
+          {"kind_id", "3"},
+          {"run_sec", "1767225600000"},
+          {"shuiyin_type", "1"},
+          {"user_id", "9001"}}},
+        {"/sport/report",
+         [] { return ZVDataSolver::reportWithUserId(9001, "gpstime", 60, "data", "gaode"); },
          {{"cmd", "gpstime"}, {"data", "data"}, {"sdk_type", "gaode"}, {"time", "60"}, {"user_id", "9001"}}},
         {"/sport/send_message",
          [] { return ZVDataSolver::sendMessage(9001, 42, "a=1&b=2 %41 + 早上好\n第二行"); },
          {{"content", "a=1&b=2 %41 + 早上好\n第二行"}, {"from_user_id", "9001"}, {"to_user_id", "42"}}},
-        {"/sport/user_follow", [] { return ZVDataSolver::userFollowWithUserID(9001, nullptr, "get_follow", 42, 0, 9); },
+        {"/sport/user_follow",
+         [] { return ZVDataSolver::userFollowWithUserID(9001, nullptr, "get_follow", 42, 0, 9); },
          {{"begin_cnt", "0"}, {"end_cnt", "9"}, {"oper_type", "get_follow"}, {"user_id", "9001"}}},
         {"/pay/get_order",
-         [] { return ZVDataSolver::getOrderIDWithUserID(9001, nullptr, 990, "alipay", "app", "p&1", nullptr, true, false); },
-         {{"money", "990"}, {"need_order_url", "1"}, {"pay_id", "p&1"}, {"pay_source", "app"},
-          {"pay_type", "alipay"}, {"user_id", "9001"}}},
-        {"/sport/get_batch_phone_registerd", [] { return ZVDataSolver::getBatchPhoneRegisterdWithPhones(Json::array()); },
+         [] {
+             return ZVDataSolver::getOrderIDWithUserID(9001, nullptr, 990, "alipay", "app", "p&1", nullptr, true,
+                                                       false);
+         },
+         {{"money", "990"},
+          {"need_order_url", "1"},
+          {"pay_id", "p&1"},
+          {"pay_source", "app"},
+          {"pay_type", "alipay"},
+          {"user_id", "9001"}}},
+        {"/sport/get_batch_phone_registerd",
+         [] { return ZVDataSolver::getBatchPhoneRegisterdWithPhones(Json::array()); },
          {{"phones", ""}}},
         {"/sport/get_kind_list", [] { return ZVDataSolver::getKindList(); }, {}},
     };
@@ -147,11 +188,21 @@ TEST(SolverValueForms, TextOfNumbersAndTexts) {
         std::optional<std::string> text;
     };
     const std::vector<Row> rows = {
-        {800.0, "800"},       {812.5, "812.5"},         {0.1, "0.1"},
-        {1.0 / 3, "0.3333333333333333"}, {-2.0, "-2"},  {42, "42"},
-        {-7, "-7"},           {4294967297LL, "4294967297"}, {1767225600.0, "1767225600"},
-        {true, "1"},          {false, "0"},             {"12", "12"},
-        {"", ""},             {nullptr, std::nullopt},  {1e300, "1e+300"},
+        {800.0, "800"},
+        {812.5, "812.5"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {-2.0, "-2"},
+        {42, "42"},
+        {-7, "-7"},
+        {4294967297LL, "4294967297"},
+        {1767225600.0, "1767225600"},
+        {true, "1"},
+        {false, "0"},
+        {"12", "12"},
+        {"", ""},
+        {nullptr, std::nullopt},
+        {1e300, "1e+300"},
     };
     for (const Row& r : rows) EXPECT_EQ(zvparams::textOf(r.value), r.text) << r.value.dump();
 

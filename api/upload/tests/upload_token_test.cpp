@@ -103,7 +103,8 @@ TEST_F(UploadToken, VoiceNoteTokensCarryANumericId) {
     auto note = Wrapper::defaultAudioQiniuSimpleUploader("9001", "55", "ab", "runner_audio");
     ASSERT_TRUE(note);
     EXPECT_EQ(note->audioID, 3021);
-    EXPECT_EQ(server().lastRequestTo("/sport/qiniu_uptoken")->body, "user_id=9001&runner_id=55&md5=ab&source=runner_audio");
+    EXPECT_EQ(server().lastRequestTo("/sport/qiniu_uptoken")->body,
+              "user_id=9001&runner_id=55&md5=ab&source=runner_audio");
     server().answerOnce("/sport/qiniu_uptoken", Answer::json({{"code", 0}, {"up_token", "tok"}, {"photo_id", "p3"}}));
     EXPECT_FALSE(Wrapper::defaultAudioQiniuSimpleUploader("9001", "55", "ab", "runner_audio"));
 }

@@ -59,7 +59,7 @@ namespace fs = std::filesystem;
 // the layers (resources, scripts, cmake, build output).
 std::optional<int> layerRank(const std::string& top) {
     static const std::map<std::string, int> ranks = {
-        {"platform", 0},   {"foundation", 1}, {"api", 2},     {"account", 3}, {"shell", 4},
+        {"platform", 0},   {"foundation", 1}, {"api", 2},      {"account", 3}, {"shell", 4},
         {"recording", 10}, {"records", 11},   {"profile", 12}, {"social", 13}, {"chat", 14},
         {"rewards", 15},   {"sharing", 16},   {"app", 20},     {"bench", 21},
     };
@@ -132,8 +132,7 @@ std::vector<std::string> layeredSources() {
         if (!top.is_directory() || !layerRank(top.path().filename().string())) continue;
         for (const auto& e : fs::recursive_directory_iterator(top.path())) {
             if (!e.is_regular_file()) continue;
-            if (isSourceFile(e.path()))
-                out.push_back(fs::relative(e.path(), sourceRoot()).generic_string());
+            if (isSourceFile(e.path())) out.push_back(fs::relative(e.path(), sourceRoot()).generic_string());
         }
     }
     return out;
@@ -189,8 +188,7 @@ TEST(Layers, EveryFormOfIncludeIsJudged) {
         {"api/dao/a.cpp", R"(#include "foundation/log/ms_log.h")", true},
         {"api/dao/a.cpp", R"(// #include "account/ops/b.h" is not a directive here)", true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(includeFault(c.file, c.line).empty(), c.allowed) << c.file << ": " << c.line;
+    for (const auto& c : cases) EXPECT_EQ(includeFault(c.file, c.line).empty(), c.allowed) << c.file << ": " << c.line;
     EXPECT_TRUE(isSourceFile("api/dao/a.inl"));
 }
 
@@ -231,7 +229,8 @@ struct LayersCMakeTargets {
 void readCMakeTargets(const std::string& dir, std::string text, LayersCMakeTargets& out) {
     // Comments may hold parentheses.
     text = std::regex_replace(text, std::regex("#[^\n]*"), "");
-    const std::regex call(R"((zelvo_library|zelvo_tests|zelvo_benchmark|target_link_libraries)\(\s*([A-Za-z0-9_]+)([^)]*)\))");
+    const std::regex call(
+        R"((zelvo_library|zelvo_tests|zelvo_benchmark|target_link_libraries)\(\s*([A-Za-z0-9_]+)([^)]*)\))");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
         const std::string kind = (*it)[1].str();
         const std::string target = (*it)[2].str();
@@ -247,10 +246,12 @@ void readCMakeTargets(const std::string& dir, std::string text, LayersCMakeTarge
             else if (w == "PUBLIC" || w == "PRIVATE" || w == "INTERFACE") continue;
             else if (inDeps && w.find("::") == std::string::npos && layerRank(targetLayer(w))) deps.push_back(w);
             else if (inSources && kind == "zelvo_library") {
-                for (const char* root : {"${PROJECT_SOURCE_DIR}/", "${CMAKE_SOURCE_DIR}/", "${CMAKE_CURRENT_SOURCE_DIR}/"}) {
+                for (const char* root :
+                     {"${PROJECT_SOURCE_DIR}/", "${CMAKE_SOURCE_DIR}/", "${CMAKE_CURRENT_SOURCE_DIR}/"}) {
                     if (w.rfind(root, 0) != 0) continue;
                     std::string base = std::string(root) == "${CMAKE_CURRENT_SOURCE_DIR}/" ? dir + "/" : "";
-                    std::string file = fs::path(base + w.substr(std::string(root).size())).lexically_normal().generic_string();
+                    std::string file =
+                        fs::path(base + w.substr(std::string(root).size())).lexically_normal().generic_string();
                     if (file.rfind(dir + "/", 0) != 0) out.foreignSources.push_back(target + " compiles " + file);
                 }
                 if (w.find("../") != std::string::npos) out.foreignSources.push_back(target + " compiles " + w);
@@ -272,12 +273,13 @@ LayersCMakeTargets cmakeTargets() {
 
 TEST(Layers, TheCMakeReaderSeesEveryLink) {
     LayersCMakeTargets t;
-    readCMakeTargets("api/dao",
-                     "zelvo_library(api_dao DEPS api_kit # (a note)\n platform_runtime SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/a.cpp\n"
-                     "  ${PROJECT_SOURCE_DIR}/account/ops/b.cpp)\n"
-                     "target_link_libraries(api_dao PRIVATE account_ops)\n"
-                     "add_executable(dao_probe p.cpp)\ntarget_link_libraries(dao_probe PRIVATE shell_login)\n",
-                     t);
+    readCMakeTargets(
+        "api/dao",
+        "zelvo_library(api_dao DEPS api_kit # (a note)\n platform_runtime SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/a.cpp\n"
+        "  ${PROJECT_SOURCE_DIR}/account/ops/b.cpp)\n"
+        "target_link_libraries(api_dao PRIVATE account_ops)\n"
+        "add_executable(dao_probe p.cpp)\ntarget_link_libraries(dao_probe PRIVATE shell_login)\n",
+        t);
     EXPECT_EQ(t.deps["api_dao"], (std::vector<std::string>{"api_kit", "platform_runtime", "account_ops"}));
     EXPECT_EQ(t.deps["dao_probe"], (std::vector<std::string>{"shell_login"}));
     EXPECT_EQ(t.layerOf["dao_probe"], "api");
@@ -341,7 +343,8 @@ std::string libraryFolder(const std::string& file) {
 // `text` defines out of line (definitions start at the line's start, as
 // everywhere in this tree).
 std::vector<std::string> declaredClasses(const std::string& text) {
-    static const std::regex decl(R"re(\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Z]\w*)\s*(?:final\s*)?(?::[^;{()]*)?\{)re");
+    static const std::regex decl(
+        R"re(\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Z]\w*)\s*(?:final\s*)?(?::[^;{()]*)?\{)re");
     std::vector<std::string> out;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), decl); it != std::sregex_iterator(); ++it)
         out.push_back((*it)[1].str());
@@ -349,7 +352,8 @@ std::vector<std::string> declaredClasses(const std::string& text) {
 }
 
 std::vector<std::string> classesWithMembersDefined(const std::string& text) {
-    static const std::regex def(R"re(^(?:[A-Za-z_][\w:<>\*&, ]*(?:[ \*&]|::))?([A-Z]\w*)::(?:~?[A-Za-z_]\w*|operator[^(]+)\s*\()re");
+    static const std::regex def(
+        R"re(^(?:[A-Za-z_][\w:<>\*&, ]*(?:[ \*&]|::))?([A-Z]\w*)::(?:~?[A-Za-z_]\w*|operator[^(]+)\s*\()re");
     std::vector<std::string> out;
     std::istringstream lines(text);
     std::string line;
@@ -507,7 +511,9 @@ TEST(Layers, TheDepsReaderTakesWhatTheCompilerRead) {
         "    /usr/include/c++/12/string\n"
         "    ../records/list/a.cpp\n"
         "    ../records/../chat/im/zv_chat.h\n"
-        "    " + (sourceRoot() / "sharing/share/b.cpp").string() + "\n"
+        "    " +
+        (sourceRoot() / "sharing/share/b.cpp").string() +
+        "\n"
         "\n"
         "foundation/hubs/CMakeFiles/foundation_hubs_tests.dir/tests/x_test.cpp.o: #deps 2, deps mtime 1 (VALID)\n"
         "    ../foundation/hubs/tests/x_test.cpp\n"
@@ -553,8 +559,9 @@ std::string definedMemberClass(const std::string& line) {
     std::string name;
     std::getline(words, name);
     name.erase(0, name.find_first_not_of(' '));
-    for (const char* made : {"vtable for ", "VTT for ", "typeinfo", "construction vtable", "guard variable", "non-virtual thunk",
-                             "virtual thunk", "covariant return thunk", "transaction clone", "TLS "})
+    for (const char* made :
+         {"vtable for ", "VTT for ", "typeinfo", "construction vtable", "guard variable", "non-virtual thunk",
+          "virtual thunk", "covariant return thunk", "transaction clone", "TLS "})
         if (name.rfind(made, 0) == 0) return "";
     // The qualified name: up to the argument list (or the whole of a data member).
     std::vector<std::string> scopes{""};
@@ -568,8 +575,7 @@ std::string definedMemberClass(const std::string& line) {
         else if (depth == 0 && c == ' ') {  // what came before was a return type
             scopes = {""};
             continue;
-        }
-        else if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':') {
+        } else if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':') {
             scopes.push_back("");
             ++i;
             continue;
@@ -614,7 +620,8 @@ TEST(Layers, EveryLibraryDefinesMembersOnlyOfClassesItsFolderDeclares) {
     ASSERT_FALSE(build.empty());
     std::map<std::string, std::set<std::string>> declaredIn;
     for (const auto& file : layeredSources())
-        for (const auto& cls : declaredClasses(readWhole(sourceRoot() / file))) declaredIn[cls].insert(libraryFolder(file));
+        for (const auto& cls : declaredClasses(readWhole(sourceRoot() / file)))
+            declaredIn[cls].insert(libraryFolder(file));
     std::vector<std::string> faults;
     int libraries = 0;
     for (const auto& e : fs::recursive_directory_iterator(build)) {
@@ -678,7 +685,8 @@ std::optional<LayersCodeModel> readCodeModel(const fs::path& build) {
         auto& entry = out.targets[target.value("name", "")];
         entry.type = target.value("type", "");
         entry.folder = target.value("paths", Json::object()).value("source", "");
-        for (const auto& d : target.value("dependencies", Json::array())) entry.deps.push_back(names[d.value("id", "")]);
+        for (const auto& d : target.value("dependencies", Json::array()))
+            entry.deps.push_back(names[d.value("id", "")]);
         for (const auto& src : target.value("sources", Json::array())) {
             const fs::path p = src.value("path", "");
             const std::string file = treePath(build, (p.is_absolute() ? p : sourceRoot() / p).string());
@@ -715,7 +723,8 @@ std::vector<std::string> codeModelFaults(const LayersCodeModel& model) {
 
 TEST(Layers, TheCodeModelReaderJudgesLinksAndSources) {
     LayersCodeModel m;
-    m.targets["api_dao"] = {"STATIC_LIBRARY", "api/dao", {"api/dao/a.cpp", "account/ops/b.cpp"}, {"account_ops", "platform_runtime"}};
+    m.targets["api_dao"] = {
+        "STATIC_LIBRARY", "api/dao", {"api/dao/a.cpp", "account/ops/b.cpp"}, {"account_ops", "platform_runtime"}};
     m.targets["account_ops"] = {"STATIC_LIBRARY", "account/ops", {"account/ops/b.cpp"}, {"api_dao"}};
     m.targets["platform_runtime"] = {"STATIC_LIBRARY", "platform/runtime", {}, {}};
     m.targets["api_dao_tests"] = {"EXECUTABLE", "api/dao", {"api/dao/tests/t.cpp"}, {"app_wiring"}};

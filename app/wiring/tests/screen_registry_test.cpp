@@ -49,7 +49,7 @@ const std::set<std::pair<std::string, std::string>>& forwardingOpeners() {
         {"records/share/zv_record_share.cpp", "className"},
         {"shell/web/zv_web_view_controller.cpp", "className"},
         {"shell/app/zv_app_delegate.cpp", "className"},
-        {"shell/roottab/zv_root_tab_bar_controller.cpp", "name"},  // tabClassNames()
+        {"shell/roottab/zv_root_tab_bar_controller.cpp", "name"},              // tabClassNames()
         {"profile/metable/zv_m_me_view_controller.cpp", "row.toVcClassName"},  // the Me cell tables
     };
     return openers;
@@ -71,8 +71,8 @@ const SourceTree& sourceTree() {
     static const SourceTree tree = [] {
         SourceTree t;
         const fs::path root = platform::testing::projectSourceDir();
-        for (const char* top : {"platform", "foundation", "api", "account", "shell", "recording", "records",
-                                "profile", "social", "chat", "rewards", "sharing", "app"}) {
+        for (const char* top : {"platform", "foundation", "api", "account", "shell", "recording", "records", "profile",
+                                "social", "chat", "rewards", "sharing", "app"}) {
             if (!fs::exists(root / top)) continue;
             for (auto& e : fs::recursive_directory_iterator(root / top)) {
                 const auto ext = e.path().extension();
@@ -149,7 +149,8 @@ std::optional<std::vector<std::string>> resolveName(std::string expr, const std:
     expr = registryTrim(expr);
     std::smatch m;
     if (std::regex_match(expr, m, std::regex("\"([^\"]+)\""))) return std::vector<std::string>{m[1]};
-    static const std::regex localised("(?:MSLocalizedString|MSLocalizable::shared\\(\\)\\.localizedStringForKey)\\((.+)\\)");
+    static const std::regex localised(
+        "(?:MSLocalizedString|MSLocalizable::shared\\(\\)\\.localizedStringForKey)\\((.+)\\)");
     if (std::regex_match(expr, m, localised)) {
         std::string key = registryTrim(m[1]);
         if (key.front() == '"') key = key.substr(1, key.size() - 2);
@@ -256,7 +257,8 @@ const Openers& appOpeners() {
         }
         for (const char* tab : ZVRootTabBarController::tabClassNames())
             out.resolved.push_back({"ZVRootTabBarController::tabClassNames", tab, {}});
-        out.resolved.push_back({"ZVRootTabBarController::kTableMeClassName", ZVRootTabBarController::kTableMeClassName, {}});
+        out.resolved.push_back(
+            {"ZVRootTabBarController::kTableMeClassName", ZVRootTabBarController::kTableMeClassName, {}});
         // The Me cell tables name the screens their rows open.
         for (const auto& [lang, sections] : ZVAppInstance::meVcAllLangModel().items())
             for (const auto& section : sections)
@@ -294,7 +296,8 @@ TEST_F(ScreenRegistryTest, TheOpenersOfTheTreeAreReadAndEveryNameResolves) {
         std::string list;
         for (const auto& u : openers.unresolved) list += "\n  " + u;
         return "openers whose class name the test cannot read (a text, a constant, a language key or a "
-               "local holding one; or list a forwarding opener):" + list;
+               "local holding one; or list a forwarding opener):" +
+               list;
     }();
     // The reading finds what the app really opens.
     std::set<std::string> names;
@@ -363,7 +366,8 @@ TEST_F(ScreenRegistryTest, TestDoublesNeverTakeARealScreensName) {
     for (const auto& [file, text] : sourceTree().tests) {
         for (std::sregex_iterator it(text.begin(), text.end(), registration), end; it != end; ++it) {
             const std::string args = callArguments(text, static_cast<std::size_t>(it->position(0) + it->length(0)));
-            const auto names = resolveName(firstArgument(args), file, text.substr(0, static_cast<std::size_t>(it->position(0))));
+            const auto names =
+                resolveName(firstArgument(args), file, text.substr(0, static_cast<std::size_t>(it->position(0))));
             if (!names) continue;
             std::string type = (*it)[1];
             if (type.rfind(':') != std::string::npos) type = type.substr(type.rfind(':') + 1);

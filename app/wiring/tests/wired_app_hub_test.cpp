@@ -37,8 +37,9 @@ std::vector<std::string> shortcutTypes() {
 
 TEST_F(WiredAppHubTest, IdsThatAreNotWholeNumbersAreRefused) {
     ZVAppInstance::setUserId(Json(77));
-    const Json refused[] = {Json("../../etc"), Json("12a"), Json(""), Json(" 12"), Json(1.5), Json(nullptr),
-                            Json(true), Json::object(), Json("99999999999999999999")};
+    const Json refused[] = {Json("../../etc"), Json("12a"),    Json(""),
+                            Json(" 12"),       Json(1.5),      Json(nullptr),
+                            Json(true),        Json::object(), Json("99999999999999999999")};
     for (const Json& id : refused) {
         EXPECT_FALSE(ZVAppInstance::setUserId(id)) << id.dump();
         EXPECT_FALSE(ZVAppInstance::setLoginState(id)) << id.dump();
@@ -51,8 +52,7 @@ TEST_F(WiredAppHubTest, IdsThatAreNotWholeNumbersAreRefused) {
     EXPECT_TRUE(ZVAppInstance::setLoginState(Json(9.0)));
     EXPECT_EQ(ZVAppInstance::userId(), 9);
     // A hand-edited file with a text id never names the per-user file.
-    platform::files::writeAtomic(documentsFile(ZVAppInstance::kPreferenceName),
-                                 R"({"APP_USER_ID_KEY":"../x"})");
+    platform::files::writeAtomic(documentsFile(ZVAppInstance::kPreferenceName), R"({"APP_USER_ID_KEY":"../x"})");
     resetHubs();
     expectWiredState({false, false, -99}, "edited file");
     EXPECT_EQ(ZVUserInstance::userPreferenceName(), "zelvo_user_preference");

@@ -65,7 +65,8 @@ TEST_F(WiredUserHubTest, ManagersStayTheSameObjectAcrossSignOutAndSignIn) {
     // Wiring again (a second launch step, a second fixture) keeps them too.
     ZVWireHubs();
     for (size_t i = 0; i < std::size(kUserHubAccessors); ++i)
-        EXPECT_EQ(kUserHubAccessors[i].second(), first[i]) << kUserHubAccessors[i].first << " after another user signed in";
+        EXPECT_EQ(kUserHubAccessors[i].second(), first[i])
+            << kUserHubAccessors[i].first << " after another user signed in";
 }
 
 TEST_F(WiredUserHubTest, RecorderAsksTheAppHubForTheUserId) {
@@ -106,7 +107,8 @@ TEST_F(WiredHubDeathTest, AnEmptySlotStopsTheLaunchByName) {
     EXPECT_EQ(missing.size(), 20u) << "17 managers and the three account steps are still empty";
     EXPECT_EQ(missing.front(), "sportMgr");
     EXPECT_EQ(missing.back(), "logout");
-    EXPECT_DEATH(ZVUserInstance::install(user), "ZVUserInstance has empty slots: sportMgr, payMgr, .*clearLogin, logout");
+    EXPECT_DEATH(ZVUserInstance::install(user),
+                 "ZVUserInstance has empty slots: sportMgr, payMgr, .*clearLogin, logout");
     EXPECT_DEATH(ZVAppInstance::install(ZVAppHubWiring{}),
                  "ZVAppInstance has empty slots: statisticsMgr, shortCutMgr, langMgr, onlineConfig, m7StepSpeed");
     // The check refuses the whole wiring: what was installed still serves.

@@ -180,9 +180,7 @@ TEST_F(ChatScreenTest, PicturesAVideoAndALocationFromThePanelAndTheCamera) {
 
     // The location: the map finds the user, names the place, sends it.
     // The pickers put the bar down; the panel opens again.
-    if (!ui::UiTestDriver::isVisible(panel.locationButton.get())) {
-        ASSERT_TRUE(driver_->tap(bar().moreButton));
-    }
+    if (!ui::UiTestDriver::isVisible(panel.locationButton.get())) { ASSERT_TRUE(driver_->tap(bar().moreButton)); }
     driver_->settle();
     ASSERT_TRUE(driver_->tap(panel.locationButton));
     settleUntil([&] { return driver_->topScreen() != screen.get(); });
@@ -285,10 +283,10 @@ TEST_F(ChatScreenTest, AVoiceOfNoDataFramesFromAHostilePeerIsNeverPlayed) {
     ASSERT_TRUE(screen);
     const std::string url = hostile.upload("v.amr", "#!AMR\n" + std::string(500, '\xFF'), "audio/amr");
     ASSERT_FALSE(url.empty());
-    const Json payload = {{"bodies", Json::array({{{"type", 5}, {"name", "v.amr"}, {"url", url}, {"length", 506},
-                                                   {"duration", 10}}})}};
-    hostile.send("<message type='chat' to='" + me + "@" + platform::im::testing::sharedImServer().domain() +
-                 "' id='" + hostile.newId() + "'><body>voice</body><payload xmlns='urn:zelvo:im:message:1'>" +
+    const Json payload = {
+        {"bodies", Json::array({{{"type", 5}, {"name", "v.amr"}, {"url", url}, {"length", 506}, {"duration", 10}}})}};
+    hostile.send("<message type='chat' to='" + me + "@" + platform::im::testing::sharedImServer().domain() + "' id='" +
+                 hostile.newId() + "'><body>voice</body><payload xmlns='urn:zelvo:im:message:1'>" +
                  platform::im::testing::imXmlEscape(payload.dump()) + "</payload></message>");
     ASSERT_TRUE(settleUntil([&] {
         auto now = lastRecord();
@@ -595,7 +593,8 @@ TEST_F(ChatScreenTest, AnInterruptedRecordingEndsTheHeldRecordingAndTheVoicePlay
     openChat();
     ASSERT_TRUE(screen);
     auto& audio = EMCDDeviceManager::sharedInstance();
-    auto voice = peerSendsToChat({im::ImMessageBody::makeVoice(peerVoice, "from-peer.amr", static_cast<int>(peerSeconds))});
+    auto voice =
+        peerSendsToChat({im::ImMessageBody::makeVoice(peerVoice, "from-peer.amr", static_cast<int>(peerSeconds))});
     ASSERT_TRUE(voice);
     ASSERT_TRUE(settleUntil([&] {
         auto now = lastRecord();

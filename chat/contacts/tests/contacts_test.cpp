@@ -82,8 +82,8 @@ TEST_F(ContactsTest, BuddiesAreListedUnderTheInitialsOfTheirNamesPinyin) {
     auto screen = open(driver);
     ASSERT_TRUE(screen);
     // The signed-in user (Ann) is listed too; 曾, 单, 朴 and 尉迟 read as family names.
-    EXPECT_EQ(sections(*screen), (std::vector<std::string>{"A: 阿朵 Ann", "B: Bob", "L: 李雷", "P: 朴树",
-                                                           "S: 单田芳", "Y: 尉迟敬", "Z: 曾小贤 张伟"}));
+    EXPECT_EQ(sections(*screen), (std::vector<std::string>{"A: 阿朵 Ann", "B: Bob", "L: 李雷", "P: 朴树", "S: 单田芳",
+                                                           "Y: 尉迟敬", "Z: 曾小贤 张伟"}));
     auto& table = *screen->tableView();
     EXPECT_EQ(screen->sectionIndexTitles(table), (std::vector<std::string>{"A", "B", "L", "P", "S", "Y", "Z"}));
     // An index letter goes to its own section, whatever letters are missing.

@@ -664,10 +664,9 @@ TEST_F(GroupScreensTest, ARenameRetitlesTheOpenGroupChat) {
 
     // The user's own group, renamed from its subject screen over the chat.
     const auto own = appOwnsGroup("夜跑", {bob});
-    auto mine = std::dynamic_pointer_cast<ChatViewController>(
-        ui::ScreenFactory::create("ChatViewController", {{"chatter", std::any(own.groupId)},
-                                                         {"isGroup", std::any(true)},
-                                                         {"viewTitle", std::any(own.groupSubject)}}));
+    auto mine = std::dynamic_pointer_cast<ChatViewController>(ui::ScreenFactory::create(
+        "ChatViewController",
+        {{"chatter", std::any(own.groupId)}, {"isGroup", std::any(true)}, {"viewTitle", std::any(own.groupSubject)}}));
     nav->pushViewController(mine, false);
     driver.settle();
     auto subject = GroupSubjectChangingViewController::initWithGroup(fetched(*bob, own.groupId));

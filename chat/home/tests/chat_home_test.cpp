@@ -119,7 +119,6 @@ TEST_F(ChatHomeTest, ProfileAnswersAreCachedAndEveryAnswerEndsTheLoadingOverlay)
     EXPECT_EQ(home->untreatedApplyCount, 1u);
 }
 
-
 // The two roads into chat while messaging is not signed in yet: the Me
 // tab's chat entry and a web page's "chat". One tap on the entry signs in
 // under the progress box, reporting the read time, and opens the chat home.
@@ -138,7 +137,8 @@ TEST_F(ChatRoadsTest, OneTapOnTheMeTabsChatEntrySignsInAndOpensTheChatHome) {
     // The entry is the column's last: the user scrolls down to it.
     for (auto* scroll : driver.findAll<ui::ScrollView>())
         if (entry->isDescendantOf(scroll))
-            scroll->scrollRectToVisible(entry->superview()->convertRectToView(entry->superview()->bounds(), scroll), false);
+            scroll->scrollRectToVisible(entry->superview()->convertRectToView(entry->superview()->bounds(), scroll),
+                                        false);
     driver.settle();
     ASSERT_TRUE(driver.tap(entry->superview())) << ui::UiTestDriver::frameInWindow(entry).y();
     EXPECT_TRUE(platform::widgets::ProgressHUD::HUDForView(nav->viewControllers().front()->view().get()))

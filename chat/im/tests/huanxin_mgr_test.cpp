@@ -99,8 +99,9 @@ TEST_F(HuanxinMgrTest, AStoredPasswordTheServerStillRefusesIsFetchedOnceOnly) {
     ZVUserInstance::setHuanPwd("an-old-password");
     ASSERT_TRUE(appServer().imPassword(me_));
     auto& im = platform::im::testing::sharedImServer();
-    ASSERT_FALSE(platform::im::provisionImAccount({im.host(), im.port(), im.domain(), im.adminUser(), im.adminPassword()},
-                                                  std::to_string(me_), "changed-behind-its-back"));
+    ASSERT_FALSE(
+        platform::im::provisionImAccount({im.host(), im.port(), im.domain(), im.adminUser(), im.adminPassword()},
+                                         std::to_string(me_), "changed-behind-its-back"));
     EXPECT_FALSE(chain([&](auto done) { mgr()->getHuanxinFlagShouldLogin(true, done); }));
     EXPECT_FALSE(signedIn());
     EXPECT_EQ(requests("/sport/get_user_info"), 1) << "the refused password was fetched again and again";
@@ -115,7 +116,8 @@ TEST_F(HuanxinMgrTest, ThePushNicknameKeptOnTheImServerNeverShowsThePhoneNumber)
     ZVUserInstance::setAccount(account);
     struct Uploads : platform::im::ImChatDelegate {
         int count = 0;
-        void didUpdatePushOptions(const platform::im::ImPushOptions&, const std::optional<platform::im::ImError>&) override {
+        void didUpdatePushOptions(const platform::im::ImPushOptions&,
+                                  const std::optional<platform::im::ImError>&) override {
             ++count;
         }
     };
@@ -240,10 +242,8 @@ TEST_F(HuanxinMgrTest, TheUsersGroupsFillTheCacheOnce) {
 TEST_F(HuanxinMgrTest, GroupIdsAsANotification) {
     appServer().addImGroupMember(me_, "g1");
     std::shared_ptr<MSBaseResult> result;
-    platform::NotificationCenter::defaultCenter().addObserver(this, "NTF_HTTP_GET_GROUP_IDS",
-                                                              [&](const platform::Notification& n) {
-                                                                  result = n.objectAs<MSBaseResult>();
-                                                              });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, "NTF_HTTP_GET_GROUP_IDS", [&](const platform::Notification& n) { result = n.objectAs<MSBaseResult>(); });
     mgr()->getGroupIdsOfMid(1, {{"user_id", me_}});
     ASSERT_TRUE(runUntil([&] { return result != nullptr; }));
     EXPECT_TRUE(result->success);

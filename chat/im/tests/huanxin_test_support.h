@@ -6,15 +6,16 @@
 
 #include <fstream>
 #include <functional>
-#include <memory>
-#include <vector>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "account/manager/zv_account_mgr.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/user/user_model.h"
 #include "platform/appserver/app_server_test.h"
@@ -24,7 +25,6 @@
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/settings.h"
 #include "shell/app/zv_app_delegate.h"
-#include "foundation/hubs/zv_hub_wiring.h"
 
 // Another person's phone: an IM client of its own on the test server,
 // signed in with a fresh account, hearing what it is sent.

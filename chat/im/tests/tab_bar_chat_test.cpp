@@ -7,17 +7,17 @@
 #include "chat/im/zv_cache_manager.h"
 #include "chat/im/zv_huanxin_mgr.h"
 #include "chat/im/zv_tab_bar_chat.h"
-#include "platform/im/im_account.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
-#include "platform/ui/alert.h"
 #include "platform/analytics/analytics.h"
 #include "platform/audio/device_audio.h"
 #include "platform/audio/system_sound.h"
+#include "platform/im/im_account.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/view_controller.h"
@@ -247,8 +247,8 @@ TEST_F(TabBarChatTest, AnAccountRemovedFromTheServiceSignsOffWithoutAPrompt) {
     launch();
     ASSERT_TRUE(ZVAccountManager::judgeHxLoginStatus());
     auto& im = platform::im::testing::sharedImServer();
-    ASSERT_FALSE(platform::im::deleteImAccount(
-        {im.host(), im.port(), im.domain(), im.adminUser(), im.adminPassword()}, std::to_string(me_)));
+    ASSERT_FALSE(platform::im::deleteImAccount({im.host(), im.port(), im.domain(), im.adminUser(), im.adminPassword()},
+                                               std::to_string(me_)));
     ASSERT_TRUE(runUntil([] { return !ZVAccountManager::judgeHxLoginStatus(); }));
     EXPECT_FALSE(im::ImClient::shared()->isLoggedIn());
     runUntilIdle();

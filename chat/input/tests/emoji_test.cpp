@@ -125,7 +125,7 @@ TEST_F(FacePanelTest, EveryFaceOfThePanelHasItsGlyph) {
             << face;
         all += face;
     }
-    EXPECT_EQ(platform::gfx::missingGlyphCount(
-                  platform::gfx::AttributedText("跑完了" + all, platform::Font::systemFont(16))),
-              0);
+    EXPECT_EQ(
+        platform::gfx::missingGlyphCount(platform::gfx::AttributedText("跑完了" + all, platform::Font::systemFont(16))),
+        0);
 }

@@ -73,11 +73,21 @@ TEST(ChineseToPinyinTest, FamilyNamesAreReadAsFamilyNamesCompoundOnesWhole) {
         const char* name;
         const char* key;
     } cases[] = {
-        {"长孙无忌", "ZHANG SUN WU JI "}, {"万俟卨", "MO QI XIE "},    {"尉迟恭", "YU CHI GONG "},
-        {"尉缭", "WEI LIAO "},            {"句践", "GOU JIAN "},      {"朴树", "PIAO SHU "},
-        {"缪斯", "MIAO SI "},             {"能静", "NAI JING "},      {"单田芳", "SHAN TIAN FANG "},
-        {"曾小贤", "ZENG XIAO XIAN "},    {"欧阳修", "OU YANG XIU "}, {"长江", "ZHANG JIANG "},
-        {"司马光", "SI MA GUANG "},       {"王乐", "WANG LE "},   {"区", "OU "},
+        {"长孙无忌", "ZHANG SUN WU JI "},
+        {"万俟卨", "MO QI XIE "},
+        {"尉迟恭", "YU CHI GONG "},
+        {"尉缭", "WEI LIAO "},
+        {"句践", "GOU JIAN "},
+        {"朴树", "PIAO SHU "},
+        {"缪斯", "MIAO SI "},
+        {"能静", "NAI JING "},
+        {"单田芳", "SHAN TIAN FANG "},
+        {"曾小贤", "ZENG XIAO XIAN "},
+        {"欧阳修", "OU YANG XIU "},
+        {"长江", "ZHANG JIANG "},
+        {"司马光", "SI MA GUANG "},
+        {"王乐", "WANG LE "},
+        {"区", "OU "},
     };
     for (const auto& c : cases) EXPECT_EQ(ChineseToPinyin::nameSortKey(c.name), c.key) << c.name;
 }

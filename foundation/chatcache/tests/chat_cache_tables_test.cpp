@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/models/zv_chat_group.h"
 #include "foundation/chatcache/zv_chat_group_table.h"
 #include "foundation/chatcache/zv_user_info_table.h"
 #include "foundation/db/ms_database.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/log/ms_log.h"
+#include "foundation/models/zv_chat_group.h"
 #include "foundation/user/user_model.h"
 #include "platform/testing/device_test.h"
 
@@ -119,9 +119,17 @@ TEST_F(ChatCacheTest, TheAppDatabaseMakesTheTablesByTheirOwnDefinition) {
 }
 
 TEST_F(ChatCacheTest, SavingAProfileOverwritesItsOneRow) {
-    saveUser(profile({{"user_id", 101}, {"nick", "Ann"}, {"rank", 3}, {"sex", 1}, {"signature", "run daily"},
-                      {"province", "Zhejiang"}, {"city", "Hangzhou"}, {"hx_flag", 1}, {"sum_distance", 42195},
-                      {"total_reward_num", 7}, {"phone", "13800000000"}}));
+    saveUser(profile({{"user_id", 101},
+                      {"nick", "Ann"},
+                      {"rank", 3},
+                      {"sex", 1},
+                      {"signature", "run daily"},
+                      {"province", "Zhejiang"},
+                      {"city", "Hangzhou"},
+                      {"hx_flag", 1},
+                      {"sum_distance", 42195},
+                      {"total_reward_num", 7},
+                      {"phone", "13800000000"}}));
     saveUser(profile({{"user_id", 101}, {"nick", "Ann L"}, {"rank", 4}, {"sex", 1}, {"city", "Ningbo"}}));
     EXPECT_EQ(rows("SELECT * FROM user_info"),
               (std::vector<std::vector<std::string>>{
@@ -211,8 +219,9 @@ TEST_F(ChatCacheTest, SavingAGroupAgainChangesAllThreeColumns) {
     g.groupDescription = "West lake, 5:30am";
     g.members->push_back("103");
     saveGroup(g);
-    EXPECT_EQ(rows("SELECT * FROM chat_group"),
-              (std::vector<std::vector<std::string>>{{"1234567890", "Dawn runners", "West lake, 5:30am", "101,102,103"}}));
+    EXPECT_EQ(
+        rows("SELECT * FROM chat_group"),
+        (std::vector<std::vector<std::string>>{{"1234567890", "Dawn runners", "West lake, 5:30am", "101,102,103"}}));
     // A group without an id is not stored.
     ZVChatGroup anonymous;
     anonymous.groupSubject = "x";

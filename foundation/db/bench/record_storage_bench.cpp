@@ -19,9 +19,9 @@
 #include "foundation/db/zv_db_table.h"
 #include "foundation/db/zv_run_point_table.h"
 #include "platform/runtime/run_loop.h"
-#include "platform/testing/bench_main.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/testing/bench_main.h"
 
 namespace {
 
@@ -310,8 +310,7 @@ private:
     void ratio(const std::string& app, const std::string& direct, const char* what) {
         auto a = realMs_.find(app), d = realMs_.find(direct);
         if (a == realMs_.end() || d == realMs_.end() || d->second <= 0) return;
-        std::printf("%s: app %.1f ms, direct %.1f ms, ratio %.2f\n", what, a->second, d->second,
-                    a->second / d->second);
+        std::printf("%s: app %.1f ms, direct %.1f ms, ratio %.2f\n", what, a->second, d->second, a->second / d->second);
     }
     std::map<std::string, double> realMs_;
     std::set<std::string> medians_;

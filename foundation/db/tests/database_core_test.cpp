@@ -63,15 +63,15 @@ TEST_F(DbTest, NewInstallCreatesTheWholeSchemaInWalMode) {
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey("zv_local_ZVDB22"), 1);
 
     RawDb raw(dbFile());
-    EXPECT_THAT(column(raw.rows("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
-                                "ORDER BY rowid"),
-                       0),
-                ElementsAre("AccountNumTable", "AutoRecordTable", "BraceletDayTable", "BraceletSyncTable",
-                            "CalendarStepTable", "PathPointTable", "RunnerTable", "chat_group", "user_info",
-                            "zv_run_point"));
+    EXPECT_THAT(
+        column(raw.rows("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
+                        "ORDER BY rowid"),
+               0),
+        ElementsAre("AccountNumTable", "AutoRecordTable", "BraceletDayTable", "BraceletSyncTable", "CalendarStepTable",
+                    "PathPointTable", "RunnerTable", "chat_group", "user_info", "zv_run_point"));
     EXPECT_EQ(db->tableNames(), column(raw.rows("SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
-                                               "LIKE 'sqlite_%' ORDER BY rowid"),
-                                      0));
+                                                "LIKE 'sqlite_%' ORDER BY rowid"),
+                                       0));
     auto runnerColumns = column(raw.rows("PRAGMA table_info(RunnerTable)"), 1);
     ASSERT_EQ(runnerColumns.size(), 25u);
     EXPECT_EQ(runnerColumns.back(), "local_status");
@@ -111,8 +111,9 @@ TEST_F(DbTest, OldFileWithoutLocalStatusIsUpgradedOnce) {
     {
         RawDb raw(dbFile());
         ASSERT_TRUE(raw.exec(kOldRunnerTable));
-        ASSERT_TRUE(raw.exec("INSERT INTO RunnerTable (LocalRunnerID,UserID,KindID,Distance,IsUp) "
-                             "VALUES (-2,7,0,1200,0)"));
+        ASSERT_TRUE(
+            raw.exec("INSERT INTO RunnerTable (LocalRunnerID,UserID,KindID,Distance,IsUp) "
+                     "VALUES (-2,7,0,1200,0)"));
     }
     auto db = ZVDB::sharedDb();
     ASSERT_TRUE(db->isOpen());
@@ -136,8 +137,9 @@ TEST_F(DbTest, OldFinishedRecordsReachTheNotUploadedLookupButTheNotedUnfinishedO
     {
         RawDb raw(dbFile());
         ASSERT_TRUE(raw.exec(kOldRunnerTable));
-        ASSERT_TRUE(raw.exec("INSERT INTO RunnerTable (LocalRunnerID,UserID,KindID,Distance,Time,IsUp) VALUES "
-                             "(-2,7,0,1200,1000,0),(-3,7,0,3400,2000,0),(-4,7,0,500,3000,0),(-5,7,0,800,4000,1)"));
+        ASSERT_TRUE(
+            raw.exec("INSERT INTO RunnerTable (LocalRunnerID,UserID,KindID,Distance,Time,IsUp) VALUES "
+                     "(-2,7,0,1200,1000,0),(-3,7,0,3400,2000,0),(-4,7,0,500,3000,0),(-5,7,0,800,4000,1)"));
     }
     // The crash-resume note names the recording that was running when the old app ended.
     platform::UserDefaults::standard().setDictionary("LAST_LOCAL_SPORT_INFO",

@@ -46,9 +46,7 @@ class DbFailureTest : public DbTest {};
 
 TEST_F(DbFailureTest, AFullDatabaseFailsTheTransactionWholeAndTheCompletionSaysSo) {
     auto db = ZVDB::sharedDb();
-    ASSERT_TRUE(db->inSyncMainTransaction([](MSDatabase* c, bool*) {
-        ASSERT_TRUE(insertPoint(c, -2, 1000));
-    }));
+    ASSERT_TRUE(db->inSyncMainTransaction([](MSDatabase* c, bool*) { ASSERT_TRUE(insertPoint(c, -2, 1000)); }));
     db->inSyncMainDatabase([](MSDatabase* c) { fillUp(c); });
 
     std::optional<bool> outcome;
@@ -88,8 +86,7 @@ TEST_F(DbFailureTest, AFullDatabaseFailsTheTransactionWholeAndTheCompletionSaysS
 
     // Writes that fit still succeed, and say so.
     std::optional<bool> fits;
-    db->inAsyncMainTransaction([](MSDatabase* c, bool*) { insertPoint(c, -2, 3000); },
-                               [&](bool ok) { fits = ok; });
+    db->inAsyncMainTransaction([](MSDatabase* c, bool*) { insertPoint(c, -2, 3000); }, [&](bool ok) { fits = ok; });
     ASSERT_TRUE(runUntil([&] { return fits.has_value(); }));
     EXPECT_TRUE(*fits);
 }
@@ -261,7 +258,8 @@ TEST_F(DbFailureTest, DamageAStatementMeetsIsRepairedBeforeTheNextJob) {
         ASSERT_TRUE(q->inDatabase([](MSDatabase* c) {
             c->executeStatements("CREATE TABLE t (id integer PRIMARY KEY, v text)");
             c->beginTransaction();
-            for (int i = 1; i <= 2000; ++i) c->executeUpdate("INSERT INTO t (id, v) VALUES (?, ?)", {i, std::string(200, 'v')});
+            for (int i = 1; i <= 2000; ++i)
+                c->executeUpdate("INSERT INTO t (id, v) VALUES (?, ?)", {i, std::string(200, 'v')});
             c->commit();
         }));
     }

@@ -147,7 +147,8 @@ TEST_F(OlderDbTest, PathPointsAndWristbandDays) {
 
         db->executeUpdate(
             "INSERT INTO BraceletDayTable (UserID,PeripheralUUID,DayNum,BeginTime,DeviceSeq) VALUES "
-            "(7,'P1',20260303,300,'S1'),(7,'P1',20260301,500,'S1'),(7,'P2',20260201,100,'S2'),(8,'P1',20250101,50,'S1')");
+            "(7,'P1',20260303,300,'S1'),(7,'P1',20260301,500,'S1'),(7,'P2',20260201,100,'S2'),(8,'P1',20250101,50,'S1'"
+            ")");
         minSeq = ZVDBTable::selectMinTimeFromBraceletDayTableWithDeviceSeq(db, std::string("S1"));
         noSeq = ZVDBTable::selectMinTimeFromBraceletDayTableWithDeviceSeq(db, std::string("none"));
         firstDay = ZVDBTable::selectMinTimeFromBraceletDayTableByUserID(db, 7, std::string("P1"));
@@ -215,7 +216,8 @@ TEST_F(OlderDbTest, OneSelectPerPointColumn) {
         {"sdk", [](MSDatabase* db) { return ZvRunPointTable::selectZvRunPointByLocationSdk(1, db); }},
         {"resume", [](MSDatabase* db) { return ZvRunPointTable::selectZvRunPointByResumePoint(1, db); }},
         {"discard", [](MSDatabase* db) { return ZvRunPointTable::selectZvRunPointByIsDiscard(true, db); }},
-        {"reason", [](MSDatabase* db) { return ZvRunPointTable::selectZvRunPointByDiscardRes(std::string("jump"), db); }},
+        {"reason",
+         [](MSDatabase* db) { return ZvRunPointTable::selectZvRunPointByDiscardRes(std::string("jump"), db); }},
     };
     for (const auto& c : cases) {
         std::optional<ZvRunPointList> found;

@@ -72,14 +72,15 @@ TEST_F(DbTest, CompletionRunsOnMainAfterItsJob) {
     std::atomic<bool> jobDone{false};
     std::thread::id completionThread;
     bool jobWasDone = false;
-    db->inAsyncMainDatabase([&](MSDatabase* c) {
-        ASSERT_NE(c, nullptr);
-        jobDone = true;
-    },
-                            [&] {
-                                completionThread = std::this_thread::get_id();
-                                jobWasDone = jobDone.load();
-                            });
+    db->inAsyncMainDatabase(
+        [&](MSDatabase* c) {
+            ASSERT_NE(c, nullptr);
+            jobDone = true;
+        },
+        [&] {
+            completionThread = std::this_thread::get_id();
+            jobWasDone = jobDone.load();
+        });
     ASSERT_TRUE(runUntil([&] { return completionThread != std::thread::id(); }));
     EXPECT_EQ(completionThread, std::this_thread::get_id());
     EXPECT_TRUE(jobWasDone);
@@ -94,9 +95,8 @@ TEST_F(DbTest, SyncJobFromInsideAJobIsRefusedInsteadOfHanging) {
     auto db = ZVDB::sharedDb();
     bool innerRan = false;
     bool accepted = true;
-    ASSERT_TRUE(db->inSyncMainDatabase([&](MSDatabase*) {
-        accepted = db->inSyncMainDatabase([&](MSDatabase*) { innerRan = true; });
-    }));
+    ASSERT_TRUE(db->inSyncMainDatabase(
+        [&](MSDatabase*) { accepted = db->inSyncMainDatabase([&](MSDatabase*) { innerRan = true; }); }));
     EXPECT_FALSE(accepted);
     EXPECT_FALSE(innerRan);
     EXPECT_THAT(errorLines(), ::testing::ElementsAre(::testing::HasSubstr("synchronous job refused")));

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "foundation/hubs/tests/hub_test_support.h"
+#include "foundation/models/zv_fb_config.h"
+#include "foundation/models/zv_user_setting.h"
 #include "foundation/prefs/ms_preference.h"
 #include "foundation/user/user_model.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
-#include "foundation/models/zv_user_setting.h"
-#include "foundation/models/zv_fb_config.h"
-#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -70,7 +70,6 @@ TEST_F(AppHubTest, OnlyTheExactTextYesCountsAsSignedIn) {
     }
 }
 
-
 TEST_F(AppHubTest, LaunchMigratesTheOlderLoginKeys) {
     struct Case {
         const char* name;
@@ -78,16 +77,19 @@ TEST_F(AppHubTest, LaunchMigratesTheOlderLoginKeys) {
         LoginState want;
     };
     const Case cases[] = {
-        {"signed in", {{"islogin", "yes"}, {"myusermodel", {{"user_id", 55}, {"nick", "a"}}}, {"mydeviceuserid", 9}},
+        {"signed in",
+         {{"islogin", "yes"}, {"myusermodel", {{"user_id", 55}, {"nick", "a"}}}, {"mydeviceuserid", 9}},
          {true, true, 55}},
         {"signed in, text id", {{"islogin", "yes"}, {"myusermodel", {{"user_id", "56"}}}}, {true, true, 56}},
         {"signed in without an id: no fallback to the device id",
          {{"islogin", "yes"}, {"myusermodel", {{"nick", "a"}}}, {"mydeviceuserid", 9}},
          {false, false, -99}},
         {"signed out with a device id", {{"islogin", "no"}, {"mydeviceuserid", 9}}, {false, true, 9}},
-        {"upper-case flag is not the older sign-in", {{"islogin", "YES"}, {"myusermodel", {{"user_id", 55}}}},
+        {"upper-case flag is not the older sign-in",
+         {{"islogin", "YES"}, {"myusermodel", {{"user_id", 55}}}},
          {false, false, -99}},
-        {"a boolean flag is not the text", {{"islogin", true}, {"myusermodel", {{"user_id", 55}}}, {"mydeviceuserid", 3}},
+        {"a boolean flag is not the text",
+         {{"islogin", true}, {"myusermodel", {{"user_id", 55}}}, {"mydeviceuserid", 3}},
          {false, true, 3}},
         {"nothing stored", Json::object(), {false, false, -99}},
     };
@@ -104,7 +106,6 @@ TEST_F(AppHubTest, LaunchMigratesTheOlderLoginKeys) {
             EXPECT_TRUE(defaults.contains(it.key())) << c.name << ": older key " << it.key() << " kept";
     }
 }
-
 
 // Cells of a language as (id, col_size) per section.
 std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> layout(const ZVMeSections& sections) {
@@ -144,9 +145,7 @@ TEST_F(AppHubTest, MeTablesOfBothLanguages) {
                 EXPECT_EQ(cell->desc, "");
                 EXPECT_EQ(cell->imageUrl, "");
                 EXPECT_EQ(cell->shouldRedTitle, cell->cellId == 4) << c.lang << " cell " << *cell->cellId;
-                if (cell->cellId != 2) {
-                    EXPECT_EQ(cell->toUrl, "");
-                }
+                if (cell->cellId != 2) { EXPECT_EQ(cell->toUrl, ""); }
             }
         }
     }
@@ -165,7 +164,8 @@ TEST_F(AppHubTest, MeTablesOfBothLanguages) {
     auto en = ZVMeSectionsFromJson(all["en"]);
     EXPECT_EQ(ZVMeCellById(en, 7)->toVcClassName, "ZVWalletViewController");
     EXPECT_EQ(ZVMeCellById(en, 11)->title, "Setting");
-    for (std::int64_t absent : {1, 2, 3, 5, 6, 8, 9, 10, 13, 15}) EXPECT_EQ(ZVMeCellById(en, absent), nullptr) << absent;
+    for (std::int64_t absent : {1, 2, 3, 5, 6, 8, 9, 10, 13, 15})
+        EXPECT_EQ(ZVMeCellById(en, absent), nullptr) << absent;
 }
 
 TEST_F(AppHubTest, AppMeModelKeepsTheLanguageOfItsFirstUse) {
@@ -212,8 +212,6 @@ TEST_F(AppHubTest, InternationalSettingsFollowDefaultsUntilReset) {
     EXPECT_EQ(model->settingItems, Json::array());
 }
 
-
-
 TEST_F(AppHubTest, InviteConfigurationComesFromTheSetting) {
     platform::Settings::shared().set(ZVAppInstance::kAppInviteLinkSetting, "https://fb.test.invalid/zelvo");
     auto config = ZVAppInstance::fbOnlineConfig();
@@ -221,8 +219,5 @@ TEST_F(AppHubTest, InviteConfigurationComesFromTheSetting) {
     EXPECT_EQ(config->appInvitePreviewImageStr, "");
     EXPECT_EQ(ZVAppInstance::fbOnlineConfig(), config);
 }
-
-
-
 
 }  // namespace

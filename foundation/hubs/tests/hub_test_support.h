@@ -10,8 +10,8 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/json.h"
-#include "platform/testing/device_test.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/testing/device_test.h"
 
 // A fresh device with both hubs forgotten, wired as the app wires them at
 // launch, and the interface language zh-Hans.

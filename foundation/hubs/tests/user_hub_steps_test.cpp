@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/hubs/tests/hub_test_support.h"
-#include "platform/runtime/json_depth.h"
 #include "foundation/prefs/ms_preference.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/notification_center.h"
 
 namespace {
@@ -94,9 +94,8 @@ TEST_F(UserHubStepsTest, AccountWithNotificationStoresThenTells) {
     account->userID = 731;
     bool storedFirst = false;
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, "NTF_MGR_GET_USER_INFO_FINISHED", [&](const platform::Notification&) {
-        storedFirst = ZVUserInstance::getAccount() == account;
-    });
+    center.addObserver(this, "NTF_MGR_GET_USER_INFO_FINISHED",
+                       [&](const platform::Notification&) { storedFirst = ZVUserInstance::getAccount() == account; });
     ZVUserInstance::setAccountWithNotification(account);
     center.removeObserver(this);
     EXPECT_EQ(recorder.count("NTF_MGR_GET_USER_INFO_FINISHED"), 1u);

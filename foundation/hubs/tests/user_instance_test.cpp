@@ -11,9 +11,6 @@ namespace {
 
 using UserHubTest = HubTest;
 
-
-
-
 TEST_F(UserHubTest, PerUserPreferenceFollowsTheUserId) {
     struct Step {
         const char* what;
@@ -118,6 +115,5 @@ TEST_F(UserHubTest, MeModelFollowsTheLanguageOnReload) {
     EXPECT_NE((*again)[0][0], (*zh)[0][0]) << "new cell objects at every rebuild";
     EXPECT_FALSE(ZVUserInstance::getMeCellModelById(0)->hasBadge);
 }
-
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace {
 class BenchRecord : public platform::Object {
 public:
     ZELVO_OBJECT(BenchRecord)
-    Json avgPace, avgSpeed, costTime, distance, kindID, runnerID, time, userID, status, caloric, audioID,
-        locationSdk, innerKind;
+    Json avgPace, avgSpeed, costTime, distance, kindID, runnerID, time, userID, status, caloric, audioID, locationSdk,
+        innerKind;
     std::string feeling, audioUrlStr, runSource, weather, detail, expand;
     bool isUp = false;
 };
@@ -29,19 +29,32 @@ ZELVO_CLASS(BenchRecord) {
     using C = BenchRecord;
     MSJsonSerializing json;
     json.jsonKeyPathsByPropertyKey = {
-        {"avgPace", "avg_pace"},   {"avgSpeed", "avg_speed"},       {"costTime", "cost_time"},
-        {"kindID", "kind_id"},     {"runnerID", "runner_id"},       {"userID", "user_id"},
-        {"audioID", "audio_id"},   {"audioUrlStr", "audio_url"},    {"locationSdk", "location_sdk"},
-        {"innerKind", "inner_kind"}, {"runSource", "run_source"},   {"isUp", "is_up"},
+        {"avgPace", "avg_pace"},     {"avgSpeed", "avg_speed"},    {"costTime", "cost_time"},
+        {"kindID", "kind_id"},       {"runnerID", "runner_id"},    {"userID", "user_id"},
+        {"audioID", "audio_id"},     {"audioUrlStr", "audio_url"}, {"locationSdk", "location_sdk"},
+        {"innerKind", "inner_kind"}, {"runSource", "run_source"},  {"isUp", "is_up"},
     };
     return {{
-                {"avgPace", &C::avgPace},       {"avgSpeed", &C::avgSpeed},   {"costTime", &C::costTime},
-                {"distance", &C::distance},     {"feeling", &C::feeling},     {"kindID", &C::kindID},
-                {"runnerID", &C::runnerID},     {"time", &C::time},           {"userID", &C::userID},
-                {"status", &C::status},         {"caloric", &C::caloric},     {"audioID", &C::audioID},
-                {"audioUrlStr", &C::audioUrlStr}, {"locationSdk", &C::locationSdk},
-                {"innerKind", &C::innerKind},   {"runSource", &C::runSource}, {"weather", &C::weather},
-                {"detail", &C::detail},         {"isUp", &C::isUp},           {"expand", &C::expand},
+                {"avgPace", &C::avgPace},
+                {"avgSpeed", &C::avgSpeed},
+                {"costTime", &C::costTime},
+                {"distance", &C::distance},
+                {"feeling", &C::feeling},
+                {"kindID", &C::kindID},
+                {"runnerID", &C::runnerID},
+                {"time", &C::time},
+                {"userID", &C::userID},
+                {"status", &C::status},
+                {"caloric", &C::caloric},
+                {"audioID", &C::audioID},
+                {"audioUrlStr", &C::audioUrlStr},
+                {"locationSdk", &C::locationSdk},
+                {"innerKind", &C::innerKind},
+                {"runSource", &C::runSource},
+                {"weather", &C::weather},
+                {"detail", &C::detail},
+                {"isUp", &C::isUp},
+                {"expand", &C::expand},
             },
             json};
 }

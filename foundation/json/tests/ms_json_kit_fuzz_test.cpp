@@ -100,8 +100,18 @@ public:
             }
             case 7: return std::string(static_cast<std::size_t>(pick(4)), "x9-.e"[pick(5)]);
             case 8: {
-                const char* texts[] = {"1e999", "-1e999", "nan", "inf", "99999999999999999999", "0x10", "YES",
-                                       "{\"id\":\"p\"}", "[1,2]", "{\"lat\":1e400}", "\xff\xfe", "18446744073709551616"};
+                const char* texts[] = {"1e999",
+                                       "-1e999",
+                                       "nan",
+                                       "inf",
+                                       "99999999999999999999",
+                                       "0x10",
+                                       "YES",
+                                       "{\"id\":\"p\"}",
+                                       "[1,2]",
+                                       "{\"lat\":1e400}",
+                                       "\xff\xfe",
+                                       "18446744073709551616"};
                 return texts[pick(12)];
             }
             case 9: return std::to_string(pick(100));
@@ -148,8 +158,8 @@ public:
         switch (pick(10)) {
             case 0: return text.substr(0, static_cast<std::size_t>(pick(static_cast<int>(text.size()) + 1)));
             case 1:
-                if (!text.empty()) text[static_cast<std::size_t>(pick(static_cast<int>(text.size())))] =
-                                       "{}[],:\"0e-\\\xc3"[pick(13)];
+                if (!text.empty())
+                    text[static_cast<std::size_t>(pick(static_cast<int>(text.size())))] = "{}[],:\"0e-\\\xc3"[pick(13)];
                 return text;
             default: return text;
         }

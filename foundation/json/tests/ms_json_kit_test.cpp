@@ -124,7 +124,10 @@ ZELVO_CLASS(JkRenamed) {
     using C = JkRenamed;
     MSJsonSerializing json;
     json.jsonKeyPathsByPropertyKey = {{"zeta", "a_key"}, {"copyOfZeta", "b_key"}, {"alpha", "z_key"}, {"last", "0"}};
-    return {{{"zeta", &C::zeta}, {"alpha", &C::alpha}, {"copyOfZeta", &C::copyOfZeta}, {"mid", &C::mid},
+    return {{{"zeta", &C::zeta},
+             {"alpha", &C::alpha},
+             {"copyOfZeta", &C::copyOfZeta},
+             {"mid", &C::mid},
              {"last", &C::last}},
             json};
 }
@@ -321,7 +324,8 @@ TEST(MSJsonKitReadTest, NestingDeeperThanTheLimitIsMalformedNotACrash) {
 
 TEST(MSJsonKitReadTest, RootKeyNamesTheElementsOfNestedLists) {
     Json table = Json::array({Json::array({{{"id", "a"}}, {{"id", "b"}}}), Json::array({{{"id", "c"}}, nullptr}), 5});
-    MSValue v = MSJsonKit::jsonObjToObj(table, ClassInfo::array(), {{MSJsonKit::kRootKey, &platform::classOf<JkMessage>()}});
+    MSValue v =
+        MSJsonKit::jsonObjToObj(table, ClassInfo::array(), {{MSJsonKit::kRootKey, &platform::classOf<JkMessage>()}});
     ASSERT_EQ(v.kind(), MSValue::Kind::List);
     ASSERT_EQ(v.items().size(), 3u);
     auto first = v.items()[0].listOf<JkMessage>();
@@ -382,9 +386,23 @@ namespace {
 // "%0.16g" and "%0.7g" print them: the texts stored files and the server
 // already hold.
 TEST(MSJsonKitWriteTest, NumbersAreTheSixteenAndSevenDigitTextsOfPrintf) {
-    std::vector<double> values = {0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1e-300, 5e-324, 1.7976931348623157e308, -0.0,
-                                  123456789012345678.0, 0.000123456789, 1e15, 1e16, 1e17, 30.123456789012345,
-                                  120.98765432109876, 4.35, 1e21, 9.999999999999999e22};
+    std::vector<double> values = {0.1 + 0.2,
+                                  1.0 / 3,
+                                  2.0 / 3,
+                                  1e-300,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  -0.0,
+                                  123456789012345678.0,
+                                  0.000123456789,
+                                  1e15,
+                                  1e16,
+                                  1e17,
+                                  30.123456789012345,
+                                  120.98765432109876,
+                                  4.35,
+                                  1e21,
+                                  9.999999999999999e22};
     std::uint64_t bits = 0x9e3779b97f4a7c15ull;
     for (int i = 0; i < 20000; ++i) {
         bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;

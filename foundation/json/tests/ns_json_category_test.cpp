@@ -38,10 +38,11 @@ TEST_F(JsonCategoryTest, TypedGettersReadTextsInTheCurrentLocale) {
         std::optional<double> number;
     };
     const Case cases[] = {
-        {"en_US", "n", 12},   {"en_US", "f", 2.75},         {"en_US", "t", 3.5},
-        {"en_US", "c", std::nullopt}, {"de_DE", "c", 3.5},   {"de_DE", "t", std::nullopt},
-        {"en_US", "x", std::nullopt}, {"en_US", "b", 1},     {"en_US", "o", std::nullopt},
-        {"en_US", "missing", std::nullopt},
+        {"en_US", "n", 12},           {"en_US", "f", 2.75},
+        {"en_US", "t", 3.5},          {"en_US", "c", std::nullopt},
+        {"de_DE", "c", 3.5},          {"de_DE", "t", std::nullopt},
+        {"en_US", "x", std::nullopt}, {"en_US", "b", 1},
+        {"en_US", "o", std::nullopt}, {"en_US", "missing", std::nullopt},
     };
     for (const auto& c : cases) {
         platform::setCurrentLocale(platform::Locale::fromIdentifier(c.locale));

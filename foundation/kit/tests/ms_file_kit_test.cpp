@@ -113,15 +113,15 @@ TEST_F(MSFileKitTest, WriteToFileMakesTheFolderBelowHome) {
 
 TEST(MSStringKitTest, TextTests) {
     const std::vector<std::pair<std::optional<std::string>, bool>> empties = {
-        {std::nullopt, true}, {"", true}, {"   ", true}, {" \n", true}, {"\t\r\n", true},
-        {"a", false},         {" a ", false}, {"跑", false}};
+        {std::nullopt, true}, {"", true},   {"   ", true},  {" \n", true},
+        {"\t\r\n", true},     {"a", false}, {" a ", false}, {"跑", false}};
     for (const auto& [text, empty] : empties) EXPECT_EQ(MSStringKit::isEmptyStr(text), empty) << text.value_or("nil");
     EXPECT_TRUE(MSStringKit::isEmptyStr(static_cast<const char*>(nullptr)));
 
     const std::vector<std::pair<std::string, bool>> ips = {
-        {"1.2.3.4", true},       {"0.0.0.0", true},   {"255.255.255.255", true}, {"010.001.1.1", true},
-        {"256.1.1.1", false},    {"1.2.3", false},    {"1.2.3.4.5", false},      {" 1.2.3.4", false},
-        {"1.2.3.4 ", false},     {"a.b.c.d", false},  {"", false},               {"1.2.3.0004", false}};
+        {"1.2.3.4", true}, {"0.0.0.0", true},    {"255.255.255.255", true}, {"010.001.1.1", true}, {"256.1.1.1", false},
+        {"1.2.3", false},  {"1.2.3.4.5", false}, {" 1.2.3.4", false},       {"1.2.3.4 ", false},   {"a.b.c.d", false},
+        {"", false},       {"1.2.3.0004", false}};
     for (const auto& [text, ip] : ips) EXPECT_EQ(MSStringKit::isIP(text), ip) << text;
 
     EXPECT_TRUE(MSStringKit::isNetPath("see https://zelvo.example/x"));
@@ -137,8 +137,8 @@ TEST(MSStringKitTest, TextTests) {
 
 TEST(Base64Test, DecodesStandardTextAndRefusesJunk) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"aGVsbG8=", "hello"},       {"aGVs\nbG8=", "hello"}, {"aGVs\r\nbG8=", "hello"}, {"", ""},
-        {"aGVsbG8===", ""},          {"aGV*bG8=", ""},        {"aGVsbG8=aGVs", ""},      {"aGVs bG8=", ""},
+        {"aGVsbG8=", "hello"}, {"aGVs\nbG8=", "hello"}, {"aGVs\r\nbG8=", "hello"}, {"", ""},
+        {"aGVsbG8===", ""},    {"aGV*bG8=", ""},        {"aGVsbG8=aGVs", ""},      {"aGVs bG8=", ""},
         {"\xC3\xA9QQ==", ""}};
     for (const auto& [in, out] : cases) EXPECT_EQ(Base64::decodeString(in), out) << in;
 }

@@ -88,8 +88,8 @@ struct Use {
 
 // Every literal key passed to a lookup of the default table.
 std::map<std::string, Use> keysUsedByTheCode() {
-    static const std::vector<std::string> kLookups = {"MSLocalizedString", "MSLocalizedKey",
-                                                      "localizedStringForKey", "localizedString"};
+    static const std::vector<std::string> kLookups = {"MSLocalizedString", "MSLocalizedKey", "localizedStringForKey",
+                                                      "localizedString"};
     std::map<std::string, Use> keys;
     for (auto it = fs::recursive_directory_iterator(kSourceDir); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();
@@ -117,8 +117,8 @@ std::map<std::string, Use> keysUsedByTheCode() {
                     ++i;
                     if (readLiteral(src, i, value)) {
                         skipSpace(src, i);
-                        if (i < src.size() && src[i] == ',' && (++i, readLiteral(src, i, table)) &&
-                            !table.empty() && table != "Localizable")
+                        if (i < src.size() && src[i] == ',' && (++i, readLiteral(src, i, table)) && !table.empty() &&
+                            table != "Localizable")
                             continue;
                     }
                 }
@@ -132,8 +132,8 @@ std::map<std::string, Use> keysUsedByTheCode() {
 
 std::map<std::string, std::string> table(const std::string& language) {
     std::string error;
-    auto parsed = platform::parseStringsTable(
-        readFile(kResources / (language + ".lproj") / "Localizable.strings"), &error);
+    auto parsed =
+        platform::parseStringsTable(readFile(kResources / (language + ".lproj") / "Localizable.strings"), &error);
     EXPECT_TRUE(parsed.has_value()) << language << ": " << error;
     return parsed.value_or(std::map<std::string, std::string>{});
 }

@@ -8,10 +8,10 @@
 #include "platform/runtime/device.h"
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/locale.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/testing/device_test.h"
-#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -49,9 +49,12 @@ TEST_F(MSLogTest, LineHasLocalTimeLevelWordAndCallerPrefix) {
     const int line = __LINE__ + 1;
     MSLOG_INFO("%@, %@", "launch", 3);
     MSLog::logI("Function:%s Line:%d Des: path: %@", "-[MSFileKit documentDirPath]", 87, "/a/b/");
-    EXPECT_EQ(readDay("2016-05-12"),
-              "2016-05-12 08:03:17 [INFO] Function:MSLogTest_LineHasLocalTimeLevelWordAndCallerPrefix_Test::TestBody Line:" + std::to_string(line) + " Des: launch, 3\n"
-              "2016-05-12 08:03:17 [INFO] Function:-[MSFileKit documentDirPath] Line:87 Des: path: /a/b/\n");
+    EXPECT_EQ(
+        readDay("2016-05-12"),
+        "2016-05-12 08:03:17 [INFO] Function:MSLogTest_LineHasLocalTimeLevelWordAndCallerPrefix_Test::TestBody Line:" +
+            std::to_string(line) +
+            " Des: launch, 3\n"
+            "2016-05-12 08:03:17 [INFO] Function:-[MSFileKit documentDirPath] Line:87 Des: path: /a/b/\n");
 }
 
 TEST_F(MSLogTest, MinimumLevelFiltersLinesAndCanChangeAtAnyTime) {
@@ -83,8 +86,8 @@ TEST_F(MSLogTest, MinimumLevelFiltersLinesAndCanChangeAtAnyTime) {
 }
 
 TEST_F(MSLogTest, LevelWordsAndPrefixes) {
-    const std::vector<std::pair<int, std::string>> cases = {
-        {0, "VEND"}, {1, "DEBUG"}, {2, "INFO"}, {3, "WARNING"}, {4, "ERROR"}, {5, ""}, {-1, ""}};
+    const std::vector<std::pair<int, std::string>> cases = {{0, "VEND"},  {1, "DEBUG"}, {2, "INFO"}, {3, "WARNING"},
+                                                            {4, "ERROR"}, {5, ""},      {-1, ""}};
     for (const auto& [level, word] : cases) {
         EXPECT_EQ(MSLog::MSStringFromLogLevel(level), word);
         EXPECT_EQ(MSLog::MSLogFormatPrefix(level), "[" + word + "] ");
@@ -144,7 +147,8 @@ TEST_F(MSLogTest, NonAsciiTextIsStoredAsUtf8AndLinesKeepCallOrder) {
     }
     for (auto& th : threads) th.join();
     std::string text = readDay("2016-05-12");
-    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "2016-05-12 08:03:17 [INFO] \xE8\xB7\x91\xE6\xAD\xA5 5 \xE5\x85\xAC\xE9\x87\x8C\n");
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "2016-05-12 08:03:17 [INFO] \xE8\xB7\x91\xE6\xAD\xA5 5 \xE5\x85\xAC\xE9\x87\x8C\n");
     // Every line whole, each thread's lines in its own order.
     std::vector<int> next(4, 0);
     std::size_t lines = 0;
@@ -174,8 +178,7 @@ TEST_F(MSLogTest, ObserverSeesWrittenLinesAndDiagnosticsArriveAsWarnings) {
     std::lock_guard<std::mutex> lock(m);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].first, MSLog::Warning);
-    EXPECT_EQ(seen[0].second,
-              "2016-05-12 08:03:17 [WARNING] Function:platform Line:0 Des: sync refused on queue x\n");
+    EXPECT_EQ(seen[0].second, "2016-05-12 08:03:17 [WARNING] Function:platform Line:0 Des: sync refused on queue x\n");
 }
 
 TEST_F(MSLogTest, CrashReportGoesBesideTheDayFilesAndSurvivesCleanUp) {
@@ -254,8 +257,8 @@ TEST(MSLogMaskTest, SecretsAreMaskedAtAnyDepthWithKeysVisible) {
                    {"user_id", 731}};
     Json masked = MSLog::maskSecrets(params);
     Json expected = params;
-    for (const char* k : {"passwd", "sign", "xyy", "xyy_master", "xyy_slave", "token", "secret", "verify_code",
-                          "vezu_pass", "code"}) {
+    for (const char* k :
+         {"passwd", "sign", "xyy", "xyy_master", "xyy_slave", "token", "secret", "verify_code", "vezu_pass", "code"}) {
         expected[k] = m;
     }
     expected["phone"] = "*******0000";
@@ -317,8 +320,9 @@ TEST(MSLogMaskTest, SessionsOfWebPagesIdentifiersAndPhoneNumbersUnderAnyKey) {
     EXPECT_EQ(masked["mobile_as_number"], "*******0002");
     for (const char* k : {"bind_user_id_1", "time", "time_ms", "user_id", "count"}) EXPECT_EQ(masked[k], given[k]) << k;
     // The merge page's address as the web screen logs it.
-    EXPECT_EQ(MSLog::maskQuery("https://h5.zelvo.cn/bind/index?bind_user_id_1=7&bind_user_sid_1=tok-a&bind_user_sid_2=tok-b"),
-              "https://h5.zelvo.cn/bind/index?bind_user_id_1=7&bind_user_sid_1=" + m + "&bind_user_sid_2=" + m);
+    EXPECT_EQ(
+        MSLog::maskQuery("https://h5.zelvo.cn/bind/index?bind_user_id_1=7&bind_user_sid_1=tok-a&bind_user_sid_2=tok-b"),
+        "https://h5.zelvo.cn/bind/index?bind_user_id_1=7&bind_user_sid_1=" + m + "&bind_user_sid_2=" + m);
     EXPECT_EQ(MSLog::maskQuery("nick=13800138000&sex=1"), "nick=*******8000&sex=1");
 }
 
@@ -330,7 +334,9 @@ struct MsLogCallerProbe {
         return inner();
     }
     template <class T>
-    std::string_view templated(T) const { return MSLOG_CALLER; }
+    std::string_view templated(T) const {
+        return MSLOG_CALLER;
+    }
     std::string_view operator()() const { return MSLOG_CALLER; }
     MsLogCallerProbe() { made = MSLOG_CALLER; }
     std::string_view made;
@@ -374,8 +380,11 @@ TEST(MSLogMaskTest, OAuthCredentialsInsideJsonTextAndHeaderTexts) {
                        {"X-Verify-Credentials-Authorization",
                         "OAuth oauth_consumer_key=\"ck\", oauth_nonce=\"n1\", oauth_signature=\"SIG%3D\", "
                         "oauth_token=\"TW-ACCESS-TOKEN\", oauth_version=\"1.0\""}};
-    const Json form = {{"name", "runner"}, {"token", "TW-ACCESS-TOKEN"}, {"secret", "TW-TOKEN-SECRET"},
-                       {"twitter_id", "42"}, {"auth", echo.dump()}};
+    const Json form = {{"name", "runner"},
+                       {"token", "TW-ACCESS-TOKEN"},
+                       {"secret", "TW-TOKEN-SECRET"},
+                       {"twitter_id", "42"},
+                       {"auth", echo.dump()}};
     const std::string logged = MSLog::maskSecrets(form).dump();
     for (const char* secret : {"TW-ACCESS-TOKEN", "TW-TOKEN-SECRET", "SIG%3D"}) {
         EXPECT_EQ(logged.find(secret), std::string::npos) << secret << " in " << logged;

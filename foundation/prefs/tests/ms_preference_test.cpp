@@ -133,7 +133,8 @@ TEST_F(MSPreferenceTest, UnreadableFilesReadEmptyAndAreMovedAsideBeforeTheNextSa
     const std::vector<std::string> damaged = {"[1,2]", "garbage{", "{\"a\":1", "\"text\""};
     for (const auto& content : damaged) {
         files::remove(path_);
-        for (const auto& name : files::list(MSFileKit::documentDirPath())) files::remove(MSFileKit::documentDirPath() + name);
+        for (const auto& name : files::list(MSFileKit::documentDirPath()))
+            files::remove(MSFileKit::documentDirPath() + name);
         files::write(path_, content);
         auto pref = MSPreference::initWithPath(path_);
         EXPECT_TRUE(pref->data().empty()) << content;
@@ -167,7 +168,8 @@ TEST_F(MSPreferenceTest, EachDamageKeepsItsOwnCopy) {
     }
     std::vector<std::string> kept;
     for (const auto& name : files::list(MSFileKit::documentDirPath()))
-        if (name.find(".damaged-") != std::string::npos) kept.push_back(*files::read(MSFileKit::documentDirPath() + name));
+        if (name.find(".damaged-") != std::string::npos)
+            kept.push_back(*files::read(MSFileKit::documentDirPath() + name));
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<std::string>{"first{", "second{"}));
 }
@@ -205,8 +207,8 @@ TEST_F(MSPreferenceTest, AValueTooDeepForTheFileIsRefusedAndAFileHoldingOneKeeps
     EXPECT_TRUE(again->movedAsidePath().empty());
 
     // A file written elsewhere with one value too deep: only that value is lost to the reader.
-    const std::string text = R"({"APP_USER_ID_KEY":731,"hostile":)" + std::string(300, '[') +
-                             std::string(300, ']') + R"(,"app_is_login_key":"YES"})";
+    const std::string text = R"({"APP_USER_ID_KEY":731,"hostile":)" + std::string(300, '[') + std::string(300, ']') +
+                             R"(,"app_is_login_key":"YES"})";
     files::write(path_, text);
     auto read = MSPreference::initWithPath(path_);
     EXPECT_EQ(read->objectForKey("APP_USER_ID_KEY"), Json(731));

@@ -101,13 +101,11 @@ TEST(ZVRunModelFromAnswer, ReadsTheRecordKeysAndMarksItFromTheServer) {
     EXPECT_FALSE(empty->localRunnerID);
     EXPECT_FALSE(empty->isUp);
 
-    Json answer = {{"avg_pace", 360},        {"avg_speed", 2.78},     {"cost_time", 1800},
-                   {"distance", "5000.5"},   {"feeling", ":smile:"},  {"kind_id", 0},
-                   {"runner_id", 9001},      {"time", 1450000000},    {"user_id", 42},
-                   {"status", 1},            {"caloric", 320},        {"audio_id", 0},
-                   {"audio_url", "u"},       {"location_sdk", 1},     {"inner_kind", 2},
-                   {"run_source", "normal"}, {"activity_id", 5},      {"weather", "rain"},
-                   {"detail", "[]"}};
+    Json answer = {{"avg_pace", 360},      {"avg_speed", 2.78}, {"cost_time", 1800}, {"distance", "5000.5"},
+                   {"feeling", ":smile:"}, {"kind_id", 0},      {"runner_id", 9001}, {"time", 1450000000},
+                   {"user_id", 42},        {"status", 1},       {"caloric", 320},    {"audio_id", 0},
+                   {"audio_url", "u"},     {"location_sdk", 1}, {"inner_kind", 2},   {"run_source", "normal"},
+                   {"activity_id", 5},     {"weather", "rain"}, {"detail", "[]"}};
     auto m = ZVRunModel::initWithDic(answer);
     EXPECT_EQ(m->avgPace, 360);
     EXPECT_EQ(m->avgSpeed, 2.78);

@@ -121,10 +121,7 @@ TEST(ZvRunPointFromDictionary, FillsAsTheUploadFormIsRead) {
                               acc = std::nullopt;
     } cases[] = {
         {"a of 0 and no latitude leaves it empty", {{"a", 0}, {"b", 113941200}}, std::nullopt, 113.9412},
-        {"degrees win over the scaled pair",
-         {{"a", 22543100}, {"latitude", 22.5}, {"b", 1000000}},
-         22.5,
-         1.0},
+        {"degrees win over the scaled pair", {{"a", 22543100}, {"latitude", 22.5}, {"b", 1000000}}, 22.5, 1.0},
         {"a latitude of 0 does not override a", {{"a", 22543100}, {"latitude", 0}}, 22.5431},
         {"time in seconds", {{"time", 1450000000}}, std::nullopt, std::nullopt, 1450000000.0},
         {"time as text is ignored", {{"time", "1450000000"}}},

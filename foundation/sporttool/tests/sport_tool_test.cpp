@@ -42,12 +42,9 @@ TEST_F(SportToolTest, PromptsAreSkippedWhileACallRingsOrIsConnected) {
         bool heard;
     };
     const Step steps[] = {
-        {CallState::Incoming, false},
-        {CallState::Connected, false},
-        {CallState::Disconnected, true},
-        {CallState::Dialing, true},  // dialling out is not counted as a call
-        {CallState::Connected, false},
-        {CallState::Disconnected, true},
+        {CallState::Incoming, false},    {CallState::Connected, false},
+        {CallState::Disconnected, true}, {CallState::Dialing, true},  // dialling out is not counted as a call
+        {CallState::Connected, false},   {CallState::Disconnected, true},
     };
     std::vector<std::string> expected;
     int n = 0;
@@ -70,10 +67,8 @@ TEST_F(SportToolTest, VoiceFollowsTheChosenPromptLanguageAndRateTheSystem) {
         float rate;
     };
     const Case cases[] = {
-        {std::nullopt, "10.3.3", "zh-CN", 0.55f},
-        {"English", "9.0", "en-US", 0.55f},
-        {"english", "9.0", "zh-CN", 0.55f},
-        {"中文", "8.4", "zh-CN", 0.3f},
+        {std::nullopt, "10.3.3", "zh-CN", 0.55f}, {"English", "9.0", "en-US", 0.55f},
+        {"english", "9.0", "zh-CN", 0.55f},       {"中文", "8.4", "zh-CN", 0.3f},
         {"English", "7.1.2", "en-US", 0.3f},
     };
     auto tool = ZVSportTool::shareSportTool();
@@ -135,9 +130,9 @@ TEST_F(SportToolTest, RecordingFlagSwitchesTheQuickActionsByKind) {
         std::vector<QA> expected;
     };
     const Case cases[] = {
-        {0, true, {QA::OutdoorRun}}, {2, true, {QA::IndoorRun}}, {3, true, {QA::Ride}},
-        {1, true, {}},  // pace training leaves them alone
-        {1, false, {QA::Defaults}}, {3, false, {QA::Defaults}},
+        {0, true, {QA::OutdoorRun}}, {2, true, {QA::IndoorRun}},
+        {3, true, {QA::Ride}},       {1, true, {}},  // pace training leaves them alone
+        {1, false, {QA::Defaults}},  {3, false, {QA::Defaults}},
     };
     for (const auto& c : cases) {
         got.clear();
@@ -174,7 +169,7 @@ TEST_F(SportToolTest, LastLocalSportOutlivesTheProcessUntilDeleted) {
     EXPECT_FALSE(ZVSportTool::getLastLocalSport().has_value());
     ZVSportTool::saveLastSportLocalRunnerID(-7, 0);
     ZVSportTool::saveLastSportLocalRunnerID(-8, 3);  // replaces
-    platform::UserDefaults::resetShared();            // a restart reads the file again
+    platform::UserDefaults::resetShared();           // a restart reads the file again
     auto last = ZVSportTool::getLastLocalSport();
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(*last, (Json{{"last_local_runner_id", -8}, {"last_sport_kind_id", 3}}));
@@ -189,9 +184,9 @@ TEST_F(SportToolTest, DistanceColoursByFiveKilometreBands) {
         int r, g, b;
     };
     const Case cases[] = {
-        {-100, 64, 187, 255},  {0, 64, 187, 255},     {4999.9, 64, 187, 255}, {5000, 0, 204, 158},
-        {10000, 25, 155, 192}, {15000, 25, 52, 192},  {20000, 121, 25, 192},  {25000, 192, 25, 179},
-        {30000, 218, 0, 137},  {39999, 218, 0, 69},   {40000, 218, 63, 0},    {1e9, 218, 63, 0},
+        {-100, 64, 187, 255},  {0, 64, 187, 255},    {4999.9, 64, 187, 255}, {5000, 0, 204, 158},
+        {10000, 25, 155, 192}, {15000, 25, 52, 192}, {20000, 121, 25, 192},  {25000, 192, 25, 179},
+        {30000, 218, 0, 137},  {39999, 218, 0, 69},  {40000, 218, 63, 0},    {1e9, 218, 63, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZVSportTool::getDistanceColorWithDistance(c.metres), platform::Color::rgb255(c.r, c.g, c.b))
@@ -212,8 +207,8 @@ TEST_F(SportToolTest, MedalTextsForRunsAndRides) {
         std::string run, ride;
     };
     const Case cases[] = {
-        {1999, "", ""},        {2000, "2k", "2k"},     {21000, "21k", "21k"},  {21100, half, "21k"},
-        {21500, half, "21k"},  {22000, "22k", "22k"},  {42100, "42k", "42k"},  {42200, full, "42k"},
+        {1999, "", ""},         {2000, "2k", "2k"},    {21000, "21k", "21k"}, {21100, half, "21k"},
+        {21500, half, "21k"},   {22000, "22k", "22k"}, {42100, "42k", "42k"}, {42200, full, "42k"},
         {42999.9, full, "42k"}, {43000, "43k", "43k"}, {-5, "", ""},
     };
     for (const auto& c : cases) {

@@ -46,8 +46,7 @@ TEST_F(FormulasTest, CaloriesOfRunsAndRidesWithStoredOrDefaultWeight) {
         {{1, {}, {}, {}}, 10000, 587.7, 189.0},   // female default 45 kg
         {{7, {}, {}, {}}, 1000, 58.77, 18.9},     // any sex but 0 counts as female
         {{0, 45.0, {}, {}}, 5000, 293.85, 94.5},  // a stored weight wins over the sex
-        {{1, 80.5, {}, {}}, 2000, 210.266, 67.62},
-        {{0, 0.0, {}, {}}, 5000, 0, 0},
+        {{1, 80.5, {}, {}}, 2000, 210.266, 67.62}, {{0, 0.0, {}, {}}, 5000, 0, 0},
         {{0, {}, {}, {}}, -1000, -91.42, -29.4},
     };
     for (const auto& c : cases) {
@@ -75,9 +74,9 @@ TEST_F(FormulasTest, StepsAndDistanceBothWays) {
         {{0, {}, {}, {}}, 1000, 650.0, 650, 1000},
         {{1, {}, {}, {}}, 1000, 596.4705, 1000, 1676},
         {{0, {}, 185.0, {}}, 1000, 707.353, 1000, 1413},
-        {{0, {}, {}, longStride}, 1000, 800.0, 1000, 1249},  // 0.8 in single precision is a hair above
+        {{0, {}, {}, longStride}, 1000, 800.0, 1000, 1249},          // 0.8 in single precision is a hair above
         {{0, {}, {}, Json{{"other", 1}}}, 1000, 650.0, 1000, 1538},  // no step length online: 0.65
-        {{0, {}, 0.0, {}}, 1000, 0.0, 1000, 0},                        // no height
+        {{0, {}, 0.0, {}}, 1000, 0.0, 1000, 0},                      // no height
         {{0, {}, {}, Json{{"basic_step_distance", 0}}}, 1000, 0.0, 1000, 0},
         {{0, {}, -170.0, {}}, 1000, -650.0, 1000, 0},
     };

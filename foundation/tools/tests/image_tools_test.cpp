@@ -114,8 +114,8 @@ TEST_F(ImageToolsTest, ColourFiltersChangeThreeBytesAndKeepTheFourth) {
         Pixel out;
     };
     const Case cases[] = {
-        {1, {164, 164, 164, 255}}, {2, {100, 105, 80, 255}}, {3, {155, 105, 55, 255}}, {0, {100, 150, 200, 255}},
-        {9, {100, 150, 200, 255}},
+        {1, {164, 164, 164, 255}}, {2, {100, 105, 80, 255}},  {3, {155, 105, 55, 255}},
+        {0, {100, 150, 200, 255}}, {9, {100, 150, 200, 255}},
     };
     auto src = std::make_shared<Image>(3, 2, 1, false);
     for (int y = 0; y < 2; ++y)
@@ -138,7 +138,8 @@ TEST_F(ImageToolsTest, GradientsRunInTheirDirections) {
         int x0, y0;  // a pixel that is nearly red
         int x1, y1;  // and one nearly blue
     };
-    const Case cases[] = {{1, 1, 40, 98, 40}, {2, 1, 1, 98, 78}, {3, 98, 1, 1, 78}, {0, 50, 1, 50, 78}, {7, 50, 1, 50, 78}};
+    const Case cases[] = {
+        {1, 1, 40, 98, 40}, {2, 1, 1, 98, 78}, {3, 98, 1, 1, 78}, {0, 50, 1, 50, 78}, {7, 50, 1, 50, 78}};
     for (const auto& c : cases) {
         auto img = ZVTools::viewImageFromColors(colours, rect, c.type);
         ASSERT_TRUE(img);
@@ -170,7 +171,8 @@ TEST_F(ImageToolsTest, ScreenShotDrawsTheViewIntoTheRectangle) {
 TEST_F(ImageToolsTest, MedalPicturesShowGreyFromTheDownloadCache) {
     auto picture = halves(40, 20);
     auto bytes = picture->pngData();
-    server().answer("/medal/1.png", platform::testing::Answer::text(std::string(bytes.begin(), bytes.end()), "image/png"));
+    server().answer("/medal/1.png",
+                    platform::testing::Answer::text(std::string(bytes.begin(), bytes.end()), "image/png"));
     auto cache = std::make_shared<platform::net::UrlCache>(1 << 20, 4 << 20, documentsPath() + "../Library/Caches/img");
     auto downloader = std::make_shared<platform::net::ImageDownloader>(cache, 0);
     platform::net::ImageDownloader::setShared(downloader);

@@ -45,10 +45,10 @@ TEST_F(ToolsTest, QueryParametersOfAUrl) {
         {"http://h/p?a=1?b=2", Json::object()},  // two question marks
         {"http://h/p", Json::object()},
         {"http://h/p?", Json::object()},
-        {"http://h/p?a=1&a=3", {{"a", "3"}}},                              // the later one wins
-        {"http://h/p?sig=YWJj==&x=1", {{"sig", "YWJj=="}, {"x", "1"}}},   // split at the first "="
+        {"http://h/p?a=1&a=3", {{"a", "3"}}},                            // the later one wins
+        {"http://h/p?sig=YWJj==&x=1", {{"sig", "YWJj=="}, {"x", "1"}}},  // split at the first "="
         {"http://h/p?t=%E8%B7%91%E6%AD%A5&u=a%26b", {{"t", "跑步"}, {"u", "a&b"}}},
-        {"http://h/p?tab=2#section?x=1", {{"tab", "2"}}},                  // the fragment is dropped
+        {"http://h/p?tab=2#section?x=1", {{"tab", "2"}}},  // the fragment is dropped
         {"http://h/p?bad=%zz&plus=a+b", {{"bad", "%zz"}, {"plus", "a+b"}}},
         {"zelvo://open?app_key_open_to_tab=3", {{"app_key_open_to_tab", "3"}}},
     };
@@ -106,7 +106,7 @@ TEST_F(ToolsTest, LegacySignedInFlagAndBlankTexts) {
         std::optional<std::string> text;
         bool empty;
     };
-    const Case cases[] = {{std::nullopt, true}, {"", true}, {"  \n", true}, {"\t\r\n ", true},
+    const Case cases[] = {{std::nullopt, true}, {"", true},   {"  \n", true}, {"\t\r\n ", true},
                           {" a ", false},       {"0", false}, {"跑", false}};
     for (const auto& c : cases) EXPECT_EQ(ZVTools::isEmpty(c.text), c.empty) << c.text.value_or("<none>");
 }
@@ -130,8 +130,8 @@ TEST_F(ToolsTest, DeviceIdentifiersAndMotionFlags) {
     struct Flags {
         bool steps, activity, mc;
     };
-    for (auto f : {Flags{true, true, true}, Flags{true, false, true}, Flags{false, true, true},
-                   Flags{false, false, false}}) {
+    for (auto f :
+         {Flags{true, true, true}, Flags{true, false, true}, Flags{false, true, true}, Flags{false, false, false}}) {
         device.stepCountingAvailable = f.steps;
         device.activityAvailable = f.activity;
         EXPECT_EQ(ZVTools::isMC(), f.mc);

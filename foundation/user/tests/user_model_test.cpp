@@ -19,11 +19,25 @@ protected:
 
 TEST_F(UserModelTest, FillsEveryServerFieldAndKeepsNumbersAsTheyCame) {
     const Json d = {
-        {"province", "浙江"}, {"city", "杭州"}, {"user_id", 1234}, {"friend_user_ids", {1, 2}},
-        {"nick", "跑者"}, {"time", 1450000000.5}, {"launch_activity", {7}}, {"love_sports", "跑步,骑行"},
-        {"rank", 3}, {"sex", 1}, {"phone", "13800000000"}, {"status", 0}, {"signature", "go"},
-        {"join_activity", {8, 9}}, {"join_activity_num", 2}, {"friend_num", "5"}, {"launch_activity_num", 1},
-        {"hx_flag", 1}, {"zv_office_noresp", 0},
+        {"province", "浙江"},
+        {"city", "杭州"},
+        {"user_id", 1234},
+        {"friend_user_ids", {1, 2}},
+        {"nick", "跑者"},
+        {"time", 1450000000.5},
+        {"launch_activity", {7}},
+        {"love_sports", "跑步,骑行"},
+        {"rank", 3},
+        {"sex", 1},
+        {"phone", "13800000000"},
+        {"status", 0},
+        {"signature", "go"},
+        {"join_activity", {8, 9}},
+        {"join_activity_num", 2},
+        {"friend_num", "5"},
+        {"launch_activity_num", 1},
+        {"hx_flag", 1},
+        {"zv_office_noresp", 0},
     };
     auto m = UserModel::initWithDic(d);
     EXPECT_EQ(m->province, "浙江");
@@ -89,7 +103,9 @@ TEST_F(UserModelTest, QQProfileSexIsFemaleOnlyForTheFemaleWord) {
     const Case cases[] = {{"女", 1}, {"男", 0}, {"", 0}, {1, 0}, {nullptr, 0}};
     for (const auto& c : cases) {
         UserModel m;
-        Json q = {{"nickname", "QQ友"}, {"province", "广东"}, {"city", "深圳"},
+        Json q = {{"nickname", "QQ友"},
+                  {"province", "广东"},
+                  {"city", "深圳"},
                   {"figureurl_qq_2", "http://qzapp.example/100"}};
         if (!c.gender.is_null()) q["gender"] = c.gender;
         m.qqUserInfoWithDic(q);
@@ -103,19 +119,19 @@ TEST_F(UserModelTest, QQProfileSexIsFemaleOnlyForTheFemaleWord) {
 
 TEST_F(UserModelTest, WeChatProfileMapsKnownSexesAndLeavesAnUnknownOneUnset) {
     struct Case {
-        Json sex;      // WeChat's value (null: absent)
-        Json before;   // the profile's sex before
+        Json sex;     // WeChat's value (null: absent)
+        Json before;  // the profile's sex before
         Json after;
     };
     const Case cases[] = {
-        {1, nullptr, 0}, {"1", nullptr, 0}, {2, nullptr, 1}, {0, nullptr, nullptr},
-        {nullptr, nullptr, nullptr}, {0, 0, 0}, {7, 1, 1},
+        {1, nullptr, 0}, {"1", nullptr, 0}, {2, nullptr, 1}, {0, nullptr, nullptr}, {nullptr, nullptr, nullptr},
+        {0, 0, 0},       {7, 1, 1},
     };
     for (const auto& c : cases) {
         UserModel m;
         m.sex = c.before;
-        Json w = {{"openid", "wx-open"}, {"nickname", "微信友"}, {"country", "中国"},
-                  {"headimgurl", "https://wx.example/h"}};
+        Json w = {
+            {"openid", "wx-open"}, {"nickname", "微信友"}, {"country", "中国"}, {"headimgurl", "https://wx.example/h"}};
         if (!c.sex.is_null()) w["sex"] = c.sex;
         m.wxUserInfoWithDic(w);
         EXPECT_EQ(m.sex, c.after) << c.sex.dump() << " over " << c.before.dump();

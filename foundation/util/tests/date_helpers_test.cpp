@@ -38,9 +38,18 @@ TEST_F(DateHelpersTest, SpansCountWholeUnitsFromTheSpanPlusOneSecond) {
         const char* text;  // nullptr: no text
     };
     const Case cases[] = {
-        {-2, nullptr},       {-1, "0分钟"},        {0, "0分钟"},         {58, "0分钟"},
-        {59, "1分钟"},       {3598, "59分钟"},     {3599, "1小时"},      {86398, "23小时"},
-        {86399, "1天"},      {99 * 86400.0, "99天"}, {100 * 86400.0 - 1, "99+天"}, {400 * 86400.0, "99+天"},
+        {-2, nullptr},
+        {-1, "0分钟"},
+        {0, "0分钟"},
+        {58, "0分钟"},
+        {59, "1分钟"},
+        {3598, "59分钟"},
+        {3599, "1小时"},
+        {86398, "23小时"},
+        {86399, "1天"},
+        {99 * 86400.0, "99天"},
+        {100 * 86400.0 - 1, "99+天"},
+        {400 * 86400.0, "99+天"},
     };
     for (const auto& c : cases) {
         auto text = TimeConversion::timeLengthWithTimelength(c.span);
@@ -108,9 +117,16 @@ TEST_F(DateHelpersTest, ElapsedTimeDescriptionsByAge) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "刚刚"},          {59, "刚刚"},         {60, "1分钟前"},         {59 * 60, "59分钟前"},
-        {3600, "1小时前"},    {23 * 3600, "23小时前"}, {86400, "1天前"},    {29 * 86400.0, "29天前"},
-        {40 * 86400.0, "5月6日"}, {400 * 86400.0, "1年前"},
+        {0, "刚刚"},
+        {59, "刚刚"},
+        {60, "1分钟前"},
+        {59 * 60, "59分钟前"},
+        {3600, "1小时前"},
+        {23 * 3600, "23小时前"},
+        {86400, "1天前"},
+        {29 * 86400.0, "29天前"},
+        {40 * 86400.0, "5月6日"},
+        {400 * 86400.0, "1年前"},
     };
     for (const auto& c : cases) EXPECT_EQ(NSDateCategory::timeIntervalDescription(now - c.ago), c.text) << c.ago;
 
@@ -165,7 +181,8 @@ TEST_F(DateHelpersTest, CalendarQuestionsAcrossTheTurnOfTheYear) {
 }
 
 TEST_F(DateHelpersTest, ListHelpersFindAndKeepFirstOfEachValue) {
-    const Json list = platform::parseJson(R"([{"id":1,"k":"a"},{"id":2,"k":"b"},{"id":3,"k":"a"},{"id":4},{"id":5,"k":null}])");
+    const Json list =
+        platform::parseJson(R"([{"id":1,"k":"a"},{"id":2,"k":"b"},{"id":3,"k":"a"},{"id":4},{"id":5,"k":null}])");
     EXPECT_EQ(MSUtil::findByField(list, "k", "a"), 0);
     EXPECT_EQ(MSUtil::findByField(list, "id", 4.0), 3);
     EXPECT_EQ(MSUtil::findByField(list, "k", "z"), -1);
@@ -177,7 +194,8 @@ TEST_F(DateHelpersTest, ListHelpersFindAndKeepFirstOfEachValue) {
     for (const auto& o : uniq) ids.push_back(o["id"].get<int>());
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 4}));  // id 5's null and id 4's missing field are one value
     EXPECT_EQ(MSUtil::extractArray(list, "k"), platform::parseJson(R"(["a","b",null])"));
-    EXPECT_EQ(MSUtil::sortArray(platform::parseJson("[{\"t\":3},{\"t\":1}]"), "t"), platform::parseJson("[{\"t\":1},{\"t\":3}]"));
+    EXPECT_EQ(MSUtil::sortArray(platform::parseJson("[{\"t\":3},{\"t\":1}]"), "t"),
+              platform::parseJson("[{\"t\":1},{\"t\":3}]"));
     EXPECT_EQ(MSUtil::find(Json::object(), 1), -1);
 }
 
@@ -205,13 +223,27 @@ TEST(DistortionPresets, TableOfNamesAndValuesInThePlatformOrder) {
         int value;
     };
     const Case cases[] = {
-        {"DrumsBitBrush", 0},           {"DrumsBufferBeats", 1},        {"DrumsLoFi", 2},
-        {"MultiBrokenSpeaker", 3},      {"MultiCellphoneConcert", 4},   {"MultiDecimated1", 5},
-        {"MultiDecimated2", 6},         {"MultiDecimated3", 7},         {"MultiDecimated4", 8},
-        {"MultiDistortedFunk", 9},      {"MultiDistortedCubed", 10},    {"MultiDistortedSquared", 11},
-        {"MultiEcho1", 12},             {"MultiEcho2", 13},             {"MultiEchoTight1", 14},
-        {"MultiEchoTight2", 15},        {"MultiEverythingIsBroken", 16}, {"SpeechAlienChatter", 17},
-        {"SpeechCosmicInterference", 18}, {"SpeechGoldenPi", 19},       {"SpeechRadioTower", 20},
+        {"DrumsBitBrush", 0},
+        {"DrumsBufferBeats", 1},
+        {"DrumsLoFi", 2},
+        {"MultiBrokenSpeaker", 3},
+        {"MultiCellphoneConcert", 4},
+        {"MultiDecimated1", 5},
+        {"MultiDecimated2", 6},
+        {"MultiDecimated3", 7},
+        {"MultiDecimated4", 8},
+        {"MultiDistortedFunk", 9},
+        {"MultiDistortedCubed", 10},
+        {"MultiDistortedSquared", 11},
+        {"MultiEcho1", 12},
+        {"MultiEcho2", 13},
+        {"MultiEchoTight1", 14},
+        {"MultiEchoTight2", 15},
+        {"MultiEverythingIsBroken", 16},
+        {"SpeechAlienChatter", 17},
+        {"SpeechCosmicInterference", 18},
+        {"SpeechGoldenPi", 19},
+        {"SpeechRadioTower", 20},
         {"SpeechWaves", 21},
     };
     const auto names = TTMAudioUnitEffectHelper::factoryPresetNames();

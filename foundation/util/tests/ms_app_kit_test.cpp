@@ -62,7 +62,8 @@ protected:
 };
 
 TEST_F(MSAppKitTest, BundleFactsFallBackWhenMissing) {
-    useBundleInfo(R"({"CFBundleShortVersionString":"3.2.1","CFBundleIdentifier":"com.sport.zelvo","Channel":"AppStore"})");
+    useBundleInfo(
+        R"({"CFBundleShortVersionString":"3.2.1","CFBundleIdentifier":"com.sport.zelvo","Channel":"AppStore"})");
     EXPECT_EQ(MSAppKit::getAppVersion(), "3.2.1");
     EXPECT_EQ(MSAppKit::getBundleID(), "com.sport.zelvo");
     EXPECT_EQ(MSAppKit::getAppChannel(), "AppStore");
@@ -105,8 +106,8 @@ TEST_F(MSAppKitTest, AdvertisingIdHonoursTheTrackingLimit) {
 
 TEST_F(MSAppKitTest, MacAddressIsTwelveUpperCaseDigitsOrNone) {
     auto& device = platform::Device::current();
-    device.setInterfaces({{"lo0", 4, "127.0.0.1", "", true, true},
-                          {"en0", 4, "192.168.1.10", "a1:b2:c3:d4:e5:0f", false, true}});
+    device.setInterfaces(
+        {{"lo0", 4, "127.0.0.1", "", true, true}, {"en0", 4, "192.168.1.10", "a1:b2:c3:d4:e5:0f", false, true}});
     EXPECT_EQ(MSAppKit::getMacAddress(), "A1B2C3D4E50F");
 
     device.setInterfaces({{"en0", 4, "192.168.1.10", "", false, true}});

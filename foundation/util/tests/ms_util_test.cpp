@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "platform/location/location.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/locale.h"
 #include "platform/testing/device_test.h"
-#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -24,11 +24,16 @@ TEST_F(MSUtilTest, HourOffsetIsWholeHoursTowardZeroItsTextKeepsTheMinutesAndBoth
         const char* text;
     };
     const Case cases[] = {
-        {8 * 3600, 8, "+8"},           {0, 0, "0"},
-        {-5 * 3600, -5, "-5"},         {5 * 3600 + 1800, 5, "+5:30"},
-        {5 * 3600 + 2700, 5, "+5:45"}, {-(3 * 3600 + 1800), -3, "-3:30"},
-        {1800, 0, "+0:30"},            {-1800, 0, "-0:30"},
-        {14 * 3600, 14, "+14"},        {-(9 * 3600 + 1800), -9, "-9:30"},
+        {8 * 3600, 8, "+8"},
+        {0, 0, "0"},
+        {-5 * 3600, -5, "-5"},
+        {5 * 3600 + 1800, 5, "+5:30"},
+        {5 * 3600 + 2700, 5, "+5:45"},
+        {-(3 * 3600 + 1800), -3, "-3:30"},
+        {1800, 0, "+0:30"},
+        {-1800, 0, "-0:30"},
+        {14 * 3600, 14, "+14"},
+        {-(9 * 3600 + 1800), -9, "-9:30"},
     };
     // One process, many zones: a trip abroad is seen at the next request.
     for (const auto& c : cases) {
@@ -63,12 +68,9 @@ TEST_F(MSUtilTest, AverageSpeedTakesTheLastSixInSinglePrecision) {
         double mean;
     };
     const Case cases[] = {
-        {{1, 2, 3, 4, 5, 6}, 3.5},
-        {{1, 2, 3, 4, 5, 6, 7}, 4.5},
-        {{100, 100, 1, 2, 3, 4, 5, 6}, 3.5},
-        {{2.5}, 2.5},
-        {{0.1}, static_cast<double>(0.1f)},
-        {{}, 0},
+        {{1, 2, 3, 4, 5, 6}, 3.5},           {{1, 2, 3, 4, 5, 6, 7}, 4.5},
+        {{100, 100, 1, 2, 3, 4, 5, 6}, 3.5}, {{2.5}, 2.5},
+        {{0.1}, static_cast<double>(0.1f)},  {{}, 0},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(MSUtil::getAvgSpeed(c.speeds), c.mean) << c.speeds.size();
 }
@@ -81,18 +83,20 @@ TEST_F(MSUtilTest, PathColoursRunFromRedThroughYellowToGreen) {
         Color color;
     };
     const Entry entries[] = {
-        {0, Color::rgb(1, 0, 0)},          {1, Color::rgb(1, 8 / 255.0, 0)},
-        {16, Color::rgb(1, 128 / 255.0, 0)}, {31, Color::rgb(1, 248 / 255.0, 0)},
-        {32, Color::rgb(1, 1, 0)},         {33, Color::rgb(247 / 255.0, 1, 0)},
-        {63, Color::rgb(7 / 255.0, 1, 0)}, {64, Color::rgb(0, 1, 0)},
+        {0, Color::rgb(1, 0, 0)},
+        {1, Color::rgb(1, 8 / 255.0, 0)},
+        {16, Color::rgb(1, 128 / 255.0, 0)},
+        {31, Color::rgb(1, 248 / 255.0, 0)},
+        {32, Color::rgb(1, 1, 0)},
+        {33, Color::rgb(247 / 255.0, 1, 0)},
+        {63, Color::rgb(7 / 255.0, 1, 0)},
+        {64, Color::rgb(0, 1, 0)},
     };
     for (const auto& e : entries) EXPECT_EQ(colors[e.index], e.color) << e.index;
     for (int i = 0; i < 65; ++i) {
         EXPECT_EQ(colors[i].a, 1);
         EXPECT_EQ(colors[i].b, 0);
-        if (i > 0) {
-            EXPECT_GE(colors[i].g + (1 - colors[i].r), colors[i - 1].g + (1 - colors[i - 1].r)) << i;
-        }
+        if (i > 0) { EXPECT_GE(colors[i].g + (1 - colors[i].r), colors[i - 1].g + (1 - colors[i - 1].r)) << i; }
     }
     EXPECT_EQ(&MSUtil::generatePathColors(), &colors);  // built once
 }
@@ -104,8 +108,18 @@ TEST_F(MSUtilTest, SpeedPicksItsColourAndClampsAtBothEnds) {
         int index;
     };
     const Case cases[] = {
-        {0, 0},     {-1, 0},    {-1e300, 0}, {std::nan(""), 0}, {0.3, 0}, {0.32, 1},
-        {5, 16},    {10, 32},   {19.99, 63}, {20, 64},          {25, 64}, {1e300, 64},
+        {0, 0},
+        {-1, 0},
+        {-1e300, 0},
+        {std::nan(""), 0},
+        {0.3, 0},
+        {0.32, 1},
+        {5, 16},
+        {10, 32},
+        {19.99, 63},
+        {20, 64},
+        {25, 64},
+        {1e300, 64},
         {std::numeric_limits<double>::infinity(), 64},
     };
     for (const auto& c : cases) {
@@ -151,7 +165,8 @@ TEST_F(MSUtilTest, SortsByFieldWithoutTouchingTheInput) {
         double time;
     };
     std::vector<Item> items = {{"x", 2}, {"y", 5}, {"z", 1}};
-    auto byTime = MSUtil::sortArray(items, [](const Item& i) { return Json(i.time); }, false);
+    auto byTime = MSUtil::sortArray(
+        items, [](const Item& i) { return Json(i.time); }, false);
     EXPECT_EQ(byTime[0].name + byTime[1].name + byTime[2].name, "yxz");
 }
 

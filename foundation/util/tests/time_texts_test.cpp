@@ -44,10 +44,10 @@ TEST_F(TimeTextsTest, TimeOfDayCarriesThePeriodWordOfTheAppLanguage) {
     };
     const Case cases[] = {
         {0, 7, "凌晨0:07", "Early morning 0:07"},  {6, 59, "凌晨6:59", "Early morning 6:59"},
-        {7, 0, "上午7:00", "Morning 7:00"},         {11, 59, "上午11:59", "Morning 11:59"},
-        {12, 30, "中午12:30", "Noon 12:30"},        {13, 5, "下午1:05", "Afternoon 1:05"},
-        {18, 59, "下午6:59", "Afternoon 6:59"},     {19, 45, "傍晚7:45", "Dusk 7:45"},
-        {20, 0, "晚上8:00", "Evening 8:00"},        {22, 30, "晚上10:30", "Evening 10:30"},
+        {7, 0, "上午7:00", "Morning 7:00"},        {11, 59, "上午11:59", "Morning 11:59"},
+        {12, 30, "中午12:30", "Noon 12:30"},       {13, 5, "下午1:05", "Afternoon 1:05"},
+        {18, 59, "下午6:59", "Afternoon 6:59"},    {19, 45, "傍晚7:45", "Dusk 7:45"},
+        {20, 0, "晚上8:00", "Evening 8:00"},       {22, 30, "晚上10:30", "Evening 10:30"},
         {23, 59, "深夜11:59", "Late night 11:59"},
     };
     for (const char* language : {"zh-Hans", "en"}) {

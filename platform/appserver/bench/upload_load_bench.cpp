@@ -65,8 +65,7 @@ struct LoadServer {
     const std::string text = msg.str();
     if (write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(3);
     char c;
-    while (read(in, &c, 1) > 0) {
-    }
+    while (read(in, &c, 1) > 0) {}
     server.stop();
     _exit(0);
 }
@@ -170,11 +169,16 @@ void BM_ServerUploadLoad(benchmark::State& state) {
                 client.set_read_timeout(60);
                 const LoadUser& u = server.users[c];
                 for (int i = c; i < kLoadUploads; i += kLoadClients) {
-                    Json fields = {{"user_id", std::to_string(u.id)}, {"kind_id", "0"}, {"distance", "5012.5"},
-                                   {"cost_time", "1800"},              {"avg_pace", "359"},
+                    Json fields = {{"user_id", std::to_string(u.id)},
+                                   {"kind_id", "0"},
+                                   {"distance", "5012.5"},
+                                   {"cost_time", "1800"},
+                                   {"avg_pace", "359"},
                                    {"time", std::to_string(1700000000 + i * 3600)},
-                                   {"runner_id", std::to_string(-1 - i)}, {"detail", loadPoints(i)}};
-                    if (loadPost(client, server.port, "/sport/report_runner_info", fields, u.token).value("code", -1) != 0)
+                                   {"runner_id", std::to_string(-1 - i)},
+                                   {"detail", loadPoints(i)}};
+                    if (loadPost(client, server.port, "/sport/report_runner_info", fields, u.token).value("code", -1) !=
+                        0)
                         ++refused;
                 }
             });

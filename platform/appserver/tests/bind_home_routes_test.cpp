@@ -1,8 +1,8 @@
 // The binding and merging routes, and what the home tab asks besides the
 // records (weather, notices, red packets not drawn, head pictures).
 #include "platform/runtime/files.h"
-#include "server_support.h"
 #include "platform/runtime/json_depth.h"
+#include "server_support.h"
 
 namespace {
 
@@ -12,8 +12,11 @@ class BindHomeRoutesTest : public appservertest::ServerTest {
 protected:
     Json upload(const Json& who, std::int64_t local, double distance) {
         return post("/sport/report_runner_info",
-                    {{"user_id", who["user_id"].dump()}, {"kind_id", "0"}, {"distance", std::to_string(distance)},
-                     {"cost_time", "1800"}, {"time", std::to_string(1700000000 - local)},
+                    {{"user_id", who["user_id"].dump()},
+                     {"kind_id", "0"},
+                     {"distance", std::to_string(distance)},
+                     {"cost_time", "1800"},
+                     {"time", std::to_string(1700000000 - local)},
                      {"runner_id", std::to_string(local)}},
                     who["xyy"]);
     }
@@ -38,8 +41,10 @@ TEST_F(BindHomeRoutesTest, QqAndWeChatBelongToOneAccountAtATime) {
     Json taken = post("/bind/new_bind", as(b, {{"qq_openid", "QQ-1"}, {"access_token", "t"}}), b["xyy"]);
     EXPECT_EQ(taken["code"], 2);
     EXPECT_EQ(taken["msg"], "qq_openid belongs to another account");
-    EXPECT_EQ(post("/bind/new_bind", as(b, {{"qq_openid", "QQ-2"}}), b["xyy"])["msg"], "the field access_token is required");
-    EXPECT_EQ(post("/bind/new_bind", as(b), b["xyy"])["msg"], "name what to bind: phone_num, qq_openid or weixin_openid");
+    EXPECT_EQ(post("/bind/new_bind", as(b, {{"qq_openid", "QQ-2"}}), b["xyy"])["msg"],
+              "the field access_token is required");
+    EXPECT_EQ(post("/bind/new_bind", as(b), b["xyy"])["msg"],
+              "name what to bind: phone_num, qq_openid or weixin_openid");
     state = post("/bind/get_bind", as(a), a["xyy"]);
     EXPECT_EQ(state["qq_openid"], "QQ-1");
     EXPECT_EQ(state["weixin_openid"], "WX-1");
@@ -60,9 +65,10 @@ TEST_F(BindHomeRoutesTest, APhoneIsBoundOnlyAfterItsCodeWasChecked) {
     EXPECT_EQ(early["msg"], "check the number with the code sent to it first");
 
     ASSERT_EQ(post("/sport/send_phone_verify_code", {{"phone", phone}})["code"], 0);
-    ASSERT_EQ(post("/sport/check_phone_verify_code",
-                   {{"phone", phone}, {"verify_code", appServer().smsCode(phone).value()}, {"xyy", device["xyy"]}})["code"],
-              0);
+    ASSERT_EQ(
+        post("/sport/check_phone_verify_code",
+             {{"phone", phone}, {"verify_code", appServer().smsCode(phone).value()}, {"xyy", device["xyy"]}})["code"],
+        0);
     EXPECT_EQ(post("/bind/new_bind", as(device, {{"phone_num", phone}}), device["xyy"])["code"], 0);
     EXPECT_EQ(post("/bind/get_bind", as(device), device["xyy"])["phone_num"], phone);
     // The number is that account's now: nobody else binds or registers it.
@@ -85,9 +91,10 @@ TEST_F(BindHomeRoutesTest, TwoAccountsAreMergedWithBothSessionsOnly) {
     EXPECT_EQ(post("/bind/get_user_bind_info", {{"user_id", bId}}, a["xyy"])["code"], 1);
     EXPECT_EQ(post("/bind/check_bind", {{"user_id_a", aId}, {"user_id_b", bId}}, a["xyy"])["can_merge"], 0);
     ASSERT_EQ(post("/sport/send_phone_verify_code", {{"phone", "13800000205"}})["code"], 0);
-    Json proved = post("/sport/check_phone_verify_code",
-                       {{"phone", "13800000205"}, {"verify_code", appServer().smsCode("13800000205").value()}, {"bind", "1"},
-                        {"xyy", a["xyy"]}});
+    Json proved = post("/sport/check_phone_verify_code", {{"phone", "13800000205"},
+                                                          {"verify_code", appServer().smsCode("13800000205").value()},
+                                                          {"bind", "1"},
+                                                          {"xyy", a["xyy"]}});
     ASSERT_EQ(proved["code"], 0);
     ASSERT_EQ(proved["user_id"], b["user_id"]);
     const std::string bToken = proved["xyy"];
@@ -105,7 +112,8 @@ TEST_F(BindHomeRoutesTest, TwoAccountsAreMergedWithBothSessionsOnly) {
     EXPECT_EQ(post("/bind/check_bind", {{"user_id_a", aId}, {"user_id_b", bId}}, stranger["xyy"])["code"], 1);
 
     // Without B's own session nothing moves.
-    Json union_ = {{"user_id_master", bId}, {"user_id_slave", aId}, {"xyy_master", stranger["xyy"]}, {"xyy_slave", a["xyy"]}};
+    Json union_ = {
+        {"user_id_master", bId}, {"user_id_slave", aId}, {"xyy_master", stranger["xyy"]}, {"xyy_slave", a["xyy"]}};
     EXPECT_EQ(post("/bind/union_bind", union_, a["xyy"])["msg"],
               "the session of an account to merge has expired: sign in to it again");
     union_["xyy_master"] = bToken;
@@ -135,8 +143,11 @@ TEST_F(BindHomeRoutesTest, WeatherNoticesAndRedPacketsNotDrawnInTheShapesTheHome
     ASSERT_EQ(none["code"], 0);
     EXPECT_EQ(none["infos"], Json::array());
     EXPECT_EQ(none["user_status"], 0);
-    const Json card = {{"title", "New season"}, {"content", "Run with us"}, {"type", "redirect"},
-                       {"url", "https://zelvo.example/season"}, {"button_cnt", 2}};
+    const Json card = {{"title", "New season"},
+                       {"content", "Run with us"},
+                       {"type", "redirect"},
+                       {"url", "https://zelvo.example/season"},
+                       {"button_cnt", 2}};
     ASSERT_GT(appServer().addNotice(me["user_id"].get<std::int64_t>(), card), 0);
     EXPECT_EQ(appServer().addNotice(424242, card), 0);
     Json first = post("/notify/get_user_notify", as(me, {{"notify_type", "all"}}), me["xyy"]);
@@ -152,7 +163,8 @@ TEST_F(BindHomeRoutesTest, WeatherNoticesAndRedPacketsNotDrawnInTheShapesTheHome
     ASSERT_EQ(list["info"].size(), 1u);
     EXPECT_EQ(list["info"][0]["group_run_id"], 9);
     EXPECT_EQ(list["info"][0]["type"], "team");
-    for (const char* key : {"ts", "re_type", "distance", "name", "yinhua_cnt"}) EXPECT_TRUE(list["info"][0].contains(key));
+    for (const char* key : {"ts", "re_type", "distance", "name", "yinhua_cnt"})
+        EXPECT_TRUE(list["info"][0].contains(key));
     EXPECT_EQ(post("/sport/get_user_not_reward", as(me, {{"type", "all"}}), me["xyy"])["code"], 1);
     ASSERT_EQ(post("/sport/draw_group_run_reward", as(me, {{"group_run_id", "9"}}), me["xyy"])["reward"], 500);
     EXPECT_EQ(post("/sport/get_user_not_reward", as(me, {{"type", "check"}}), me["xyy"])["cnt"], 0);
@@ -167,8 +179,9 @@ TEST_F(BindHomeRoutesTest, HeadPicturesAreServedByUserId) {
     Json fields = {{"userid", me["user_id"].dump()}};
     fields["sign"] = signFor("/sport/upload_head_web", fields, secret());
     fields["xyy"] = me["xyy"];
-    auto up = platform::net::HttpClient::sendSynchronous(platform::net::Request::multipartPost(
-        serverUrl("/sport/upload_head_web"), fields, platform::net::FilePart::fromBytes("logo_file", "", png, "image/png")));
+    auto up = platform::net::HttpClient::sendSynchronous(
+        platform::net::Request::multipartPost(serverUrl("/sport/upload_head_web"), fields,
+                                              platform::net::FilePart::fromBytes("logo_file", "", png, "image/png")));
     ASSERT_EQ(platform::parseJson(up.response.body)["code"], 0);
     for (const char* size : {"80", "120", "160"}) {
         auto head = get("/sport/get_head?user_id=" + me["user_id"].dump() + "&size=" + size);

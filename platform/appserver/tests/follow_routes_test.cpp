@@ -21,8 +21,11 @@ protected:
         }
     }
     Json fansPage(Json extra) {
-        Json fields = {{"user_id", std::to_string(ann_)}, {"client_user_id", std::to_string(ann_)},
-                       {"oper_type", "get_followed"}, {"begin_cnt", "0"}, {"end_cnt", "20"}};
+        Json fields = {{"user_id", std::to_string(ann_)},
+                       {"client_user_id", std::to_string(ann_)},
+                       {"oper_type", "get_followed"},
+                       {"begin_cnt", "0"},
+                       {"end_cnt", "20"}};
         for (auto& [k, v] : extra.items()) fields[k] = v;
         return post("/sport/user_follow", fields, token_);
     }

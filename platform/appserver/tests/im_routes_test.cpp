@@ -86,9 +86,10 @@ TEST_F(ImRoutesTest, EachSignInGetsANewImPasswordThatStopsWorkingAtItsSignOut) {
     EXPECT_TRUE(signsIn(second));
     EXPECT_FALSE(profiles(std::to_string(ann_))["info"][0].contains("hx_pwd"))
         << "the earlier sign-in would take chat back";
-    EXPECT_EQ(post("/sport/get_user_info", {{"user_ids", std::to_string(ann_)}, {"get_hx", "1"}}, again)["info"][0]
-                  .value("hx_pwd", ""),
-              second)
+    EXPECT_EQ(
+        post("/sport/get_user_info", {{"user_ids", std::to_string(ann_)}, {"get_hx", "1"}}, again)["info"][0].value(
+            "hx_pwd", ""),
+        second)
         << "one password for the whole sign-in";
 
     ASSERT_EQ(post("/sport/logout", {{"user_id", std::to_string(ann_)}}, again)["code"], 0);

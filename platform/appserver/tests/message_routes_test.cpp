@@ -19,8 +19,8 @@ protected:
         ASSERT_FALSE(linToken_.empty());
     }
     Json send(std::int64_t from, std::int64_t to, const std::string& content, const std::string& token) {
-        return post("/sport/send_message", {{"from_user_id", std::to_string(from)}, {"to_user_id", std::to_string(to)},
-                                            {"content", content}},
+        return post("/sport/send_message",
+                    {{"from_user_id", std::to_string(from)}, {"to_user_id", std::to_string(to)}, {"content", content}},
                     token);
     }
     std::int64_t ann_ = 0, lin_ = 0;
@@ -34,9 +34,7 @@ TEST_F(MessageRoutesTest, OnlyTheSignedInUserSendsAndReadsAsThemself) {
         std::string content;
     } refused[] = {
         {"as another user", 0, 0, "hello"},  // from Lin with Ann's session
-        {"to nobody", 0, 999999, "hello"},
-        {"to oneself", 0, -1, "hello"},
-        {"no text", 0, 0, ""},
+        {"to nobody", 0, 999999, "hello"},          {"to oneself", 0, -1, "hello"}, {"no text", 0, 0, ""},
         {"too long", 0, 0, std::string(2001, 'x')},
     };
     for (auto r : refused) {
@@ -55,8 +53,12 @@ TEST_F(MessageRoutesTest, OnlyTheSignedInUserSendsAndReadsAsThemself) {
         advanceServerClock(60);
     }
     // Lin's page of the conversation, newest first, from the 2nd to the 5th.
-    Json page = post("/sport/get_message", {{"user_id", std::to_string(lin_)}, {"friend_user_id", std::to_string(ann_)},
-                                            {"strange_user_id", ""}, {"begin_cnt", "1"}, {"end_cnt", "5"}},
+    Json page = post("/sport/get_message",
+                     {{"user_id", std::to_string(lin_)},
+                      {"friend_user_id", std::to_string(ann_)},
+                      {"strange_user_id", ""},
+                      {"begin_cnt", "1"},
+                      {"end_cnt", "5"}},
                      linToken_);
     ASSERT_EQ(page["code"], 0) << page.dump();
     ASSERT_EQ(page["messages"].size(), 4u);
@@ -70,11 +72,11 @@ TEST_F(MessageRoutesTest, OnlyTheSignedInUserSendsAndReadsAsThemself) {
               1);
 
     // Lin has read what Ann wrote; Ann cannot say so for Lin.
-    EXPECT_EQ(post("/sport/read_message", {{"from_user_id", std::to_string(ann_)}, {"to_user_id", std::to_string(lin_)}},
-                   annToken_)["code"],
+    EXPECT_EQ(post("/sport/read_message",
+                   {{"from_user_id", std::to_string(ann_)}, {"to_user_id", std::to_string(lin_)}}, annToken_)["code"],
               1);
-    Json read = post("/sport/read_message", {{"from_user_id", std::to_string(ann_)}, {"to_user_id", std::to_string(lin_)}},
-                     linToken_);
+    Json read = post("/sport/read_message",
+                     {{"from_user_id", std::to_string(ann_)}, {"to_user_id", std::to_string(lin_)}}, linToken_);
     EXPECT_EQ(read["read"], 6);
     for (const Json& row : appServer().rows("private_messages"))
         EXPECT_EQ(row["is_read"], row["from_user_id"] == ann_ ? 1 : 0);
@@ -82,11 +84,14 @@ TEST_F(MessageRoutesTest, OnlyTheSignedInUserSendsAndReadsAsThemself) {
 
 TEST_F(MessageRoutesTest, InboxPagesGoNewerAndOlderAndAreMarkedRead) {
     for (int i = 0; i < 25; ++i)
-        appServer().addInboxMessage(ann_, {{"time", 1765000000 + i}, {"title", "n" + std::to_string(i)}, {"type", 1},
+        appServer().addInboxMessage(ann_, {{"time", 1765000000 + i},
+                                           {"title", "n" + std::to_string(i)},
+                                           {"type", 1},
                                            {"url", "https://example.com/" + std::to_string(i)}});
     appServer().addInboxMessage(lin_, {{"time", 1765000100}, {"title", "Lin's"}});
 
-    Json newer = post("/message/user_msgs", {{"user_id", std::to_string(ann_)}, {"ts", "0"}, {"direct", "1"}}, annToken_);
+    Json newer =
+        post("/message/user_msgs", {{"user_id", std::to_string(ann_)}, {"ts", "0"}, {"direct", "1"}}, annToken_);
     ASSERT_EQ(newer["code"], 0) << newer.dump();
     ASSERT_EQ(newer["msgs"].size(), 20u);
     EXPECT_TRUE(newer["has_more"]);
@@ -105,7 +110,8 @@ TEST_F(MessageRoutesTest, InboxPagesGoNewerAndOlderAndAreMarkedRead) {
                   .size(),
               0u);
     // Another user's inbox is not Ann's to read.
-    EXPECT_EQ(post("/message/user_msgs", {{"user_id", std::to_string(lin_)}, {"ts", "0"}, {"direct", "1"}}, annToken_)["code"],
+    EXPECT_EQ(post("/message/user_msgs", {{"user_id", std::to_string(lin_)}, {"ts", "0"}, {"direct", "1"}},
+                   annToken_)["code"],
               1);
 
     EXPECT_EQ(post("/message/mark_msg_read", {{"user_id", std::to_string(ann_)}, {"ts", "1765000024"}, {"direct", "1"}},

@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "platform/runtime/files.h"
-#include "server_support.h"
 #include "platform/runtime/json_depth.h"
+#include "server_support.h"
 
 namespace {
 
@@ -23,14 +23,21 @@ protected:
     static std::string track(int n, std::int64_t start = 1700000000) {
         Json list = Json::array();
         for (int i = 0; i < n; ++i)
-            list.push_back({{"a", 31230000 + i}, {"b", 121470000 + i}, {"time", start + i}, {"latitude", 31.23 + i * 1e-6},
+            list.push_back({{"a", 31230000 + i},
+                            {"b", 121470000 + i},
+                            {"time", start + i},
+                            {"latitude", 31.23 + i * 1e-6},
                             {"longitude", 121.47 + i * 1e-6}});
         return list.dump();
     }
     Json upload(const Json& who, std::int64_t local, std::int64_t time, const std::string& detail, int kind = 0) {
         return post("/sport/report_runner_info",
-                    {{"user_id", who["user_id"].dump()}, {"kind_id", std::to_string(kind)}, {"distance", "5012.5"},
-                     {"cost_time", "1800"}, {"time", std::to_string(time)}, {"runner_id", std::to_string(local)},
+                    {{"user_id", who["user_id"].dump()},
+                     {"kind_id", std::to_string(kind)},
+                     {"distance", "5012.5"},
+                     {"cost_time", "1800"},
+                     {"time", std::to_string(time)},
+                     {"runner_id", std::to_string(local)},
                      {"detail", detail}},
                     who["xyy"]);
     }
@@ -80,9 +87,10 @@ TEST_F(ServerProbeTest, AnotherUserNeitherReadsNorChangesNorDeletesAUsersData) {
     ASSERT_EQ(post("/sport/join_group_run", {{"user_id", ownerId}, {"group_run_id", "7"}}, owner["xyy"])["code"], 1);
     appServer().addGroupRun(7, 300);
     ASSERT_EQ(post("/sport/join_group_run", {{"user_id", ownerId}, {"group_run_id", "7"}}, owner["xyy"])["code"], 0);
-    Json order = post("/pay/get_order", {{"user_id", ownerId}, {"money", "9.9"}, {"pay_type", "1"}, {"pay_source", "mall"},
-                                         {"pay_id", "p1"}},
-                      owner["xyy"]);
+    Json order =
+        post("/pay/get_order",
+             {{"user_id", ownerId}, {"money", "9.9"}, {"pay_type", "1"}, {"pay_source", "mall"}, {"pay_id", "p1"}},
+             owner["xyy"]);
     ASSERT_EQ(order["code"], 0) << order.dump();
     ASSERT_GT(appServer().addPrivateMessage(other["user_id"], owner["user_id"], "hello", 1700000000), 0);
     ASSERT_GT(appServer().addInboxMessage(owner["user_id"], {{"title", "t"}, {"time", 1700000000}}), 0);
@@ -97,8 +105,13 @@ TEST_F(ServerProbeTest, AnotherUserNeitherReadsNorChangesNorDeletesAUsersData) {
         {"/sport/get_runner_info", {{"user_id", ownerId}, {"begin_cnt", "0"}, {"end_cnt", "10"}}},
         {"/sport/get_runner_path_data", {{"runner_id", id}}},
         {"/sport/get_runner_path_data", {{"runner_id", id}, {"user_id", ownerId}}},
-        {"/sport/report_runner_info", {{"user_id", otherId}, {"runner_id", id}, {"kind_id", "0"}, {"distance", "1"},
-                                       {"cost_time", "1"}, {"time", "1700000000"}}},
+        {"/sport/report_runner_info",
+         {{"user_id", otherId},
+          {"runner_id", id},
+          {"kind_id", "0"},
+          {"distance", "1"},
+          {"cost_time", "1"},
+          {"time", "1700000000"}}},
         {"/sport/report_runner_path_data", {{"user_id", otherId}, {"runner_id", id}, {"detail", track(1)}}},
         {"/sport/modify_runner_info", {{"user_id", otherId}, {"runner_id", id}, {"feeling", "mine now"}}},
         {"/sport/delete_runner_info", {{"user_id", otherId}, {"runner_id", id}}},
@@ -120,14 +133,18 @@ TEST_F(ServerProbeTest, AnotherUserNeitherReadsNorChangesNorDeletesAUsersData) {
         {"/bind/get_user_bind_info", {{"user_id", ownerId}}},
         {"/bind/new_bind", {{"user_id", ownerId}, {"qq_openid", "Q1"}, {"access_token", "t"}}},
         {"/bind/unbind_qqwx", {{"user_id", ownerId}, {"oper_type", "unbind_qq"}}},
-        {"/bind/union_bind", {{"user_id_master", otherId}, {"user_id_slave", ownerId}, {"xyy_master", other["xyy"]},
-                              {"xyy_slave", "0123456789abcdef0123456789abcdef"}}},
+        {"/bind/union_bind",
+         {{"user_id_master", otherId},
+          {"user_id_slave", ownerId},
+          {"xyy_master", other["xyy"]},
+          {"xyy_slave", "0123456789abcdef0123456789abcdef"}}},
         {"/sport/logout", {{"user_id", ownerId}}},
         {"/sport/send_message", {{"from_user_id", ownerId}, {"to_user_id", otherId}, {"content", "as the owner"}}},
         {"/sport/get_message", {{"user_id", ownerId}, {"friend_user_id", otherId}}},
         {"/sport/read_message", {{"to_user_id", ownerId}, {"from_user_id", otherId}}},
         {"/message/mark_msg_read", {{"user_id", ownerId}, {"ts", "1800000000"}, {"direct", "-1"}}},
-        {"/pay/get_order", {{"user_id", ownerId}, {"money", "1"}, {"pay_type", "1"}, {"pay_source", "m"}, {"pay_id", "x"}}},
+        {"/pay/get_order",
+         {{"user_id", ownerId}, {"money", "1"}, {"pay_type", "1"}, {"pay_source", "m"}, {"pay_id", "x"}}},
         {"/pay/check_pay_info", {{"user_id", otherId}, {"out_to_order", order["order_id"]}}},
         {"/pay/check_pay_info", {{"user_id", ownerId}, {"out_to_order", order["order_id"]}}},
         {"/circle/add_dynamic_topic", {{"user_id", ownerId}, {"title", "not mine"}}},
@@ -207,7 +224,9 @@ TEST_F(ServerProbeTest, WrongPasswordsMakeTheNumberWaitLongerEachTime) {
     const std::string phone = "13800000104";
     Json me = registerPhone(phone, kDigest);
     const std::string wrongDigest = "92eb5ffee6ae2fec3ad71c777531578f";
-    auto login = [&](const std::string& digest) { return post("/sport/login", {{"phone", phone}, {"passwd", digest}}); };
+    auto login = [&](const std::string& digest) {
+        return post("/sport/login", {{"phone", phone}, {"passwd", digest}});
+    };
     for (int i = 0; i < 5; ++i) ASSERT_EQ(login(wrongDigest)["msg"], "the number or the password is wrong") << i;
     // Now even the right password waits a minute, then two after the next failure.
     Json held = login(kDigest);
@@ -277,7 +296,7 @@ TEST_F(ServerProbeTest, ValuesTheServerMustNotStoreAreRefused) {
         {"feeling", "caf\xc3", "the field feeling holds a NUL byte or is not UTF-8 text"},
     };
     for (const auto& c : cases) {
-        Json fields = {{"user_id", uid},    {"kind_id", "0"},         {"distance", "5012.5"}, {"cost_time", "1800"},
+        Json fields = {{"user_id", uid},       {"kind_id", "0"},    {"distance", "5012.5"}, {"cost_time", "1800"},
                        {"time", "1700000000"}, {"runner_id", "-2"}, {"detail", track(2)}};
         fields[c.field] = c.value;
         Json answer = post("/sport/report_runner_info", fields, me["xyy"]);
@@ -288,7 +307,7 @@ TEST_F(ServerProbeTest, ValuesTheServerMustNotStoreAreRefused) {
 
     // Well-formed texts of any script come back as they were sent.
     const std::string feeling = "\xe5\xbe\x88\xe5\xa5\xbd \xf0\x9f\x8f\x83 caf\xc3\xa9";
-    Json fields = {{"user_id", uid},    {"kind_id", "0"},    {"distance", "-0"}, {"cost_time", "1.5e3"},
+    Json fields = {{"user_id", uid},       {"kind_id", "0"},    {"distance", "-0"},   {"cost_time", "1.5e3"},
                    {"time", "1700000000"}, {"runner_id", "-2"}, {"detail", track(2)}, {"feeling", feeling}};
     ASSERT_EQ(post("/sport/report_runner_info", fields, me["xyy"])["code"], 0);
     Json list = post("/sport/get_runner_info", {{"user_id", uid}}, me["xyy"]);
@@ -299,13 +318,19 @@ TEST_F(ServerProbeTest, ValuesTheServerMustNotStoreAreRefused) {
 
 TEST_F(ServerProbeTest, ABodyOverTheLimitGetsTheSizeRefusalAndACompressedOneIsRead) {
     Json me = registerPhone("13800000106", kDigest);
-    const Json fields = {{"user_id", me["user_id"].dump()}, {"kind_id", "0"}, {"distance", "5012.5"},
-                         {"cost_time", "1800"}, {"time", "1700000000"}, {"runner_id", "-2"}, {"detail", track(4000)}};
+    const Json fields = {{"user_id", me["user_id"].dump()},
+                         {"kind_id", "0"},
+                         {"distance", "5012.5"},
+                         {"cost_time", "1800"},
+                         {"time", "1700000000"},
+                         {"runner_id", "-2"},
+                         {"detail", track(4000)}};
     const std::size_t form = platform::net::formEncode(fields).size();
     ASSERT_GT(form, 256u * 1024);
     Json plain = postBody("/sport/report_runner_info", fields, me["xyy"], false);
     EXPECT_EQ(plain["code"], 1);
-    EXPECT_NE(plain["msg"].get<std::string>().find("over the limit of 262144 bytes"), std::string::npos) << plain.dump();
+    EXPECT_NE(plain["msg"].get<std::string>().find("over the limit of 262144 bytes"), std::string::npos)
+        << plain.dump();
     // Far over the wire's bound too.
     Json huge = fields;
     huge["detail"] = track(20000);
@@ -340,8 +365,9 @@ TEST_F(ServerProbeTest, ABodyOverTheLimitGetsTheSizeRefusalAndACompressedOneIsRe
 TEST(ServerLimitsTest, TheDefaultLimitTakesADayLongRide) {
     platform::appserver::ServerOptions defaults;
     // A point a second for 24 hours, as the app writes each point, as a form.
-    Json point = {{"a", 31230000}, {"b", 121470000}, {"pointId", 123456}, {"runId", -2}, {"time", 1700000000},
-                  {"g", 5.0}, {"latitude", 31.230001}, {"longitude", 121.470001}, {"intro", "{\"altitude\":12.5}"}};
+    Json point = {{"a", 31230000},         {"b", 121470000},          {"pointId", 123456},
+                  {"runId", -2},           {"time", 1700000000},      {"g", 5.0},
+                  {"latitude", 31.230001}, {"longitude", 121.470001}, {"intro", "{\"altitude\":12.5}"}};
     const std::size_t perPoint = platform::net::formEncode({{"d", "[" + point.dump() + ","}}).size() - 2;
     EXPECT_GT(defaults.maxFormBytes, perPoint * 86400 + 4096);
 }
@@ -355,7 +381,8 @@ TEST_F(ServerProbeTest, TheRecordListPagesThroughAnyNumberOfRecords) {
     ASSERT_EQ(all["code"], 0) << all.dump().substr(0, 200);
     EXPECT_EQ(all["total_cnt"], kMany);
     EXPECT_EQ(all["infos"].size(), 1050u);
-    Json tail = post("/sport/get_runner_info", {{"user_id", uid}, {"begin_cnt", "1000"}, {"end_cnt", "2000"}}, me["xyy"]);
+    Json tail =
+        post("/sport/get_runner_info", {{"user_id", uid}, {"begin_cnt", "1000"}, {"end_cnt", "2000"}}, me["xyy"]);
     ASSERT_EQ(tail["code"], 0);
     ASSERT_EQ(tail["infos"].size(), 50u);
     EXPECT_EQ(tail["infos"].back()["time"], 1600000000);  // the oldest comes last
@@ -372,9 +399,12 @@ TEST_F(ServerProbeTest, TheWeeklyReportCutsWeeksAtTheUsersMidnight) {
     struct Case {
         const char* zone;
         std::int64_t offset;
-    } cases[] = {{"-5", -5 * 3600},           {"0", 0},
-                 {"+8", 8 * 3600},            {"+14", 14 * 3600},
-                 {"+5:45", 5 * 3600 + 2700},  {"-3:30", -(3 * 3600 + 1800)},
+    } cases[] = {{"-5", -5 * 3600},
+                 {"0", 0},
+                 {"+8", 8 * 3600},
+                 {"+14", 14 * 3600},
+                 {"+5:45", 5 * 3600 + 2700},
+                 {"-3:30", -(3 * 3600 + 1800)},
                  {"+0:30", 1800}};
     for (const auto& c : cases) {
         Json week = post("/sport/get_user_week", {{"user_id", me["user_id"].dump()}, {"timezone", c.zone}}, me["xyy"]);
@@ -391,8 +421,8 @@ TEST_F(ServerProbeTest, TheWeeklyReportCutsWeeksAtTheUsersMidnight) {
     EXPECT_EQ(post("/sport/get_user_week", {{"user_id", me["user_id"].dump()}, {"timezone", "+15"}}, me["xyy"])["code"],
               1);
     for (const char* bad : {"Europe/Paris", "+5:7", "+5:60", "+5:", "+14:30", "+5.75"})
-        EXPECT_EQ(post("/sport/get_user_week", {{"user_id", me["user_id"].dump()}, {"timezone", bad}}, me["xyy"])["code"],
-                  1)
+        EXPECT_EQ(
+            post("/sport/get_user_week", {{"user_id", me["user_id"].dump()}, {"timezone", bad}}, me["xyy"])["code"], 1)
             << bad;
 }
 

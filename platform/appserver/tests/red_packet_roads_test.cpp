@@ -37,7 +37,9 @@ TEST_F(RedPacketRoadsTest, TheRoulettePacketIsAnnouncedUntilDrawnAndPaysThePrize
     Json me = registerPhone("13800000031", kDigest);
     Json other = registerPhone("13800000032", kDigest);
     ASSERT_TRUE(appServer().setPrizes("11", prizesWinning(9, 5)));
-    ASSERT_GT(appServer().addRedPacket(idOf(me), {{"re_type", 11}, {"re_after", 23}, {"re_after_title", "run more"},
+    ASSERT_GT(appServer().addRedPacket(idOf(me), {{"re_type", 11},
+                                                  {"re_after", 23},
+                                                  {"re_after_title", "run more"},
                                                   {"guide_info", {{"title", "next"}, {"but", "go"}, {"url", "u"}}}}),
               0);
 
@@ -84,11 +86,11 @@ TEST_F(RedPacketRoadsTest, TheRoulettePacketIsAnnouncedUntilDrawnAndPaysThePrize
 TEST_F(RedPacketRoadsTest, ListedChallengePacketsAndGroupRunsAreDrawnByTypeAndRun) {
     Json me = registerPhone("13800000033", kDigest);
     ASSERT_TRUE(appServer().setPrizes("3", prizesWinning(2, 1)));
-    ASSERT_GT(appServer().addRedPacket(idOf(me), {{"re_type", 3}, {"re_group_run_id", 41}, {"type", "day"},
-                                                  {"distance", 12345}}),
+    ASSERT_GT(appServer().addRedPacket(idOf(me),
+                                       {{"re_type", 3}, {"re_group_run_id", 41}, {"type", "day"}, {"distance", 12345}}),
               0);
-    ASSERT_GT(appServer().addRedPacket(idOf(me), {{"re_type", 3}, {"re_group_run_id", 42}, {"type", "yinhua"},
-                                                  {"yinhua_cnt", 6}}),
+    ASSERT_GT(appServer().addRedPacket(
+                  idOf(me), {{"re_type", 3}, {"re_group_run_id", 42}, {"type", "yinhua"}, {"yinhua_cnt", 6}}),
               0);
     appServer().addGroupRun(43, 150);
     ASSERT_EQ(post("/sport/join_group_run", as(me, {{"group_run_id", "43"}}), me["xyy"])["code"], 0);

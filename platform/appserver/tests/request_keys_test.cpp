@@ -59,9 +59,7 @@ TEST_F(RequestKeysTest, EachRequestThatPaysOrPostsIsServedOncePerKey) {
         Json other = fields;
         other["request_key"] = fields["request_key"].get<std::string>() + "-2";
         Json second = replay(c.path, other, me["xyy"]);
-        if (second["code"] == 0) {
-            EXPECT_EQ(appServer().rows(c.table).size(), before + 2);
-        }
+        if (second["code"] == 0) { EXPECT_EQ(appServer().rows(c.table).size(), before + 2); }
     }
     // The cash: 700 - 150 - 150 (the second key), never more.
     Json totals = post("/sport/get_user_reward", as(me, Json::object()), me["xyy"]);
@@ -78,7 +76,10 @@ TEST_F(RequestKeysTest, AKeyIsRequiredAndBelongsToItsUserAndItsFields) {
     struct Case {
         const char* key;  // none: no key sent
         const char* why;
-    } refused[] = {{nullptr, "no key"}, {"", "empty"}, {"short", "under 8"}, {"key with blanks", "blanks"},
+    } refused[] = {{nullptr, "no key"},
+                   {"", "empty"},
+                   {"short", "under 8"},
+                   {"key with blanks", "blanks"},
                    {"kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk", "over 64"}};
     for (const auto& c : refused) {
         SCOPED_TRACE(c.why);

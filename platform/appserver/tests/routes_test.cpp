@@ -6,8 +6,8 @@
 
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
-#include "server_support.h"
 #include "platform/runtime/json_depth.h"
+#include "server_support.h"
 
 namespace {
 
@@ -20,15 +20,23 @@ protected:
         o.maxFileBytes = 32 * 1024;
     }
     Json run(std::int64_t user, std::int64_t localId, std::int64_t time, const std::string& detail) {
-        return {{"user_id", std::to_string(user)}, {"kind_id", "0"}, {"distance", "5012.5"}, {"cost_time", "1800"},
-                {"avg_pace", "359"}, {"time", std::to_string(time)}, {"runner_id", std::to_string(localId)},
+        return {{"user_id", std::to_string(user)},
+                {"kind_id", "0"},
+                {"distance", "5012.5"},
+                {"cost_time", "1800"},
+                {"avg_pace", "359"},
+                {"time", std::to_string(time)},
+                {"runner_id", std::to_string(localId)},
                 {"detail", detail}};
     }
     static std::string points(int n) {
         Json list = Json::array();
         for (int i = 0; i < n; ++i)
-            list.push_back({{"a", 31230000 + i}, {"b", 121470000 + i}, {"time", 1700000000 + i},
-                            {"latitude", 31.23 + i * 1e-6}, {"longitude", 121.47 + i * 1e-6}});
+            list.push_back({{"a", 31230000 + i},
+                            {"b", 121470000 + i},
+                            {"time", 1700000000 + i},
+                            {"latitude", 31.23 + i * 1e-6},
+                            {"longitude", 121.47 + i * 1e-6}});
         return list.dump();
     }
 };
@@ -87,10 +95,12 @@ TEST_F(ServerRoutesTest, MalformedAccountFieldsAreRefusedWithAMessage) {
     } cases[] = {
         {"/sport/send_phone_verify_code", Json::object(), "the field phone is required"},
         {"/sport/send_phone_verify_code", {{"phone", "12ab"}}, "phone must be a telephone number of 5 to 20 digits"},
-        {"/sport/login", {{"phone", "13800000000"}, {"passwd", "secret"}},
+        {"/sport/login",
+         {{"phone", "13800000000"}, {"passwd", "secret"}},
          "passwd must be the password's MD5 digest (32 hexadecimal digits)"},
         {"/sport/get_user_id_by_device", Json::object(), "the field device_id is required"},
-        {"/sport/no_such_route", Json::object(), "/sport/no_such_route is not served by this stand-in of the app's server"},
+        {"/sport/no_such_route", Json::object(),
+         "/sport/no_such_route is not served by this stand-in of the app's server"},
     };
     for (const auto& c : cases) {
         Json answer = post(c.path, c.fields);
@@ -130,7 +140,8 @@ TEST_F(ServerRoutesTest, ARecordWithItsPointsIsListedFetchedAndDeletedByItsOwner
     const auto id = up["runner_id"].get<std::int64_t>();
     EXPECT_GT(id, 50000);
     // The same local record sent again is the same server record.
-    EXPECT_EQ(post("/sport/report_runner_info", run(me["user_id"], -2, 1700000000, points(4)), me["xyy"])["runner_id"], id);
+    EXPECT_EQ(post("/sport/report_runner_info", run(me["user_id"], -2, 1700000000, points(4)), me["xyy"])["runner_id"],
+              id);
     EXPECT_EQ(records(), 1);
 
     Json list = post("/sport/get_runner_info", {{"user_id", uid}, {"begin_cnt", "0"}, {"end_cnt", "1"}}, me["xyy"]);
@@ -175,7 +186,8 @@ TEST_F(ServerRoutesTest, TheDailyAimCountsTodaysRecordsOfEachKind) {
     Json earlier = run(me["user_id"], -3, midnight - 60, points(2));
     earlier["kind_id"] = "3";
     ASSERT_EQ(post("/sport/report_runner_info", earlier, me["xyy"])["code"], 0);
-    ASSERT_EQ(post("/sport/report_runner_info", run(me["user_id"], -4, midnight + 120, points(2)), me["xyy"])["code"], 0);
+    ASSERT_EQ(post("/sport/report_runner_info", run(me["user_id"], -4, midnight + 120, points(2)), me["xyy"])["code"],
+              0);
 
     Json aim = post("/sport/get_user_run_aim_v2", {{"user_id", uid}}, me["xyy"]);
     ASSERT_EQ(aim["code"], 0) << aim.dump();
@@ -247,7 +259,8 @@ TEST_F(ServerRoutesTest, FilesNeedAFreshTokenForTheirDigestAndAreServedBack) {
     const std::string md5 = platform::crypto::md5Hex(png);
     auto token = [&] {
         auto r = platform::net::HttpClient::sendSynchronous(platform::net::Request::raw(
-            serverUrl("/sport/qiniu_uptoken"), "user_id=" + me["user_id"].dump() + "&activity_id=0&md5=" + md5 + "&source=shuiyin",
+            serverUrl("/sport/qiniu_uptoken"),
+            "user_id=" + me["user_id"].dump() + "&activity_id=0&md5=" + md5 + "&source=shuiyin",
             "application/x-www-form-urlencoded"));
         return platform::parseJson(r.response.body);
     };
@@ -299,8 +312,9 @@ TEST_F(ServerRoutesTest, AHeadPictureWithAnEmptyFileNameIsTheUsersPicture) {
     Json fields = {{"userid", me["user_id"].dump()}};
     fields["sign"] = signFor("/sport/upload_head_web", fields, secret());
     fields["xyy"] = me["xyy"];
-    auto r = platform::net::HttpClient::sendSynchronous(platform::net::Request::multipartPost(
-        serverUrl("/sport/upload_head_web"), fields, platform::net::FilePart::fromBytes("logo_file", "", png, "image/png")));
+    auto r = platform::net::HttpClient::sendSynchronous(
+        platform::net::Request::multipartPost(serverUrl("/sport/upload_head_web"), fields,
+                                              platform::net::FilePart::fromBytes("logo_file", "", png, "image/png")));
     Json answer = platform::parseJson(r.response.body);
     ASSERT_EQ(answer["code"], 0) << answer.dump();
     const std::string url = answer["headImageUrl"];
@@ -311,20 +325,25 @@ TEST_F(ServerRoutesTest, ASharedPostIsAPageWithItsPicture) {
     Json me = registerPhone("13800000006", kDigest);
     const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + "jpeg bytes";
     const std::string md5 = platform::crypto::md5Hex(jpeg);
-    auto tokenAnswer = platform::net::HttpClient::sendSynchronous(platform::net::Request::raw(
-        serverUrl("/sport/qiniu_uptoken"), "user_id=" + me["user_id"].dump() + "&activity_id=0&md5=" + md5 + "&source=shuiyin",
-        "application/x-www-form-urlencoded"));
+    auto tokenAnswer = platform::net::HttpClient::sendSynchronous(
+        platform::net::Request::raw(serverUrl("/sport/qiniu_uptoken"),
+                                    "user_id=" + me["user_id"].dump() + "&activity_id=0&md5=" + md5 + "&source=shuiyin",
+                                    "application/x-www-form-urlencoded"));
     Json grant = platform::parseJson(tokenAnswer.response.body);
-    auto up = platform::net::HttpClient::sendSynchronous(platform::net::Request::multipartPost(
-        appServer().storageUrl() + "/", {{"token", grant["up_token"]}},
-        platform::net::FilePart::fromBytes("file", "a.jpg", jpeg, "image/jpeg")));
+    auto up = platform::net::HttpClient::sendSynchronous(
+        platform::net::Request::multipartPost(appServer().storageUrl() + "/", {{"token", grant["up_token"]}},
+                                              platform::net::FilePart::fromBytes("file", "a.jpg", jpeg, "image/jpeg")));
     Json stored = platform::parseJson(up.response.body);
-    EXPECT_EQ(post("/circle/add_dynamic_topic",
-                   {{"user_id", me["user_id"].dump()}, {"title", "5 km"}, {"photo_ids", "12345678"}}, me["xyy"])["code"],
-              1);
+    EXPECT_EQ(
+        post("/circle/add_dynamic_topic",
+             {{"user_id", me["user_id"].dump()}, {"title", "5 km"}, {"photo_ids", "12345678"}}, me["xyy"])["code"],
+        1);
     Json topic = post("/circle/add_dynamic_topic",
-                      {{"user_id", me["user_id"].dump()}, {"title", "My <b>5 km</b>"}, {"content", "fast & fun"},
-                       {"photo_ids", grant["photo_id"]}, {"dynamic_type", "1"}},
+                      {{"user_id", me["user_id"].dump()},
+                       {"title", "My <b>5 km</b>"},
+                       {"content", "fast & fun"},
+                       {"photo_ids", grant["photo_id"]},
+                       {"dynamic_type", "1"}},
                       me["xyy"]);
     ASSERT_EQ(topic["code"], 0) << topic.dump();
     const std::string url = topic["share_url"].get<std::string>() + "&is_share=true";
@@ -334,15 +353,19 @@ TEST_F(ServerRoutesTest, ASharedPostIsAPageWithItsPicture) {
     EXPECT_NE(page.response.body.find("My &lt;b&gt;5 km&lt;/b&gt;"), std::string::npos);
     EXPECT_NE(page.response.body.find("fast &amp; fun"), std::string::npos);
     EXPECT_NE(page.response.body.find("<img src=\"/storage/" + stored["key"].get<std::string>() + "\">"),
-              std::string::npos) << page.response.body;
+              std::string::npos)
+        << page.response.body;
     EXPECT_EQ(get("/share/dynamic?s=nothing").response.status, 404);
 }
 
 TEST_F(ServerRoutesTest, AccountsRecordsAndReportsOutliveARestart) {
     Json me = registerPhone("13800000007", kDigest);
     ASSERT_EQ(post("/sport/report_runner_info", run(me["user_id"], -2, 1700000000, points(2)), me["xyy"])["code"], 0);
-    EXPECT_EQ(post("/sport/report_launch", {{"user_id", me["user_id"].dump()}, {"notify_type", "3"}, {"bd_channelid", "c1"}})["code"], 0);
-    EXPECT_EQ(post("/sport/report_running", {{"user_id", me["user_id"].dump()}, {"kind_id", "0"}}, me["xyy"])["code"], 0);
+    EXPECT_EQ(post("/sport/report_launch",
+                   {{"user_id", me["user_id"].dump()}, {"notify_type", "3"}, {"bd_channelid", "c1"}})["code"],
+              0);
+    EXPECT_EQ(post("/sport/report_running", {{"user_id", me["user_id"].dump()}, {"kind_id", "0"}}, me["xyy"])["code"],
+              0);
     restartServer();
     Json in = post("/sport/login", {{"phone", "13800000007"}, {"passwd", kDigest}});
     ASSERT_EQ(in["code"], 0);

@@ -9,8 +9,8 @@
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
 #include "platform/runtime/crypto.h"
-#include "platform/runtime/settings.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/runtime/settings.h"
 
 namespace appservertest {
 
@@ -45,9 +45,9 @@ protected:
     // one with its first answer).
     static bool paysOnce(const std::string& path, const Json& fields) {
         if (path == "/sport/draw_share_reward") return fields.value("operation", Json()) == Json("2");
-        for (const char* p : {"/sport/apply_draw_reward", "/sport/draw_new_reward", "/sport/draw_group_run_reward",
-                              "/invite/invite_friend_to_circle", "/circle/add_dynamic_topic",
-                              "/shuiyin/add_dynamic_shuiyin"})
+        for (const char* p :
+             {"/sport/apply_draw_reward", "/sport/draw_new_reward", "/sport/draw_group_run_reward",
+              "/invite/invite_friend_to_circle", "/circle/add_dynamic_topic", "/shuiyin/add_dynamic_shuiyin"})
             if (path == p) return true;
         return false;
     }
@@ -61,7 +61,8 @@ protected:
         EXPECT_EQ(post("/sport/send_phone_verify_code", {{"phone", phone}})["code"], 0);
         auto code = appServer().smsCode(phone);
         EXPECT_TRUE(code);
-        EXPECT_EQ(post("/sport/check_phone_verify_code", {{"phone", phone}, {"verify_code", code.value_or("")}})["code"], 0);
+        EXPECT_EQ(
+            post("/sport/check_phone_verify_code", {{"phone", phone}, {"verify_code", code.value_or("")}})["code"], 0);
         Json answer = post("/sport/register", {{"phone", phone}, {"passwd", digest}, {"nick", phone}});
         EXPECT_EQ(answer["code"], 0) << answer.dump();
         return answer;

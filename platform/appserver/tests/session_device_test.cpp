@@ -54,8 +54,9 @@ TEST_F(SessionDeviceTest, ASignOutEndsEveryOneOfTheUsersSessionsOnThatDeviceOnly
     for (const Json* s : {&made, &viaDeviceUser, &dropped, &onB}) ASSERT_TRUE(accepted(uid, (*s)["xyy"]));
 
     // The sign-out on A, sent with the session taken there last.
-    ASSERT_EQ(post("/sport/logout", {{"user_id", uid.dump()}, {"client_user_id", uid.dump()}},
-                   viaDeviceUser["xyy"])["code"], 0);
+    ASSERT_EQ(
+        post("/sport/logout", {{"user_id", uid.dump()}, {"client_user_id", uid.dump()}}, viaDeviceUser["xyy"])["code"],
+        0);
     EXPECT_FALSE(accepted(uid, viaDeviceUser["xyy"]));
     EXPECT_FALSE(accepted(uid, dropped["xyy"]));
     EXPECT_TRUE(accepted(uid, onB["xyy"]));
@@ -73,9 +74,11 @@ TEST_F(SessionDeviceTest, TheRegistrationsSessionEndsWithTheSignOutOfItsDevice) 
     Json deviceA = post("/sport/get_user_id_by_device", {{"device_id", "DEVICE-A"}});
     const std::string phone = "13800000103";
     ASSERT_EQ(post("/sport/send_phone_verify_code", {{"phone", phone}})["code"], 0);
-    ASSERT_EQ(post("/sport/check_phone_verify_code", {{"phone", phone}, {"verify_code", *appServer().smsCode(phone)}})["code"], 0);
-    Json made = post("/sport/register", {{"phone", phone}, {"passwd", kDigest}, {"device_id", "DEVICE-A"}},
-                     deviceA["xyy"]);
+    ASSERT_EQ(post("/sport/check_phone_verify_code",
+                   {{"phone", phone}, {"verify_code", *appServer().smsCode(phone)}})["code"],
+              0);
+    Json made =
+        post("/sport/register", {{"phone", phone}, {"passwd", kDigest}, {"device_id", "DEVICE-A"}}, deviceA["xyy"]);
     ASSERT_EQ(made["code"], 0);
     const Json uid = made["user_id"];
     Json later = login(phone);  // with no session at hand: a device of its own
@@ -90,8 +93,9 @@ TEST_F(SessionDeviceTest, ANewPasswordEndsEverySessionOfTheUser) {
     Json made = registerPhone("13800000104", kDigest);
     const Json uid = made["user_id"];
     Json other = login("13800000104");
-    ASSERT_EQ(post("/sport/change_passwd",
-                   {{"user_id", uid.dump()}, {"passwd", "92eb5ffee6ae2fec3ad71c777531578f"}}, made["xyy"])["code"], 0);
+    ASSERT_EQ(post("/sport/change_passwd", {{"user_id", uid.dump()}, {"passwd", "92eb5ffee6ae2fec3ad71c777531578f"}},
+                   made["xyy"])["code"],
+              0);
     EXPECT_FALSE(accepted(uid, made["xyy"]));
     EXPECT_FALSE(accepted(uid, other["xyy"]));
     EXPECT_EQ(login("13800000104")["code"], 1);  // the old password

@@ -23,7 +23,8 @@ TEST(AppSignatureTest, BaseStringsOfTheWireFormat) {
         // Upper case before lower case; the token and the free texts are left out.
         {"/x", {{"a", "1"}, {"Z", "2"}, {"xyy", "t"}, {"nick", "n"}, {"sign", "s"}}, "POST&%2Fx&Z%3D2%26a%3D1"},
         // A list's pairs sort under the list's key and keep their order.
-        {"/x", {{"idsA", "3"}, {"ids[]", "2"}, {"ids[]", "1"}, {"a", "0"}},
+        {"/x",
+         {{"idsA", "3"}, {"ids[]", "2"}, {"ids[]", "1"}, {"a", "0"}},
          "POST&%2Fx&a%3D0%26ids%5B%5D%3D2%26ids%5B%5D%3D1%26idsA%3D3"},
         // A value holding an escape is signed decoded, as the app signs it.
         {"/x", {{"q", "100%25"}}, "POST&%2Fx&q%3D100%25"},
@@ -43,7 +44,8 @@ TEST(AppSignatureTest, VerifiesTheKitsAndTheOlderLayersPaths) {
     EXPECT_FALSE(AppSignature::verify(secret, "/sport/logout", "127.0.0.1:4711", pairs, kit));
     EXPECT_FALSE(AppSignature::verify(secret, "/sport/login", "127.0.0.1:4711", pairs, ""));
     // Each of the four forms, and a target whose query holds "&".
-    for (const auto& [path, freeText] : {std::pair<std::string, bool>{":4711/sport/login", true}, {"/sport/login", false}}) {
+    for (const auto& [path, freeText] :
+         {std::pair<std::string, bool>{":4711/sport/login", true}, {"/sport/login", false}}) {
         const std::string form = AppSignature::sign(secret, AppSignature::baseString(path, pairs, freeText));
         EXPECT_TRUE(AppSignature::verify(secret, "/sport/login", "127.0.0.1:4711", pairs, form)) << path;
     }

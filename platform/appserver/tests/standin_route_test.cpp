@@ -12,12 +12,14 @@ namespace {
 class StandinRouteTest : public ServerTest {
 protected:
     platform::net::Result setup(const std::string& op, const Json& args, const std::string& secret) {
-        auto request = platform::net::Request::json(platform::net::Method::Post, serverUrl("/standin/setup/" + op), args);
+        auto request =
+            platform::net::Request::json(platform::net::Method::Post, serverUrl("/standin/setup/" + op), args);
         if (!secret.empty()) request.headers.set("X-Standin-Secret", secret);
         return platform::net::HttpClient::sendSynchronous(std::move(request));
     }
     std::string kept() {
-        return platform::files::read(platform::appserver::AppServer::standinSecretPath(appServer().dataDir())).value_or("");
+        return platform::files::read(platform::appserver::AppServer::standinSecretPath(appServer().dataDir()))
+            .value_or("");
     }
 };
 
@@ -36,10 +38,13 @@ TEST_F(StandinRouteTest, OnlyTheSecretOfTheDataFolderOpensIt) {
         auto refused = setup("add_wallet_deal", {{"user_id", user}, {"fen", 500}, {"type", 1}, {"title", "x"}}, given);
         EXPECT_EQ(refused.response.status, 403) << given;
     }
-    EXPECT_NE(post("/standin/setup/add_wallet_deal", {{"user_id", user}, {"fen", 500}, {"type", 1}, {"title", "x"}})["code"], 0);
+    EXPECT_NE(
+        post("/standin/setup/add_wallet_deal", {{"user_id", user}, {"fen", 500}, {"type", 1}, {"title", "x"}})["code"],
+        0);
     EXPECT_TRUE(appServer().rows("wallet_deals").empty());
 
-    auto paid = setup("add_wallet_deal", {{"user_id", user}, {"fen", 500}, {"type", 1}, {"title", "活动现金奖励"}}, secret);
+    auto paid =
+        setup("add_wallet_deal", {{"user_id", user}, {"fen", 500}, {"type", 1}, {"title", "活动现金奖励"}}, secret);
     ASSERT_EQ(paid.response.status, 200);
     EXPECT_EQ(platform::parseJson(paid.response.body)["code"], 0) << paid.response.body;
     EXPECT_EQ(appServer().rows("wallet_deals").size(), 1u);

@@ -11,14 +11,18 @@ using appservertest::kDigest;
 class StatsRoutesTest : public appservertest::ServerTest {
 protected:
     static std::int64_t nowSeconds() {
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     }
     void upload(const Json& who, std::int64_t local, int kind, double distance, double cost, std::int64_t time,
                 double caloric) {
         Json up = post("/sport/report_runner_info",
-                       {{"user_id", who["user_id"].dump()}, {"kind_id", std::to_string(kind)},
-                        {"distance", std::to_string(distance)}, {"cost_time", std::to_string(cost)},
-                        {"time", std::to_string(time)}, {"runner_id", std::to_string(local)},
+                       {{"user_id", who["user_id"].dump()},
+                        {"kind_id", std::to_string(kind)},
+                        {"distance", std::to_string(distance)},
+                        {"cost_time", std::to_string(cost)},
+                        {"time", std::to_string(time)},
+                        {"runner_id", std::to_string(local)},
                         {"caloric", std::to_string(caloric)}},
                        who["xyy"]);
         ASSERT_EQ(up["code"], 0) << up.dump();

@@ -103,8 +103,11 @@ TEST_F(SimpleUploaderTest, FailuresReachTheDelegateAfterTheCall) {
         {"no file", [] {}, "tok", true, UploadErrorNoFile, 0, "no file at the path"},
         {"no host", [] { platform::Settings::shared().set(kHostSetting, ""); }, "tok", false, UploadErrorNoHost, 0,
          "no upload host configured"},
-        {"refused", [this] { server().answerOnce("/", Answer::json({{"error", "expired token"}}, 401)); }, "tok", false,
-         401, 401, "expired token"},
+        {"refused",
+         [this] {
+             server().answerOnce("/", Answer::json({{"error", "expired token"}}, 401));
+         },
+         "tok", false, 401, 401, "expired token"},
         {"not json", [this] { server().answerOnce("/", Answer::text("<html>ok</html>", "text/html")); }, "tok", false,
          UploadErrorBadAnswer, 200, "the storage's answer is no JSON object"},
     };

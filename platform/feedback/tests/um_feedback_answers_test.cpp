@@ -112,7 +112,8 @@ TEST_F(FeedbackAnswersTest, RepliesOfAnotherShapeAreLeftOutAndTheRestIsKept) {
         {"an audio_length that is text", {{"reply_id", "9"}, {"audio", true}, {"audio_length", "3"}}},
         {"an audio_length beyond any note", {{"reply_id", "9"}, {"audio", true}, {"audio_length", 1e300}}},
         {"a created_at that is text", {{"reply_id", "9"}, {"created_at", "yesterday"}}},
-        {"a created_at at the end of time", {{"reply_id", "9"}, {"created_at", std::numeric_limits<std::int64_t>::max()}}},
+        {"a created_at at the end of time",
+         {{"reply_id", "9"}, {"created_at", std::numeric_limits<std::int64_t>::max()}}},
         {"a created_at before 1970", {{"reply_id", "9"}, {"created_at", std::numeric_limits<std::int64_t>::min()}}},
         {"an is_failed that is text", {{"reply_id", "9"}, {"is_failed", "yes"}}},
     };
@@ -124,7 +125,8 @@ TEST_F(FeedbackAnswersTest, RepliesOfAnotherShapeAreLeftOutAndTheRestIsKept) {
         expectReadable();
     }
     // With the bad reply served still, the user's text goes and joins the thread.
-    answerSend(Json({{"code", 0}, {"reply", {{"reply_id", "10"}, {"type", "user_reply"}, {"content", "Thanks"}}}}).dump());
+    answerSend(
+        Json({{"code", 0}, {"reply", {{"reply_id", "10"}, {"type", "user_reply"}, {"content", "Thanks"}}}}).dump());
     sendText("Thanks");
     EXPECT_FALSE(log_->lastPostFailed);
     EXPECT_EQ(ids(), (std::vector<std::string>{"7", "10"}));
@@ -198,7 +200,8 @@ TEST_F(FeedbackAnswersTest, AServiceClockOutsideAnyPlausibleTimeMovesNoAges) {
         {"a text", "now", created},
     };
     for (const auto& c : cases) {
-        answerThread(Json({{"code", 0}, {"now", c.now}, {"replies", Json::array({serviceReply("1", "Hi", created)})}}).dump());
+        answerThread(
+            Json({{"code", 0}, {"now", c.now}, {"replies", Json::array({serviceReply("1", "Hi", created)})}}).dump());
         ASSERT_NO_FATAL_FAILURE(fetch()) << c.what;
         ASSERT_EQ(ids(), std::vector<std::string>{"1"}) << c.what;
         EXPECT_NEAR(static_cast<double>(client_->topicAndReplies()[0]["created_at"].get<std::int64_t>()),
@@ -231,7 +234,8 @@ public:
             }
             default: {
                 Json o = Json::object();
-                for (int i = pick(3); i > 0; --i) o[std::string(1, static_cast<char>('a' + pick(3)))] = anyValue(depth + 1);
+                for (int i = pick(3); i > 0; --i)
+                    o[std::string(1, static_cast<char>('a' + pick(3)))] = anyValue(depth + 1);
                 return o;
             }
         }
@@ -250,7 +254,8 @@ public:
     Json reply() {
         if (pick(8) == 0) return anyValue();
         Json r = Json::object();
-        for (const char* key : {"reply_id", "type", "content", "pic_id", "audio", "audio_length", "created_at", "is_failed"})
+        for (const char* key :
+             {"reply_id", "type", "content", "pic_id", "audio", "audio_length", "created_at", "is_failed"})
             if (pick(3) != 0) r[key] = keyValue(key);
         return r;
     }

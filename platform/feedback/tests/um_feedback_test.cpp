@@ -18,7 +18,6 @@ namespace {
 
 namespace pa = platform::audio;
 
-
 // Records what the client answers.
 class FeedbackAnswers : public UMFeedbackDataDelegate {
 public:
@@ -66,7 +65,9 @@ protected:
         return platform::net::HttpClient::sendSynchronous(
             platform::net::Request::form(platform::net::Method::Get, serverUrl(path), params));
     }
-    void awaitPosts(int n) { EXPECT_TRUE(runUntilTrue([&] { return answers_->posts >= n; })) << n; }
+    void awaitPosts(int n) {
+        EXPECT_TRUE(runUntilTrue([&] { return answers_->posts >= n; })) << n;
+    }
     void fetch() {
         const int before = answers_->gets;
         client_->get();
@@ -255,7 +256,8 @@ TEST_F(FeedbackKitTest, RepliesThatCouldNotGoAreKeptAcrossARestartAndGoWhenSentA
 
     for (const auto& r : kept) client_->sendButtonPressed(r);
     awaitPosts(6);
-    EXPECT_EQ(std::vector<int>(answers_->postErrors.begin() + 3, answers_->postErrors.end()), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(std::vector<int>(answers_->postErrors.begin() + 3, answers_->postErrors.end()),
+              (std::vector<int>{0, 0, 0}));
     // Once gone, nothing is kept to go again after the next start.
     restart();
     fetch();

@@ -16,8 +16,8 @@ std::vector<Point> route(int segments) {
     pts.reserve(static_cast<size_t>(segments) + 1);
     for (int i = 0; i <= segments; ++i) {
         double t = static_cast<double>(i) / segments;
-        pts.push_back({540 + 420 * std::sin(t * 6.283 * 3) * std::cos(t * 2.1),
-                       300 + 1300 * t + 80 * std::sin(t * 40)});
+        pts.push_back(
+            {540 + 420 * std::sin(t * 6.283 * 3) * std::cos(t * 2.1), 300 + 1300 * t + 80 * std::sin(t * 40)});
     }
     return pts;
 }
@@ -37,8 +37,8 @@ void renderSharePicture(benchmark::State& state) {
     text.alignment = TextAlignment::Center;
     for (auto _ : state) {
         Context ctx({1080, 1920}, 1, true);
-        ctx.drawLinearGradient(Gradient::evenly({Color::hex(0x1c2b3a), Color::hex(0x0b1016)}), {0, 0}, {0, 1920},
-                               true, true);
+        ctx.drawLinearGradient(Gradient::evenly({Color::hex(0x1c2b3a), Color::hex(0x0b1016)}), {0, 0}, {0, 1920}, true,
+                               true);
         ctx.setLineWidth(8);
         ctx.setLineCap(LineCap::Round);
         ctx.setLineJoin(LineJoin::Round);

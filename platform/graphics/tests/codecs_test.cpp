@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "platform/graphics/image.h"
-#include "platform/testing/device_test.h"
 #include "pixels.h"
+#include "platform/graphics/image.h"
 #include "platform/testing/build_paths.h"
+#include "platform/testing/device_test.h"
 
 namespace platform::gfx {
 namespace {
@@ -20,12 +20,12 @@ std::shared_ptr<Image> samplePicture(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::uint8_t a = x < w / 4 ? 0 : (x < w / 2 ? 128 : 255);
-            img->setPixel(x, y, {static_cast<std::uint8_t>(x * 255 / (w - 1)), static_cast<std::uint8_t>(y * 255 / (h - 1)),
-                                 static_cast<std::uint8_t>((x + y) % 256), a});
+            img->setPixel(x, y,
+                          {static_cast<std::uint8_t>(x * 255 / (w - 1)), static_cast<std::uint8_t>(y * 255 / (h - 1)),
+                           static_cast<std::uint8_t>((x + y) % 256), a});
         }
     return img;
 }
-
 
 TEST_F(CodecsTest, PngRoundTripKeepsEveryPixelThroughAFile) {
     auto img = samplePicture(40, 24);
@@ -82,21 +82,31 @@ TEST_F(CodecsTest, JpegOfTransparentPixelsIsBlackThere) {
 std::vector<std::uint8_t> withOrientation(std::vector<std::uint8_t> jpeg, int orientation, bool littleEndian) {
     std::vector<std::uint8_t> tiff;
     auto u16 = [&](int v) {
-        if (littleEndian) { tiff.push_back(v & 0xff); tiff.push_back((v >> 8) & 0xff); }
-        else { tiff.push_back((v >> 8) & 0xff); tiff.push_back(v & 0xff); }
+        if (littleEndian) {
+            tiff.push_back(v & 0xff);
+            tiff.push_back((v >> 8) & 0xff);
+        } else {
+            tiff.push_back((v >> 8) & 0xff);
+            tiff.push_back(v & 0xff);
+        }
     };
     auto u32 = [&](std::uint32_t v) {
-        if (littleEndian) for (int i = 0; i < 4; ++i) tiff.push_back((v >> (8 * i)) & 0xff);
-        else for (int i = 3; i >= 0; --i) tiff.push_back((v >> (8 * i)) & 0xff);
+        if (littleEndian)
+            for (int i = 0; i < 4; ++i) tiff.push_back((v >> (8 * i)) & 0xff);
+        else
+            for (int i = 3; i >= 0; --i) tiff.push_back((v >> (8 * i)) & 0xff);
     };
     tiff.push_back(littleEndian ? 'I' : 'M');
     tiff.push_back(littleEndian ? 'I' : 'M');
     u16(42);
     u32(8);
-    u16(1);                    // one entry
-    u16(0x0112); u16(3); u32(1);  // orientation, SHORT, count 1
-    u16(orientation); u16(0);
-    u32(0);                    // no next IFD
+    u16(1);  // one entry
+    u16(0x0112);
+    u16(3);
+    u32(1);  // orientation, SHORT, count 1
+    u16(orientation);
+    u16(0);
+    u32(0);  // no next IFD
     std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     app1.insert(app1.end(), tiff.begin(), tiff.end());
     size_t len = app1.size() - 2;
@@ -123,11 +133,10 @@ TEST_F(CodecsTest, JpegExifOrientationTurnsPixelsUpright) {
         Point blue;   // a pixel of the stored right half
     };
     const Case cases[] = {
-        {1, true, 32, 16, {3, 3}, {28, 8}},
-        {3, false, 32, 16, {28, 12}, {3, 8}},   // 180 degrees
-        {6, true, 16, 32, {12, 3}, {8, 28}},    // 90 clockwise
-        {8, false, 16, 32, {3, 28}, {8, 3}},    // 90 counter-clockwise
-        {2, true, 32, 16, {28, 3}, {3, 8}},     // mirrored
+        {1, true, 32, 16, {3, 3}, {28, 8}},  {3, false, 32, 16, {28, 12}, {3, 8}},  // 180 degrees
+        {6, true, 16, 32, {12, 3}, {8, 28}},                                        // 90 clockwise
+        {8, false, 16, 32, {3, 28}, {8, 3}},                                        // 90 counter-clockwise
+        {2, true, 32, 16, {28, 3}, {3, 8}},                                         // mirrored
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orientation);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "pixels.h"
 #include "platform/graphics/context.h"
 #include "platform/testing/device_test.h"
-#include "pixels.h"
 
 namespace platform::gfx {
 namespace {
@@ -139,11 +139,11 @@ TEST_F(ContextTest, ClipToRoundedRectLeavesCornersClear) {
     ctx.setFillColor(Color::rgb(0, 0, 1));
     ctx.fillRect(Rect::make(0, 90, 5, 10));
     auto img = ctx.image();
-    EXPECT_EQ(img->pixelAt(2, 2), kClear);          // top-left corner, cut off
-    EXPECT_EQ(img->pixelAt(197, 2), kClear);        // top-right
+    EXPECT_EQ(img->pixelAt(2, 2), kClear);    // top-left corner, cut off
+    EXPECT_EQ(img->pixelAt(197, 2), kClear);  // top-right
     EXPECT_EQ(img->pixelAt(100, 100), kRed);
-    EXPECT_EQ(img->pixelAt(100, 1), kRed);          // edge middle
-    EXPECT_EQ(img->pixelAt(2, 197), kBlue);         // drawn after restore
+    EXPECT_EQ(img->pixelAt(100, 1), kRed);   // edge middle
+    EXPECT_EQ(img->pixelAt(2, 197), kBlue);  // drawn after restore
 }
 
 TEST_F(ContextTest, LinearGradientWithSeveralStopsAndExtension) {
@@ -230,7 +230,7 @@ TEST_F(ContextTest, MaskAlphaTransformsAndBlend) {
         ctx.restore();
         ctx.fillRect(Rect::make(0, 0, 2, 2), Color::rgb(0, 1, 0));  // transform restored
         auto img = ctx.image();
-        EXPECT_EQ(img->pixelAt(20, 15), kRed);   // the rotated square reaches up to y 12.9
+        EXPECT_EQ(img->pixelAt(20, 15), kRed);    // the rotated square reaches up to y 12.9
         EXPECT_EQ(img->pixelAt(14, 14), kClear);  // where the unrotated corner would be
         EXPECT_EQ(img->pixelAt(0, 0), kGreen);
         EXPECT_TRUE(ctx.transform().isIdentity());

@@ -52,7 +52,7 @@ TEST_F(FiltersTest, ToneCurvesPassThroughTheirPoints) {
     EXPECT_NEAR(lift.g[128], 153, 1);
     EXPECT_EQ(lift.g[255], 255);
     for (int i = 1; i < 256; ++i) ASSERT_GE(lift.b[i], lift.b[i - 1]) << i;  // monotone
-    auto both = lift.then(ToneCurve::fromPoints({{0, 1}, {1, 0}}));  // then inverted
+    auto both = lift.then(ToneCurve::fromPoints({{0, 1}, {1, 0}}));          // then inverted
     EXPECT_EQ(both.r[255], 0);
     EXPECT_EQ(both.r[0], 204);
 }
@@ -75,9 +75,7 @@ TEST_F(FiltersTest, LooksChangeThePhotoTheirOwnWay) {
         ASSERT_EQ(out->pixelWidth(), src->pixelWidth()) << look;
         ASSERT_EQ(out->pixelHeight(), src->pixelHeight()) << look;
         EXPECT_EQ(out->pixelAt(5, 5).a, 255) << look;
-        if (look > 0) {
-            EXPECT_NE(out->pngData(), src->pngData()) << lookName(look);
-        }
+        if (look > 0) { EXPECT_NE(out->pngData(), src->pngData()) << lookName(look); }
     }
     EXPECT_EQ(applyLook(*src, 0)->pngData(), src->pngData());
     EXPECT_EQ(applyLook(*src, 99)->pngData(), src->pngData());
@@ -94,11 +92,11 @@ TEST_F(FiltersTest, LooksChangeThePhotoTheirOwnWay) {
         Mean m = mean(*applyLook(*src, look));
         return (m.r - m.b) - (base.r - base.b);
     };
-    EXPECT_GT(warmth(14), 5);   // Valencia
-    EXPECT_GT(warmth(15), 0);   // Nashville
-    EXPECT_LT(warmth(3), -5);   // Hudson
-    EXPECT_LT(mean(*applyLook(*src, 8)).luma, base.luma - 10);   // Sutro
-    EXPECT_GT(mean(*applyLook(*src, 12)).luma, base.luma + 5);   // Walden
+    EXPECT_GT(warmth(14), 5);                                   // Valencia
+    EXPECT_GT(warmth(15), 0);                                   // Nashville
+    EXPECT_LT(warmth(3), -5);                                   // Hudson
+    EXPECT_LT(mean(*applyLook(*src, 8)).luma, base.luma - 10);  // Sutro
+    EXPECT_GT(mean(*applyLook(*src, 12)).luma, base.luma + 5);  // Walden
     EXPECT_STREQ(lookName(10), "Brannan");
 }
 

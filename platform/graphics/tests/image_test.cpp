@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "pixels.h"
 #include "platform/graphics/context.h"
 #include "platform/testing/device_test.h"
-#include "pixels.h"
 
 namespace platform::gfx {
 namespace {
@@ -62,9 +62,8 @@ TEST_F(ImageTest, OrientationsMoveTheCorner) {
         int redX, redY;  // where the stored top-left red pixel lands
     };
     const Case cases[] = {
-        {Orientation::Up, 4, 2, 0, 0},       {Orientation::Down, 4, 2, 3, 1},
-        {Orientation::Right, 2, 4, 1, 0},    {Orientation::Left, 2, 4, 0, 3},
-        {Orientation::UpMirrored, 4, 2, 3, 0}, {Orientation::LeftMirrored, 2, 4, 0, 0},
+        {Orientation::Up, 4, 2, 0, 0},   {Orientation::Down, 4, 2, 3, 1},       {Orientation::Right, 2, 4, 1, 0},
+        {Orientation::Left, 2, 4, 0, 3}, {Orientation::UpMirrored, 4, 2, 3, 0}, {Orientation::LeftMirrored, 2, 4, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.o));
@@ -86,7 +85,7 @@ TEST_F(ImageTest, StretchableCapsKeepTheirSize) {
     ctx.drawImage(*caps, Rect::make(0, 0, 60, 30));
     auto out = ctx.image();
     EXPECT_TRUE(near(out->pixelAt(1, 15), kRed, 4));
-    EXPECT_TRUE(near(out->pixelAt(5, 15), kBlue, 4));   // stretched middle, not a stretched cap
+    EXPECT_TRUE(near(out->pixelAt(5, 15), kBlue, 4));  // stretched middle, not a stretched cap
     EXPECT_TRUE(near(out->pixelAt(30, 1), kRed, 4));
     EXPECT_TRUE(near(out->pixelAt(30, 15), kBlue, 4));
     EXPECT_TRUE(near(out->pixelAt(58, 28), kRed, 4));

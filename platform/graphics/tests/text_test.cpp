@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "pixels.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/text.h"
 #include "platform/testing/device_test.h"
-#include "pixels.h"
 
 namespace platform::gfx {
 namespace {
@@ -62,9 +62,9 @@ TEST_F(TextTest, ChineseTextHasGlyphsAndInksItsMeasuredBox) {
     int inside = countDiffering(*img, kWhite, 20, 20, static_cast<int>((s.width + 10) * 2),
                                 static_cast<int>((s.height + 10) * 2));
     EXPECT_GT(inside, 400);
-    int outside = countDiffering(*img, kWhite, 0, 0, img->pixelWidth(), 16) +
-                  countDiffering(*img, kWhite, 0, static_cast<int>((s.height + 12) * 2), img->pixelWidth(),
-                                 img->pixelHeight());
+    int outside =
+        countDiffering(*img, kWhite, 0, 0, img->pixelWidth(), 16) +
+        countDiffering(*img, kWhite, 0, static_cast<int>((s.height + 12) * 2), img->pixelWidth(), img->pixelHeight());
     EXPECT_EQ(outside, 0);
     // A named platform font resolves to an installed face with the same coverage.
     AttributedText heiti("勋章", Font::named("Heiti SC", 16));
@@ -119,7 +119,8 @@ TEST_F(TextTest, TruncationAndLineLimitsStayInTheBox) {
 
 TEST_F(TextTest, RunsKeepTheirOwnColours) {
     AttributedText t;
-    t.append("红色", Font::systemFont(20), Color::rgb(1, 0, 0)).append("蓝色", Font::systemFont(20), Color::rgb(0, 0, 1));
+    t.append("红色", Font::systemFont(20), Color::rgb(1, 0, 0))
+        .append("蓝色", Font::systemFont(20), Color::rgb(0, 0, 1));
     EXPECT_EQ(t.string(), "红色蓝色");
     Size s = measure(t);
     Context ctx(s, 2);

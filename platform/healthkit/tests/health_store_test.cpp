@@ -121,7 +121,9 @@ TEST_F(HealthStoreTest, SamplesAreKeptOnlyForAllowedTypesAndValidValues) {
     };
     const Case cases[] = {
         {{ObjectType::DistanceCycling, 12500, 1700000000, 1700002400, ""}, true, HealthError::NoError},
-        {{ObjectType::DistanceWalkingRunning, 5000, 1700000000, 1700001800, ""}, false, HealthError::AuthorizationDenied},
+        {{ObjectType::DistanceWalkingRunning, 5000, 1700000000, 1700001800, ""},
+         false,
+         HealthError::AuthorizationDenied},
         {{ObjectType::DistanceCycling, -1, 1700000000, 1700000100, ""}, false, HealthError::InvalidArgument},
         {{ObjectType::DistanceCycling, 10, 1700000100, 1700000000, ""}, false, HealthError::InvalidArgument},
     };

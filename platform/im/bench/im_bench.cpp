@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -12,7 +13,6 @@
 #include <map>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/im/im_client.h"
 #include "platform/im/im_server.h"
@@ -65,7 +65,8 @@ void BM_TextDelivery(benchmark::State& state) {
         latencies.clear();
         times->at.clear();
         for (int i = 0; i < 1000; ++i) {
-            ImMessage m = a->makeMessage(bUser, {ImMessageBody::makeText("配速 5'30\" 🏃 #" + std::to_string(i))}, false);
+            ImMessage m =
+                a->makeMessage(bUser, {ImMessageBody::makeText("配速 5'30\" 🏃 #" + std::to_string(i))}, false);
             const auto sent = Clock::now();
             const std::string id = a->asyncSendMessage(m).messageId;
             platform::RunLoop::main().runUntil([&] { return times->at.count(id) > 0; }, 5);
@@ -238,7 +239,8 @@ std::filesystem::path longChatFile(int count) {
         " CASE i % 2 WHEN 1 THEN 'runner' ELSE 'me' END, '', 1600000000000 + i * 1000, 2, i % 2, 1, 1, 1, 0,"
         " '[{\"text\":\"今天跑了 ' || (i % 42) || ' 公里\",\"type\":1}]', '{}' FROM n;"
         "INSERT INTO conversations(chatter, type, unread, latest) VALUES ('runner', 0, 0, 1600000000000 + " +
-        std::to_string(count - 1) + " * 1000);"
+        std::to_string(count - 1) +
+        " * 1000);"
         "COMMIT;";
     sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);

@@ -40,8 +40,11 @@ std::string imRawAttribute(const std::string& text, const std::string& element, 
 }
 
 std::string imXmlUnescape(std::string text) {
-    for (const auto& [entity, c] : {std::pair<const char*, const char*>{"&amp;", "&"}, {"&apos;", "'"}, {"&quot;", "\""},
-                                    {"&lt;", "<"}, {"&gt;", ">"}}) {
+    for (const auto& [entity, c] : {std::pair<const char*, const char*>{"&amp;", "&"},
+                                    {"&apos;", "'"},
+                                    {"&quot;", "\""},
+                                    {"&lt;", "<"},
+                                    {"&gt;", ">"}}) {
         for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
             text.replace(at, std::strlen(entity), c);
     }
@@ -210,9 +213,9 @@ std::string ImRawPeer::received() const {
 std::string ImRawPeer::upload(const std::string& fileName, const std::string& bytes, const std::string& contentType) {
     const std::string id = newId();
     const std::string answer =
-        request("<iq type='get' id='" + id + "' to='upload." + domain_ + "'><request xmlns='urn:xmpp:http:upload:0' filename='" +
-                    imXmlEscape(fileName) + "' size='" + std::to_string(bytes.size()) + "' content-type='" +
-                    imXmlEscape(contentType) + "'/></iq>",
+        request("<iq type='get' id='" + id + "' to='upload." + domain_ +
+                    "'><request xmlns='urn:xmpp:http:upload:0' filename='" + imXmlEscape(fileName) + "' size='" +
+                    std::to_string(bytes.size()) + "' content-type='" + imXmlEscape(contentType) + "'/></iq>",
                 id);
     const std::string putUrl = imXmlUnescape(imRawAttribute(answer, "put", "url"));
     const std::string getUrl = imXmlUnescape(imRawAttribute(answer, "get", "url"));

@@ -22,8 +22,8 @@ public:
     // Connects to the shared test server and signs in as `user`; false with
     // `error` when the server refuses (or does not answer). `available`
     // sends the initial presence (offline messages then come in).
-    bool signIn(const std::string& user, const std::string& password, std::string& error,
-                bool available = true, const std::string& resource = "raw");
+    bool signIn(const std::string& user, const std::string& password, std::string& error, bool available = true,
+                const std::string& resource = "raw");
     const std::string& user() const { return user_; }
     std::string bareJid() const;
     // Writes raw text on the stream.

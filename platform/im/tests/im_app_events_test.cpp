@@ -70,10 +70,10 @@ protected:
         ImRawPeer same;
         std::string error;
         EXPECT_TRUE(same.signIn(user_, "im-pass", error, false, "check")) << error;
-        const std::string answer =
-            same.request("<iq type='get' id='dev'><query xmlns='jabber:iq:private'><device "
-                         "xmlns='urn:zelvo:im:device:1'/></query></iq>",
-                         "dev");
+        const std::string answer = same.request(
+            "<iq type='get' id='dev'><query xmlns='jabber:iq:private'><device "
+            "xmlns='urn:zelvo:im:device:1'/></query></iq>",
+            "dev");
         const auto open = answer.find("urn:zelvo:im:device:1'>");
         if (open == std::string::npos) return "";
         const auto start = open + std::string("urn:zelvo:im:device:1'>").size();
@@ -122,7 +122,8 @@ TEST_F(ImAppEventsTest, BecomingActiveTriesALostConnectionAtOnce) {
     signIn(600);
     ImServer& server = sharedImServer();
     server.kill();
-    ASSERT_TRUE(runUntil([&] { return !heard_->states.empty() && heard_->states.back() == ImConnectionState::Disconnected; }));
+    ASSERT_TRUE(
+        runUntil([&] { return !heard_->states.empty() && heard_->states.back() == ImConnectionState::Disconnected; }));
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
     client_->applicationWillResignActive();

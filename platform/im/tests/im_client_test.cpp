@@ -41,7 +41,9 @@ struct Heard : ImChatDelegate {
     void didFinishedReceiveOfflineMessages(const std::vector<ImMessage>& list) override {
         offlineBatches.push_back(list);
     }
-    void didReceiveBuddyRequest(const std::string& u, const std::string& m) override { buddyRequests.emplace_back(u, m); }
+    void didReceiveBuddyRequest(const std::string& u, const std::string& m) override {
+        buddyRequests.emplace_back(u, m);
+    }
     void didAcceptedByBuddy(const std::string& u) override { accepted.push_back(u); }
     void didConnectionStateChanged(ImConnectionState s) override { states.push_back(s); }
     void didAutoReconnectFinishedWithError(const std::optional<ImError>& e) override {
@@ -141,9 +143,7 @@ TEST_F(ImClientTest, DevicesSigningInAtOnceWhileAccountsAreMadeAreAllLetIn) {
         provisioning.emplace_back([&name] {
             try {
                 name = newImAccount();
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << e.what();
-            }
+            } catch (const std::exception& e) { ADD_FAILURE() << e.what(); }
         });
     int answered = 0;
     std::vector<std::string> refused;
@@ -167,7 +167,8 @@ TEST_F(ImClientTest, TextArrivesWithReceiptsAndIsStoredOnBothSides) {
     auto b = device();
     signIn(*a);
     signIn(*b);
-    ImMessage m = a->client->makeMessage(b->user, {ImMessageBody::makeText("你好，跑步吗？🏃‍♀️")}, false);
+    ImMessage m =
+        a->client->makeMessage(b->user, {ImMessageBody::makeText("你好，跑步吗？🏃‍♀️")}, false);
     m.ext = {{"notify", "run"}};
     ImMessage sent = a->client->asyncSendMessage(m);
     EXPECT_EQ(sent.deliveryState, ImDeliveryState::Delivering);
@@ -201,8 +202,9 @@ TEST_F(ImClientTest, AnOfflineReceiverGetsWhatWasSentMeanwhileAtSignIn) {
     signIn(*a);
     std::vector<std::string> ids;
     for (const char* text : {"first", "second"}) {
-        ids.push_back(a->client->asyncSendMessage(a->client->makeMessage(b->user, {ImMessageBody::makeText(text)}, false))
-                          .messageId);
+        ids.push_back(
+            a->client->asyncSendMessage(a->client->makeMessage(b->user, {ImMessageBody::makeText(text)}, false))
+                .messageId);
     }
     ASSERT_TRUE(runUntil([&] { return a->heard->sent.size() == 2; })) << "the server takes them for later";
     signIn(*b);
@@ -236,8 +238,7 @@ TEST_F(ImClientTest, MessagesAreFiledByArrivalOrTheServersStampNotTheSendersCloc
 
     // Kept for later: the server's stamp (its wall clock) of when it took the
     // message; the phone's clock is an hour ahead of it here.
-    const double wall =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     clock_->set(wall + 3600);
     ASSERT_FALSE(b->client->logoff(false));
     auto later = a->client->makeMessage(b->user, {ImMessageBody::makeText("later")}, false);
@@ -285,7 +286,9 @@ TEST_F(ImClientTest, AKilledServerLosesNothingAndDuplicatesNothing) {
     }
     RunLoop::main().runUntil([] { return false; }, 0.5);  // nothing more arrives
     EXPECT_EQ(b->heard->received.size(), 4u);
-    EXPECT_EQ(b->client->conversationForChatter(a->user, ImConversationType::Chat, false)->loadNumbersOfMessages(10, 0).size(),
+    EXPECT_EQ(b->client->conversationForChatter(a->user, ImConversationType::Chat, false)
+                  ->loadNumbersOfMessages(10, 0)
+                  .size(),
               4u);
 }
 
@@ -310,11 +313,12 @@ TEST_F(ImClientTest, AttachmentsTravelByUploadAndAreFetchedWithProgress) {
 
     std::vector<double> progress;
     std::optional<ImMessage> fetched;
-    b->client->asyncFetchAttachment(got, false, [&](double f) { progress.push_back(f); },
-                                    [&](ImMessage m, std::optional<ImError> e) {
-                                        EXPECT_FALSE(e);
-                                        fetched = m;
-                                    });
+    b->client->asyncFetchAttachment(
+        got, false, [&](double f) { progress.push_back(f); },
+        [&](ImMessage m, std::optional<ImError> e) {
+            EXPECT_FALSE(e);
+            fetched = m;
+        });
     ASSERT_TRUE(runUntil([&] { return fetched.has_value(); }));
     EXPECT_EQ(fetched->bodies[0].attachmentDownloadState, ImDownloadState::Successed);
     std::ifstream in(fetched->bodies[0].localPath, std::ios::binary);
@@ -336,10 +340,9 @@ TEST_F(ImClientTest, EveryBodyKindArrivesAsSent) {
     signIn(*b);
     const std::string voice = writeFile("note.amr", "#!AMR\n" + std::string(800, 'v'));
     const std::string video = writeFile("clip.mp4", std::string(2000, 'm'));
-    std::vector<ImMessageBody> kinds = {ImMessageBody::makeText("文字 😀"),
-                                        ImMessageBody::makeLocation(30.25, 120.5, "西湖"),
-                                        ImMessageBody::makeVoice(voice, "note.amr", 7),
-                                        ImMessageBody::makeVideo(video, "clip.mp4", 12)};
+    std::vector<ImMessageBody> kinds = {
+        ImMessageBody::makeText("文字 😀"), ImMessageBody::makeLocation(30.25, 120.5, "西湖"),
+        ImMessageBody::makeVoice(voice, "note.amr", 7), ImMessageBody::makeVideo(video, "clip.mp4", 12)};
     for (const auto& body : kinds) a->client->asyncSendMessage(a->client->makeMessage(b->user, {body}, false));
     ASSERT_TRUE(runUntil([&] { return b->heard->received.size() == kinds.size(); }));
     auto byKind = [&](ImBodyKind k) {
@@ -441,7 +444,8 @@ TEST_F(ImClientTest, AGroupIsMadeJoinedByInvitationAndUsed) {
     member->client->addDelegate(heard);
 
     std::optional<ImGroup> made;
-    owner->client->asyncCreateGroup("周末骑行", "西湖一圈", {member->user}, "来吧", {ImGroupStyle::PrivateOnlyOwnerInvite, 50},
+    owner->client->asyncCreateGroup("周末骑行", "西湖一圈", {member->user}, "来吧",
+                                    {ImGroupStyle::PrivateOnlyOwnerInvite, 50},
                                     [&](std::optional<ImGroup> g, std::optional<ImError> e) {
                                         ASSERT_FALSE(e) << e->description;
                                         made = g;
@@ -459,11 +463,13 @@ TEST_F(ImClientTest, AGroupIsMadeJoinedByInvitationAndUsed) {
 
     // The member sees the group's details too, and both talk in it.
     std::optional<ImGroup> seen;
-    member->client->asyncFetchGroupInfo(made->groupId, [&](std::optional<ImGroup> g, std::optional<ImError>) { seen = g; });
+    member->client->asyncFetchGroupInfo(made->groupId,
+                                        [&](std::optional<ImGroup> g, std::optional<ImError>) { seen = g; });
     ASSERT_TRUE(runUntil([&] { return seen.has_value(); }));
     EXPECT_EQ(seen->owner, owner->user);
     RunLoop::main().runUntil([] { return false; }, 0.3);  // the member's join reaches the room
-    owner->client->asyncSendMessage(owner->client->makeMessage(made->groupId, {ImMessageBody::makeText("集合!")}, true));
+    owner->client->asyncSendMessage(
+        owner->client->makeMessage(made->groupId, {ImMessageBody::makeText("集合!")}, true));
     ASSERT_TRUE(runUntil([&] { return !heard->received.empty(); }));
     const ImMessage& got = heard->received.front();
     EXPECT_TRUE(got.isGroup);
@@ -526,9 +532,8 @@ TEST_F(ImClientTest, APublicGroupIsFoundJoinedAndItsMembersKeptByTheOwner) {
         listed = true;
     });
     ASSERT_TRUE(runUntil([&] { return listed; }));
-    ASSERT_TRUE(std::any_of(found.begin(), found.end(), [&](const ImGroup& g) {
-        return g.groupId == made.groupId && g.groupSubject == "夜跑团";
-    }));
+    ASSERT_TRUE(std::any_of(found.begin(), found.end(),
+                            [&](const ImGroup& g) { return g.groupId == made.groupId && g.groupSubject == "夜跑团"; }));
     ImGroup joined = groupCall([&](auto cb) { runner->client->asyncJoinPublicGroup(made.groupId, cb); });
     EXPECT_EQ(joined.groupId, made.groupId);
     ASSERT_EQ(runner->client->groupList().size(), 1u);
@@ -543,7 +548,8 @@ TEST_F(ImClientTest, APublicGroupIsFoundJoinedAndItsMembersKeptByTheOwner) {
     EXPECT_TRUE(back.bans.empty());
     ImGroup added = groupCall([&](auto cb) { owner->client->asyncAddOccupants(made.groupId, {runner->user}, "", cb); });
     EXPECT_EQ(added.members, std::vector<std::string>{runner->user});
-    ImGroup removed = groupCall([&](auto cb) { owner->client->asyncRemoveOccupants(made.groupId, {runner->user}, cb); });
+    ImGroup removed =
+        groupCall([&](auto cb) { owner->client->asyncRemoveOccupants(made.groupId, {runner->user}, cb); });
     EXPECT_TRUE(removed.members.empty());
 
     // A member may not rename it.
@@ -597,13 +603,17 @@ TEST_F(ImClientTest, SeveralPeopleAreMadeMembersBannedAndLetBackInOneRequestEach
     });
     EXPECT_EQ(sorted(made.members), all) << "every invitee is a member";
 
-    ImGroup banned = groupCall([&](auto cb) { owner->client->asyncBlockOccupants(made.groupId, {ann->user, ben->user}, cb); });
+    ImGroup banned = groupCall([&](auto cb) {
+        owner->client->asyncBlockOccupants(made.groupId, {ann->user, ben->user}, cb);
+    });
     EXPECT_EQ(sorted(banned.bans), sorted({ann->user, ben->user}));
     EXPECT_EQ(banned.members, std::vector<std::string>{cat->user});
     EXPECT_TRUE(joinRefused(*ann, made.groupId));
     EXPECT_TRUE(joinRefused(*ben, made.groupId));
 
-    ImGroup back = groupCall([&](auto cb) { owner->client->asyncUnblockOccupants(made.groupId, {ann->user, ben->user}, cb); });
+    ImGroup back = groupCall([&](auto cb) {
+        owner->client->asyncUnblockOccupants(made.groupId, {ann->user, ben->user}, cb);
+    });
     EXPECT_TRUE(back.bans.empty());
     EXPECT_FALSE(joinRefused(*ann, made.groupId));
     EXPECT_FALSE(joinRefused(*ben, made.groupId));

@@ -22,8 +22,9 @@ class ImDelayStampTest : public ::testing::TestWithParam<StampCase> {};
 
 TEST_P(ImDelayStampTest, AStampStandsAtTheLastMillisecondItCovers) {
     xmpp_ctx_t* ctx = xmpp_ctx_new(nullptr, nullptr);
-    const std::string xml = std::string("<message from='a@h' to='b@h'><body>x</body><delay xmlns='urn:xmpp:delay' "
-                                        "from='h' stamp='") +
+    const std::string xml = std::string(
+                                "<message from='a@h' to='b@h'><body>x</body><delay xmlns='urn:xmpp:delay' "
+                                "from='h' stamp='") +
                             GetParam().stamp + "'/></message>";
     xmpp_stanza_t* stanza = xmpp_stanza_new_from_string(ctx, xml.c_str());
     ASSERT_NE(stanza, nullptr);
@@ -38,9 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StampCase{"2026-12-17T23:34:50.5Z", kSecond + 599},
                       StampCase{"2026-12-17T23:34:50.12Z", kSecond + 129},
                       StampCase{"2026-12-17T23:34:50.123Z", kSecond + 123},
-                      StampCase{"2026-12-17T23:34:50.123456Z", kSecond + 123},
-                      StampCase{"2026-12-17T23:34:50", 0}, StampCase{"2026-12-17T23:34:50+01:00", 0},
-                      StampCase{"2026-13-17T23:34:50Z", 0}, StampCase{"yesterday", 0}));
+                      StampCase{"2026-12-17T23:34:50.123456Z", kSecond + 123}, StampCase{"2026-12-17T23:34:50", 0},
+                      StampCase{"2026-12-17T23:34:50+01:00", 0}, StampCase{"2026-13-17T23:34:50Z", 0},
+                      StampCase{"yesterday", 0}));
 
 }  // namespace
 }  // namespace platform::im

@@ -21,8 +21,8 @@
 namespace platform::im {
 namespace {
 
-using platform::im::testing::imXmlEscape;
 using platform::im::testing::ImRawPeer;
+using platform::im::testing::imXmlEscape;
 using platform::im::testing::newImAccount;
 using platform::im::testing::sharedImServer;
 
@@ -30,9 +30,8 @@ struct Victim : ImChatDelegate {
     std::vector<ImMessage> received;
     void didReceiveMessage(const ImMessage& m) override { received.push_back(m); }
     bool has(const std::string& text) const {
-        return std::any_of(received.begin(), received.end(), [&](const ImMessage& m) {
-            return !m.bodies.empty() && m.bodies.front().text == text;
-        });
+        return std::any_of(received.begin(), received.end(),
+                           [&](const ImMessage& m) { return !m.bodies.empty() && m.bodies.front().text == text; });
     }
 };
 
@@ -104,9 +103,7 @@ protected:
     }
 
     std::string jid(const std::string& user) const { return user + "@" + sharedImServer().domain(); }
-    std::string room(const std::string& groupId) const {
-        return groupId + "@conference." + sharedImServer().domain();
-    }
+    std::string room(const std::string& groupId) const { return groupId + "@conference." + sharedImServer().domain(); }
 
     // One of our messages as a peer may write it: any id, any payload.
     static std::string message(const std::string& to, const std::string& id, const std::string& payload,
@@ -150,9 +147,15 @@ TEST_F(ImHostilePeerTest, PayloadFieldsOfAnotherKindCostOnlyThemselvesAndTheMess
     const std::string to = jid(victim->user);
     // Fields of every other kind than ours; each message still has a text body.
     const std::vector<std::pair<std::string, Json>> odd = {
-        {"encrypted", 5},         {"encrypted", "yes"},      {"encrypted", Json::array({true})},
-        {"encrypted", Json::object({{"a", 1}})}, {"encrypted", nullptr}, {"ts", "soon"},
-        {"ts", 1e300},            {"ext", Json::array({1})}, {"ext", "x"},
+        {"encrypted", 5},
+        {"encrypted", "yes"},
+        {"encrypted", Json::array({true})},
+        {"encrypted", Json::object({{"a", 1}})},
+        {"encrypted", nullptr},
+        {"ts", "soon"},
+        {"ts", 1e300},
+        {"ext", Json::array({1})},
+        {"ext", "x"},
     };
     for (std::size_t i = 0; i < odd.size(); ++i) {
         Json payload = platform::parseJson(textPayload("odd " + std::to_string(i)));
@@ -164,7 +167,8 @@ TEST_F(ImHostilePeerTest, PayloadFieldsOfAnotherKindCostOnlyThemselvesAndTheMess
     hostile->send(message(to, "types", R"({"bodies":[{"type":1e300},{"type":-1e300},{"type":"1"},{"type":1.5},
         {"type":1,"text":"typed"}]})"));
     hostile->send(message(to, "nobody", R"({"bodies":{"type":1,"text":"not a list"}})"));
-    for (int i = 0; i < 5; ++i) hostile->send(message(to, "after" + std::to_string(i), textPayload("after " + std::to_string(i))));
+    for (int i = 0; i < 5; ++i)
+        hostile->send(message(to, "after" + std::to_string(i), textPayload("after " + std::to_string(i))));
     ASSERT_TRUE(hostile->roundTrip());
 
     signIn(*victim);
@@ -227,7 +231,7 @@ TEST_F(ImHostilePeerTest, AttachmentsAreFetchedFromTheFileSharesExactOriginOnly)
     const std::string real = hostile->upload("x.jpg", "PICTURE");
     ASSERT_EQ(real.rfind("http://", 0), 0u) << real;
     const std::string cases[] = {
-        "http://user@" + real.substr(7),                                        // the share's own file, with user info
+        "http://user@" + real.substr(7),                                         // the share's own file, with user info
         "http://127.0.0.1:1@127.0.0.2:" + std::to_string(otherPort) + "/x.jpg",  // user info before the host
         "http://127.0.0.1:" + std::to_string(sameHostPort) + "/x.jpg",           // the IM host, another port
         "http://127.0.0.2:" + std::to_string(otherPort) + "/x.jpg",              // another host
@@ -334,12 +338,12 @@ TEST_F(ImHostilePeerTest, LeavingAGroupRemovesTheMembershipSoTheOthersNoLongerLi
     ASSERT_FALSE(group.groupId.empty());
     ASSERT_TRUE(runUntil([&] { return leaver->client->groupList().size() == 1; }));
     bool left = false;
-    leaver->client->asyncLeaveGroup(group.groupId, [&](std::optional<ImGroup>, ImGroupLeaveReason reason,
-                                                        std::optional<ImError> e) {
-        EXPECT_FALSE(e) << e->description;
-        EXPECT_EQ(reason, ImGroupLeaveReason::UserLeave);
-        left = true;
-    });
+    leaver->client->asyncLeaveGroup(group.groupId,
+                                    [&](std::optional<ImGroup>, ImGroupLeaveReason reason, std::optional<ImError> e) {
+                                        EXPECT_FALSE(e) << e->description;
+                                        EXPECT_EQ(reason, ImGroupLeaveReason::UserLeave);
+                                        left = true;
+                                    });
     ASSERT_TRUE(runUntil([&] { return left; }));
     EXPECT_TRUE(leaver->client->groupList().empty());
 
@@ -368,14 +372,13 @@ TEST_F(ImHostilePeerTest, LeavingAGroupRemovesTheMembershipSoTheOthersNoLongerLi
 TEST_F(ImHostilePeerTest, APeersNumbersAreKeptWithinTheirRanges) {
     auto victim = phone();
     auto hostile = peer();
-    const Json payload = {{"bodies", Json::array({
-                                         {{"type", 2}, {"url", "http://x/a.jpg"}, {"width", -4e21}, {"height", 1e300},
-                                          {"length", -5}},
-                                         {{"type", 5}, {"url", "http://x/a.amr"}, {"duration", 1e12}},
-                                         {{"type", 3}, {"url", "http://x/a.mp4"}, {"duration", -1e12},
-                                          {"length", 1e300}},
-                                         {{"type", 4}, {"lat", 1e10}, {"lng", -1e10}},
-                                     })}};
+    const Json payload = {
+        {"bodies", Json::array({
+                       {{"type", 2}, {"url", "http://x/a.jpg"}, {"width", -4e21}, {"height", 1e300}, {"length", -5}},
+                       {{"type", 5}, {"url", "http://x/a.amr"}, {"duration", 1e12}},
+                       {{"type", 3}, {"url", "http://x/a.mp4"}, {"duration", -1e12}, {"length", 1e300}},
+                       {{"type", 4}, {"lat", 1e10}, {"lng", -1e10}},
+                   })}};
     hostile->send(message(jid(victim->user), hostile->newId(), payload.dump()));
     ASSERT_TRUE(runUntil([&] { return victim->heard->received.size() == 1; }));
     const auto stored = victim->client->messageWithId(victim->heard->received.front().messageId);

@@ -73,8 +73,8 @@ private:
         return keys[pick(8)];
     }
     double edgeNumber() {
-        static const double edges[] = {1e300, -1e300, -4e21, 1e12, -1e12, 2147483648.0, -2147483649.0,
-                                       9.3e18, -9.3e18, 1.8e19, 0.5, -0.5, 1e-300, 0};
+        static const double edges[] = {1e300,  -1e300,  -4e21,  1e12, -1e12, 2147483648.0, -2147483649.0,
+                                       9.3e18, -9.3e18, 1.8e19, 0.5,  -0.5,  1e-300,       0};
         return edges[pick(static_cast<int>(std::size(edges)))];
     }
     std::mt19937 random_;

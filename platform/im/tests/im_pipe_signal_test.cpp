@@ -42,7 +42,8 @@ int sendToClosedPeer() {
 TEST(ImPipeSignalScopeTest, AWriteToAClosedPeerGivesEpipeAndLeavesNoSignalBehind) {
     // On a thread of its own whose mask is the default, as the callers' are,
     // with SIGPIPE's default action: a signal that got through ends the run.
-    struct sigaction byDefault {}, before {};
+    struct sigaction byDefault {
+    }, before{};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     ASSERT_EQ(::sigaction(SIGPIPE, &byDefault, &before), 0);

@@ -38,9 +38,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     bool adminWorks(const ImServer& server) {
-        return !provisionImAccount({server.host(), server.port(), server.domain(), server.adminUser(),
-                                    server.adminPassword()},
-                                   "someone", "im-pass");
+        return !provisionImAccount(
+            {server.host(), server.port(), server.domain(), server.adminUser(), server.adminPassword()}, "someone",
+            "im-pass");
     }
     std::filesystem::path dir;
 };

@@ -66,7 +66,8 @@ TEST_F(ImStoreTest, PagingBackFromTheOldestHeldLosesNoneOfASharedMillisecond) {
     std::vector<ImMessage> shown = store.messages("7", ImConversationType::Chat, 20, 0);
     ASSERT_EQ(shown.size(), 20u);
     while (true) {
-        const auto page = store.messages("7", ImConversationType::Chat, 20, shown.front().timestamp, shown.front().messageId);
+        const auto page =
+            store.messages("7", ImConversationType::Chat, 20, shown.front().timestamp, shown.front().messageId);
         if (page.empty()) break;
         EXPECT_LE(page.size(), 20u);
         shown.insert(shown.begin(), page.begin(), page.end());
@@ -123,9 +124,10 @@ TEST_F(ImStoreTest, MarkingAChatReadChangesOnlyItsUnreadIncomingMessages) {
         int changed;
         int unread;
     };
-    for (const Step& step : {Step{true, 4, 0}, Step{true, 0, 0}, Step{false, 5, 5}, Step{false, 0, 5},
-                             Step{true, 5, 0}}) {
-        EXPECT_EQ(store.markAllRead("7", ImConversationType::Chat, step.read), step.changed) << "marking " << (step.read ? "read" : "unread");
+    for (const Step& step :
+         {Step{true, 4, 0}, Step{true, 0, 0}, Step{false, 5, 5}, Step{false, 0, 5}, Step{true, 5, 0}}) {
+        EXPECT_EQ(store.markAllRead("7", ImConversationType::Chat, step.read), step.changed)
+            << "marking " << (step.read ? "read" : "unread");
         EXPECT_EQ(store.unreadCount("7", ImConversationType::Chat), step.unread);
         EXPECT_EQ(store.unreadCount("8", ImConversationType::Chat), 1) << "another chat is left alone";
     }
@@ -150,7 +152,11 @@ TEST_F(ImStoreTest, AReopenedStoreHasEverythingAndADamagedOneIsKeptAside) {
     again.close();
 
     const std::string junk = (deviceRoot_ / "junk.db").string();
-    { std::FILE* f = std::fopen(junk.c_str(), "wb"); std::fputs("not a database at all, just text", f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(junk.c_str(), "wb");
+        std::fputs("not a database at all, just text", f);
+        std::fclose(f);
+    }
     ImStore damaged;
     ASSERT_TRUE(damaged.open(junk, error)) << error;
     EXPECT_EQ(damaged.movedAside(), junk + ".damaged");
@@ -206,8 +212,10 @@ TEST_F(ImStoreTest, AUserAndAGroupOfTheSameNameAreTwoConversations) {
     ASSERT_TRUE(shared->open((deviceRoot_ / "u" / "im.db").string(), error)) << error;
     ImConversation chat(shared, "10002", ImConversationType::Chat);
     ImConversation group(shared, "10002", ImConversationType::GroupChat);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(shared->insert(storedMessage("c" + std::to_string(i), "10002", 100 + i, false)));
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(shared->insert(groupMessage("g" + std::to_string(i), "10002", 200 + i, false)));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(shared->insert(storedMessage("c" + std::to_string(i), "10002", 100 + i, false)));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(shared->insert(groupMessage("g" + std::to_string(i), "10002", 200 + i, false)));
     ASSERT_TRUE(group.insertMessage(groupMessage("g4", "10002", 300, true)));
     ASSERT_TRUE(shared->insert(storedMessage("c3", "10002", 100, false))) << "a chat message of the groups' time";
 

@@ -15,10 +15,10 @@ TEST_F(GeocoderTest, AnswersFromThePlaceTableOnMain) {
         const char* city;
         const char* district;
     } cases[] = {
-        {{22.5105, 113.9370}, "广东省", "深圳市", "南山区"},   // the sample run
-        {{30.2590, 120.1440}, "浙江省", "杭州市", "西湖区"},   // the sample ride
+        {{22.5105, 113.9370}, "广东省", "深圳市", "南山区"},  // the sample run
+        {{30.2590, 120.1440}, "浙江省", "杭州市", "西湖区"},  // the sample ride
         {{39.9219, 116.4436}, "北京市", "北京市", "朝阳区"},
-        {{40.2, 116.6}, "北京市", "北京市", "东城区"},         // outer Beijing: the city row
+        {{40.2, 116.6}, "北京市", "北京市", "东城区"},  // outer Beijing: the city row
         {{51.5080, -0.1281}, "England", "London", "Westminster"},
         {{37.78, -122.41}, "CA", "San Francisco", "SoMa"},
     };

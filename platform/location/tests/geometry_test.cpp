@@ -29,7 +29,8 @@ TEST(Distance, PublishedGeodesicsOnTheWgs84Ellipsoid) {
         {"Flinders Peak - Buninyong",
          {geometryDms(-37, 57, 3.72030), geometryDms(144, 25, 29.52440)},
          {geometryDms(-37, 39, 10.15610), geometryDms(143, 55, 35.38390)},
-         54972.271, 0.002},
+         54972.271,
+         0.002},
         {"JFK - LHR", {40.6, -73.8}, {51.6, -0.5}, 5551759.400, 0.002},
         {"one place", {22.5, 113.9}, {22.5, 113.9}, 0, 1e-9},
     };
@@ -106,7 +107,8 @@ TEST(Datum, RoundTripsAndOutOfChina) {
     for (Coordinate wgs : {Coordinate{22.5105, 113.9370}, Coordinate{30.259, 120.144}, Coordinate{45.75, 126.63}}) {
         EXPECT_LT(distanceBetween(gcj02ToWgs84(wgs84ToGcj02(wgs)), wgs), 0.01);
         EXPECT_LT(distanceBetween(bd09ToWgs84(wgs84ToBd09(wgs)), wgs), 0.01);
-        EXPECT_LT(distanceBetween(bd09ToGcj02(gcj02ToBd09(wgs)), wgs), 0.5);  // the formula's own inverse is approximate
+        EXPECT_LT(distanceBetween(bd09ToGcj02(gcj02ToBd09(wgs)), wgs),
+                  0.5);  // the formula's own inverse is approximate
         // The offsets are hundreds of metres, not noise.
         EXPECT_GT(distanceBetween(wgs84ToGcj02(wgs), wgs), 100);
         EXPECT_GT(distanceBetween(wgs84ToBd09(wgs), wgs84ToGcj02(wgs)), 500);

@@ -5,8 +5,8 @@
 #include "location_fixture.h"
 #include "platform/location/track_file.h"
 #include "platform/location/track_replay.h"
-#include "platform/runtime/json.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json.h"
 #include "platform/runtime/json_depth.h"
 
 namespace platform::location {
@@ -22,15 +22,17 @@ std::string gpx(const std::string& points) {
 }
 
 TEST_F(TrackFileTest, GpxAccuracyElevationAndTimes) {
-    const auto path = writeFile("a.gpx", gpx(
-        // accuracy in the extensions wins over hdop
-        "<trkpt lat=\"22.5\" lon=\"113.9\"><ele>12.5</ele><time>2026-03-14T07:00:00+08:00</time><hdop>3</hdop>"
-        "<extensions><x:accuracy>8.5</x:accuracy><x:speed>3.2</x:speed></extensions></trkpt>\n"
-        // hdop x 5
-        "<trkpt lat=\"22.5001\" lon=\"113.9\"><ele>13</ele><time>2026-03-13T23:00:01.500Z</time><hdop>1.2</hdop>"
-        "<vdop>2</vdop></trkpt>\n"
-        // neither: 5 m; no elevation: no altitude
-        "<trkpt lat=\"22.5002\" lon=\"113.9\"><time>2026-03-13T23:00:03Z</time></trkpt>\n"));
+    const auto path = writeFile(
+        "a.gpx",
+        gpx(
+            // accuracy in the extensions wins over hdop
+            "<trkpt lat=\"22.5\" lon=\"113.9\"><ele>12.5</ele><time>2026-03-14T07:00:00+08:00</time><hdop>3</hdop>"
+            "<extensions><x:accuracy>8.5</x:accuracy><x:speed>3.2</x:speed></extensions></trkpt>\n"
+            // hdop x 5
+            "<trkpt lat=\"22.5001\" lon=\"113.9\"><ele>13</ele><time>2026-03-13T23:00:01.500Z</time><hdop>1.2</hdop>"
+            "<vdop>2</vdop></trkpt>\n"
+            // neither: 5 m; no elevation: no altitude
+            "<trkpt lat=\"22.5002\" lon=\"113.9\"><time>2026-03-13T23:00:03Z</time></trkpt>\n"));
     std::string error;
     auto t = readTrackFile(path, &error);
     ASSERT_TRUE(t) << error;
@@ -94,16 +96,20 @@ TEST_F(TrackFileTest, MalformedFilesGiveClearErrors) {
          "backwards"},
         {"before 1970", gpx("<trkpt lat=\"22.5\" lon=\"113.9\"><time>1969-12-31T23:59:59Z</time></trkpt>"),
          "before 1970 or after 9999"},
-        {"nested in a point", gpx("<trkpt lat=\"22.5\" lon=\"113.9\">" + [] {
-             std::string deep;
-             for (int i = 0; i < 100000; ++i) deep += "<x:e>";
-             return deep;
-         }()), "nest more than 8 deep inside a track point"},
+        {"nested in a point",
+         gpx("<trkpt lat=\"22.5\" lon=\"113.9\">" +
+             [] {
+                 std::string deep;
+                 for (int i = 0; i < 100000; ++i) deep += "<x:e>";
+                 return deep;
+             }()),
+         "nest more than 8 deep inside a track point"},
         {"csv header", "t,lat,lon\n1,2,3\n", "header"},
         {"csv far future", "time,latitude,longitude,altitude,accuracy,speed\n1e17,22.5,113.9,1,1,1\n",
          "line 2: time \"1e17\" is before 1970 or after 9999"},
         {"csv before 1970", "time,latitude,longitude,altitude,accuracy,speed\n-1,22.5,113.9,1,1,1\n", "before 1970"},
-        {"csv fields", "time,latitude,longitude,altitude,accuracy,speed\n1773442800,22.5,113.9\n", "line 2: expected 6"},
+        {"csv fields", "time,latitude,longitude,altitude,accuracy,speed\n1773442800,22.5,113.9\n",
+         "line 2: expected 6"},
         {"csv extra", "time,latitude,longitude,altitude,accuracy,speed\n1,22.5,113.9,1,1,1,1\n", "more"},
         {"csv number", "time,latitude,longitude,altitude,accuracy,speed\n1,22.5x,113.9,1,1,1\n", "line 2"},
         {"csv accuracy", "time,latitude,longitude,altitude,accuracy,speed\n1,22.5,113.9,1,-3,1\n", "accuracy"},
@@ -138,17 +144,13 @@ TEST_F(TrackFileTest, WrittenFilesReadBackTheSameFixes) {
         auto back = readTrackFile(path, &error);
         ASSERT_TRUE(back) << error;
         ASSERT_EQ(back->fixes.size(), t.fixes.size());
-        if (!csv) {
-            EXPECT_EQ(back->name, t.name);
-        }
+        if (!csv) { EXPECT_EQ(back->name, t.name); }
         for (size_t i = 0; i < t.fixes.size(); ++i) {
             EXPECT_LT(back->fixes[i].distanceFrom(t.fixes[i]), 0.02);
             EXPECT_NEAR(back->fixes[i].timestamp, t.fixes[i].timestamp, 1e-3);
             EXPECT_DOUBLE_EQ(back->fixes[i].horizontalAccuracy, t.fixes[i].horizontalAccuracy);
             EXPECT_NEAR(back->fixes[i].altitude, t.fixes[i].altitude, 0.05);
-            if (t.fixes[i].speed >= 0) {
-                EXPECT_NEAR(back->fixes[i].speed, t.fixes[i].speed, 0.01);
-            }
+            if (t.fixes[i].speed >= 0) { EXPECT_NEAR(back->fixes[i].speed, t.fixes[i].speed, 0.01); }
         }
     }
 }
@@ -160,8 +162,9 @@ TEST_F(TrackFileTest, DeepNestingOutsidePointsParsesInOnePass) {
         open += "<x:wrap>";
         close += "</x:wrap>";
     }
-    std::string text = gpx("<trkpt lat=\"22.5\" lon=\"113.9\"><time>2026-03-13T23:00:00Z</time>"
-                           "<extensions><x:a><x:b><x:accuracy>7</x:accuracy></x:b></x:a></extensions></trkpt>");
+    std::string text =
+        gpx("<trkpt lat=\"22.5\" lon=\"113.9\"><time>2026-03-13T23:00:00Z</time>"
+            "<extensions><x:a><x:b><x:accuracy>7</x:accuracy></x:b></x:a></extensions></trkpt>");
     text.insert(text.find("<trk>"), open);
     text.insert(text.find("</gpx>"), close);
     std::string error;

@@ -72,14 +72,14 @@ struct RouteWalker {
 };
 
 struct Profile {
-    double cruise;          // m/s
-    double swing;           // slow pace variation, m/s
-    double pauseAt;         // metres along the route
+    double cruise;   // m/s
+    double swing;    // slow pace variation, m/s
+    double pauseAt;  // metres along the route
     double pauseSeconds;
-    double noiseSd;         // metres, stationary sd of the correlated error
-    double outlierRate;     // per fix
-    double missRate;        // per second, fixes the GPS did not deliver
-    double startTime;       // seconds since 1970
+    double noiseSd;      // metres, stationary sd of the correlated error
+    double outlierRate;  // per fix
+    double missRate;     // per second, fixes the GPS did not deliver
+    double startTime;    // seconds since 1970
     double altBase, altHill, hillAt, hillWidth;
 };
 
@@ -92,7 +92,7 @@ Track sample(const std::string& name, const std::vector<Coordinate>& route, cons
     Track t;
     t.name = name;
     double s = 0, time = 0;
-    double ex = 0, ey = 0;  // correlated error, metres
+    double ex = 0, ey = 0;   // correlated error, metres
     const double a = 0.995;  // phone fixes are smoothed: the error drifts slowly
     const double w = p.noiseSd * std::sqrt(1 - a * a);
     bool paused = false;

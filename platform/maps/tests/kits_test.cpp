@@ -3,12 +3,12 @@
 
 #include "map_test_support.h"
 #include "platform/location/datum.h"
-#include "platform/runtime/crypto.h"
 #include "platform/location/track_replay.h"
 #include "platform/maps/amap_map.h"
 #include "platform/maps/amap_search.h"
 #include "platform/maps/baidu_map.h"
 #include "platform/maps/google_map.h"
+#include "platform/runtime/crypto.h"
 
 namespace platform::maps {
 namespace {
@@ -61,8 +61,8 @@ TEST_F(KitsTest, BaiduSceneGraphReadsBackViewsAndOrder) {
     EXPECT_EQ(pin->reuseIdentifier, "my_av");
     EXPECT_EQ(pin->centerOffset, (Point{0, -8.5}));
 
-    auto shade = std::make_shared<BaiduPolygon>(
-        std::vector<Coordinate>{{-90, -180}, {-90, 180}, {90, 180}, {90, -180}});
+    auto shade =
+        std::make_shared<BaiduPolygon>(std::vector<Coordinate>{{-90, -180}, {-90, 180}, {90, 180}, {90, -180}});
     auto first = std::make_shared<BaiduPolyline>(std::vector<Coordinate>{{22.52, 113.94}, {22.53, 113.95}});
     auto second = std::make_shared<BaiduPolyline>(std::vector<Coordinate>{{22.53, 113.95}, {22.54, 113.95}});
     map.addOverlay(first);
@@ -128,7 +128,8 @@ TEST_F(KitsTest, GoogleCameraForBoundsWithInsetsAndZOrder) {
     map->moveCamera(GoogleCameraUpdate::fitBounds(b, insets));
     EXPECT_FALSE(map->lastMoveAnimated());
     const auto s = map->scene();
-    const Point sw = toScreen(b.southWest, s.center, s.zoom, s.size), ne = toScreen(b.northEast, s.center, s.zoom, s.size);
+    const Point sw = toScreen(b.southWest, s.center, s.zoom, s.size),
+                ne = toScreen(b.northEast, s.center, s.zoom, s.size);
     const Rect inner = Rect::make(0, 0, 320, 568).insetBy(insets);
     EXPECT_NEAR(sw.x, inner.minX(), 0.01);  // the wide bounds touch the left and right insets
     EXPECT_NEAR(ne.x, inner.maxX(), 0.01);
@@ -148,7 +149,7 @@ TEST_F(KitsTest, GoogleCameraForBoundsWithInsetsAndZOrder) {
     auto order = map->scene().order;
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0].kind, MapScene::Shape::Polygon);  // z 90 under z 92
-    EXPECT_EQ(map->scene().markers.size(), 1u);            // markers above every shape
+    EXPECT_EQ(map->scene().markers.size(), 1u);          // markers above every shape
     EXPECT_EQ(marker->map(), map);
     marker->setMap(nullptr);
     EXPECT_EQ(map->overlays().size(), 2u);
@@ -242,7 +243,8 @@ TEST_F(KitsTest, BaiduCoordinateTextsAreThoseOfPrintf) {
     // texts of chosen values can be read; inside, of converted ones.
     auto texts = [](const Coordinate& c) {
         const auto encoded = baiduConvertFrom(c, BaiduCoordType::Gps);
-        return std::make_pair(crypto::base64Decode(encoded.x).value_or("?"), crypto::base64Decode(encoded.y).value_or("?"));
+        return std::make_pair(crypto::base64Decode(encoded.x).value_or("?"),
+                              crypto::base64Decode(encoded.y).value_or("?"));
     };
     auto printed = [](double v) {
         char buf[64];
@@ -250,8 +252,13 @@ TEST_F(KitsTest, BaiduCoordinateTextsAreThoseOfPrintf) {
         return std::string(buf);
     };
     const std::vector<Coordinate> edges = {
-        {0.0000000000005, -179.9999999999995}, {-0.0000000000015, 0.0000000000025}, {-0.5, 179.9999999999999},
-        {-0.0, -60.0}, {1e-300, -1e-300}, {89.999999999999, -0.0000000000004999}, {12.3456789012345, -100.0},
+        {0.0000000000005, -179.9999999999995},
+        {-0.0000000000015, 0.0000000000025},
+        {-0.5, 179.9999999999999},
+        {-0.0, -60.0},
+        {1e-300, -1e-300},
+        {89.999999999999, -0.0000000000004999},
+        {12.3456789012345, -100.0},
     };
     for (const auto& c : edges) {
         const auto [x, y] = texts(c);

@@ -3,16 +3,16 @@
 #include <filesystem>
 
 #include "map_test_support.h"
+#include "platform/location/location_manager.h"
 #include "platform/maps/baidu_map.h"
 #include "platform/maps/google_map.h"
 #include "platform/maps/map_host_view.h"
 #include "platform/maps/system_map.h"
-#include "platform/location/location_manager.h"
 #include "platform/render/render.h"
+#include "platform/testing/build_paths.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui_test_driver.h"
-#include "platform/testing/build_paths.h"
 
 namespace platform::maps {
 namespace {
@@ -37,7 +37,9 @@ public:
         v->lineWidth = 1;
         return v;
     }
-    void didSelectAnnotationView(BaiduMapView&, AnnotationView& v) override { events.push_back("select " + v.annotation->title); }
+    void didSelectAnnotationView(BaiduMapView&, AnnotationView& v) override {
+        events.push_back("select " + v.annotation->title);
+    }
     void didDeselectAnnotationView(BaiduMapView&, AnnotationView& v) override {
         events.push_back("deselect " + v.annotation->title);
     }
@@ -209,7 +211,9 @@ public:
     std::vector<std::string> selected;
     void didUpdateUserLocation(SystemMapView&, const location::Location& l) override { fixes.push_back(l); }
     void didFailToLocateUserWithError(SystemMapView&, const SystemMapError& e) override { errors.push_back(e); }
-    void didSelectAnnotationView(SystemMapView&, AnnotationView& v) override { selected.push_back(v.annotation->title); }
+    void didSelectAnnotationView(SystemMapView&, AnnotationView& v) override {
+        selected.push_back(v.annotation->title);
+    }
 };
 
 TEST_F(MapHostTest, SystemMapShowsTheUserAndAPlaceInAScreen) {

@@ -190,17 +190,18 @@ TEST_F(RenderTest, OneLineWithPerSegmentColoursAndGradientSpans) {
     amap.setCenterCoordinate(pts[2]);
     amap.setZoomLevel(15);
 
-    auto google = GoogleMapView::mapWithFrame(Rect::make(0, 0, 300, 300),
-                                              GoogleCameraPosition::cameraWithLatitude(pts[2].latitude, pts[2].longitude, 15));
+    auto google = GoogleMapView::mapWithFrame(
+        Rect::make(0, 0, 300, 300), GoogleCameraPosition::cameraWithLatitude(pts[2].latitude, pts[2].longitude, 15));
     GooglePath path;
     for (const auto& p : pts) path.addCoordinate(p);
     auto line = GooglePolyline::polylineWithPath(path);
     line->strokeWidth = 8;
-    for (const auto& c : seg) line->spans.push_back(GoogleStyleSpan::spanWithStyle(GoogleStrokeStyle::gradientFromColor(c, c)));
+    for (const auto& c : seg)
+        line->spans.push_back(GoogleStyleSpan::spanWithStyle(GoogleStrokeStyle::gradientFromColor(c, c)));
     line->setMap(google);
 
-    for (const auto& [name, img, scene] :
-         {std::tuple{"amap", amap.snapshot(2), amap.scene()}, std::tuple{"google", google->snapshot(2), google->scene()}}) {
+    for (const auto& [name, img, scene] : {std::tuple{"amap", amap.snapshot(2), amap.scene()},
+                                           std::tuple{"google", google->snapshot(2), google->scene()}}) {
         keep(*img, std::string(name) + "-segments.png");
         for (size_t i = 0; i < seg.size(); ++i) {
             const Coordinate mid{(pts[i].latitude + pts[i + 1].latitude) / 2,
@@ -230,10 +231,10 @@ TEST_F(RenderTest, SampleRideDrawsOverAProjectionCorrectBackground) {
     line->strokeColor = Color::rgb255(61, 205, 128);
     line->strokeWidth = 4;
     line->setMap(google);
-    google->moveCamera(GoogleCameraUpdate::fitBounds(
-        GoogleCoordinateBounds(CoordinateBounds::of(path.coordinates()).southWest,
-                               CoordinateBounds::of(path.coordinates()).northEast),
-        {48, 32, 96, 32}));
+    google->moveCamera(
+        GoogleCameraUpdate::fitBounds(GoogleCoordinateBounds(CoordinateBounds::of(path.coordinates()).southWest,
+                                                             CoordinateBounds::of(path.coordinates()).northEast),
+                                      {48, 32, 96, 32}));
     auto img = google->snapshot(2);
     keep(*img, "google-ride.png");
     const auto s = google->scene();

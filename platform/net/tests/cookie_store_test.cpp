@@ -16,10 +16,14 @@ TEST(CookieMatching, DomainAndPathRules) {
         bool match;
     };
     const DomainCase domains[] = {
-        {"web.zelvo.com", "web.zelvo.com", true},     {"web.zelvo.com", "a.web.zelvo.com", false},
-        {".zelvo.com", "zelvo.com", true},            {".zelvo.com", "web.zelvo.com", true},
-        {".zelvo.com", "a.b.zelvo.com", true},        {".zelvo.com", "evilzelvo.com", false},
-        {"ZELVO.com", "zelvo.COM", true},             {".zelvo.com", "zelvo.com.cn", false},
+        {"web.zelvo.com", "web.zelvo.com", true},
+        {"web.zelvo.com", "a.web.zelvo.com", false},
+        {".zelvo.com", "zelvo.com", true},
+        {".zelvo.com", "web.zelvo.com", true},
+        {".zelvo.com", "a.b.zelvo.com", true},
+        {".zelvo.com", "evilzelvo.com", false},
+        {"ZELVO.com", "zelvo.COM", true},
+        {".zelvo.com", "zelvo.com.cn", false},
         {"", "zelvo.com", false},
     };
     for (const auto& c : domains) {
@@ -31,7 +35,7 @@ TEST(CookieMatching, DomainAndPathRules) {
         bool match;
     };
     const PathCase paths[] = {
-        {"/", "/anything", true}, {"/circle", "/circle", true},   {"/circle", "/circle/7", true},
+        {"/", "/anything", true},       {"/circle", "/circle", true},    {"/circle", "/circle/7", true},
         {"/circle", "/circles", false}, {"/circle/", "/circle/7", true}, {"/circle", "/", false},
     };
     for (const auto& c : paths) {
@@ -142,8 +146,7 @@ TEST_F(CookieStoreTest, SetCookieAnswersAreStoredAndSentBack) {
     ASSERT_TRUE(sendAndWait(login).ok());
     ASSERT_EQ(store().allCookies().size(), 2u);
 
-    EXPECT_EQ(sentCookies(url("/web/page")),
-              (std::map<std::string, std::string>{{"sid", "s1"}, {"lang", "zh"}}));
+    EXPECT_EQ(sentCookies(url("/web/page")), (std::map<std::string, std::string>{{"sid", "s1"}, {"lang", "zh"}}));
 
     // A later answer expiring the cookie removes it.
     server().answer("/logout", Answer::json({{"code", 0}}).withCookie("sid=; Path=/; Max-Age=0"));

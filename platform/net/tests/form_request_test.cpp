@@ -4,8 +4,8 @@
 #include "platform/net/form_request.h"
 #include "platform/net/url.h"
 #include "platform/runtime/files.h"
-#include "platform/runtime/run_loop.h"
 #include "platform/runtime/json_depth.h"
+#include "platform/runtime/run_loop.h"
 
 namespace platform::net::testing {
 namespace {

@@ -5,9 +5,9 @@
 #include "net_test_support.h"
 #include "platform/net/url_cache.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
-#include "platform/runtime/json_depth.h"
 
 namespace platform::net::testing {
 namespace {
@@ -18,7 +18,7 @@ class HttpClientTest : public NetTest {};
 
 TEST_F(HttpClientTest, FormPostBodyIsSortedUtf8AndPercentEncoded) {
     Json params = {{"nick", "跑步者"}, {"b", "x y"}, {"a", "1&2=3"}, {"pace", 1.5},
-                   {"count", 3},      {"on", true}, {"z+", "+/?"}, {"Z", "upper"}};
+                   {"count", 3},       {"on", true}, {"z+", "+/?"},  {"Z", "upper"}};
     Result r = sendAndWait(Request::form(Method::Post, url("/sport/login"), params));
     ASSERT_TRUE(r.ok()) << r.error.description;
 
@@ -86,8 +86,8 @@ TEST_F(HttpClientTest, MultipartCarriesTextFieldsAndFileBytesIntact) {
 }
 
 TEST_F(HttpClientTest, MultipartFromBytesAndWithAMissingFile) {
-    Request fromBytes = Request::multipartPost(url("/upload"), {{"k", "v"}},
-                                               FilePart::fromBytes("file", "logs.zip", std::string("PK\x03\x04\0\0", 6)));
+    Request fromBytes = Request::multipartPost(
+        url("/upload"), {{"k", "v"}}, FilePart::fromBytes("file", "logs.zip", std::string("PK\x03\x04\0\0", 6)));
     ASSERT_TRUE(sendAndWait(fromBytes).ok());
     auto got = server().lastRequest();
     ASSERT_TRUE(got && got->part("file"));
@@ -198,8 +198,8 @@ TEST_F(HttpClientTest, RedirectsAreFollowedUnlessTheHandlerStopsThem) {
     server().clearRequests();
     std::optional<Result> stopped;
     std::string offered;
-    auto task = HttpClient::shared().send(Request::form(Method::Post, url("/from")),
-                                          [&](const Result& r) { stopped = r; });
+    auto task =
+        HttpClient::shared().send(Request::form(Method::Post, url("/from")), [&](const Result& r) { stopped = r; });
     task->setRedirectHandler([&](const Request& next, const Response& redirect) -> std::optional<Request> {
         offered = next.url;
         EXPECT_EQ(redirect.status, 302);
@@ -257,9 +257,9 @@ TEST_F(HttpClientTest, CredentialsAndBodiesNeverFollowToAnotherOrigin) {
         int status;
         bool sameOrigin;
         Method method;
-        bool followed;       // the target was asked
-        bool credentials;    // Authorization and Cookie arrived there
-        bool body;           // the form body arrived there
+        bool followed;     // the target was asked
+        bool credentials;  // Authorization and Cookie arrived there
+        bool body;         // the form body arrived there
     };
     const std::vector<Case> cases = {
         {"302 after a POST to another port", 302, false, Method::Post, true, false, false},

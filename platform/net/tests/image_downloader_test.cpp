@@ -40,7 +40,8 @@ TEST_F(ImageDownloaderTest, ConcurrentCallersShareOneTransfer) {
 
     // Later callers are served from the cache at once, also by a new downloader.
     bool served = false;
-    downloader_->download(url("/a.png"), [&](const ImageDownloader::Outcome& o) { served = o.fromCache && o.bytes == png_; });
+    downloader_->download(url("/a.png"),
+                          [&](const ImageDownloader::Outcome& o) { served = o.fromCache && o.bytes == png_; });
     EXPECT_TRUE(served);
     ImageDownloader again(makeCache());
     served = false;

@@ -65,7 +65,7 @@ TEST_F(UrlCacheTest, EvictsLeastRecentlyUsedPastCapacity) {
     for (const char* k : {"a", "b", "c"}) ASSERT_TRUE(cache.store(k, entry(kb)));
     EXPECT_LE(cache.currentMemoryUsage(), 2600u);
     EXPECT_LE(cache.currentDiskUsage(), 3500u);
-    ASSERT_TRUE(cache.cachedResponse("a"));  // from disk; now the most recent
+    ASSERT_TRUE(cache.cachedResponse("a"));    // from disk; now the most recent
     ASSERT_TRUE(cache.store("d", entry(kb)));  // pushes out "b", the least recent
     EXPECT_FALSE(cache.cachedResponse("b"));
     EXPECT_TRUE(cache.cachedResponse("a"));

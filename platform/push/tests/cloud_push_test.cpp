@@ -54,13 +54,19 @@ TEST_F(CloudPushTest, FailedAndHeldAnswers) {
     push().failNextBind("network");
     std::atomic<int> calls{0};
     std::string error;
-    push().bindChannel([&](const Json&, const std::string& e) { error = e; ++calls; });
+    push().bindChannel([&](const Json&, const std::string& e) {
+        error = e;
+        ++calls;
+    });
     ASSERT_TRUE(runUntil([&] { return calls.load() == 1; }));
     EXPECT_EQ(error, "network");
     EXPECT_EQ(push().channelId(), "");
 
     // A tag needs a channel.
-    push().setTag("Mytag", [&](const Json&, const std::string& e) { error = e; ++calls; });
+    push().setTag("Mytag", [&](const Json&, const std::string& e) {
+        error = e;
+        ++calls;
+    });
     ASSERT_TRUE(runUntil([&] { return calls.load() == 2; }));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(push().tags().empty());

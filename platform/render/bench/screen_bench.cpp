@@ -57,7 +57,8 @@ public:
         c->textLabel()->font = Font::systemFont(rowHeight_ * 0.42);
         c->detailTextLabel()->font = Font::systemFont(rowHeight_ * 0.3);
         c->textLabel()->setText("跑友 " + std::to_string(ip.row + 1) + " 完成了晨跑");
-        c->detailTextLabel()->setText(std::to_string(3 + ip.row % 9) + ".6 公里 · 配速 5'2" + std::to_string(ip.row % 10));
+        c->detailTextLabel()->setText(std::to_string(3 + ip.row % 9) + ".6 公里 · 配速 5'2" +
+                                      std::to_string(ip.row % 10));
         return c;
     }
 
@@ -140,7 +141,8 @@ void scrollTenThousandRows(benchmark::State& state) {
     }
     // Only what fits on screen is ever built: 568 / 60 rows plus the partly shown ones.
     if (w.screen->cellsMade > 12 || mostVisible > 11) state.SkipWithError("cells were built beyond the visible rows");
-    state.counters["frame_time"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_time"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["frames"] = double(frames) / double(state.iterations());
     state.counters["cells_built"] = double(w.screen->cellsMade);
     state.counters["cell_requests"] = double(table.cellRequests()) / double(state.iterations());

@@ -5,6 +5,7 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/ui_test_driver.h"
-#include "platform/testing/build_paths.h"
 
 namespace platform::render {
 namespace {
@@ -80,7 +80,8 @@ public:
         c->detailTextLabel()->setText(ip.row == 0 ? "女" : ip.row == 1 ? "165 cm" : ip.row == 2 ? "52 kg" : "");
         c->detailTextLabel()->textColor = Color::white(0.55);
         c->detailTextLabel()->textAlignment = TextAlignment::Right;
-        c->accessoryType = ip.row == 3 ? TableViewCellAccessory::Checkmark : TableViewCellAccessory::DisclosureIndicator;
+        c->accessoryType =
+            ip.row == 3 ? TableViewCellAccessory::Checkmark : TableViewCellAccessory::DisclosureIndicator;
         return c;
     }
 };
@@ -101,7 +102,7 @@ TEST_F(ChromeTest, FormScreenWithAlertAndSheetDrawnOverIt) {
     auto img = renderWindow(ui.window(), 1);
     EXPECT_TRUE(chromeNear(img->pixelAt(300, 30), Color::rgb255(247, 247, 247)));  // bar background
     EXPECT_TRUE(chromeNear(img->pixelAt(300, 10), Color::rgb255(247, 247, 247)));  // under the status bar
-    EXPECT_LT(img->pixelAt(160, 63).r, 235);  // its hairline
+    EXPECT_LT(img->pixelAt(160, 63).r, 235);                                       // its hairline
     // The separator under the first row, from the inset to the edge.
     EXPECT_TRUE(chromeNear(img->pixelAt(200, 296 + 43), Color::rgb255(200, 199, 204), 20));
     EXPECT_TRUE(chromeNear(img->pixelAt(5, 296 + 43), Color::white()));
@@ -165,9 +166,7 @@ public:
         search->delegate = self;
         search->searchResultsDataSource = self;
     }
-    int numberOfRows(TableView& t, int) override {
-        return int(&t == table.get() ? all.size() : found.size());
-    }
+    int numberOfRows(TableView& t, int) override { return int(&t == table.get() ? all.size() : found.size()); }
     std::shared_ptr<TableViewCell> cellForRow(TableView& t, const IndexPath& ip) override {
         auto c = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "city");
         c->textLabel()->setText(&t == table.get() ? all[ip.row] : found[ip.row]);
@@ -216,7 +215,7 @@ TEST_F(ChromeTest, SearchBarAndResultsDrawn) {
     ASSERT_TRUE(writeScreenPng(ui.window(), kShots / "search_results.png"));
     auto img = renderWindow(ui.window(), 1);
     EXPECT_TRUE(chromeNear(img->pixelAt(2, 70), Color::rgb255(201, 201, 206)));  // the bar's grey
-    EXPECT_TRUE(chromeNear(img->pixelAt(150, 86), Color::white()));               // its field
+    EXPECT_TRUE(chromeNear(img->pixelAt(150, 86), Color::white()));              // its field
 }
 
 TEST_F(ChromeTest, TabBarWithBadgeUnderANavigationStack) {

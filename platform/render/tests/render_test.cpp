@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/window.h"
-#include "platform/testing/build_paths.h"
 
 namespace platform::render {
 namespace {
@@ -165,9 +165,7 @@ TEST_F(RenderTest, ViewTreeMatchesTheReferencePicture) {
     ASSERT_EQ(img->pixelHeight(), 240);
     auto out = deviceRoot_ / "view_tree.png";
     ASSERT_TRUE(img->writePng(out));
-    if (std::getenv("ZELVO_UPDATE_REFERENCE")) {
-        ASSERT_TRUE(img->writePng(kData / "view_tree.png"));
-    }
+    if (std::getenv("ZELVO_UPDATE_REFERENCE")) { ASSERT_TRUE(img->writePng(kData / "view_tree.png")); }
     auto reference = Image::fromFile(kData / "view_tree.png", 1);
     ASSERT_TRUE(reference) << "missing reference picture";
     ASSERT_EQ(reference->pixelWidth(), 320);
@@ -182,11 +180,11 @@ TEST_F(RenderTest, ViewPropertiesShowInThePixels) {
     Tree t = makeTree();
     auto img = renderView(*t.root, 2);
     const Pixel white{255, 255, 255, 255}, green{28, 192, 25, 255};
-    EXPECT_TRUE(near(img->pixelAt(21, 21), white));             // card's rounded corner stays clear
-    EXPECT_TRUE(near(img->pixelAt(150, 95), green));            // card body
-    EXPECT_TRUE(near(img->pixelAt(21, 70), {10, 60, 10, 255}));  // border at the left edge
-    EXPECT_TRUE(near(img->pixelAt(60, 120), {0, 0, 255, 255}));  // overflow inside the card
-    EXPECT_TRUE(near(img->pixelAt(60, 150), white));             // ... clipped below it
+    EXPECT_TRUE(near(img->pixelAt(21, 21), white));                   // card's rounded corner stays clear
+    EXPECT_TRUE(near(img->pixelAt(150, 95), green));                  // card body
+    EXPECT_TRUE(near(img->pixelAt(21, 70), {10, 60, 10, 255}));       // border at the left edge
+    EXPECT_TRUE(near(img->pixelAt(60, 120), {0, 0, 255, 255}));       // overflow inside the card
+    EXPECT_TRUE(near(img->pixelAt(60, 150), white));                  // ... clipped below it
     EXPECT_TRUE(near(img->pixelAt(210, 182), {255, 128, 128, 255}));  // half alpha red on white
     EXPECT_TRUE(near(img->pixelAt(145, 170), {0, 204, 0, 255}));      // draw hook's circle
     EXPECT_EQ(t.dot->draws, 1);
@@ -196,7 +194,7 @@ TEST_F(RenderTest, ViewPropertiesShowInThePixels) {
     EXPECT_TRUE(near(img->pixelAt(317, 225), {0, 150, 255, 255}, 12));
     // The ring's stroke ends half way: from its right point down round to its left.
     EXPECT_TRUE(near(img->pixelAt(310, 72), {255, 0, 0, 255}, 40));  // bottom
-    EXPECT_TRUE(near(img->pixelAt(310, 57), white));                // top, not drawn
+    EXPECT_TRUE(near(img->pixelAt(310, 57), white));                 // top, not drawn
     // Text leaves glyph pixels inside the label.
     int ink = 0;
     for (int y = 36; y < 76; ++y)
@@ -313,7 +311,8 @@ TEST_F(RenderTest, MaskLayerAndShadowAndStretchedButtonImage) {
     // A button's background image stretches by its caps.
     auto cap = std::make_shared<Image>(9, 9, 1, true);
     for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 9; ++x) cap->setPixel(x, y, (x < 3 || x > 5) ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 0, 255});
+        for (int x = 0; x < 9; ++x)
+            cap->setPixel(x, y, (x < 3 || x > 5) ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 0, 255});
     auto button = ui::make<ui::Button>(Rect::make(0, 0, 60, 20));
     button->setBackgroundImage(cap->resizable({0, 3, 0, 3}));
     auto b = renderView(*button, 1);

@@ -53,11 +53,12 @@ TEST_F(ApplicationTest, LifeCycleCallsTheDelegateAndPostsInThePlatformOrder) {
     EXPECT_EQ(app.state(), ApplicationState::Active);
     app.receiveMemoryWarning();
     app.terminate();
-    EXPECT_EQ(rec.names(), (std::vector<std::string>{
-                               kApplicationDidFinishLaunchingNotification, kApplicationDidBecomeActiveNotification,
-                               kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
-                               kApplicationWillEnterForegroundNotification, kApplicationDidBecomeActiveNotification,
-                               kApplicationDidReceiveMemoryWarningNotification, kApplicationWillTerminateNotification}));
+    EXPECT_EQ(rec.names(),
+              (std::vector<std::string>{
+                  kApplicationDidFinishLaunchingNotification, kApplicationDidBecomeActiveNotification,
+                  kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
+                  kApplicationWillEnterForegroundNotification, kApplicationDidBecomeActiveNotification,
+                  kApplicationDidReceiveMemoryWarningNotification, kApplicationWillTerminateNotification}));
     EXPECT_EQ(delegate_->calls, (std::vector<std::string>{"launch {\"k\":1}", "active", "resign", "background",
                                                           "foreground", "active", "terminate"}));
 }
@@ -75,17 +76,20 @@ TEST_F(ApplicationTest, UrlsOpenOnlyWhereSomethingAnswersAndAreRecorded) {
     struct Case {
         const char* url;
         bool opens;
-    } before[] = {{"https://example.com/a", true}, {"prefs:root=LOCATION_SERVICES", true},
-                  {"itms-apps://itunes.apple.com/app/id1", true}, {"mqq://", false},
-                  {"mqqapi://forward/url?x=1", false}, {"no scheme", false}};
+    } before[] = {{"https://example.com/a", true},
+                  {"prefs:root=LOCATION_SERVICES", true},
+                  {"itms-apps://itunes.apple.com/app/id1", true},
+                  {"mqq://", false},
+                  {"mqqapi://forward/url?x=1", false},
+                  {"no scheme", false}};
     for (const auto& c : before) EXPECT_EQ(app.openURL(c.url), c.opens) << c.url;
     app.installApp("mqq");
     app.installApp("mqqapi");
     EXPECT_TRUE(app.canOpenURL("MQQ://"));
     EXPECT_TRUE(app.openURL("mqqapi://forward/url?x=1"));
-    EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"https://example.com/a", "prefs:root=LOCATION_SERVICES",
-                                                          "itms-apps://itunes.apple.com/app/id1",
-                                                          "mqqapi://forward/url?x=1"}));
+    EXPECT_EQ(app.openedURLs(),
+              (std::vector<std::string>{"https://example.com/a", "prefs:root=LOCATION_SERVICES",
+                                        "itms-apps://itunes.apple.com/app/id1", "mqqapi://forward/url?x=1"}));
     app.uninstallApp("mqq");
     EXPECT_FALSE(app.canOpenURL("mqq://"));
     EXPECT_TRUE(app.deliverOpenURL("wx123://pay", "com.tencent.xin"));

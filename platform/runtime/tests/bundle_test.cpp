@@ -165,9 +165,10 @@ TEST(PropertyList, ReadsAHandWrittenLayout) {
 }
 
 TEST(PropertyList, MalformedDocumentsAreRefused) {
-    for (const char* bad : {"<plist><dict><key>a</key></dict></plist>", "<plist><dict><string>x</string></dict></plist>",
-                            "<plist><integer>1x</integer></plist>", "<plist><array><true/></plist>",
-                            "<plist><string>a &bogus; b</string></plist>", "<plist><foo/></plist>", ""}) {
+    for (const char* bad :
+         {"<plist><dict><key>a</key></dict></plist>", "<plist><dict><string>x</string></dict></plist>",
+          "<plist><integer>1x</integer></plist>", "<plist><array><true/></plist>",
+          "<plist><string>a &bogus; b</string></plist>", "<plist><foo/></plist>", ""}) {
         std::string error;
         EXPECT_FALSE(parsePropertyList(bad, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;

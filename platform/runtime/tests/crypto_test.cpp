@@ -55,8 +55,8 @@ TEST(Crypto, HmacSha1OverPartsIsTheHmacOfTheWhole) {
 TEST(Crypto, Base64RoundTripAndRejectsJunk) {
     struct Case {
         std::string plain, coded;
-    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
-                 {std::string("\0\xff\xfe", 3), "AP/+"}};
+    } cases[] = {{"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+                 {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xff\xfe", 3), "AP/+"}};
     for (const auto& c : cases) {
         EXPECT_EQ(base64Encode(c.plain), c.coded);
         EXPECT_EQ(base64Decode(c.coded), c.plain);

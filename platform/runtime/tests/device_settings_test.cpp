@@ -64,8 +64,9 @@ TEST_F(SettingsTest, DeviceFileThenCommandLineOverride) {
     auto& s = Settings::shared();
     std::string file = deviceRoot_.string() + "/" + Settings::kFileName;
     ASSERT_TRUE(s.loadBuiltIns(deviceRoot_.string() + "/builtins.json") == false);  // missing: refused
-    ASSERT_TRUE(files::write(deviceRoot_.string() + "/builtins.json",
-                             R"({"// about": "x", "sample.host": "a.example", "port": 80, "debug": false, "ratio": 0.5})"));
+    ASSERT_TRUE(
+        files::write(deviceRoot_.string() + "/builtins.json",
+                     R"({"// about": "x", "sample.host": "a.example", "port": 80, "debug": false, "ratio": 0.5})"));
     ASSERT_TRUE(s.loadBuiltIns(deviceRoot_.string() + "/builtins.json"));
     ASSERT_TRUE(files::write(file, R"({"sample.host": "127.0.0.1", "port": 8080})"));
     ASSERT_TRUE(s.applyAssignment("port=9090"));

@@ -71,8 +71,11 @@ TEST_F(NotificationCenterTest, DeliversSynchronouslyByNameAndSender) {
     int owner = 0, other = 0;
     int senderA = 0, senderB = 0;
     std::vector<std::string> got;
-    nc.addObserver(&owner, "X", [&](const Notification& n) { got.push_back("any:" + (n.userInfo.is_object() ? n.userInfo.value("k", "") : std::string())); });
-    nc.addObserver(&other, "X", [&](const Notification&) { got.push_back("fromA"); }, &senderA);
+    nc.addObserver(&owner, "X", [&](const Notification& n) {
+        got.push_back("any:" + (n.userInfo.is_object() ? n.userInfo.value("k", "") : std::string()));
+    });
+    nc.addObserver(
+        &other, "X", [&](const Notification&) { got.push_back("fromA"); }, &senderA);
     nc.post("X", {}, Json{{"k", "v"}}, &senderB);
     EXPECT_EQ(got, (std::vector<std::string>{"any:v"}));
     nc.post("X", {}, nullptr, &senderA);

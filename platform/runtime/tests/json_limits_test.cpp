@@ -23,12 +23,18 @@ TEST(JsonLimits, TextsOfTooManyValuesOrTooDeepAreRefusedAndTheirStringsCountForN
     } cases[] = {
         {"just under the values' limit", zeros(kMaxJsonNodes - 10), true},
         {"over the values' limit", zeros(kMaxJsonNodes + 1), false},
-        {"a million members", "{" + [] {
-             std::string members;
-             for (std::size_t i = 0; i < kMaxJsonNodes; ++i) members += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
-             return members;
-         }() + "}", false},
-        {"commas and brackets inside a string", "[\"" + std::string(3 * kMaxJsonNodes, ',') + std::string(1000, '[') + "\"]", true},
+        {"a million members",
+         "{" +
+             [] {
+                 std::string members;
+                 for (std::size_t i = 0; i < kMaxJsonNodes; ++i)
+                     members += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+                 return members;
+             }() +
+             "}",
+         false},
+        {"commas and brackets inside a string",
+         "[\"" + std::string(3 * kMaxJsonNodes, ',') + std::string(1000, '[') + "\"]", true},
         {"nested to the depth limit", std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'), true},
         {"nested deeper", std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'), false},
     };

@@ -26,9 +26,10 @@ TEST(LocaleIdentifiers, ParseTheUsualForms) {
         const char* id;
         Locale want;
     } cases[] = {
-        {"zh-Hans-CN", {"zh", "Hans", "CN"}}, {"zh_CN", {"zh", "", "CN"}}, {"en-US", {"en", "", "US"}},
-        {"en", {"en", "", ""}},               {"zh-hant_tw", {"zh", "Hant", "TW"}},
-        {"en_GB.UTF-8", {"en", "", "GB"}},    {"es-419", {"es", "", "419"}},
+        {"zh-Hans-CN", {"zh", "Hans", "CN"}}, {"zh_CN", {"zh", "", "CN"}},
+        {"en-US", {"en", "", "US"}},          {"en", {"en", "", ""}},
+        {"zh-hant_tw", {"zh", "Hant", "TW"}}, {"en_GB.UTF-8", {"en", "", "GB"}},
+        {"es-419", {"es", "", "419"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Locale::fromIdentifier(c.id), c.want) << c.id;
     EXPECT_EQ((Locale{"zh", "Hans", "CN"}).languageTag(), "zh-Hans-CN");

@@ -70,10 +70,10 @@ TEST(ObjectModelTest, DeclaredPropertiesKeepOrderKindsAndMapping) {
     EXPECT_EQ(cls.name(), "OmRecord");
     EXPECT_TRUE(cls.isModel());
     std::vector<std::pair<std::string, PropertyKind>> expected = {
-        {"title", PropertyKind::Text},     {"note", PropertyKind::Text},   {"count", PropertyKind::Int},
-        {"small", PropertyKind::Int},      {"distance", PropertyKind::Double},
-        {"ratio", PropertyKind::Double},   {"isUp", PropertyKind::Bool},   {"when", PropertyKind::Date},
-        {"runnerID", PropertyKind::Json},  {"track", PropertyKind::Model}, {"laps", PropertyKind::ModelList},
+        {"title", PropertyKind::Text},  {"note", PropertyKind::Text},       {"count", PropertyKind::Int},
+        {"small", PropertyKind::Int},   {"distance", PropertyKind::Double}, {"ratio", PropertyKind::Double},
+        {"isUp", PropertyKind::Bool},   {"when", PropertyKind::Date},       {"runnerID", PropertyKind::Json},
+        {"track", PropertyKind::Model}, {"laps", PropertyKind::ModelList},
     };
     ASSERT_EQ(cls.properties().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -227,8 +227,8 @@ TEST(ObjectModelTest, ValuesKeptAsSetReadAsNumbersAndTexts) {
 }
 
 TEST(ObjectModelTest, BuiltinClassesAreNotModels) {
-    for (const ClassInfo* c : {&ClassInfo::text(), &ClassInfo::number(), &ClassInfo::dictionary(),
-                               &ClassInfo::array(), &ClassInfo::date()}) {
+    for (const ClassInfo* c : {&ClassInfo::text(), &ClassInfo::number(), &ClassInfo::dictionary(), &ClassInfo::array(),
+                               &ClassInfo::date()}) {
         EXPECT_FALSE(c->isModel()) << c->name();
         EXPECT_EQ(c->create(), nullptr);
         EXPECT_TRUE(c->properties().empty());

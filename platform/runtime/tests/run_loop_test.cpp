@@ -65,8 +65,10 @@ TEST_F(RunLoopTest, PauseWithDistantFutureAndResumeFiresAtOnce) {
 
 TEST_F(RunLoopTest, DefaultModeTimerMissesTicksWhileTrackingCommonDoesNot) {
     int defaultTicks = 0, commonTicks = 0;
-    Timer::scheduled(1.0, true, [&](Timer&) { ++defaultTicks; }, RunLoopMode::Default);
-    Timer::scheduled(1.0, true, [&](Timer&) { ++commonTicks; }, RunLoopMode::Common);
+    Timer::scheduled(
+        1.0, true, [&](Timer&) { ++defaultTicks; }, RunLoopMode::Default);
+    Timer::scheduled(
+        1.0, true, [&](Timer&) { ++commonTicks; }, RunLoopMode::Common);
     RunLoop::main().setCurrentMode(RunLoopMode::Tracking);
     advance(5);
     EXPECT_EQ(defaultTicks, 0);

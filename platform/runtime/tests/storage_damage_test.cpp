@@ -16,9 +16,9 @@
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/secure_store.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/file_access.h"
-#include "platform/testing/build_paths.h"
 
 namespace platform {
 namespace storage_damage_test {
@@ -40,7 +40,7 @@ std::string defaultsFileWith(const std::string& entries) {
 
 TEST_F(StorageDamageTest, AValueOfTheWrongKindReadsAsAbsentAndTheRestIsKept) {
     const char* cases[] = {
-        R"("w":{"type":"double","value":null})",        // a non-finite number as JSON writes it
+        R"("w":{"type":"double","value":null})",  // a non-finite number as JSON writes it
         R"("w":{"type":"date","value":"tomorrow"})",
         R"("w":{"type":"integer","value":1.5})",
         R"("w":{"type":"integer","value":"12"})",
@@ -121,7 +121,8 @@ TEST_F(StorageDamageTest, ADeeplyNestedDefaultsValueIsDroppedNotACrash) {
     EXPECT_EQ(files::read(defaultsFile() + ".damaged"), text);
     // Just inside the limit still reads.
     std::string fits = std::string(200, '[') + std::string(200, ']');
-    ASSERT_TRUE(files::writeAtomic(defaultsFile(), defaultsFileWith(R"("deep":{"type":"array","value":)" + fits + "}")));
+    ASSERT_TRUE(
+        files::writeAtomic(defaultsFile(), defaultsFileWith(R"("deep":{"type":"array","value":)" + fits + "}")));
     EXPECT_TRUE(UserDefaults::open(defaultsFile())->arrayForKey("deep"));
 }
 
@@ -298,7 +299,8 @@ TEST_F(StorageDamageTest, AStoreOpenedForReadingOnlyChangesNothingOnDisk) {
         std::string all;
         for (const auto& root : {deviceRoot_, keyStore.path()})
             for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-                all += e.path().string() + "=" + (e.is_regular_file() ? files::read(e.path().string()).value_or("?") : "/") + ";";
+                all += e.path().string() + "=" +
+                       (e.is_regular_file() ? files::read(e.path().string()).value_or("?") : "/") + ";";
         return all;
     };
     const std::string before = snapshot();
@@ -329,9 +331,9 @@ TEST_F(StorageDamageTest, TheAppsFilesAndFoldersArePrivate) {
     EXPECT_EQ(modeOf(documentsPath() + "w.txt"), 0600u);
     EXPECT_EQ(modeOf(documentsPath() + "Log/a.log"), 0600u);
     EXPECT_EQ(modeOf(documentsPath() + "Log"), 0700u);
-    for (const auto& dir : {Sandbox::shared().documentsPath(), Sandbox::shared().libraryPath(),
-                            Sandbox::shared().cachesPath(), Sandbox::shared().preferencesPath(),
-                            Sandbox::shared().tmpPath(), Sandbox::shared().homePath()})
+    for (const auto& dir :
+         {Sandbox::shared().documentsPath(), Sandbox::shared().libraryPath(), Sandbox::shared().cachesPath(),
+          Sandbox::shared().preferencesPath(), Sandbox::shared().tmpPath(), Sandbox::shared().homePath()})
         EXPECT_EQ(modeOf(dir), 0700u) << dir;
 }
 
@@ -342,8 +344,12 @@ TEST_F(StorageDamageTest, ExitingWithoutResettingTheSharedDefaultsIsClean) {
     int status = std::system(("'" + std::string(platform::testing::exitProbe()) + "' '" + root + "'").c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(UserDefaults::open(root + "/Library/Preferences/" + UserDefaults::kStandardFileName)->integerForKey("exit_counter"), 5);
-    EXPECT_EQ(UserDefaults::open(root + "/Library/Preferences/" + UserDefaults::kAppGroupFileName)->stringForKey("run_state"), "running");
+    EXPECT_EQ(UserDefaults::open(root + "/Library/Preferences/" + UserDefaults::kStandardFileName)
+                  ->integerForKey("exit_counter"),
+              5);
+    EXPECT_EQ(
+        UserDefaults::open(root + "/Library/Preferences/" + UserDefaults::kAppGroupFileName)->stringForKey("run_state"),
+        "running");
 }
 
 }  // namespace storage_damage_test

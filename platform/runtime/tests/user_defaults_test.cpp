@@ -77,11 +77,16 @@ TEST_F(UserDefaultsTest, LooseGettersConvertAsThePlatformDoes) {
         std::int64_t integer;
         bool flag;
     } cases[] = {
-        {"yes", "YES", "YES", 0, true},      {"true", "true", "true", 0, true},
-        {"no", "NO", "NO", 0, false},        {"numtext", "12abc", "12abc", 12, true},
-        {"zero", "0", "0", 0, false},        {"int", 7, "7", 7, true},
-        {"neg", -3, "-3", -3, true},         {"real", 2.75, "2.75", 2, true},
-        {"whole", 3.0, "3", 3, true},        {"bool", true, "1", 1, true},
+        {"yes", "YES", "YES", 0, true},
+        {"true", "true", "true", 0, true},
+        {"no", "NO", "NO", 0, false},
+        {"numtext", "12abc", "12abc", 12, true},
+        {"zero", "0", "0", 0, false},
+        {"int", 7, "7", 7, true},
+        {"neg", -3, "-3", -3, true},
+        {"real", 2.75, "2.75", 2, true},
+        {"whole", 3.0, "3", 3, true},
+        {"bool", true, "1", 1, true},
         {"dict", Json{{"a", 1}}, std::nullopt, 0, false},
     };
     for (const auto& c : cases) d.setObject(c.key, c.value);
@@ -193,8 +198,12 @@ TEST_F(UserDefaultsTest, AFileIsReadValueByValueDroppingOnlyTheTooDeepOnes) {
     const std::string deepest(100000, '['), deepestEnd(100000, ']');
     const std::string text = R"({"format":"zelvo-defaults-1","values":{)"
                              R"("session":{"type":"text","value":"signed-in"},)"
-                             R"("hostile":{"type":"array","value":)" + deep + deepEnd + R"(},)"
-                             R"("worse":{"type":"dictionary","value":{"a":)" + deepest + deepestEnd + R"(}},)"
+                             R"("hostile":{"type":"array","value":)" +
+                             deep + deepEnd +
+                             R"(},)"
+                             R"("worse":{"type":"dictionary","value":{"a":)" +
+                             deepest + deepestEnd +
+                             R"(}},)"
                              R"("count":{"type":"integer","value":3}}})";
     ASSERT_TRUE(files::write(standardFile(), text));
     auto d = UserDefaults::open(standardFile());

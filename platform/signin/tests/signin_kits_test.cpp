@@ -42,7 +42,8 @@ TEST_F(SignInKitsTest, WechatRequestLeavesOnlyWhenInstalledAndAnswersCarryTheSta
     platform::Application::shared().installApp("weixin");
     ASSERT_TRUE(kit.sendAuthRequest({"snsapi_userinfo", "s1"}));
     ASSERT_EQ(platform::Application::shared().openedURLs().size(), 1u);
-    EXPECT_EQ(platform::Application::shared().openedURLs()[0], "weixin://app/wxabc/auth/?scope=snsapi_userinfo&state=s1");
+    EXPECT_EQ(platform::Application::shared().openedURLs()[0],
+              "weixin://app/wxabc/auth/?scope=snsapi_userinfo&state=s1");
 
     struct Case {
         std::string url;
@@ -146,11 +147,12 @@ TEST_F(SignInKitsTest, FacebookGraphRequestGoesToTheConfiguredHostWithTheCurrent
 
     Json got;
     bool done = false;
-    FBGraphRequest("/4711", {{"fields", "id,name,email"}}).start([&](const Json& r, const std::optional<SignInError>& e) {
-        EXPECT_FALSE(e);
-        got = r;
-        done = true;
-    });
+    FBGraphRequest("/4711", {{"fields", "id,name,email"}})
+        .start([&](const Json& r, const std::optional<SignInError>& e) {
+            EXPECT_FALSE(e);
+            got = r;
+            done = true;
+        });
     ASSERT_TRUE(runUntilTrue([&] { return done; }));
     EXPECT_EQ(got["name"], "Ann");
     auto req = server().lastRequestTo("/4711");
@@ -172,12 +174,14 @@ TEST_F(SignInKitsTest, FacebookGraphRequestGoesToTheConfiguredHostWithTheCurrent
 TEST_F(SignInKitsTest, TwitterEchoHeadersAreSignedForTheVerifyCredentialsUrl) {
     auto& twitter = Twitter::sharedInstance();
     std::optional<SignInError> error;
-    twitter.logInWithCompletion([&](const std::optional<TWTRSession>&, const std::optional<SignInError>& e) { error = e; });
+    twitter.logInWithCompletion(
+        [&](const std::optional<TWTRSession>&, const std::optional<SignInError>& e) { error = e; });
     EXPECT_TRUE(error) << "an unstarted kit fails at once";
 
     twitter.startWithConsumerKey("CK", "CS");
     std::optional<TWTRSession> session;
-    twitter.logInWithCompletion([&](const std::optional<TWTRSession>& s, const std::optional<SignInError>&) { session = s; });
+    twitter.logInWithCompletion(
+        [&](const std::optional<TWTRSession>& s, const std::optional<SignInError>&) { session = s; });
     ASSERT_TRUE(TwitterDriver::succeed({"ann", "T0K", "S3C", "99"}));
     ASSERT_TRUE(session);
     ASSERT_TRUE(twitter.session());

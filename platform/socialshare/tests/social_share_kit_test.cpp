@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "platform/graphics/image.h"
@@ -176,10 +176,10 @@ TEST_F(SocialShareKitTest, OnlyTheRegisteredTargetsReturnsAreTheKits) {
         {":", false},
     };
     for (const auto& [url, handled] : cases) EXPECT_EQ(kit().handleOpenURL(url), handled) << url;
-    EXPECT_EQ(kit().returns(), (std::vector<std::string>{"wx0123456789abcdef://platformId=wechat",
-                                                         "tencent1234567890://response_from_qq?source=qq",
-                                                         "QQ499602D2://response_from_qq?error=0",
-                                                         "wb1234567890://response?id=1"}));
+    EXPECT_EQ(kit().returns(),
+              (std::vector<std::string>{"wx0123456789abcdef://platformId=wechat",
+                                        "tencent1234567890://response_from_qq?source=qq",
+                                        "QQ499602D2://response_from_qq?error=0", "wb1234567890://response?id=1"}));
     // Without a registration nothing comes back to the kit.
     kit().reset();
     EXPECT_FALSE(kit().handleOpenURL("wx0123456789abcdef://platformId=wechat"));

@@ -73,10 +73,14 @@ TEST_F(SpeechSynthesizerTest, UtterancesQueueAndEachFinishesAfterItsDuration) {
 }
 
 TEST_F(SpeechSynthesizerTest, DurationShrinksWithRateAndCountsCharactersNotBytes) {
-    struct Case { std::string text; float rate; double seconds; };
+    struct Case {
+        std::string text;
+        float rate;
+        double seconds;
+    };
     const Case cases[] = {
-        {"0123456789", 0.5f, 1.45}, {"0123456789", 1.0f, 0.85}, {"0123456789", 0.0f, 2.65},
-        {"第一公里", 0.5f, 0.73},  // four characters, twelve bytes
+        {"0123456789", 0.5f, 1.45}, {"0123456789", 1.0f, 0.85},
+        {"0123456789", 0.0f, 2.65}, {"第一公里", 0.5f, 0.73},  // four characters, twelve bytes
         {"", 0.5f, 0.25},
     };
     for (const auto& c : cases)
@@ -112,10 +116,12 @@ TEST_F(SpeechSynthesizerTest, SpeechFilesAreRealWavFilesWhenSwitchedOn) {
     auto said = SpeechSynthesizer::spokenHistory();
     ASSERT_EQ(said.size(), 1u);
     ASSERT_FALSE(said[0].wavPath.empty());
-    ASSERT_TRUE(runUntil([&] {
-        auto bytes = platform::files::read(said[0].wavPath);
-        return bytes && bytes->size() > 1000;
-    }, 20));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto bytes = platform::files::read(said[0].wavPath);
+            return bytes && bytes->size() > 1000;
+        },
+        20));
     auto bytes = *platform::files::read(said[0].wavPath);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 4), "WAVE");

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/runtime/device.h"
-#include "platform/testing/device_test.h"
 #include "platform/testing/build_paths.h"
+#include "platform/testing/device_test.h"
 
 using namespace platform::telephony;
 

@@ -25,11 +25,12 @@ TEST_F(LinksSearchTest, DetectorFindsAddressesMailAndPhonesButNotProse) {
         std::vector<std::string> links;  // "text -> url"
     };
     const std::vector<Case> cases = {
-        {"详情见 http://zelvo.example/run?id=3。谢谢", {"http://zelvo.example/run?id=3 -> http://zelvo.example/run?id=3"}},
+        {"详情见 http://zelvo.example/run?id=3。谢谢",
+         {"http://zelvo.example/run?id=3 -> http://zelvo.example/run?id=3"}},
         {"see www.zelvo.example/help, then (https://a.example/x).",
          {"www.zelvo.example/help -> http://www.zelvo.example/help", "https://a.example/x -> https://a.example/x"}},
-        {"mail help@zelvo.example or call 400-820-8820", {"help@zelvo.example -> mailto:help@zelvo.example",
-                                                           "400-820-8820 -> tel:4008208820"}},
+        {"mail help@zelvo.example or call 400-820-8820",
+         {"help@zelvo.example -> mailto:help@zelvo.example", "400-820-8820 -> tel:4008208820"}},
         {"+86 138 0013 8000 today", {"+86 138 0013 8000 -> tel:+8613800138000"}},
         {"run 5 km in 12345 steps at 3.5, v1.2.3 ok", {}},
         {"http:// alone and a@b", {}},
@@ -128,7 +129,9 @@ TEST_F(LinksSearchTest, TextViewLinksAskTheDelegateAndOnlyWhenNotEditable) {
 }
 
 // A list of cities with a search over them.
-class CitySearchScreen : public ViewController, public TableViewDataSource, public TableViewDelegate,
+class CitySearchScreen : public ViewController,
+                         public TableViewDataSource,
+                         public TableViewDelegate,
                          public SearchDisplayDelegate {
 public:
     std::vector<std::string> cities{"北京", "上海", "广州", "深圳", "上饶", "Shanghai Pudong"};

@@ -48,7 +48,9 @@ Log withoutRepeats(const Log& log) {
 class ScreensTest : public platform::testing::DeviceTest {
 protected:
     std::shared_ptr<Log> events = std::make_shared<Log>();
-    std::shared_ptr<LoggingScreen> screen(const std::string& name) { return std::make_shared<LoggingScreen>(name, events); }
+    std::shared_ptr<LoggingScreen> screen(const std::string& name) {
+        return std::make_shared<LoggingScreen>(name, events);
+    }
 };
 
 TEST_F(ScreensTest, PushAndPopRunTheLifeCycleInPlatformOrder) {
@@ -138,7 +140,8 @@ TEST_F(ScreensTest, OverCurrentContextLeavesThePresenterShown) {
     EXPECT_EQ(a->view()->window(), &ui.window());
 }
 
-class SlideIn : public AnimatedTransitioning, public TransitioningDelegate,
+class SlideIn : public AnimatedTransitioning,
+                public TransitioningDelegate,
                 public std::enable_shared_from_this<SlideIn> {
 public:
     std::shared_ptr<AnimatedTransitioning> animationControllerForPresented(ViewController&, ViewController&,
@@ -266,8 +269,8 @@ public:
 TEST_F(ScreensTest, FactoryMakesScreensByNameAndSetsPropertiesByName) {
     ScreenFactory::registerClass<SignInScreen>("SignInScreen");
     auto window = std::make_shared<Window>();
-    auto vc = ScreenFactory::create("SignInScreen", {{"openType", 1}, {"pushInfo", true}, {"appWindow", window},
-                                                     {"noSuchKey", 3}});
+    auto vc = ScreenFactory::create("SignInScreen",
+                                    {{"openType", 1}, {"pushInfo", true}, {"appWindow", window}, {"noSuchKey", 3}});
     auto s = std::dynamic_pointer_cast<SignInScreen>(vc);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->className(), "SignInScreen");

@@ -36,7 +36,11 @@ TEST_F(ViewsTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
         {"hidden", [](View& v) { v.setHidden(true); }, false},
         {"alpha zero", [](View& v) { v.setAlpha(0); }, false},
         {"no interaction", [](View& v) { v.userInteractionEnabled = false; }, false},
-        {"moved away", [](View& v) { v.setOrigin({200, 200}); }, false},
+        {"moved away",
+         [](View& v) {
+             v.setOrigin({200, 200});
+         },
+         false},
     };
     for (auto& c : cases) {
         auto root = make<View>(Rect::make(0, 0, 320, 568));
@@ -108,7 +112,10 @@ TEST_F(ViewsTest, ButtonSendsTouchEventsByWhereTheFingerGoes) {
     auto b = make<Button>(Rect::make(100, 100, 100, 44));
     vc->view()->addSubview(b);
     std::vector<std::string> seen;
-    auto watch = [&](unsigned ev, const char* name) { b->addTarget(&seen, [&, name](Control&) { seen.push_back(name); }, ev); };
+    auto watch = [&](unsigned ev, const char* name) {
+        b->addTarget(
+            &seen, [&, name](Control&) { seen.push_back(name); }, ev);
+    };
     watch(ControlEventTouchDown, "down");
     watch(ControlEventTouchDragExit, "exit");
     watch(ControlEventTouchUpInside, "upInside");
@@ -171,10 +178,17 @@ TEST_F(ViewsTest, AButtonTitleOfSeveralLinesWrapsWithinItsInsets) {
 TEST_F(ViewsTest, AnimationAppliesValuesAtOnceAndCompletesOnTheClock) {
     auto v = make<View>(Rect::make(0, 0, 10, 10));
     std::vector<std::string> order;
-    animate(0.3, [&] { v->setAlpha(0.2); }, [&](bool finished) {
-        order.push_back(finished ? "first" : "first-cut");
-        animate(0.5, [&] { v->setCenter({100, 100}); }, [&](bool f) { order.push_back(f ? "second" : "second-cut"); });
-    });
+    animate(
+        0.3, [&] { v->setAlpha(0.2); },
+        [&](bool finished) {
+            order.push_back(finished ? "first" : "first-cut");
+            animate(
+                0.5,
+                [&] {
+                    v->setCenter({100, 100});
+                },
+                [&](bool f) { order.push_back(f ? "second" : "second-cut"); });
+        });
     EXPECT_DOUBLE_EQ(v->alpha(), 0.2);
     runUntilIdle();
     EXPECT_TRUE(order.empty()) << "idle run loop without time passing completes nothing";
@@ -191,9 +205,10 @@ TEST_F(ViewsTest, AnimationsCompleteWhileTheLoopTracksAndStopUnfinishedWhenCance
     auto v = make<View>(Rect::make(0, 0, 10, 10));
     auto other = make<View>(Rect::make(0, 0, 10, 10));
     std::vector<bool> done;
-    animateWithSpring(1.0, 0.2, 0.7, 0.5, AnimationOptionNone, [&] { v->setAlpha(0); },
-                      [&](bool f) { done.push_back(f); });
-    animate(1.0, [&] { other->setAlpha(0.5); }, [&](bool f) { done.push_back(f); });
+    animateWithSpring(
+        1.0, 0.2, 0.7, 0.5, AnimationOptionNone, [&] { v->setAlpha(0); }, [&](bool f) { done.push_back(f); });
+    animate(
+        1.0, [&] { other->setAlpha(0.5); }, [&](bool f) { done.push_back(f); });
     ASSERT_EQ(Animator::shared().runningCount(), 2u);
     EXPECT_TRUE(Animator::shared().running()[0].spring);
     v->removeAllAnimations();
@@ -410,9 +425,7 @@ TEST_F(ViewsTest, TheSectionIndexIsDrawnAndATapOrADragOnItJumpsToTheSection) {
         EXPECT_GT(inked, 4) << "letter " << i << " is not drawn";
     }
 
-    auto titleInWindow = [&](int i) {
-        return index->convertPointToView(index->rectForTitle(i).center(), nullptr);
-    };
+    auto titleInWindow = [&](int i) { return index->convertPointToView(index->rectForTitle(i).center(), nullptr); };
     auto topSection = [&] { return table->indexPathsForVisibleRows().front().section; };
     ASSERT_TRUE(ui.tapAt(titleInWindow(12)));
     ui.settle();
@@ -475,7 +488,9 @@ TEST_F(ViewsTest, FlowLayoutFillsLinesAndCentresALoneItem) {
     EXPECT_EQ(frame(0, 3), Rect::make(10, 55, 90, 40));
     EXPECT_EQ(frame(0, 4), Rect::make(110, 55, 90, 40));
     // Section 1: header 30 high after section 0 (ends at 105), then a lone item centred.
-    EXPECT_EQ(cv->collectionViewLayout().layoutAttributesForSupplementaryView(kCollectionElementKindSectionHeader, {1, 0})->frame,
+    EXPECT_EQ(cv->collectionViewLayout()
+                  .layoutAttributesForSupplementaryView(kCollectionElementKindSectionHeader, {1, 0})
+                  ->frame,
               Rect::make(0, 105, 320, 30));
     EXPECT_EQ(frame(1, 0), Rect::make(115, 145, 90, 40));
     EXPECT_EQ(cv->visibleCells().size(), 6u);
@@ -486,9 +501,13 @@ TEST_F(ViewsTest, FlowLayoutFillsLinesAndCentresALoneItem) {
 
 class AlertAnswers : public AlertViewDelegate, public ActionSheetDelegate {
 public:
-    void alertViewClickedButtonAtIndex(AlertView& a, int i) override { events.push_back("clicked " + a.buttonTitleAtIndex(i)); }
+    void alertViewClickedButtonAtIndex(AlertView& a, int i) override {
+        events.push_back("clicked " + a.buttonTitleAtIndex(i));
+    }
     void alertViewDidDismiss(AlertView&, int i) override { events.push_back("dismissed " + std::to_string(i)); }
-    void actionSheetClickedButtonAtIndex(ActionSheet& s, int i) override { events.push_back("sheet " + s.buttonTitleAtIndex(i)); }
+    void actionSheetClickedButtonAtIndex(ActionSheet& s, int i) override {
+        events.push_back("sheet " + s.buttonTitleAtIndex(i));
+    }
     std::vector<std::string> events;
 };
 
@@ -617,7 +636,8 @@ TEST_F(ViewsTest, GesturesRecogniseFromTouches) {
     auto swipe = std::make_shared<SwipeGestureRecognizer>();
     swipe->direction = SwipeLeft;
     swipe->addTarget([&](GestureRecognizer&) { seen.push_back("swipe"); });
-    for (auto& g : std::vector<std::shared_ptr<GestureRecognizer>>{tap, dbl, press, swipe}) pad->addGestureRecognizer(g);
+    for (auto& g : std::vector<std::shared_ptr<GestureRecognizer>>{tap, dbl, press, swipe})
+        pad->addGestureRecognizer(g);
 
     ui.tap(pad);
     ui.tap(pad, 2);
@@ -628,7 +648,8 @@ TEST_F(ViewsTest, GesturesRecogniseFromTouches) {
 
     auto pan = std::make_shared<PanGestureRecognizer>();
     Point last;
-    pan->addTarget([&](GestureRecognizer& g) { last = static_cast<PanGestureRecognizer&>(g).translationInView(pad.get()); });
+    pan->addTarget(
+        [&](GestureRecognizer& g) { last = static_cast<PanGestureRecognizer&>(g).translationInView(pad.get()); });
     pad->addGestureRecognizer(pan);
     ui.drag(pad.get(), {0, 80});
     EXPECT_EQ(last, (Point{0, 80}));
@@ -691,7 +712,9 @@ class Wheel : public PickerViewDataSource, public PickerViewDelegate {
 public:
     int numberOfComponents(PickerView&) override { return 2; }
     int numberOfRows(PickerView&, int c) override { return c == 0 ? 3 : 0; }
-    std::optional<std::string> titleForRow(PickerView&, int row, int) override { return std::to_string(row + 1) + " km"; }
+    std::optional<std::string> titleForRow(PickerView&, int row, int) override {
+        return std::to_string(row + 1) + " km";
+    }
     void didSelectRow(PickerView&, int row, int c) override { picked.push_back({row, c}); }
     std::vector<std::pair<int, int>> picked;
 };

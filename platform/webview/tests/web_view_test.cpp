@@ -6,11 +6,11 @@
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testserver/api_server_test.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/webview/web_view.h"
-#include "platform/testing/build_paths.h"
 
 namespace platform::webview {
 namespace {
@@ -99,9 +99,8 @@ TEST_F(WebViewTest, LoadSendsTheRequestAsGivenAndAnswersScripts) {
     EXPECT_EQ(sent->header("X-Token"), "t-1");
     EXPECT_EQ(sent->queryParam("from"), "app");
     EXPECT_NE(sent->header("User-Agent").find("Zelvo/3.2"), std::string::npos);
-    EXPECT_EQ(delegate_->events,
-              (std::vector<std::string>{"should Other " + url("/h5/form?from=app"), "start",
-                                        "finish " + url("/h5/form?from=app")}));
+    EXPECT_EQ(delegate_->events, (std::vector<std::string>{"should Other " + url("/h5/form?from=app"), "start",
+                                                           "finish " + url("/h5/form?from=app")}));
     EXPECT_EQ(web_->request().url, url("/h5/form?from=app"));
     EXPECT_EQ(web_->request().method, net::Method::Post);
     EXPECT_EQ(web_->evaluateJavaScript("document.title"), "Rank & Friends");
@@ -238,19 +237,22 @@ TEST_F(WebViewTest, FailuresStopsAndSystemAddresses) {
     };
     server().answer("/slow", htmlPage("Slow").withDelay(0.5));
     std::vector<Case> cases = {
-        {"stop", [&] {
+        {"stop",
+         [&] {
              web_->loadRequest(get("/slow"));
              ASSERT_TRUE(waitForRequests(1));
              web_->stopLoading();
          },
          "fail " + std::to_string(int(net::NetErrorCode::Cancelled))},
-        {"network down", [&] {
+        {"network down",
+         [&] {
              setNetworkDown();
              ASSERT_TRUE(loadAndWait(get("/x")));
              setNetworkUp();
          },
          "fail " + std::to_string(int(net::NetErrorCode::CannotConnectToHost))},
-        {"unknown scheme", [&] {
+        {"unknown scheme",
+         [&] {
              net::Request r;
              r.url = "ftp://files/x";
              web_->loadRequest(r);
@@ -276,8 +278,7 @@ TEST_F(WebViewTest, FailuresStopsAndSystemAddresses) {
     ASSERT_TRUE(loadAndWait(get("/contact")));
     EXPECT_TRUE(web_->page()->clickLink("tel:10086"));
     EXPECT_TRUE(web_->page()->clickLink("mailto:help@zelvo.example"));
-    EXPECT_EQ(Application::shared().openedURLs(),
-              (std::vector<std::string>{"tel:10086", "mailto:help@zelvo.example"}));
+    EXPECT_EQ(Application::shared().openedURLs(), (std::vector<std::string>{"tel:10086", "mailto:help@zelvo.example"}));
     EXPECT_EQ(web_->request().url, url("/contact"));
 }
 

@@ -1,23 +1,23 @@
-#include <condition_variable>
 #include <gtest/gtest.h>
+#include <condition_variable>
 
-#include <filesystem>
-#include <map>
-#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "platform/graphics/image.h"
 #include "platform/net/image_downloader.h"
 #include "platform/net/url_cache.h"
 #include "platform/render/render.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testserver/api_server_test.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/widgets/remote_image.h"
-#include "platform/testing/build_paths.h"
 
 namespace platform::widgets {
 namespace {
@@ -262,8 +262,9 @@ TEST_F(RemoteImageTest, ButtonsFailuresAndPlaceholders) {
     // An address that failed is not asked again when the caller says so.
     const size_t missingAsks = server().requestCount("/missing.png");
     bool refused = false;
-    setImageWithUrl(*iv, url("/missing.png"), nullptr, [&](const ImageLoadResult& r) { refused = !r.image; },
-                    ImageLoadOptions{false, nullptr});
+    setImageWithUrl(
+        *iv, url("/missing.png"), nullptr, [&](const ImageLoadResult& r) { refused = !r.image; },
+        ImageLoadOptions{false, nullptr});
     EXPECT_TRUE(refused);
     EXPECT_EQ(server().requestCount("/missing.png"), missingAsks);
     setImageWithUrl(*iv, url(path(4)));

@@ -33,7 +33,8 @@ protected:
 std::shared_ptr<gfx::Image> photo(int w, int h) {
     auto img = std::make_shared<gfx::Image>(w, h, 1, true);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->setPixel(x, y, x < w / 2 ? gfx::Pixel{255, 0, 0, 255} : gfx::Pixel{0, 0, 255, 255});
+        for (int x = 0; x < w; ++x)
+            img->setPixel(x, y, x < w / 2 ? gfx::Pixel{255, 0, 0, 255} : gfx::Pixel{0, 0, 255, 255});
     return img;
 }
 
@@ -219,7 +220,7 @@ TEST_F(WidgetsTest, ImagePickerSourcesEditingAndCancel) {
     EXPECT_EQ(m.cropRect, Rect::make(200, 0, 1200, 1200));
     EXPECT_EQ(m.editedImage->pixelWidth(), ImagePickerController::kEditedMaxPixels);
     EXPECT_EQ(m.editedImage->pixelHeight(), ImagePickerController::kEditedMaxPixels);
-    EXPECT_EQ(m.editedImage->pixelAt(10, 10).r, 255);   // the crop keeps both halves
+    EXPECT_EQ(m.editedImage->pixelAt(10, 10).r, 255);  // the crop keeps both halves
     EXPECT_EQ(m.editedImage->pixelAt(630, 10).b, 255);
 
     picker.allowsEditing = false;

@@ -151,13 +151,15 @@ TEST_F(NextUserTest, TheNextUserReadsNoneOfTheLastUsersDataAndTheLastUserFindsIt
     // sign-in opens) holds A's number, nick or group run; A's body values
     // wait under A's id only.
     const std::string ownFile = "zelvo_user_preference_" + std::to_string(a);
-    for (const std::string& text : {phoneA, std::string("甲的昵称"), std::string("group-of-a"), std::string("circle-of-a")}) {
+    for (const std::string& text :
+         {phoneA, std::string("甲的昵称"), std::string("group-of-a"), std::string("circle-of-a")}) {
         for (const auto& file : filesHolding(text))
             if (std::filesystem::path(file).filename() != ownFile) ADD_FAILURE() << text << " in " << file;
     }
     for (const auto& key : d.keys()) {
         if (key.find(std::to_string(a)) == std::string::npos) continue;
-        EXPECT_TRUE(key == ZVUserOwned::keptAsideKey("person_height", a) || key == ZVUserOwned::keptAsideKey("person_weight", a))
+        EXPECT_TRUE(key == ZVUserOwned::keptAsideKey("person_height", a) ||
+                    key == ZVUserOwned::keptAsideKey("person_weight", a))
             << key;
     }
     signOut();

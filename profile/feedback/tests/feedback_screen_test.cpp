@@ -17,11 +17,11 @@
 #include "platform/testing/build_paths.h"
 #include "profile/feedback/um_chat_tool_bar.h"
 #include "profile/feedback/um_feedback_look.h"
+#include "profile/feedback/um_feedback_view_controller.h"
 #include "profile/feedback/um_full_screen_photo_view.h"
 #include "profile/feedback/um_post_table_view_cell.h"
 #include "profile/feedback/um_radial_view.h"
 #include "profile/feedback/um_text_view.h"
-#include "profile/feedback/um_feedback_view_controller.h"
 #include "profile/settings/zv_feedback_view_controller.h"
 #include "profile/settings/zv_set_view_controller.h"
 
@@ -52,9 +52,9 @@ protected:
     }
     // The thread as the service holds it.
     Json serverThread() {
-        auto result = platform::net::HttpClient::sendSynchronous(platform::net::Request::form(
-            platform::net::Method::Get, serverUrl("/feedback/replies"),
-            {{"thread", UMFeedback::sharedInstance()->threadId()}}));
+        auto result = platform::net::HttpClient::sendSynchronous(
+            platform::net::Request::form(platform::net::Method::Get, serverUrl("/feedback/replies"),
+                                         {{"thread", UMFeedback::sharedInstance()->threadId()}}));
         return platform::parseJson(result.response.body)["replies"];
     }
     std::vector<std::string> serverTexts() {
@@ -115,7 +115,8 @@ TEST_F(FeedbackScreenTest, AConversationWithTextAPictureAVoiceNoteAndTheSupports
     EXPECT_FALSE(screen->inputToolBar->plusButton->isHidden());
     screen->inputToolBar->cleanInputText();
     typeAndSend(*screen, "\tThe map froze on the climb \n");
-    EXPECT_EQ(serverTexts(), (std::vector<std::string>{"The map froze on the climb \n  (" + std::to_string(uid) + ")"}));
+    EXPECT_EQ(serverTexts(),
+              (std::vector<std::string>{"The map froze on the climb \n  (" + std::to_string(uid) + ")"}));
     // The bar is back to its empty state.
     EXPECT_EQ(screen->inputToolBar->inputTextView->text(), "");
     EXPECT_FALSE(screen->inputToolBar->inputTextView->placeholderLabel()->isHidden());
@@ -155,7 +156,9 @@ TEST_F(FeedbackScreenTest, AConversationWithTextAPictureAVoiceNoteAndTheSupports
     EXPECT_EQ(thread[2]["audio_length"].get<double>(), 4.0);
 
     // The support answers; the next fetch shows it under the user's replies.
-    ASSERT_GT(appServer().addFeedbackReply(UMFeedback::sharedInstance()->threadId(), "Thanks! Fixed in 2.1: https://zelvo.example/notes/21 and more"), 0);
+    ASSERT_GT(appServer().addFeedbackReply(UMFeedback::sharedInstance()->threadId(),
+                                           "Thanks! Fixed in 2.1: https://zelvo.example/notes/21 and more"),
+              0);
     screen->refreshData();
     awaitAnswers();
     ASSERT_EQ(screen->mTableView->numberOfRows(0), 4);
@@ -171,7 +174,8 @@ TEST_F(FeedbackScreenTest, AConversationWithTextAPictureAVoiceNoteAndTheSupports
     EXPECT_FALSE(voice->playRecordButton->isHidden());
     EXPECT_EQ(ui::UiTestDriver::textOf(voice->durationLabel.get()), "4\"");
     EXPECT_EQ(support->iconImageView->backgroundColor(), platform::Color::rgb255(28, 192, 25));
-    EXPECT_EQ(ui::UiTestDriver::textOf(support->textLabel()), "Thanks! Fixed in 2.1: https://zelvo.example/notes/21 and more");
+    EXPECT_EQ(ui::UiTestDriver::textOf(support->textLabel()),
+              "Thanks! Fixed in 2.1: https://zelvo.example/notes/21 and more");
     writePicture("feedback_conversation.png");
 
     // The support's link opens; the voice note plays with its frames.
@@ -286,7 +290,8 @@ TEST_F(FeedbackScreenTest, AThumbnailThatArrivesLaterShowsInItsRowAndOpensFullSc
     {
         auto client = UMFeedback::sharedInstance();
         client->post(platform::gfx::Image::filled({1500, 1000}, platform::Color::rgb255(240, 120, 20)));
-        ASSERT_TRUE(runUntilTrue([&] { return client->topicAndReplies()[0].value("reply_id", "").rfind("local-", 0) != 0; }));
+        ASSERT_TRUE(
+            runUntilTrue([&] { return client->topicAndReplies()[0].value("reply_id", "").rfind("local-", 0) != 0; }));
         UMFeedback::resetShared();
     }
     auto screen = openConversation();
@@ -306,7 +311,8 @@ TEST_F(FeedbackScreenTest, AThumbnailThatArrivesLaterShowsInItsRowAndOpensFullSc
     // The full picture is fetched on the first tap, then opens.
     ASSERT_TRUE(driver_->tap(cell->thumbImageButton()));
     EXPECT_FALSE(screen->fullScreenView);
-    ASSERT_TRUE(runUntilTrue([&] { return UMFeedback::sharedInstance()->imageByID(screen->topicAndReplies()[0]["pic_id"]) != nullptr; }));
+    ASSERT_TRUE(runUntilTrue(
+        [&] { return UMFeedback::sharedInstance()->imageByID(screen->topicAndReplies()[0]["pic_id"]) != nullptr; }));
     ASSERT_TRUE(driver_->tap(cell->thumbImageButton()));
     auto photo = screen->fullScreenView;
     ASSERT_TRUE(photo);
@@ -466,10 +472,10 @@ TEST_F(FeedbackScreenTest, AgesReadByTheClockAndDaysByTheCalendar) {
         {59, "刚刚"},
         {60, "1分钟前"},
         {23 * 3600 + 59 * 60, "23小时前"},
-        {32.5 * 3600, "昨天"},                // 01-09 00:30
-        {33.5 * 3600, "前天"},                // 01-08 23:30: two calendar days back
-        {24 * 3600 + 9 * 3600 + 1, "前天"},   // 01-08 23:59:59
-        {57 * 3600, "前天"},                  // 01-08 00:00
+        {32.5 * 3600, "昨天"},               // 01-09 00:30
+        {33.5 * 3600, "前天"},               // 01-08 23:30: two calendar days back
+        {24 * 3600 + 9 * 3600 + 1, "前天"},  // 01-08 23:59:59
+        {57 * 3600, "前天"},                 // 01-08 00:00
         {57 * 3600 + 1, "01-07"},
     };
     for (const auto& c : cases)
@@ -478,14 +484,19 @@ TEST_F(FeedbackScreenTest, AgesReadByTheClockAndDaysByTheCalendar) {
 
 TEST_F(FeedbackScreenTest, ACellShowsAVoiceNoteBeforeAPictureAndFailuresInRed) {
     UMPostTableViewCell cell;
-    cell.configCell({{"type", "user_reply"}, {"audio", true}, {"audio_length", 7.6}, {"pic_id", "5"},
-                     {"created_at", platform::nowMs()}, {"is_failed", true}});
+    cell.configCell({{"type", "user_reply"},
+                     {"audio", true},
+                     {"audio_length", 7.6},
+                     {"pic_id", "5"},
+                     {"created_at", platform::nowMs()},
+                     {"is_failed", true}});
     EXPECT_FALSE(cell.playRecordButton->isHidden());
     EXPECT_FALSE(cell.hasThumbImageButton() && !cell.thumbImageButton()->isHidden());
     EXPECT_EQ(ui::UiTestDriver::textOf(cell.durationLabel.get()), "7\"");
     EXPECT_EQ(cell.textLabel()->textColor, platform::Color::rgb255(255, 0, 0));
     EXPECT_EQ(cell.detailTextLabel()->textColor, platform::Color::rgb255(255, 0, 0));
-    EXPECT_EQ(UMFeedbackViewController::firstLink("see http://a.example/x and https://b.example"), "http://a.example/x");
+    EXPECT_EQ(UMFeedbackViewController::firstLink("see http://a.example/x and https://b.example"),
+              "http://a.example/x");
     EXPECT_FALSE(UMFeedbackViewController::firstLink("HTTP://A.EXAMPLE/X"));
 }
 

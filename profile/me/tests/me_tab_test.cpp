@@ -62,7 +62,8 @@ protected:
         EXPECT_TRUE(root_->selectedViewController()->isViewAppeared());
         // The bindings are asked at every appearance; the counts when the profile has a user id.
         EXPECT_TRUE(runUntilTrue([&] {
-            return served("/bind/get_bind") > binds && (!me->user->userID.is_number() || served("/sport/get_user_num") > counts);
+            return served("/bind/get_bind") > binds &&
+                   (!me->user->userID.is_number() || served("/sport/get_user_num") > counts);
         }));
         settle();
         return me;
@@ -92,7 +93,8 @@ TEST_F(MeTabTest, SignedInTheHeaderAndCountsComeFromTheServer) {
     ASSERT_TRUE(appServer().addFollow(uid, fanA));
 
     auto me = openMeTab();
-    ASSERT_TRUE(runUntilTrue([&] { return served("/sport/get_user_info") > 0 && me->followedNumLabel->text() == "2"; }));
+    ASSERT_TRUE(
+        runUntilTrue([&] { return served("/sport/get_user_info") > 0 && me->followedNumLabel->text() == "2"; }));
     settle();
     EXPECT_EQ(shownScreen(), ZVMeViewController::kClassName);
     EXPECT_EQ(me->accountLabel->text(), "ID：" + std::to_string(uid));
@@ -186,7 +188,8 @@ TEST_F(MeTabTest, TheInvitationEntryFollowsTheOnlineSwitch) {
         driver.settle();
         EXPECT_EQ(me->inviteFriendView->isHidden(), !c.shown);
         settingsY[c.shown ? 0 : 1] = me->setBackView->frame().y();
-        EXPECT_EQ(driver.findViewByText("邀请好友") != nullptr && ui::UiTestDriver::isVisible(driver.findViewByText("邀请好友")),
+        EXPECT_EQ(driver.findViewByText("邀请好友") != nullptr &&
+                      ui::UiTestDriver::isVisible(driver.findViewByText("邀请好友")),
                   c.shown);
     }
     EXPECT_EQ(settingsY[0] - settingsY[1], ZVMeViewController::kInviteShift);
@@ -199,16 +202,22 @@ TEST_F(MeTabTest, ADeepLinkOpensItsEntryOnceAndOnlySafePagesInside) {
     struct Case {
         const char* name;
         Json dic;
-        const char* screen;  // shown afterwards
+        const char* screen;   // shown afterwards
         const char* outside;  // opened by the system, "" none
     } cases[] = {
         {"mall", {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "mall"}}, "ZVWebViewController", ""},
-        {"a page of the app's domain", {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "https://h5.zelvo.cn/x"}},
-         "ZVWebViewController", ""},
-        {"a page of another domain", {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "https://evil.example/x"}},
-         ZVMeViewController::kClassName, "https://evil.example/x"},
-        {"no such entry", {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "nothing"}},
-         ZVMeViewController::kClassName, ""},
+        {"a page of the app's domain",
+         {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "https://h5.zelvo.cn/x"}},
+         "ZVWebViewController",
+         ""},
+        {"a page of another domain",
+         {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "https://evil.example/x"}},
+         ZVMeViewController::kClassName,
+         "https://evil.example/x"},
+        {"no such entry",
+         {{"app_key_open_to_tab", 3}, {"app_key_open_to_tab_param", "nothing"}},
+         ZVMeViewController::kClassName,
+         ""},
         {"no tab parameter", {{"other", 1}}, ZVMeViewController::kClassName, ""},
     };
     for (const auto& c : cases) {

@@ -91,9 +91,15 @@ TEST_F(MeCellsTest, TheBadgeShowsANumberUpTo99ElseADotWhenAsked) {
         bool dot;
         const char* number;  // "" none
         bool dotShown;
-    } cases[] = {{1, false, "  1  ", false},   {99, false, "  99  ", false},   {100, false, "  99+  ", false},
-                 {12345, false, "  99+  ", false}, {0, true, "", true},         {3, true, "  3  ", false},
-                 {-4, true, "", true},          {-4, false, "", false},         {0, false, "", false}};
+    } cases[] = {{1, false, "  1  ", false},
+                 {99, false, "  99  ", false},
+                 {100, false, "  99+  ", false},
+                 {12345, false, "  99+  ", false},
+                 {0, true, "", true},
+                 {3, true, "  3  ", false},
+                 {-4, true, "", true},
+                 {-4, false, "", false},
+                 {0, false, "", false}};
     auto grid = shown<ZVMeSquaredCell>(106, 80);
     auto list = shown<ZVMeListCell>(320, 50);
     auto text = shown<ZVMeListTextCell>(320, 50);
@@ -106,9 +112,7 @@ TEST_F(MeCellsTest, TheBadgeShowsANumberUpTo99ElseADotWhenAsked) {
             cell->setWithModel(*r);
             layOut(*cell);
             EXPECT_EQ(ui::UiTestDriver::isVisible(cell->badgeLabel.get()), *c.number != 0);
-            if (*c.number) {
-                EXPECT_EQ(cell->badgeLabel->text(), c.number);
-            }
+            if (*c.number) { EXPECT_EQ(cell->badgeLabel->text(), c.number); }
             EXPECT_EQ(ui::UiTestDriver::isVisible(cell->badgeView.get()), c.dotShown);
         }
     }

@@ -80,9 +80,7 @@ protected:
         driver_->open(root_);
         settle();
         // Opened on the Me tab already (the online first tab, or a link to it).
-        if (root_->selectedIndex() != 3) {
-            EXPECT_TRUE(driver_->tap(root_->item(3)));
-        }
+        if (root_->selectedIndex() != 3) { EXPECT_TRUE(driver_->tap(root_->item(3))); }
         settle();
         auto me = std::dynamic_pointer_cast<ZVMMeViewController>(root_->meVC);
         EXPECT_TRUE(me && me->isViewLoaded());
@@ -169,7 +167,8 @@ std::vector<std::vector<ShownRow>> shownRows(ZVMMeViewController& me) {
                                      : std::dynamic_pointer_cast<ZVMeListTextCell>(cell) ? "text"
                                      : std::dynamic_pointer_cast<ZVMeListCell>(cell)     ? "list"
                                                                                          : "?";
-            out.back().push_back({me ? me->titleLabel->text() : "", kind, attributes ? attributes->frame : platform::Rect()});
+            out.back().push_back(
+                {me ? me->titleLabel->text() : "", kind, attributes ? attributes->frame : platform::Rect()});
         }
     }
     cv.setContentOffset({0, -ZVMMeViewController::kHeaderHeight});
@@ -183,14 +182,25 @@ TEST_F(MeTableTest, EachLanguageDrawsItsOwnTableUnderTheHeader) {
         const char* png;
     } cases[] = {
         {"zh-Hans",
-         {{{"消息", "grid"}, {"微信排行榜", "grid"}, {"运动商城", "grid"}, {"勋章馆", "grid"}, {"邀请得红包", "grid"},
-           {"智能硬件", "grid"}, {"健康周报", "grid"}, {"钱包", "grid"}, {"我的好友", "grid"}},
+         {{{"消息", "grid"},
+           {"微信排行榜", "grid"},
+           {"运动商城", "grid"},
+           {"勋章馆", "grid"},
+           {"邀请得红包", "grid"},
+           {"智能硬件", "grid"},
+           {"健康周报", "grid"},
+           {"钱包", "grid"},
+           {"我的好友", "grid"}},
           {{"同步至QQ健康", "list"}, {"QQ好友排行榜", "text"}, {"与QQ好友PK", "text"}},
           {{"设置", "list"}, {"反馈问题", "list"}, {"常见问题", "list"}}},
          "me_table_zh.png"},
         {"en",
-         {{{"Message", "grid"}, {"My wallet", "grid"}, {"My friends", "grid"}, {"Feedback", "grid"},
-           {"Invite friends", "grid"}, {"Setting", "grid"}}},
+         {{{"Message", "grid"},
+           {"My wallet", "grid"},
+           {"My friends", "grid"},
+           {"Feedback", "grid"},
+           {"Invite friends", "grid"},
+           {"Setting", "grid"}}},
          "me_table_en.png"},
     };
     for (const auto& c : cases) {
@@ -212,14 +222,10 @@ TEST_F(MeTableTest, EachLanguageDrawsItsOwnTableUnderTheHeader) {
                 EXPECT_NEAR(row.frame.width(), grid ? width / 3 : width, 1.01) << row.title;
                 EXPECT_EQ(row.frame.height(), grid ? 80 : 50) << row.title;
                 // Three grid cells a line, in table order.
-                if (grid) {
-                    EXPECT_NEAR(row.frame.minX(), (r % 3) * width / 3, 3) << row.title;
-                }
+                if (grid) { EXPECT_NEAR(row.frame.minX(), (r % 3) * width / 3, 3) << row.title; }
             }
             // A 15-point gap after each section.
-            if (s > 0) {
-                EXPECT_EQ(shown[s].front().frame.minY() - lastBottom, 15) << "section " << s;
-            }
+            if (s > 0) { EXPECT_EQ(shown[s].front().frame.minY() - lastBottom, 15) << "section " << s; }
             lastBottom = shown[s].back().frame.maxY();
         }
         // Signed out, the header invites to sign in; the first cells start under it.
@@ -432,16 +438,31 @@ TEST_F(MeTableTest, ADeepLinkIsFollowedOnce) {
         const char* screen;
         const char* outside;
     } cases[] = {
-        {"mall", "zh-Hans", {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "mall"}}, "ZVWebViewController", ""},
-        {"mall without a mall row", "en", {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "mall"}},
-         ZVMMeViewController::kClassName, ""},
-        {"a page of the app's domain", "zh-Hans",
-         {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "https://h5.zelvo.cn/act"}}, "ZVWebViewController", ""},
-        {"a page of another domain", "zh-Hans",
+        {"mall",
+         "zh-Hans",
+         {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "mall"}},
+         "ZVWebViewController",
+         ""},
+        {"mall without a mall row",
+         "en",
+         {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "mall"}},
+         ZVMMeViewController::kClassName,
+         ""},
+        {"a page of the app's domain",
+         "zh-Hans",
+         {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "https://h5.zelvo.cn/act"}},
+         "ZVWebViewController",
+         ""},
+        {"a page of another domain",
+         "zh-Hans",
          {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "https://evil.example/x"}},
-         ZVMMeViewController::kClassName, "https://evil.example/x"},
-        {"nothing known", "zh-Hans", {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "nothing"}},
-         ZVMMeViewController::kClassName, ""},
+         ZVMMeViewController::kClassName,
+         "https://evil.example/x"},
+        {"nothing known",
+         "zh-Hans",
+         {{"app_key_open_to_tab", 4}, {"app_key_open_to_tab_param", "nothing"}},
+         ZVMMeViewController::kClassName,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -89,7 +89,8 @@ TEST_F(LanguageAndAboutTest, TheLanguageChangesBothWaysAndTheTabBarIsBuiltAnewIn
     EXPECT_FALSE(UserDefaults::standard().boolForKey(ZVLangMgr::kRemindLoginKey));
     const auto english = tabTitles();
     ASSERT_EQ(english.size(), 4u);
-    EXPECT_EQ(english[0], MSLocalizable::shared().localizedStringForKey(ZVRootTabBarController::kTabNamesKey, "", "")
+    EXPECT_EQ(english[0], MSLocalizable::shared()
+                              .localizedStringForKey(ZVRootTabBarController::kTabNamesKey, "", "")
                               .substr(0, english[0].size()));
     for (const auto& t : english)
         for (unsigned char ch : t) EXPECT_LT(ch, 0x80) << t;  // no Chinese title left

@@ -63,8 +63,8 @@ protected:
 
     // The root tab bar, as the launch shows it.
     std::shared_ptr<ZVRootTabBarController> openRoot() {
-        auto root =
-            std::dynamic_pointer_cast<ZVRootTabBarController>(ui::ScreenFactory::create(ZVRootTabBarController::kClassName));
+        auto root = std::dynamic_pointer_cast<ZVRootTabBarController>(
+            ui::ScreenFactory::create(ZVRootTabBarController::kClassName));
         EXPECT_TRUE(root);
         driver_->open(root);
         settle();

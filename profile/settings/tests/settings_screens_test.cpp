@@ -140,8 +140,9 @@ TEST_F(SettingsScreensTest, ChineseSwitchesStoreWhatTheyShowAndTheNextRecordingT
 TEST_F(SettingsScreensTest, ChineseDefaultsFromTheOnlineConfigurationAndTheOfflineLine) {
     // With nothing stored, the online defaults: step counting on (and then
     // stored), the Baidu map shown but not stored.
-    UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey,
-                                           {{"is_auto_pedometer_open", "YES"}, {"run_map_type_c", "bmk"}, {"tabbar_select_index", 3}});
+    UserDefaults::standard().setDictionary(
+        ZVOnlineConfig::kDefaultsKey,
+        {{"is_auto_pedometer_open", "YES"}, {"run_map_type_c", "bmk"}, {"tabbar_select_index", 3}});
     auto set = pushOnMeTab<ZVSetViewController>("ZVSetViewController");
     ASSERT_TRUE(set);
     EXPECT_TRUE(set->autoSwitch->isOn());

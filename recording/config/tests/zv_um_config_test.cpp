@@ -110,8 +110,8 @@ TEST_F(ZVUMConfigTest, OnlyFinitePositiveNumbersReplaceABuiltInValue) {
             auto cfg = ZVUMConfig::instanceByDic(Json{{key, c.value}, {"run_gps_accuracy_x", 1}});
             const double got[] = {cfg->gpsAccuracy(),         cfg->minRecordDistance(),    cfg->triangleMinDistance(),
                                   cfg->triangleMinAccuracy(), cfg->triangleDiscardScale(), cfg->minRecordDuration()};
-            const double builtIn[] = {defaults->gpsAccuracy(),         defaults->minRecordDistance(),
-                                      defaults->triangleMinDistance(), defaults->triangleMinAccuracy(),
+            const double builtIn[] = {defaults->gpsAccuracy(),          defaults->minRecordDistance(),
+                                      defaults->triangleMinDistance(),  defaults->triangleMinAccuracy(),
                                       defaults->triangleDiscardScale(), defaults->minRecordDuration()};
             for (size_t i = 0; i < std::size(keys); ++i) {
                 if (keys[i] == key && c.taken) {

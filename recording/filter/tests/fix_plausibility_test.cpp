@@ -29,7 +29,7 @@ TEST_F(FixPlausibilityTest, NoPositionAndTimesNotAfterThePreviousFix) {
     EXPECT_EQ(gate.admit(Location::make(NAN, 113.9, kGateT0, 5)), PV::NoPosition);
     EXPECT_EQ(gate.admit(gateFix(0, kGateT0)), PV::Plausible);
     EXPECT_EQ(gate.admit(gateFix(20, kGateT0 + 1)), PV::Plausible);
-    EXPECT_EQ(gate.admit(gateFix(900, kGateT0 + 1)), PV::NotAfterPrevious);   // the same time elsewhere
+    EXPECT_EQ(gate.admit(gateFix(900, kGateT0 + 1)), PV::NotAfterPrevious);    // the same time elsewhere
     EXPECT_EQ(gate.admit(gateFix(-700, kGateT0 - 30)), PV::NotAfterPrevious);  // an earlier time
     // The previous fix is the last one delivered, so one bad stamp never
     // blocks the fixes after it.
@@ -48,12 +48,9 @@ TEST_F(FixPlausibilityTest, SpeedCeilingOfTheSportWhateverTheAccuracy) {
         double metres, seconds;
         PV verdict;
     } cases[] = {
-        {"run at 6 m/s", 0, 30, 5, PV::Plausible},
-        {"run exactly at the ceiling", 0, 75, 5, PV::Plausible},
-        {"run above the ceiling", 0, 80, 5, PV::TooFast},
-        {"pace training runs too", 1, 80, 5, PV::TooFast},
-        {"ride at 16 m/s", 3, 80, 5, PV::Plausible},
-        {"ride above its ceiling", 3, 180, 5, PV::TooFast},
+        {"run at 6 m/s", 0, 30, 5, PV::Plausible},           {"run exactly at the ceiling", 0, 75, 5, PV::Plausible},
+        {"run above the ceiling", 0, 80, 5, PV::TooFast},    {"pace training runs too", 1, 80, 5, PV::TooFast},
+        {"ride at 16 m/s", 3, 80, 5, PV::Plausible},         {"ride above its ceiling", 3, 180, 5, PV::TooFast},
         {"a far fix claiming 3 m", 0, 1500, 3, PV::TooFast},
     };
     for (const auto& c : cases) {
@@ -84,8 +81,7 @@ TEST_F(FixPlausibilityTest, AgreeingFixesReanchorTheRoadScatteredOnesNever) {
     for (int i = 0; i < FixPlausibility::kReanchorRun - 1; ++i) {
         EXPECT_EQ(gate.judgeStep(gateFix(30000 + 4 * i, t + i), &anchor), PV::TooFast) << i;
     }
-    EXPECT_EQ(gate.judgeStep(gateFix(30000 + 4 * (FixPlausibility::kReanchorRun - 1), t + 4), &anchor),
-              PV::Reanchored);
+    EXPECT_EQ(gate.judgeStep(gateFix(30000 + 4 * (FixPlausibility::kReanchorRun - 1), t + 4), &anchor), PV::Reanchored);
     // The train itself, 40 m a second: too fast from one fix to the next as well.
     FixPlausibility onTrain;
     onTrain.setSportKind(0);

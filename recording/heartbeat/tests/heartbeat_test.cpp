@@ -13,11 +13,11 @@
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/user/user_model.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/testserver/api_server_test.h"
 #include "recording/heartbeat/zv_heartbeat_tool.h"
-#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -220,8 +220,9 @@ TEST_F(HeartbeatTest, ARecordAnotherUploadHasInFlightIsNotSentTwice) {
     auto row = stored(screenSends);
     row->isUp = true;
     row->runnerID = 777;
-    ZVDB::sharedDb()->inSyncMainDatabase(
-        [&](MSDatabase* db) { ASSERT_TRUE(ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *row, screenSends)); });
+    ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
+        ASSERT_TRUE(ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *row, screenSends));
+    });
     screenTicket->landed(777);
     screenTicket.reset();
     settleAnswers();

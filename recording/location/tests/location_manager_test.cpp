@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "foundation/models/zv_location_share_model.h"
 #include "platform/location/geocoder.h"
 #include "platform/location/location_manager.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/device.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/alert.h"
-#include "foundation/models/zv_location_share_model.h"
 #include "recording/location/location_manager.h"
 
 namespace {

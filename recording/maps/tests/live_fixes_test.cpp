@@ -161,7 +161,8 @@ TEST_P(LiveFixesTest, FirstFixSetsAllSpeedsAndDrawsNothing) {
     EXPECT_TRUE(m->shownMarker(MapManager::Marker::Start));
 }
 
-INSTANTIATE_TEST_SUITE_P(Providers, LiveFixesTest, ::testing::Values(kLocationSdkGoogle, kLocationSdkBaidu, kLocationSdkAMap),
+INSTANTIATE_TEST_SUITE_P(Providers, LiveFixesTest,
+                         ::testing::Values(kLocationSdkGoogle, kLocationSdkBaidu, kLocationSdkAMap),
                          [](const auto& info) {
                              return std::string(info.param == -1 ? "Google" : info.param == 0 ? "Baidu" : "AMap");
                          });
@@ -246,7 +247,8 @@ TEST_F(MapsTest, AMapUsesItsOwnUserLocationAndReportsDenial) {
     // Kept in the map's own datum (GCJ-02 in China).
     EXPECT_EQ(m->locArr()[0].coordinate, pl::wgs84ToGcj02(c));
     // A heading-only update changes nothing.
-    a->didUpdateUserLocation(*a->mapView(), pm::AMapUserLocation{Location::make(30.3, 120.2, platform::now() + 9), 90.0, false}, false);
+    a->didUpdateUserLocation(
+        *a->mapView(), pm::AMapUserLocation{Location::make(30.3, 120.2, platform::now() + 9), 90.0, false}, false);
     EXPECT_EQ(m->locArr().size(), 10u);
 
     for (auto code : {pl::LocationErrorCode::LocationUnknown, pl::LocationErrorCode::Denied}) {
@@ -260,7 +262,8 @@ TEST_F(MapsTest, ProviderForACodeAndForANewRecord) {
         int code;
         int sdk;
     };
-    for (const Code c : {Code{-1, -1}, Code{0, 0}, Code{1, 1}}) EXPECT_EQ(MapManager::initWithMapType(c.code)->locationSdk(), c.sdk);
+    for (const Code c : {Code{-1, -1}, Code{0, 0}, Code{1, 1}})
+        EXPECT_EQ(MapManager::initWithMapType(c.code)->locationSdk(), c.sdk);
     EXPECT_EQ(MapManager::initWithMapType(2), nullptr);
 
     struct Case {

@@ -95,9 +95,9 @@ TEST(CustomOverlayView, StrokesThePointsOfItsOverlayOverTheMapRect) {
     platform::gfx::Context ctx(platform::Size{40, 40});
     view->drawMapRect({{0, 0}, 400, 400}, ctx);  // 10 map units per point
     auto image = ctx.image();
-    auto on = image->pixelAt(20, 10);   // on the top stroke
+    auto on = image->pixelAt(20, 10);      // on the top stroke
     auto corner = image->pixelAt(30, 25);  // on the right stroke
-    auto off = image->pixelAt(15, 25);  // inside the L, away from both
+    auto off = image->pixelAt(15, 25);     // inside the L, away from both
     EXPECT_EQ(on.r, 255);
     EXPECT_EQ(on.a, 255);
     EXPECT_EQ(corner.r, 255);

@@ -6,8 +6,8 @@
 
 #include "platform/graphics/image.h"
 #include "platform/runtime/device.h"
-#include "recording/maps/zv_map_view.h"
 #include "platform/testing/build_paths.h"
+#include "recording/maps/zv_map_view.h"
 
 namespace zvtest {
 namespace {
@@ -20,13 +20,13 @@ class StoredTrackTest : public MapsTest, public ::testing::WithParamInterface<in
 TEST_P(StoredTrackTest, MilestonesOfExactLengths) {
     struct Case {
         double metres;
-        size_t whole;     // kilometre milestones
-        bool partial;     // a partial last one (and its distance)
+        size_t whole;  // kilometre milestones
+        bool partial;  // a partial last one (and its distance)
         double partialMetres;
         double stretch;
     };
     const Case cases[] = {
-        {0, 0, false, 0, 0},  // one point: R = 1
+        {0, 0, false, 0, 0},         // one point: R = 1
         {1000, 0, false, 0, -1e-9},  // exactly 1000 m to a tenth of a micrometre, never above
         {2050, 2, false, 0, 1e-6},
         {2500, 2, true, 501, 1e-6},
@@ -65,14 +65,10 @@ TEST_P(StoredTrackTest, MilestonesOfExactLengths) {
             EXPECT_DOUBLE_EQ(*mk.totalCostTime, expected.timestamp - kT0);
             EXPECT_NEAR(mk.getPace(), mk.costTime, 1e-6);
         }
-        if (c.partial) {
-            EXPECT_NEAR(ms->back()->distance, c.partialMetres, 1e-9);
-        }
+        if (c.partial) { EXPECT_NEAR(ms->back()->distance, c.partialMetres, 1e-9); }
         // Points carry their kilometre number.
         EXPECT_EQ(points.front()->mile, 1);
-        if (c.whole > 0) {
-            EXPECT_EQ(points.back()->mile, static_cast<std::int64_t>(c.whole) + 1);
-        }
+        if (c.whole > 0) { EXPECT_EQ(points.back()->mile, static_cast<std::int64_t>(c.whole) + 1); }
 
         m->drawMilestonePoints();
         const auto shown = m->shownMilestoneMarkers();
@@ -166,9 +162,10 @@ TEST_P(StoredTrackTest, CameraFitsTheTrack) {
         EXPECT_FALSE(g->mapView()->lastMoveAnimated());
         return;
     }
-    const pm::AnnotationMapView* view = GetParam() == kLocationSdkBaidu
-                                            ? static_cast<pm::AnnotationMapView*>(dynamic_cast<BaiduMapManager*>(m.get())->mapView().get())
-                                            : dynamic_cast<MaMapManager*>(m.get())->mapView().get();
+    const pm::AnnotationMapView* view =
+        GetParam() == kLocationSdkBaidu
+            ? static_cast<pm::AnnotationMapView*>(dynamic_cast<BaiduMapManager*>(m.get())->mapView().get())
+            : dynamic_cast<MaMapManager*>(m.get())->mapView().get();
     const auto& r = view->lastSetRegion();
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->center.latitude, (south + north) / 2 - 0.05 * (east - west) / 0.6, 1e-12);
@@ -199,7 +196,8 @@ TEST_P(StoredTrackTest, MarkersAreDrawnOnce) {
     EXPECT_TRUE(m->isOverlayDrawn());
 }
 
-INSTANTIATE_TEST_SUITE_P(Providers, StoredTrackTest, ::testing::Values(kLocationSdkGoogle, kLocationSdkBaidu, kLocationSdkAMap),
+INSTANTIATE_TEST_SUITE_P(Providers, StoredTrackTest,
+                         ::testing::Values(kLocationSdkGoogle, kLocationSdkBaidu, kLocationSdkAMap),
                          [](const auto& info) {
                              return std::string(info.param == -1 ? "Google" : info.param == 0 ? "Baidu" : "AMap");
                          });

@@ -3,12 +3,12 @@
 
 #include "offline_test_support.h"
 #include "platform/render/render.h"
+#include "platform/testing/build_paths.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/ui_test_driver.h"
 #include "recording/offlinemap/offline_demo_view_controller.h"
 #include "recording/offlinemap/offline_detail_view_controller.h"
-#include "platform/testing/build_paths.h"
 
 namespace offlinetest {
 namespace {

@@ -65,9 +65,15 @@ protected:
     void seedBaidu() {
         pm::BaiduOfflineCity beijing{{kBeijingId, "北京市", 3 * kMiB / 2, 2, {}}, {39.9, 116.4}, 1, true};
         pm::BaiduOfflineCity shanghai{{kShanghaiId, "上海市", 10 * kMiB, 2, {}}, {31.2, 121.5}, 1, true};
-        pm::BaiduOfflineCity guangdong{{kGuangdongId, "广东省", 3LL << 30, 1,
-                                        {{kGuangzhouId, "广州市", 20 * kMiB, 2, {}}, {kShenzhenId, "深圳市", 1023, 2, {}}}},
-                                       {23.1, 113.3}, 1, false};
+        pm::BaiduOfflineCity guangdong{
+            {kGuangdongId,
+             "广东省",
+             3LL << 30,
+             1,
+             {{kGuangzhouId, "广州市", 20 * kMiB, 2, {}}, {kShenzhenId, "深圳市", 1023, 2, {}}}},
+            {23.1, 113.3},
+            1,
+            false};
         pm::BaiduOfflineStore::shared().setCatalog({beijing, shanghai, guangdong});
         pm::BaiduOfflineStore::shared().setDownloadRate(kMiB / 2);
     }
@@ -81,9 +87,12 @@ protected:
         gd->name = "广东";
         gd->adcode = "440000";
         gd->size = 80 * kMiB;
-        gd->cities = {amapCity("广州", "440100", 30 * kMiB, "guangzhou"), amapCity("深圳", "440300", 10 * kMiB, "shenzhen")};
-        kit.setItems(country, {amapCity("北京", "110000", 50 * kMiB, "beijing"), amapCity("上海", "310000", 40 * kMiB, "shanghai")},
-                     {gd}, "20261201");
+        gd->cities = {amapCity("广州", "440100", 30 * kMiB, "guangzhou"),
+                      amapCity("深圳", "440300", 10 * kMiB, "shenzhen")};
+        kit.setItems(
+            country,
+            {amapCity("北京", "110000", 50 * kMiB, "beijing"), amapCity("上海", "310000", 40 * kMiB, "shanghai")}, {gd},
+            "20261201");
         kit.setDownloadRate(10 * kMiB);
     }
     std::shared_ptr<pm::AMapOfflineCity> amapNamed(const std::string& name) {
@@ -103,7 +112,9 @@ protected:
             drainKit();
         }
     }
-    static void setCity(const std::string& city) { platform::UserDefaults::standard().setString(kZVLocationCityKey, city); }
+    static void setCity(const std::string& city) {
+        platform::UserDefaults::standard().setString(kZVLocationCityKey, city);
+    }
 };
 
 }  // namespace offlinetest

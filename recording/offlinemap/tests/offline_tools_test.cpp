@@ -29,7 +29,8 @@ TEST_F(ToolsTest, CityNamesMatchWholeWithOrWithoutTheCitySuffix) {
     struct Case {
         const char* stored;
         const char* found;  // "" for none
-    } cases[] = {{"北京市", "北京"}, {"北京", "北京"}, {"深圳市", "深圳"}, {"京", ""}, {"北京西", ""}, {"", ""}, {"市", ""}};
+    } cases[] = {{"北京市", "北京"}, {"北京", "北京"}, {"深圳市", "深圳"}, {"京", ""},
+                 {"北京西", ""},     {"", ""},         {"市", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         auto city = ZVMaOfflineMapTool::cityNamed(c.stored);

@@ -12,11 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <ctime>
 #include <fcntl.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,17 +29,17 @@
 #include "foundation/db/zv_run_point_table.h"
 #include "platform/location/location_manager.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/run_loop.h"
 #include "platform/runtime/json.h"
+#include "platform/runtime/json_depth.h"
+#include "platform/runtime/run_loop.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/bench_main.h"
+#include "platform/testing/build_paths.h"
 #include "recording/config/zv_um_config.h"
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/zv_run_mgr.h"
-#include "platform/testing/build_paths.h"
-#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -180,12 +180,20 @@ void BM_ZelvoRecordRide(benchmark::State& state) {
             // have: steps of 5 m count, so every fix is kept.
             platform::Sandbox::shared().setRoot(device);
             platform::UserDefaults::resetShared();
-            platform::UserDefaults::standard().setDictionary("um_online_dic", Json{{"run_record_min_distance_v2", "5"}});
+            platform::UserDefaults::standard().setDictionary("um_online_dic",
+                                                             Json{{"run_record_min_distance_v2", "5"}});
             platform::UserDefaults::synchronizeShared();
             platform::UserDefaults::resetShared();
         }
-        std::vector<std::string> args = {platform::testing::zelvoBinary(), "--device", device, "record", "--track", track,
-                                         "--sport", "ride", "--json"};
+        std::vector<std::string> args = {platform::testing::zelvoBinary(),
+                                         "--device",
+                                         device,
+                                         "record",
+                                         "--track",
+                                         track,
+                                         "--sport",
+                                         "ride",
+                                         "--json"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -197,7 +205,8 @@ void BM_ZelvoRecordRide(benchmark::State& state) {
         const auto begin = Clock::now();
         pid_t pid = 0;
         int status = -1;
-        if (posix_spawn(&pid, platform::testing::zelvoBinary(), &actions, nullptr, argv.data(), environ) == 0) ::waitpid(pid, &status, 0);
+        if (posix_spawn(&pid, platform::testing::zelvoBinary(), &actions, nullptr, argv.data(), environ) == 0)
+            ::waitpid(pid, &status, 0);
         const auto end = Clock::now();
 
         state.PauseTiming();

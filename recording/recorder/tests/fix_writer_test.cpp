@@ -94,7 +94,8 @@ private:
 
 TEST_F(FixWriterTest, TheLastReferenceToTheDatabaseIsNeverLetGoOnItsOwnWorker) {
     std::atomic<bool> onMain{false}, gone{false};
-    auto db = std::make_shared<ThreadNotingDb>(platform::Sandbox::shared().documentsPath() + "writer.db", &onMain, &gone);
+    auto db =
+        std::make_shared<ThreadNotingDb>(platform::Sandbox::shared().documentsPath() + "writer.db", &onMain, &gone);
     ASSERT_TRUE(db->open());
     // The worker is busy while the writer's job waits behind it.
     std::promise<void> release;

@@ -50,7 +50,7 @@ TEST_F(FollowerTest, SharedValuesFollowTheRecordingAndEndStopped) {
         double costTime;
         std::int64_t secCount;
         const char* text;
-    } clocks[] = {{0, 0, "00:00"}, {125.9, 125, "02:05"}, {3599.9, 3599, "59:59"},
+    } clocks[] = {{0, 0, "00:00"},         {125.9, 125, "02:05"},   {3599.9, 3599, "59:59"},
                   {3600, 3599, "0:59:59"}, {3700, 3700, "1:01:40"}, {40000, 40000, "11:06:40"}};
     for (const auto& c : clocks) EXPECT_EQ(ZVRecordingFollower::clockText(c.costTime, c.secCount), c.text);
 }
@@ -81,7 +81,8 @@ TEST_F(FollowerTest, SharedValuesAreWrittenAtMostOnceARealSecond) {
         post(fixAt(1800 + (i + 1) * 10.0));
         real += 1;
         advance(1);
-        EXPECT_EQ(group(ZVRecordingFollower::kRunDistanceKey), ZVRecordingFollower::distanceText(1800 + (i + 1) * 10.0));
+        EXPECT_EQ(group(ZVRecordingFollower::kRunDistanceKey),
+                  ZVRecordingFollower::distanceText(1800 + (i + 1) * 10.0));
     }
 }
 

@@ -119,7 +119,8 @@ TEST_F(PointAccountingTest, OneMilestonePerFixEachTimeAKilometreIsPassed) {
     struct Step {
         double east, seconds;
         size_t milestones;
-    } steps[] = {{0, 0, 0}, {950, 300, 0}, {1000 - 1e-6, 20, 0}, {2100, 350, 1}, {2150, 20, 2}, {2990, 200, 2}, {3010, 10, 3}};
+    } steps[] = {{0, 0, 0},     {950, 300, 0},  {1000 - 1e-6, 20, 0}, {2100, 350, 1},
+                 {2150, 20, 2}, {2990, 200, 2}, {3010, 10, 3}};
     for (const auto& s : steps) {
         advance(s.seconds);
         post(fixAt(s.east));

@@ -126,7 +126,8 @@ protected:
     // Locate-duration reports sent so far.
     size_t locateReports() const {
         size_t n = 0;
-        for (const auto& [path, form] : sent_->reports) n += path == ZVRunMgr::kReportPath && form.value("cmd", "") == "gpstime";
+        for (const auto& [path, form] : sent_->reports)
+            n += path == ZVRunMgr::kReportPath && form.value("cmd", "") == "gpstime";
         return n;
     }
 

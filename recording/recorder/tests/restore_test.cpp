@@ -154,7 +154,8 @@ TEST_F(RestoreTest, ARecordWhoseRecorderDiedWithRefusedRowsStaysOneThatLacksPoin
         } else {
             bool closed = false;
             stored->localStatus = 1;
-            ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { closed = ZVTrackLossMark::storeClosed(db, *stored); });
+            ZVDB::sharedDb()->inSyncMainDatabase(
+                [&](MSDatabase* db) { closed = ZVTrackLossMark::storeClosed(db, *stored); });
             EXPECT_TRUE(closed);
         }
         EXPECT_EQ(storedRecord(id)->localStatus, c.status);
@@ -170,10 +171,8 @@ TEST_F(RestoreTest, RunSourceOfARestoredRecordKeepsItsOriginAndMarksTheCrash) {
         std::optional<std::string> pending;
         std::string finished;
     } cases[] = {
-        {"normal", std::nullopt, "normal_crash"},
-        {"normal", "group_run", "group_run_crash"},
-        {std::nullopt, std::nullopt, "crash"},
-        {"", std::nullopt, "crash"},
+        {"normal", std::nullopt, "normal_crash"},       {"normal", "group_run", "group_run_crash"},
+        {std::nullopt, std::nullopt, "crash"},          {"", std::nullopt, "crash"},
         {"normal_crash", std::nullopt, "normal_crash"},
     };
     for (const auto& c : cases) {
@@ -186,7 +185,8 @@ TEST_F(RestoreTest, RunSourceOfARestoredRecordKeepsItsOriginAndMarksTheCrash) {
         record->costTime = 90.0;
         record->runSource = c.stored;
         record->localStatus = 0.0;
-        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, *record); });
+        ZVDB::sharedDb()->inSyncMainDatabase(
+            [&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, *record); });
         ZVSportTool::shareSportTool()->runSource = c.pending;
 
         ZVRunMgr mgr;
@@ -196,15 +196,15 @@ TEST_F(RestoreTest, RunSourceOfARestoredRecordKeepsItsOriginAndMarksTheCrash) {
         EXPECT_EQ(mgr.secCount(), 90);
         EXPECT_TRUE(stop(mgr));
         EXPECT_EQ(storedRecord(-7.0)->runSource, c.finished);
-        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(db, -7.0); });
+        ZVDB::sharedDb()->inSyncMainDatabase(
+            [&](MSDatabase* db) { ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(db, -7.0); });
     }
 }
 
 TEST_F(RestoreTest, TheNoteIsOnDiskBeforeTheStartIsReported) {
     // As on the device: the defaults write behind by a second.
     platform::UserDefaults::standard().setWriteBehindDelay(1.0);
-    const std::string file =
-        platform::Sandbox::shared().preferencesPath() + platform::UserDefaults::kStandardFileName;
+    const std::string file = platform::Sandbox::shared().preferencesPath() + platform::UserDefaults::kStandardFileName;
     ZVRunMgr mgr;
     bool reported = false;
     std::optional<Json> onDisk;
@@ -233,17 +233,19 @@ TEST_F(RestoreTest, AnUnfinishedRecordIsFoundWithAndWithoutItsNote) {
         ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { found = ZVRunMgr::findUnfinishedRecord(db, note); });
         return found ? found->localRunnerID.value_or(0) : 0.0;
     };
-    auto note = [](double id) { return Json{{ZVSportTool::kLastLocalRunnerIdKey, id}, {ZVSportTool::kLastSportKindIdKey, 0}}; };
+    auto note = [](double id) {
+        return Json{{ZVSportTool::kLastLocalRunnerIdKey, id}, {ZVSportTool::kLastSportKindIdKey, 0}};
+    };
     EXPECT_EQ(find(std::nullopt), 0.0);
     row(-2, 0, 1, 1000);  // finished
     row(-3, 2, 0, 4000);  // an unfinished indoor run: not the recorder's
     EXPECT_EQ(find(std::nullopt), 0.0);
     EXPECT_EQ(find(note(-2)), 0.0);
-    row(-4, 3, 0, 2000);  // an unfinished ride
-    row(-5, 0, 0, 3000);  // and a later unfinished run
-    EXPECT_EQ(find(note(-4)), -4.0);          // the note decides while its record is unfinished
-    EXPECT_EQ(find(std::nullopt), -5.0);      // no note: the newest unfinished record
-    EXPECT_EQ(find(note(-2)), -5.0);          // a note of a finished record
+    row(-4, 3, 0, 2000);                  // an unfinished ride
+    row(-5, 0, 0, 3000);                  // and a later unfinished run
+    EXPECT_EQ(find(note(-4)), -4.0);      // the note decides while its record is unfinished
+    EXPECT_EQ(find(std::nullopt), -5.0);  // no note: the newest unfinished record
+    EXPECT_EQ(find(note(-2)), -5.0);      // a note of a finished record
     EXPECT_EQ(find(Json("garbage")), -5.0);
 }
 

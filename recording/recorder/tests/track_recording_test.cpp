@@ -6,10 +6,10 @@
 #include "foundation/lang/ms_localizable.h"
 #include "platform/location/track_replay.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "recorder_test_support.h"
 #include "recording/recorder/track_recording.h"
 #include "recording/recorder/zv_recording_follower.h"
-#include "platform/runtime/json_depth.h"
 
 namespace rectest {
 namespace {

@@ -16,9 +16,9 @@
 #include <memory>
 #include <system_error>
 
+#include "foundation/db/zv_db.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/lang/ms_localizable.h"
-#include "foundation/db/zv_db.h"
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "platform/location/location.h"
@@ -133,8 +133,8 @@ void BM_TenHourRideThroughTheScreen(benchmark::State& state) {
         options.pauseSeconds = 0;
         GroupFileWatch watch{platform::UserDefaults::appGroup().filePath()};
         const int observer = 0;
-        platform::NotificationCenter::defaultCenter().addObserver(
-            &observer, NTF_MGR_RUN_LOCATION_UPDATE, [&](const platform::Notification&) { watch.look(); });
+        platform::NotificationCenter::defaultCenter().addObserver(&observer, NTF_MGR_RUN_LOCATION_UPDATE,
+                                                                  [&](const platform::Notification&) { watch.look(); });
         state.ResumeTiming();
 
         const auto begin = SteadyClock::now();

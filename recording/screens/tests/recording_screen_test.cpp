@@ -5,18 +5,18 @@
 
 #include "foundation/db/ms_database.h"
 #include "foundation/db/zv_db_table.h"
+#include "foundation/models/zv_location_share_model.h"
 #include "foundation/sport/zv_run_model.h"
+#include "platform/location/location_manager.h"
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/watch_extension.h"
+#include "platform/testing/build_paths.h"
 #include "platform/ui/navigation.h"
-#include "platform/location/location_manager.h"
-#include "foundation/models/zv_location_share_model.h"
 #include "recording/location/location_manager.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
-#include "shell/app/zv_app_delegate.h"
 #include "screens_test_support.h"
-#include "platform/testing/build_paths.h"
+#include "shell/app/zv_app_delegate.h"
 
 namespace recscreen {
 namespace {
@@ -53,7 +53,9 @@ protected:
         return buf;
     }
     template <class V>
-    static std::string text(const std::shared_ptr<V>& v) { return ui::UiTestDriver::textOf(v.get()); }
+    static std::string text(const std::shared_ptr<V>& v) {
+        return ui::UiTestDriver::textOf(v.get());
+    }
 
     std::shared_ptr<ui::ViewController> home_;
     std::shared_ptr<ui::NavigationController> nav_;
@@ -132,7 +134,8 @@ TEST_F(RecordingScreenTest, StartPauseResumeStopHandsTheKeptRecordOn) {
     swipeToPause(driver, *s);
     ASSERT_TRUE(driver.tap(s->endBtn));
     EXPECT_FALSE(s->endBtn->enabled());
-    ASSERT_TRUE(runUntil([&] { return driver.topScreen() && driver.topScreen()->className() == "ZVRideRunRecordViewController"; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return driver.topScreen() && driver.topScreen()->className() == "ZVRideRunRecordViewController"; }));
     driver.settle();
     // Kept: the record screen is on top with the recorder's record, this
     // screen stays below it; the end summary was spoken.
@@ -180,7 +183,8 @@ TEST_F(RecordingScreenTest, EachFigureStandsOverItsOwnTitle) {
         // The widget is handed the distance whatever its place on screen.
         EXPECT_EQ(platform::UserDefaults::appGroup().stringForKey("run_distance"), distance);
         if (c.kind == 1) {
-            const auto shot = std::filesystem::path(platform::testing::testOutputDir()) / "recording_screen_pace_training.png";
+            const auto shot =
+                std::filesystem::path(platform::testing::testOutputDir()) / "recording_screen_pace_training.png";
             ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), shot));
         }
         mgr->stopRecord();
@@ -272,7 +276,8 @@ TEST_F(RecordingScreenTest, VoiceOffKeptRecordSpeaksNothingAndHandsTheFlagOn) {
     runFor(40, 4);
     swipeToPause(driver, *s);
     ASSERT_TRUE(driver.tap(s->endBtn));
-    ASSERT_TRUE(runUntil([&] { return driver.topScreen() && driver.topScreen()->className() == "ZVRideRunRecordViewController"; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return driver.topScreen() && driver.topScreen()->className() == "ZVRideRunRecordViewController"; }));
     EXPECT_TRUE(std::any_cast<bool>(driver.topScreen()->value("bNotLuanchPushNotify")));
     advance(15);
     EXPECT_TRUE(spoken().empty());
@@ -419,7 +424,8 @@ TEST_F(RecordingScreenTest, RideFiguresPromptsAndCatchingUpAfterBeingCovered) {
     ASSERT_TRUE(driver.tap(s->voiceBtn));
     EXPECT_TRUE(s->voiceOff());
     EXPECT_EQ(s->voiceImageName(), "voice_off");
-    EXPECT_EQ(platform::UserDefaults::standard().jsonForKey(ZVRecordingFollower::kVoiceOnKey).value_or(Json()), Json(false));
+    EXPECT_EQ(platform::UserDefaults::standard().jsonForKey(ZVRecordingFollower::kVoiceOnKey).value_or(Json()),
+              Json(false));
     runFor(130, 8, 5, 2);
     ASSERT_EQ(mgr->mileStoneArr().size(), 3u);
     EXPECT_EQ(s->announcedCount(), 3);
@@ -446,8 +452,8 @@ TEST_F(RecordingScreenTest, RideFiguresPromptsAndCatchingUpAfterBeingCovered) {
     EXPECT_EQ(s->distanceInfoView->alpha(), 0);
     EXPECT_EQ(s->speedDialBackView->frame().y(), h - 109);
     EXPECT_EQ(s->speedViewBtn->frame().y(), h - 156);
-    ASSERT_TRUE(platform::render::writeScreenPng(driver.window(),
-                                                 std::filesystem::path(platform::testing::testOutputDir()) / "recording_screen_compact.png"));
+    ASSERT_TRUE(platform::render::writeScreenPng(
+        driver.window(), std::filesystem::path(platform::testing::testOutputDir()) / "recording_screen_compact.png"));
     ASSERT_TRUE(driver.tap(s->speedViewBtn));
     advance(0.35);
     EXPECT_TRUE(s->isDialShown());

@@ -2,9 +2,9 @@
 #include <filesystem>
 
 #include "foundation/sport/zv_run_model.h"
+#include "platform/testing/build_paths.h"
 #include "recording/screens/recording_screen_run.h"
 #include "screens_test_support.h"
-#include "platform/testing/build_paths.h"
 
 namespace recscreen {
 namespace {

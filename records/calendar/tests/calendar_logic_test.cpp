@@ -51,15 +51,15 @@ TEST_F(CalendarLogicTest, LeadingAndTrailingDaysFollowTheFirstWeekday) {
         unsigned long firstShown;  // day number of the first cell
     };
     const Case cases[] = {
-        {2015, 2, 1, 0, 28, 1},   // Sunday 1st, Saturday 28th: exactly four rows
-        {2015, 2, 2, 6, 35, 26},  // the same month from Monday: six leading days of January
-        {2021, 2, 2, 0, 28, 1},   // Monday 1st, Sunday 28th on a Monday-first calendar
-        {2021, 2, 1, 1, 35, 31},  // ... and on a Sunday-first one: 31 Jan leads
-        {2024, 2, 1, 4, 35, 28},  // leap February from Thursday 1st
-        {2026, 1, 1, 4, 35, 28},  // a January: December days lead
-        {2026, 5, 1, 5, 42, 26},  // Friday 1st of a 31-day month: six rows
-        {2025, 11, 1, 6, 42, 26}, // Saturday 1st, Sunday 30th: trailing days of December
-        {2025, 12, 2, 0, 35, 1},  // Monday 1st, Wednesday 31st
+        {2015, 2, 1, 0, 28, 1},    // Sunday 1st, Saturday 28th: exactly four rows
+        {2015, 2, 2, 6, 35, 26},   // the same month from Monday: six leading days of January
+        {2021, 2, 2, 0, 28, 1},    // Monday 1st, Sunday 28th on a Monday-first calendar
+        {2021, 2, 1, 1, 35, 31},   // ... and on a Sunday-first one: 31 Jan leads
+        {2024, 2, 1, 4, 35, 28},   // leap February from Thursday 1st
+        {2026, 1, 1, 4, 35, 28},   // a January: December days lead
+        {2026, 5, 1, 5, 42, 26},   // Friday 1st of a 31-day month: six rows
+        {2025, 11, 1, 6, 42, 26},  // Saturday 1st, Sunday 30th: trailing days of December
+        {2025, 12, 2, 0, 35, 1},   // Monday 1st, Wednesday 31st
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << " first weekday " << c.firstWeekday);
@@ -76,8 +76,7 @@ TEST_F(CalendarLogicTest, LeadingAndTrailingDaysFollowTheFirstWeekday) {
         EXPECT_EQ(own, Calendar::daysInMonth(c.year, c.month));
         // Every row starts on the calendar's first weekday.
         Calendar cal = calendarLogicCal(c.firstWeekday);
-        for (std::size_t i = 0; i < page.size(); i += 7)
-            EXPECT_EQ(cal.weekday(page[i]->date(cal)), c.firstWeekday);
+        for (std::size_t i = 0; i < page.size(); i += 7) EXPECT_EQ(cal.weekday(page[i]->date(cal)), c.firstWeekday);
         EXPECT_EQ(page[15]->month, static_cast<unsigned long>(c.month));
     }
 }
@@ -85,7 +84,8 @@ TEST_F(CalendarLogicTest, LeadingAndTrailingDaysFollowTheFirstWeekday) {
 TEST_F(CalendarLogicTest, StylesFollowTheRangeAndTheSelectedDay) {
     CalendarLogic logic(calendarLogicCal(1));
     auto cal = logic.calendar();
-    auto months = logic.reloadCalendarView(cal.date(2026, 3, 10, 8), cal.date(2026, 3, 15), 0, cal.date(2026, 3, 20, 12));
+    auto months =
+        logic.reloadCalendarView(cal.date(2026, 3, 10, 8), cal.date(2026, 3, 15), 0, cal.date(2026, 3, 20, 12));
     ASSERT_EQ(months.size(), 1u);
     auto dayOf = [&](unsigned long d) {
         for (auto& c : months[0])
@@ -104,8 +104,8 @@ TEST_F(CalendarLogicTest, StylesFollowTheRangeAndTheSelectedDay) {
     // A first date at the very start of its day takes in the day before.
     CalendarLogic other(calendarLogicCal(1));
     auto exact = other.reloadCalendarView(cal.date(2026, 3, 10), std::nullopt, 0, cal.date(2026, 3, 20));
-    EXPECT_EQ(exact[0][calendarLogicLeading(exact[0]) + 8]->style, CalendarDayModel::kInRange);  // the 9th
-    EXPECT_EQ(exact[0][calendarLogicLeading(exact[0]) + 9]->style, CalendarDayModel::kSelected); // select = before
+    EXPECT_EQ(exact[0][calendarLogicLeading(exact[0]) + 8]->style, CalendarDayModel::kInRange);   // the 9th
+    EXPECT_EQ(exact[0][calendarLogicLeading(exact[0]) + 9]->style, CalendarDayModel::kSelected);  // select = before
 
     // Moving the selection puts the built selection back to 5.
     logic.selectLogic(dayOf(12));
@@ -145,7 +145,8 @@ TEST_F(CalendarLogicTest, AYearOfPagesInEveryZone) {
             SCOPED_TRACE(std::string(zone) + " " + std::to_string(year));
             CalendarLogic logic(Calendar(TimeZone::system(), 1));
             const auto& cal = logic.calendar();
-            auto months = logic.reloadCalendarView(cal.date(year, 1, 1, 9), std::nullopt, 0, cal.date(year, 12, 31, 12));
+            auto months =
+                logic.reloadCalendarView(cal.date(year, 1, 1, 9), std::nullopt, 0, cal.date(year, 12, 31, 12));
             ASSERT_EQ(months.size(), 12u);
             for (int m = 1; m <= 12; ++m) {
                 const auto& page = months[static_cast<std::size_t>(m - 1)];

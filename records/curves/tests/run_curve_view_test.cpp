@@ -8,12 +8,12 @@
 #include "foundation/sport/zv_run_speed_model.h"
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "records/curves/zv_run_curve_view.h"
 #include "records/stats/tests/record_track_fixture.h"
 #include "records/stats/zv_pace_list.h"
 #include "records/stats/zv_record_statistics.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -82,15 +82,16 @@ protected:
 };
 
 std::vector<TrackPoint> hillTrack(size_t steps, double secondsPerStep, double base = 100, double rise = 40) {
-    return straightTrack(steps, 100, secondsPerStep, kCurveStart,
-                         [&](size_t i) { return base + rise * std::sin(static_cast<double>(i) / static_cast<double>(steps) * M_PI); });
+    return straightTrack(steps, 100, secondsPerStep, kCurveStart, [&](size_t i) {
+        return base + rise * std::sin(static_cast<double>(i) / static_cast<double>(steps) * M_PI);
+    });
 }
 
 TEST_F(RunCurveViewTest, PaceTexts) {
     struct Case {
         double pace;
         const char* text;
-    } cases[] = {{-3, "00'00\""}, {0, "00'00\""}, {0.9, "00'00\""}, {307, "5'07\""},
+    } cases[] = {{-3, "00'00\""},   {0, "00'00\""},      {0.9, "00'00\""},   {307, "5'07\""},
                  {3600, "60'00\""}, {3600.5, "60'00\""}, {3601, ">60'00\""}, {NAN, "00'00\""}};
     for (const auto& c : cases) EXPECT_EQ(ZVRunCurveView::getPaceWithPaceTime(c.pace), c.text) << c.pace;
 }
@@ -126,7 +127,8 @@ TEST_F(RunCurveViewTest, AltitudeLabelFormats) {
         const char* text;
     } cases[] = {{999.5, "999.5m"}, {999.94, "999.9m"}, {1000, "1000m"}, {1234.56, "1235m"}};
     for (const auto& c : cases) {
-        auto r = figured(1000, straightTrack(30, 100, 4, kCurveStart, [&](size_t i) { return i == 15 ? c.top : 500.0; }), 120);
+        auto r = figured(
+            1000, straightTrack(30, 100, 4, kCurveStart, [&](size_t i) { return i == 15 ? c.top : 500.0; }), 120);
         auto v = drawn(r);
         EXPECT_EQ(v->highestAltitudeLabel()->text(), c.text) << c.top;
     }
@@ -225,7 +227,8 @@ TEST_F(RunCurveViewTest, ZeroTimesAndPacesDrawWithoutNaN) {
     auto v = drawn(r);
     ASSERT_EQ(v->slideArray().size(), 289u);
     for (const auto& bar : v->mileBars()) {
-        EXPECT_TRUE(std::isfinite(bar->frame.x()) && std::isfinite(bar->frame.y()) && std::isfinite(bar->frame.width()));
+        EXPECT_TRUE(std::isfinite(bar->frame.x()) && std::isfinite(bar->frame.y()) &&
+                    std::isfinite(bar->frame.width()));
         EXPECT_EQ(bar->frame.y(), 0);  // an instant kilometre is off the top
     }
     for (const auto& e : v->altitudeArea().elements()) EXPECT_TRUE(std::isfinite(e.p[0].x) && std::isfinite(e.p[0].y));
@@ -265,11 +268,11 @@ TEST_F(RunCurveViewTest, ManyKilometresDrawEverySecondBar) {
         return v;
     };
     const Case cases[] = {
-        {24, false, odd(24, true)},   // 1, 3, ... 23 and 24
-        {25, false, odd(25, true)},   // 1, 3, ... 25
-        {24, true, odd(24, true)},    // the tail is never drawn
+        {24, false, odd(24, true)},  // 1, 3, ... 23 and 24
+        {25, false, odd(25, true)},  // 1, 3, ... 25
+        {24, true, odd(24, true)},   // the tail is never drawn
         {18, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
-        {19, false, odd(19, true)},   // with the leading entry, 20 entries
+        {19, false, odd(19, true)},  // with the leading entry, 20 entries
         {3, true, {1, 2, 3}},
     };
     for (const auto& c : cases) {

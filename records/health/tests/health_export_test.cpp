@@ -20,6 +20,7 @@
 #include "platform/runtime/device.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/ui_test_driver.h"
@@ -29,7 +30,6 @@
 #include "recording/recorder/zv_run_mgr.h"
 #include "records/health/zv_health_kit_tool.h"
 #include "records/health/zv_health_kit_view_controller.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ protected:
             advance(10);
             const pl::Coordinate c = pl::destination(kHealthOrigin, 90, 50.0 * i);
             platform::NotificationCenter::defaultCenter().post(
-                NTF_MGR_MAP_LOCATION_UPDATE, pl::Location::make(c.latitude, c.longitude, platform::now(), 5, 10, 8, 90, 5));
+                NTF_MGR_MAP_LOCATION_UPDATE,
+                pl::Location::make(c.latitude, c.longitude, platform::now(), 5, 10, 8, 90, 5));
         }
         const auto localId = mgr->runModel()->localRunnerID;
         std::optional<bool> kept;
@@ -208,7 +209,8 @@ TEST_F(HealthExportTest, AuthorisationPendingRefusedAndGranted) {
     hk::HealthSheet::failNextRequest({hk::HealthError::DatabaseInaccessible, "Health database locked"});
     tool->saveHealthDataWithRunnerModel(ride);
     settleHealth();
-    EXPECT_EQ(hudText(), "You didn't allow HealthKit to access these read/write data types. Error:Health database locked");
+    EXPECT_EQ(hudText(),
+              "You didn't allow HealthKit to access these read/write data types. Error:Health database locked");
     EXPECT_EQ(hk::HealthSheet::savedSamples().size(), 2u);
 }
 

@@ -32,7 +32,7 @@ protected:
         UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, dic);
     }
     static std::shared_ptr<ZVSyncQQHealthViewController> openQQHealth(platform::ui::UiTestDriver& driver,
-                                                                       bool fromSignIn = false) {
+                                                                      bool fromSignIn = false) {
         auto screen = std::dynamic_pointer_cast<ZVSyncQQHealthViewController>(platform::ui::ScreenFactory::create(
             ZVSyncQQHealthViewController::kClassName, {{"bNotLuanchPushNotify", fromSignIn}}));
         auto nav = driver.openInNavigation(std::make_shared<platform::ui::ViewController>());
@@ -53,10 +53,15 @@ TEST_F(QQWechatEntriesTest, TheQQHealthPageOpensThroughQQsForwardLinkOrInTheBrow
     const std::string forward = "mqqapi://forward/url?src_type=web&version=1&url_prefix=";
     const std::vector<Case> cases = {
         // The Base64 text's + and = signs travel percent-encoded.
-        {"online page, QQ", {{"qq_health_url", "https://h5.qq.com/run?t=ab~~"}}, true,
+        {"online page, QQ",
+         {{"qq_health_url", "https://h5.qq.com/run?t=ab~~"}},
+         true,
          forward + "aHR0cHM6Ly9oNS5xcS5jb20vcnVuP3Q9YWJ%2Bfg%3D%3D"},
         {"built-in page, QQ", Json::object(), true, forward + "aHR0cHM6Ly95dW5kb25nLnFxLmNvbS8%3D"},
-        {"online page, no QQ", {{"qq_health_url", "https://h5.qq.com/run?t=ab~~"}}, false, "https://h5.qq.com/run?t=ab~~"},
+        {"online page, no QQ",
+         {{"qq_health_url", "https://h5.qq.com/run?t=ab~~"}},
+         false,
+         "https://h5.qq.com/run?t=ab~~"},
         {"built-in page, no QQ", {{"qq_health_url", 7}}, false, "https://yundong.qq.com/"},
     };
     for (const auto& c : cases) {

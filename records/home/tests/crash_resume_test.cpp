@@ -9,11 +9,11 @@
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/util/time_conversion.h"
 #include "platform/runtime/application.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/shell_run.h"
 #include "recording/screens/zv_ride_recording_view_controller.h"
 #include "recording/screens/zv_run_model_view_controller.h"
 #include "records/home/tests/home_test_support.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -242,8 +242,9 @@ TEST_F(CrashResumeTest, AQuickActionToRunOpensThePreRunScreenAndTheCheckWaits) {
 // and kills it with SIGKILL once it has taken `after` points.
 std::size_t recordRideAndKill(const std::string& device, const std::string& host, std::size_t after) {
     const auto run = platform::testing::runAndKillAfter(
-        {platform::testing::zelvoBinary(), "--device", device, "--setting", "api.host=" + host, "--setting", "cloudupload.host=" + host,
-         "record", "--track", "ride-20k.gpx", "--sport", "ride", "--speedup", "150", "--progress"},
+        {platform::testing::zelvoBinary(), "--device", device, "--setting", "api.host=" + host, "--setting",
+         "cloudupload.host=" + host, "record", "--track", "ride-20k.gpx", "--sport", "ride", "--speedup", "150",
+         "--progress"},
         "point ", after);
     EXPECT_TRUE(run.killed && WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL) << run.out;
     return run.marks;

@@ -3,23 +3,23 @@
 
 #include "api/kit/ms_base_result.h"
 #include "foundation/lang/ms_localizable.h"
+#include "foundation/util/time_conversion.h"
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/testing/build_paths.h"
+#include "platform/testing/zone_scope.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
 #include "records/home/tests/home_test_support.h"
 #include "records/home/zv_aim_model.h"
-#include "foundation/util/time_conversion.h"
 #include "records/home/zv_home_week.h"
 #include "records/home/zv_run_slider.h"
-#include "platform/testing/zone_scope.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/web/zv_web_view_controller.h"
 #include "shell/web/zv_web_view_helper.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -28,12 +28,8 @@ namespace ui = platform::ui;
 
 class HomeScreenTest : public HomeTest {
 protected:
-    void SetUp() override {
-        HomeTest::SetUp();
-    }
-    void TearDown() override {
-        HomeTest::TearDown();
-    }
+    void SetUp() override { HomeTest::SetUp(); }
+    void TearDown() override { HomeTest::TearDown(); }
     // Shows the tab again as the app does when it becomes active, and waits
     // for the new aim answer and the ring's sweep.
     void refresh() {
@@ -90,9 +86,7 @@ TEST_F(HomeScreenTest, TheAimRingShowsTodaysRidesAgainstTheAim) {
         EXPECT_EQ(text(home->changePercentLabel), c.change);
         EXPECT_EQ(driver->figureUnder(MSLocalizedString("common.recode.compareLastDistance")), c.change);
         EXPECT_EQ(home->medalBackView->isHidden(), std::string(c.medal).empty());
-        if (*c.medal) {
-            EXPECT_EQ(text(home->medalMileLabel), c.medal);
-        }
+        if (*c.medal) { EXPECT_EQ(text(home->medalMileLabel), c.medal); }
         EXPECT_EQ(home->progressSlider->filledColor(), ZVSportTool::getDistanceColorWithDistance(c.today));
     }
 
@@ -114,9 +108,10 @@ TEST_F(HomeScreenTest, TheAimRingShowsTodaysRidesAgainstTheAim) {
     server().answer("/sport/get_user_run_aim_v2", Answer::json({{"code", 1}, {"msg", "busy"}}));
     refresh();
     EXPECT_EQ(home->endAngle, -180);
-    server().answer("/sport/get_user_run_aim_v2",
-                    Answer::json({{"code", 0}, {"day_infos", Json::array({{{"kind_id", 3}, {"today_distance", 9000}},
-                                                                          {{"kind_id", 0}}})}}));
+    server().answer(
+        "/sport/get_user_run_aim_v2",
+        Answer::json(
+            {{"code", 0}, {"day_infos", Json::array({{{"kind_id", 3}, {"today_distance", 9000}}, {{"kind_id", 0}}})}}));
     refresh();
     EXPECT_EQ(home->endAngle, -180);
     // Every aim request names the user.
@@ -187,9 +182,7 @@ TEST_F(HomeScreenTest, TheWeekStripHasSevenDaysInEveryZone) {
                 for (std::size_t i = 0; i < days.size(); ++i) {
                     labels.insert(days[i].label);
                     ids.insert(days[i].dayId);
-                    if (i > 0) {
-                        ASSERT_LT(days[i - 1].dayId, days[i].dayId) << zone << " " << yday << " " << hour;
-                    }
+                    if (i > 0) { ASSERT_LT(days[i - 1].dayId, days[i].dayId) << zone << " " << yday << " " << hour; }
                 }
                 ASSERT_EQ(labels.size(), 7u) << zone << " " << yday << " " << hour;
                 ASSERT_EQ(ids.size(), 7u);
@@ -203,8 +196,8 @@ TEST_F(HomeScreenTest, TheRideSyncBringsTheServersRidesOnceAndDropsCopies) {
     storeRide(-2, 501, kHomeNoon - 86400, 4000, true, ":2:windy");
     storeRide(-3, -3, kHomeNoon - 3600, 6000, false);  // its upload reached the server as 502
     auto serverRide = [](double id, double time, double distance) {
-        return Json{{"runner_id", id}, {"time", time},    {"distance", distance}, {"cost_time", 1500},
-                    {"kind_id", 3},    {"user_id", kHomeUser}, {"status", 0}, {"feeling", ""}};
+        return Json{{"runner_id", id}, {"time", time},         {"distance", distance}, {"cost_time", 1500},
+                    {"kind_id", 3},    {"user_id", kHomeUser}, {"status", 0},          {"feeling", ""}};
     };
     const Json all = Json::array({serverRide(503, kHomeNoon - 600, 2500), serverRide(502, kHomeNoon - 3600, 6000),
                                   serverRide(501, kHomeNoon - 86400, 4000)});
@@ -250,15 +243,17 @@ TEST_F(HomeScreenTest, AnswersToOtherScreensRequestsLeaveTheHomeScreenAlone) {
     // Small fixed numbers, as other screens use them.
     for (std::int64_t mid : {1, 2, 3, 4}) {
         center.post("NTF_HTTP_GET_WEATHER", MSBaseResult::instanceWith(true, nullptr, Json{{"temp", "99"}}, mid));
-        center.post("NTF_HTTP_GET_CIRCLE_INFO",
-                    MSBaseResult::instanceWith(true, nullptr,
-                                               Json{{"total_cnt", 1},
-                                                    {"infos", Json::array({{{"runner_id", 900 + mid},
-                                                                            {"kind_id", 3},
-                                                                            {"time", kHomeNoon},
-                                                                            {"distance", 800}}})}},
-                                               mid));
-        center.post("NTF_HTTP_GET_USER_RUN_AIM_V2", MSBaseResult::instanceWith(true, nullptr, aimAnswer(9000, 1000), mid));
+        center.post(
+            "NTF_HTTP_GET_CIRCLE_INFO",
+            MSBaseResult::instanceWith(
+                true, nullptr,
+                Json{{"total_cnt", 1},
+                     {"infos",
+                      Json::array(
+                          {{{"runner_id", 900 + mid}, {"kind_id", 3}, {"time", kHomeNoon}, {"distance", 800}}})}},
+                mid));
+        center.post("NTF_HTTP_GET_USER_RUN_AIM_V2",
+                    MSBaseResult::instanceWith(true, nullptr, aimAnswer(9000, 1000), mid));
     }
     settle();
     EXPECT_EQ(home->temperatureLabel->text(), "21°");
@@ -291,7 +286,8 @@ TEST_F(HomeScreenTest, RedPacketPromptsTakeTheLockOnlyWhenShown) {
         settle();
         home->isModeShow = c.locked;
         Json answer = aimAnswer(1000, 2000);
-        answer["new_rewards"] = Json::array({{{"re_title", "1 yuan"}, {"re_group_run_id", 77}, {"new_rewards_alert", c.alert}}});
+        answer["new_rewards"] =
+            Json::array({{{"re_title", "1 yuan"}, {"re_group_run_id", 77}, {"new_rewards_alert", c.alert}}});
         home->handleAimModelWithAimInfoDictionary(answer);
         advance(1);
         settle();
@@ -378,13 +374,23 @@ TEST_F(HomeScreenTest, TheNoticeCardShowsTheServersNotice) {
         std::string right, left;
     } cases[] = {
         {"two buttons, no texts",
-         {{"code", 0}, {"infos", Json::array({{{"button_cnt", 2}, {"title", "Hi"}, {"content", "News"}, {"type", "redirect"},
-                                                {"url", "https://h5.zelvo.cn/news"}}})}},
-         true, "确定", "取消"},
+         {{"code", 0},
+          {"infos", Json::array({{{"button_cnt", 2},
+                                  {"title", "Hi"},
+                                  {"content", "News"},
+                                  {"type", "redirect"},
+                                  {"url", "https://h5.zelvo.cn/news"}}})}},
+         true,
+         "确定",
+         "取消"},
         {"one button, a refusal that still carries its notice",
-         {{"code", 1}, {"msg", "sign in again"},
-          {"infos", Json::array({{{"button_cnt", 1}, {"title", "Session"}, {"type", "relogin"}, {"right_but_text", "Go"}}})}},
-         false, "Go", ""},
+         {{"code", 1},
+          {"msg", "sign in again"},
+          {"infos",
+           Json::array({{{"button_cnt", 1}, {"title", "Session"}, {"type", "relogin"}, {"right_but_text", "Go"}}})}},
+         false,
+         "Go",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,9 +402,7 @@ TEST_F(HomeScreenTest, TheNoticeCardShowsTheServersNotice) {
         EXPECT_EQ(home->notifyRightBtn->isHidden(), !c.two);
         EXPECT_EQ(home->notifyCenterBtn->isHidden(), c.two);
         EXPECT_EQ((c.two ? home->notifyRightBtn : home->notifyCenterBtn)->currentTitle(), c.right);
-        if (c.two) {
-            EXPECT_EQ(home->notityLeftBtn->currentTitle(), c.left);
-        }
+        if (c.two) { EXPECT_EQ(home->notityLeftBtn->currentTitle(), c.left); }
     }
     // The relogin notice's button opens the sign-in screen.
     const auto depth = nav->viewControllers().size();

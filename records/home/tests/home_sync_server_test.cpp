@@ -8,6 +8,7 @@
 #include "platform/appserver/app_signature.h"
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/ui_test_driver.h"
@@ -16,7 +17,6 @@
 #include "records/list/zv_foot_view_controller.h"
 #include "records/ridestats/tests/records_server_fixture.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
-#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -45,8 +45,11 @@ protected:
         const std::string path = "/sport/report_runner_info";
         const std::string secret = platform::Settings::shared().text("api.sign_secret");
         for (int i = 0; i < kSyncMany; ++i) {
-            Json fields = {{"user_id", std::to_string(uid_)}, {"kind_id", std::to_string(kind)}, {"distance", "2500"},
-                           {"cost_time", "600"}, {"time", std::to_string(static_cast<std::int64_t>(kSyncFirstStart) + i * 3600)},
+            Json fields = {{"user_id", std::to_string(uid_)},
+                           {"kind_id", std::to_string(kind)},
+                           {"distance", "2500"},
+                           {"cost_time", "600"},
+                           {"time", std::to_string(static_cast<std::int64_t>(kSyncFirstStart) + i * 3600)},
                            {"runner_id", std::to_string(-2 - i)}};
             fields["sign"] = platform::appserver::AppSignature::sign(
                 secret, platform::appserver::AppSignature::baseString(":" + std::to_string(appServer().port()) + path,

@@ -20,8 +20,8 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui_test_driver.h"
 #include "recording/recorder/zv_run_mgr.h"
-#include "shell/shortcut/zv_short_cut_mgr.h"
 #include "records/home/zv_footprint_view_controller.h"
+#include "shell/shortcut/zv_short_cut_mgr.h"
 
 namespace home_test {
 
@@ -31,11 +31,11 @@ constexpr std::int64_t kHomeUser = 4242;
 constexpr double kHomeNoon = 1767225600.0 + 4 * 3600;
 
 inline Json aimAnswer(double today, double aim, Json extra = Json::object()) {
-    Json ride = {{"kind_id", 3}, {"today_distance", today}, {"aim_distance", aim}, {"aim_add_percent", 5},
-                 {"today_reward", 1}, {"reward", 0}, {"status", 0}};
+    Json ride = {{"kind_id", 3},         {"today_distance", today}, {"aim_distance", aim},
+                 {"aim_add_percent", 5}, {"today_reward", 1},       {"reward", 0},
+                 {"status", 0}};
     for (auto& [k, v] : extra.items()) ride[k] = v;
-    return {{"code", 0},
-            {"day_infos", Json::array({{{"kind_id", 0}, {"today_distance", 0}}, ride, {{"kind_id", 4}}})}};
+    return {{"code", 0}, {"day_infos", Json::array({{{"kind_id", 0}, {"today_distance", 0}}, ride, {{"kind_id", 4}}})}};
 }
 
 class HomeTest : public platform::testing::ApiServerTest {
@@ -56,7 +56,8 @@ protected:
         server().answer("/sport/get_weather",
                         Answer::json({{"code", 0}, {"temp", "21"}, {"pm25", "35"}, {"weather_icon", ""}}));
         server().answer("/sport/get_user_run_aim_v2", Answer::json(aimAnswer(0, 2000)));
-        server().answer("/sport/get_runner_info", Answer::json({{"code", 0}, {"total_cnt", 0}, {"infos", Json::array()}}));
+        server().answer("/sport/get_runner_info",
+                        Answer::json({{"code", 0}, {"total_cnt", 0}, {"infos", Json::array()}}));
         server().answer("/sport/get_user_not_reward", Answer::json({{"code", 0}, {"cnt", 0}}));
         server().answer("/sport/report", Answer::json({{"code", 0}}));
     }

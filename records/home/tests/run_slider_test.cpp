@@ -47,11 +47,8 @@ TEST(RunSlider, TheArcRunsClockwiseFromTheTop) {
         int angle;
         bool ur, lr, ll, ul;  // filled?
     } cases[] = {
-        {0, false, false, false, false},
-        {-90, true, false, false, false},
-        {-180, true, true, false, false},
-        {-360, true, true, true, true},
-        {90, true, true, true, false},  // a positive angle fills 360 - a
+        {0, false, false, false, false}, {-90, true, false, false, false}, {-180, true, true, false, false},
+        {-360, true, true, true, true},  {90, true, true, true, false},  // a positive angle fills 360 - a
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.angle);
@@ -71,8 +68,8 @@ TEST(HomeAim, EndAngleAndFigures) {
         double today, aim;
         int angle;
     } cases[] = {
-        {0, 2000, 0},        {5000, 10000, -180}, {12000, 10000, -360}, {10000, 10000, -360},
-        {0, 0, 0},           {3000, 0, 0},        {1, 10000, 0},        {2500, 10000, -90},
+        {0, 2000, 0}, {5000, 10000, -180}, {12000, 10000, -360}, {10000, 10000, -360},
+        {0, 0, 0},    {3000, 0, 0},        {1, 10000, 0},        {2500, 10000, -90},
     };
     for (const auto& c : cases) EXPECT_EQ(ZVHomeAim::endAngleFor(c.today, c.aim), c.angle) << c.today << "/" << c.aim;
     // One decimal shows the tenth below; zero stays zero.

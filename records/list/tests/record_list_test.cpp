@@ -13,12 +13,12 @@
 #include "platform/render/render.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/settings.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testserver/api_server_test.h"
 #include "platform/ui/label.h"
 #include "platform/ui/ui_test_driver.h"
 #include "records/list/zv_foot_records.h"
 #include "records/list/zv_foot_view_controller.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ ZVRunModel listRow(double localId, double runnerId, double time, double distance
 }
 
 Json listInfo(double runnerId, double time, double distance, double kind = 0) {
-    return {{"runner_id", runnerId}, {"time", time}, {"distance", distance}, {"cost_time", 1500},
+    return {{"runner_id", runnerId}, {"time", time},         {"distance", distance}, {"cost_time", 1500},
             {"kind_id", kind},       {"user_id", kListUser}, {"status", 0}};
 }
 
@@ -65,9 +65,8 @@ protected:
     }
     ZVRunModelList stored() {
         ZVRunModelList out;
-        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
-            out = ZVFootRecords::selectShown(db, 0, kListUser, true);
-        });
+        ZVDB::sharedDb()->inSyncMainDatabase(
+            [&](MSDatabase* db) { out = ZVFootRecords::selectShown(db, 0, kListUser, true); });
         return out;
     }
     // Opens the signed-in user's run list and waits until the loading has settled.
@@ -113,7 +112,9 @@ TEST_F(RecordListTest, FollowUpPageAsksForWhatTheDeviceLacks) {
         store(rows);
         const double newestId = c.newestStored ? 500 : 9000;
         server().answer("/sport/get_runner_info",
-                        Answer::json({{"code", 0}, {"total_cnt", c.total}, {"total_distance", 12345},
+                        Answer::json({{"code", 0},
+                                      {"total_cnt", c.total},
+                                      {"total_distance", 12345},
                                       {"total_cost_time", 4000},
                                       {"infos", Json::array({listInfo(newestId, kListStart + 60, 3000)})}}));
         platform::ui::UiTestDriver driver;
@@ -211,8 +212,8 @@ TEST_F(RecordListTest, AnotherUsersListShowsTheServersRecordsAndStoresNothing) {
 TEST_F(RecordListTest, DuplicatesGoByLocalIdKeepingTheUploadedOne) {
     struct Case {
         const char* name;
-        std::vector<bool> uploaded;    // newest first, all the same second and metres
-        int survivor;                  // position in the stored order of the one left
+        std::vector<bool> uploaded;  // newest first, all the same second and metres
+        int survivor;                // position in the stored order of the one left
     } cases[] = {
         {"first uploaded", {true, false}, 0},
         {"neither uploaded", {false, false}, 1},
@@ -240,8 +241,7 @@ TEST_F(RecordListTest, DuplicatesGoByLocalIdKeepingTheUploadedOne) {
                 r.isUp = c.uploaded[i];
                 ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, r, r.localRunnerID);
             }
-            EXPECT_EQ(ZVFootRecords::deleteRepeatRunData(db, 0, kListUser),
-                      static_cast<int>(c.uploaded.size()) - 1);
+            EXPECT_EQ(ZVFootRecords::deleteRepeatRunData(db, 0, kListUser), static_cast<int>(c.uploaded.size()) - 1);
         });
         auto after = stored();
         ASSERT_EQ(after.size(), 2u);
@@ -273,8 +273,12 @@ TEST_F(RecordListTest, TextsOfRowsAndTotals) {
     struct Kind {
         double kind;
         const char* key;
-    } kinds[] = {{0, "common.run.outdoor.text"}, {1, "common.run.outdoor.text"}, {2, "common.run.indoor.text"},
-                 {3, "common.ride"},             {4, "common.walk"},             {7, "common.sport.text"}};
+    } kinds[] = {{0, "common.run.outdoor.text"},
+                 {1, "common.run.outdoor.text"},
+                 {2, "common.run.indoor.text"},
+                 {3, "common.ride"},
+                 {4, "common.walk"},
+                 {7, "common.sport.text"}};
     for (auto& k : kinds) EXPECT_EQ(ZVFootRecords::typeText(k.kind), lang.localizedStringForKey(k.key)) << k.kind;
 
     // A reused cell takes the caption of its new row, whatever the kind.

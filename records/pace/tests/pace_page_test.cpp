@@ -7,6 +7,7 @@
 #include "platform/graphics/image.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/socialshare/social_share_kit.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/label.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/ui_test_driver.h"
 #include "records/pace/zv_pace_view_controller.h"
 #include "records/pace/zv_share_text.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -44,9 +44,16 @@ protected:
         auto page = std::make_shared<ZVPaceViewController>();
         page->setRunnerModel(record);
         page->setPaceArray(std::move(paces));
-        page->setDetailDic({{"distance", "1.40"}, {"cost_time", "07:30"}, {"average_pace", "5'21\""},
-                            {"calorie", "98"}, {"average_speed", "11.2"}, {"max_pace", "4'50\""},
-                            {"max_altitude", "-"}, {"max_slope", "-"}, {"rise_distance", "-"}, {"rise_height", "-"}});
+        page->setDetailDic({{"distance", "1.40"},
+                            {"cost_time", "07:30"},
+                            {"average_pace", "5'21\""},
+                            {"calorie", "98"},
+                            {"average_speed", "11.2"},
+                            {"max_pace", "4'50\""},
+                            {"max_altitude", "-"},
+                            {"max_slope", "-"},
+                            {"rise_distance", "-"},
+                            {"rise_height", "-"}});
         driver = std::make_unique<ui::UiTestDriver>();
         driver->open(std::make_shared<ui::NavigationController>(page));
         driver->settle();
@@ -64,8 +71,14 @@ protected:
 };
 
 TEST_F(PacePageTest, HeaderTexts) {
-    struct Case { double distance, cost; const char* pace; const char* total; };
-    const Case cases[] = {{0, 100, "00'00\"", "01:40"}, {5, 10, "33'20\"", "00:10"}, {100, 3599, ">60'", "59:59"},
+    struct Case {
+        double distance, cost;
+        const char* pace;
+        const char* total;
+    };
+    const Case cases[] = {{0, 100, "00'00\"", "01:40"},
+                          {5, 10, "33'20\"", "00:10"},
+                          {100, 3599, ">60'", "59:59"},
                           {10000, 3600, "6'00\"", "1:00:00"}};
     for (const auto& c : cases) {
         EXPECT_EQ(ZVPaceViewController::getAvgSpeedWithDistance(c.distance, c.cost), c.pace) << c.distance;
@@ -100,10 +113,20 @@ TEST_F(PacePageTest, FiguresAndKilometreRowsWithoutTheZeroEntry) {
 }
 
 TEST_F(PacePageTest, ShareTextTemplateIsOneNumberPlaceholderOrRefused) {
-    struct Case { const char* format; const char* text; };
-    const Case cases[] = {{"跑了%.2f公里", "跑了5.30公里"}, {"%f km", "5.300000 km"}, {"100%% %.1f", "100% 5.3"},
-                          {"%@ km", nullptr}, {"%s", nullptr}, {"%.2f and %.2f", nullptr}, {"%n", nullptr},
-                          {"no number", nullptr}, {"%d km", nullptr}, {"%999999f", nullptr}};
+    struct Case {
+        const char* format;
+        const char* text;
+    };
+    const Case cases[] = {{"跑了%.2f公里", "跑了5.30公里"},
+                          {"%f km", "5.300000 km"},
+                          {"100%% %.1f", "100% 5.3"},
+                          {"%@ km", nullptr},
+                          {"%s", nullptr},
+                          {"%.2f and %.2f", nullptr},
+                          {"%n", nullptr},
+                          {"no number", nullptr},
+                          {"%d km", nullptr},
+                          {"%999999f", nullptr}};
     for (const auto& c : cases) {
         auto got = ZVShareText::formatNumber(c.format, 5.3);
         if (c.text) {
@@ -115,7 +138,8 @@ TEST_F(PacePageTest, ShareTextTemplateIsOneNumberPlaceholderOrRefused) {
     }
     // A refused online template falls back to the language table's.
     platform::UserDefaults::standard().setString("umsharerunnertext", "%s%s%s%n");
-    EXPECT_EQ(ZVShareText::distanceText(5.3), *ZVShareText::formatNumber(MSLocalizedString("common.share.distance.format"), 5.3));
+    EXPECT_EQ(ZVShareText::distanceText(5.3),
+              *ZVShareText::formatNumber(MSLocalizedString("common.share.distance.format"), 5.3));
     platform::UserDefaults::standard().setString("umsharerunnertext", "今天骑了%.1f公里");
     EXPECT_EQ(ZVShareText::distanceText(5.3), "今天骑了5.3公里");
 }
@@ -141,7 +165,8 @@ TEST_F(PacePageTest, ShareWaitsForTheUploadThenSharesThePagePicture) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->scale(), 1);
     EXPECT_EQ(picture->pixelWidth(), int(2 * page->view()->width()));
-    std::filesystem::copy_file(sent.picture, std::filesystem::path(platform::testing::testOutputDir()) / "pace-page-share.png",
+    std::filesystem::copy_file(sent.picture,
+                               std::filesystem::path(platform::testing::testOutputDir()) / "pace-page-share.png",
                                std::filesystem::copy_options::overwrite_existing);
 }
 

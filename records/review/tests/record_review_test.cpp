@@ -24,22 +24,22 @@
 #include "platform/render/render.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/ui/view_controller.h"
-#include "records/curves/zv_run_curve_view.h"
-#include "records/review/zv_record_review.h"
-#include "records/stats/zv_record_statistics.h"
-#include "records/stats/tests/record_track_fixture.h"
 #include "recording/maps/google_map_manager.h"
-#include "recording/recorder/track_recording.h"
-#include "recording/recorder/zv_run_mgr.h"
 #include "recording/maps/map_manager.h"
 #include "recording/maps/zv_map_view.h"
-#include "platform/testing/build_paths.h"
+#include "recording/recorder/track_recording.h"
+#include "recording/recorder/zv_run_mgr.h"
+#include "records/curves/zv_run_curve_view.h"
+#include "records/review/zv_record_review.h"
+#include "records/stats/tests/record_track_fixture.h"
+#include "records/stats/zv_record_statistics.h"
 
 namespace {
 
@@ -167,9 +167,10 @@ TEST_F(RecordReviewTest, HandOverDrawsTrackCurveAndMarks) {
     // Curve: a run against 5 m/s, as wide as its panel.
     ASSERT_TRUE(review->runCurveView);
     EXPECT_EQ(review->runCurveView->maxSpeed(), 5);
-    EXPECT_EQ(review->runCurveView->frame(), Rect::make(0, 0, review->timeSpeedLineBackView->width(),
-                                                        review->timeSpeedLineBackView->height()));
-    EXPECT_EQ(review->runCurveView->slideArray().size(), static_cast<size_t>(review->timeSpeedLineBackView->width()) + 1);
+    EXPECT_EQ(review->runCurveView->frame(),
+              Rect::make(0, 0, review->timeSpeedLineBackView->width(), review->timeSpeedLineBackView->height()));
+    EXPECT_EQ(review->runCurveView->slideArray().size(),
+              static_cast<size_t>(review->timeSpeedLineBackView->width()) + 1);
     EXPECT_TRUE(review->runCurveView->layer().contents);
     // Marks at the start and each whole kilometre; the tail has none.
     EXPECT_EQ(review->mileMarkIndexes(), (std::vector<long>{0, 1, 2, 3, 4, 5}));
@@ -371,7 +372,8 @@ TEST_F(RecordReviewTest, ThumbPositionsOfADrag) {
     EXPECT_EQ(thumb.center().x, 166);
     EXPECT_EQ(text(review->currentTimeLabel), ZVRecordReview::elapsedText(*slides[100]->costTime));
     EXPECT_EQ(review->mapMgr->shownMarker(MapManager::Marker::Position),
-              (MapManager::Coordinate{static_cast<float>(*slides[100]->gLatitude), static_cast<float>(*slides[100]->gLongitude)}));
+              (MapManager::Coordinate{static_cast<float>(*slides[100]->gLatitude),
+                                      static_cast<float>(*slides[100]->gLongitude)}));
     // To the far end: centre 16 + the curve's width shows the last point.
     const double w = review->runCurveView->width();
     ASSERT_TRUE(pan.sendPanForTesting(ui::GestureState::Changed, {16 + w - 166, 0}));
@@ -408,8 +410,9 @@ TEST_F(RecordReviewTest, HoldingTheCurveReplays) {
     EXPECT_EQ(review->pointRunDataView->alpha(), 1);
     EXPECT_TRUE(review->mapMgr->shownMarker(MapManager::Marker::Position));
     // Past the right end: held at the last point.
-    ASSERT_TRUE(press.sendForTesting(ui::GestureState::Changed, review->screenView.lock()->convertPointToView(
-                                                                   {review->screenWidth + 40, kMapHeight + 100}, nullptr)));
+    ASSERT_TRUE(press.sendForTesting(
+        ui::GestureState::Changed,
+        review->screenView.lock()->convertPointToView({review->screenWidth + 40, kMapHeight + 100}, nullptr)));
     EXPECT_EQ(review->touchPoint.x, review->screenWidth - 16);
     EXPECT_EQ(text(review->currentTimeLabel), "32:02");
     ASSERT_TRUE(press.sendForTesting(ui::GestureState::Ended, in));
@@ -449,9 +452,7 @@ ZvRunPointList recordedPoints(const std::string& file, int sdk) {
     auto recorder = MapManager::initWithMapType(sdk);
     recorder->initMapViewWithFrame(Rect::make(0, 0, 320, 300), MapManager::kUseRecording);
     recorder->start();
-    for (const auto& f : track->fixes) {
-        recorder->didUpdateUserLocation(f);
-    }
+    for (const auto& f : track->fixes) { recorder->didUpdateUserLocation(f); }
     ZvRunPointList out;
     for (const auto& l : recorder->locArr()) {
         auto p = std::make_shared<ZvRunPoint>();
@@ -482,7 +483,8 @@ TEST_F(RecordReviewTest, RecordedTracksReplayAsPictures) {
         ASSERT_GT(points.size(), 200u);
         const double length = lengthOf(points);
         const double start = *points.front()->time;
-        auto record = recordOf(std::floor(length), std::floor(start), std::floor(*points.back()->time - start) - c.paused, c.kind);
+        auto record = recordOf(std::floor(length), std::floor(start),
+                               std::floor(*points.back()->time - start) - c.paused, c.kind);
         record->locationSdk = c.sdk;
         openFresh(record, c.sdk);
         review->customPathArrayWithArrayNew(points);
@@ -496,7 +498,8 @@ TEST_F(RecordReviewTest, RecordedTracksReplayAsPictures) {
         // Everything stays inside the panel, the pause included.
         const double w = review->timeSpeedLineBackView->width();
         EXPECT_LE(review->mileMarks().back()->frame().x(), w);
-        EXPECT_LE(review->runCurveView->speedLine().bounds().x() + review->runCurveView->speedLine().bounds().width(), w + 1e-9);
+        EXPECT_LE(review->runCurveView->speedLine().bounds().x() + review->runCurveView->speedLine().bounds().width(),
+                  w + 1e-9);
         EXPECT_EQ(review->runCurveView->slideArray().back(), record->runPointArray->back());
 
         auto& pan = *review->sliderPanGesture;
@@ -529,8 +532,12 @@ ReviewOutcome reviewOutcomeOf(const ZVRunModel& r, const ZVRecordReview& review,
         o.pathMiles.push_back(p->mile.value_or(-1));
     }
     for (const auto& p : review.runPointArr) o.mapMiles.push_back(static_cast<double>(p->mile));
-    o.figures = {r.altitudeMin,     r.altitudeMax,           static_cast<double>(r.altitudeMinIndex),
-                 static_cast<double>(r.altitudeMaxIndex), r.maxSlope.value_or(-1), r.riseDistance.value_or(-1),
+    o.figures = {r.altitudeMin,
+                 r.altitudeMax,
+                 static_cast<double>(r.altitudeMinIndex),
+                 static_cast<double>(r.altitudeMaxIndex),
+                 r.maxSlope.value_or(-1),
+                 r.riseDistance.value_or(-1),
                  r.riseHeight.value_or(-1)};
     for (const auto& k : *r.milePaceArray)
         o.kilometres.push_back({k->distance.value_or(-1), k->costTime.value_or(-1), k->pace.value_or(-1)});
@@ -541,7 +548,8 @@ ReviewOutcome reviewOutcomeOf(const ZVRunModel& r, const ZVRecordReview& review,
     o.isAddPace = r.isAddPace;
     auto picture = platform::render::renderWindow(window, 1);
     const auto* bytes = std::as_const(*picture).data();
-    o.picture.assign(bytes, bytes + static_cast<size_t>(picture->bytesPerRow()) * static_cast<size_t>(picture->pixelHeight()));
+    o.picture.assign(bytes,
+                     bytes + static_cast<size_t>(picture->bytesPerRow()) * static_cast<size_t>(picture->pixelHeight()));
     return o;
 }
 
@@ -552,19 +560,18 @@ TEST_F(RecordReviewTest, MeasuredTrackHandsOverTheSame) {
     struct Case {
         const char* file;
         int sdk;
-        int measuredInterval;    // 0: the configured one
-        double measuredDistance; // 0: the record's
-        bool oneProcessor;       // measured where the walks take turns
-    } cases[] = {{"ride-20k.gpx", kLocationSdkAMap, 0, 0, false},
-                 {"ride-20k.gpx", kLocationSdkAMap, 0, 0, true},
-                 {"ride-20k.gpx", kLocationSdkBaidu, 0, 0, false},
-                 {"run-5k.gpx", kLocationSdkGoogle, 0, 0, false},
-                 {"run-5k.gpx", kLocationSdkAMap, 5, 0, false},
-                 {"run-5k.gpx", kLocationSdkAMap, 0, 3000, false}};
-    platform::UserDefaults::standard().setObject("um_online_dic", Json{{ZVRecordStatistics::kSlopePointIntervalKey, 3}});
+        int measuredInterval;     // 0: the configured one
+        double measuredDistance;  // 0: the record's
+        bool oneProcessor;        // measured where the walks take turns
+    } cases[] = {{"ride-20k.gpx", kLocationSdkAMap, 0, 0, false},  {"ride-20k.gpx", kLocationSdkAMap, 0, 0, true},
+                 {"ride-20k.gpx", kLocationSdkBaidu, 0, 0, false}, {"run-5k.gpx", kLocationSdkGoogle, 0, 0, false},
+                 {"run-5k.gpx", kLocationSdkAMap, 5, 0, false},    {"run-5k.gpx", kLocationSdkAMap, 0, 3000, false}};
+    platform::UserDefaults::standard().setObject("um_online_dic",
+                                                 Json{{ZVRecordStatistics::kSlopePointIntervalKey, 3}});
     ASSERT_EQ(ZVRecordStatistics::slopePointInterval(), 3);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " sdk " + std::to_string(c.sdk) + (c.oneProcessor ? " on one processor" : ""));
+        SCOPED_TRACE(std::string(c.file) + " sdk " + std::to_string(c.sdk) +
+                     (c.oneProcessor ? " on one processor" : ""));
         // The AMap cases show the track as Google recorded it.
         const auto points = recordedPoints(c.file, c.sdk == kLocationSdkAMap ? kLocationSdkGoogle : c.sdk);
         ASSERT_GT(points.size(), 200u);
@@ -593,10 +600,9 @@ TEST_F(RecordReviewTest, MeasuredTrackHandsOverTheSame) {
                     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
                     ASSERT_EQ(ZVRecordStatistics::concurrentWalks(), 1u);
                 }
-                auto track = ZVRecordReview::measureTrack(ZVRecordStatistics::trackOf(copies), distance, record->time, interval);
-                if (c.oneProcessor) {
-                    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-                }
+                auto track =
+                    ZVRecordReview::measureTrack(ZVRecordStatistics::trackOf(copies), distance, record->time, interval);
+                if (c.oneProcessor) { ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0); }
                 review->customPathArrayWithTrack(std::move(track));
             } else {
                 review->customPathArrayWithArrayNew(points);
@@ -647,8 +653,8 @@ TEST_F(RecordReviewTest, RecordFromTheDatabaseIsShown) {
     // Every whole kilometre the recorder measured is listed.
     const auto whole = static_cast<size_t>(*record->distance / 1000);
     ASSERT_EQ(record->milePaceArray->size(), 1 + whole + (record->isAddPace ? 1 : 0));
-    EXPECT_EQ(review->mapMgr->shownMilestoneMarkers().size(), review->mapMgr->milestoneArr()->size() -
-                                                                  (review->mapMgr->hasAddMilestone() ? 1 : 0));
+    EXPECT_EQ(review->mapMgr->shownMilestoneMarkers().size(),
+              review->mapMgr->milestoneArr()->size() - (review->mapMgr->hasAddMilestone() ? 1 : 0));
     // The last kilometre ends no later than the recording.
     EXPECT_LE((*record->milePaceArray)[whole]->costTime.value_or(0), *record->costTime + 1);
     EXPECT_TRUE(record->isAltitude);

@@ -54,15 +54,18 @@ protected:
     std::int64_t signUp(const std::string& phone) {
         auto sport = ZVUserInstance::sportMgr();
         const std::string digest = platform::crypto::md5Hex("week-" + phone);
-        EXPECT_TRUE(await("NTF_HTTP_SEND_PHONE_VERIFY_CODE",
-                          [&] { sport->sendPhoneVerifyCodeOfMid(1, ZVDataSolver::sendPhoneVerifyCode(phone)); })->success);
+        EXPECT_TRUE(await("NTF_HTTP_SEND_PHONE_VERIFY_CODE", [&] {
+                        sport->sendPhoneVerifyCodeOfMid(1, ZVDataSolver::sendPhoneVerifyCode(phone));
+                    })->success);
         const auto code = appServer().smsCode(phone).value_or("");
         EXPECT_TRUE(await("NTF_HTTP_CHECK_PHONE_VERIFY_CODE", [&] {
                         sport->checkPhoneVerifyCodeOfMid(1, ZVDataSolver::checkPhone(phone, code, false));
                     })->success);
-        EXPECT_TRUE(await("NTF_HTTP_REGISTER",
-                          [&] { sport->registerOfMid(1, ZVDataSolver::regist(phone, digest, nullptr)); })->success);
-        auto in = await("NTF_HTTP_LOGIN", [&] { sport->loginOfMid(2, ZVDataSolver::login(phone, digest, 121.47, 31.23)); });
+        EXPECT_TRUE(await("NTF_HTTP_REGISTER", [&] {
+                        sport->registerOfMid(1, ZVDataSolver::regist(phone, digest, nullptr));
+                    })->success);
+        auto in =
+            await("NTF_HTTP_LOGIN", [&] { sport->loginOfMid(2, ZVDataSolver::login(phone, digest, 121.47, 31.23)); });
         EXPECT_TRUE(in && in->success);
         if (!in || !in->success) return 0;
         const std::int64_t uid = in->data["user_id"];
@@ -100,7 +103,8 @@ protected:
         EXPECT_TRUE(up && up->success);
     }
     void storeOnDevice(const ZVRunModel& run) {
-        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, run); });
+        ZVDB::sharedDb()->inSyncMainDatabase(
+            [&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, run); });
     }
 };
 

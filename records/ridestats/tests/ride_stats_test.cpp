@@ -7,6 +7,7 @@
 #include "foundation/lang/ms_localizable.h"
 #include "platform/render/render.h"
 #include "platform/runtime/clock.h"
+#include "platform/testing/build_paths.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui_test_driver.h"
@@ -14,7 +15,6 @@
 #include "records/ridestats/zv_user_ride_info_view_controller.h"
 #include "records/sportcalendar/zv_calendar_view_controller.h"
 #include "records/yearrecord/zv_year_record.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ TEST_F(RideStatsTest, ServerTotalsAndTheLastEightDaysOfRides) {
                                                           {"ZVUserRideInfoViewController.totalTime.text", "03:00:05"},
                                                           {"ZVUserRideInfoViewController.maxDistance.text", "30.00"},
                                                           {"ZVUserRideInfoViewController.totalCnt.text", "4"}};
-    for (const auto& [caption, figure] : totals) EXPECT_EQ(driver.figureUnder(MSLocalizedString(caption)), figure) << caption;
+    for (const auto& [caption, figure] : totals)
+        EXPECT_EQ(driver.figureUnder(MSLocalizedString(caption)), figure) << caption;
 
     ASSERT_EQ(s->weekArray.size(), 8u);
     EXPECT_EQ(s->weekArray.back(), "01.01");
@@ -125,9 +126,8 @@ TEST_F(RideStatsTest, RidesOnlyTodayAndACountThatNeverFalls) {
                      s->rideNearInfoView->width());
 
     // The rides vanish from the device: the count stays, the chart empties.
-    ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
-        ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(db, -2.0);
-    });
+    ZVDB::sharedDb()->inSyncMainDatabase(
+        [&](MSDatabase* db) { ZVDBTable::deleteRunnerFromDataBaseForLocalRunnerID(db, -2.0); });
     // Another screen covers it and is left again: the screen appears anew.
     driver.topNavigation()->pushViewController(std::make_shared<platform::ui::ViewController>(), false);
     driver.settle();

@@ -49,7 +49,8 @@ struct ScreenBenchDevice {
     std::shared_ptr<ZVRunModel> record;
     int locationSdk = 1;
     bool uploaded = true;
-    explicit ScreenBenchDevice(int locationSdk = 1, bool uploaded = true) : locationSdk(locationSdk), uploaded(uploaded) {
+    explicit ScreenBenchDevice(int locationSdk = 1, bool uploaded = true)
+        : locationSdk(locationSdk), uploaded(uploaded) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zelvo-record-screen-bench-XXXXXX").string();
         root = ::mkdtemp(tmpl.data());
         clock = platform::useManualClock();
@@ -115,7 +116,8 @@ struct ScreenBenchDevice {
         record->distance = std::floor(distance);
         record->avgSpeed = distance / kScreenBenchPoints;
         record->avgPace = kScreenBenchPoints / distance * 1000;
-        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, *record); });
+        ZVDB::sharedDb()->inSyncMainDatabase(
+            [&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, *record); });
     }
 };
 
@@ -134,10 +136,12 @@ void BM_RecordScreenTenHourRide(benchmark::State& state) {
         auto screen = std::make_shared<ZVRideRunRecordViewController>();
         window->setRootViewController(std::make_shared<platform::ui::NavigationController>(screen));
         loop.runUntilIdle();
-        loop.runUntil([&] {
-            ++turns;
-            return screen->trackHandOvers() == 1;
-        }, 30);
+        loop.runUntil(
+            [&] {
+                ++turns;
+                return screen->trackHandOvers() == 1;
+            },
+            30);
         const auto t1 = SteadyClock::now();
         auto picture = platform::render::renderWindow(*window, 1);
         const auto t2 = SteadyClock::now();
@@ -219,7 +223,8 @@ void BM_ReadStoredTenHourRide(benchmark::State& state) {
     size_t points = 0;
     for (auto _ : state) {
         ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
-            if (auto pts = ZvRunPointTable::selectZvRunPointByRecordId(device.record->localRunnerID, db)) points = pts->size();
+            if (auto pts = ZvRunPointTable::selectZvRunPointByRecordId(device.record->localRunnerID, db))
+                points = pts->size();
         });
     }
     state.counters["points"] = static_cast<double>(points);

@@ -7,12 +7,12 @@
 #include <filesystem>
 
 #include "api/kit/ms_base_result.h"
-#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/db/ms_database.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/db/zv_db_table.h"
 #include "foundation/db/zv_run_point_table.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/sport/zv_path_point_model.h"
 #include "foundation/sport/zv_run_speed_model.h"
@@ -27,29 +27,29 @@
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/run_loop.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/socialshare/social_share_kit.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testserver/api_server_test.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/tab_bar.h"
-#include "records/pace/zv_pace_view_controller.h"
 #include "platform/ui/ui_test_driver.h"
-#include "records/review/zv_record_review.h"
-#include "records/screen/zv_record_screen_demo.h"
-#include "records/screen/zv_ride_run_record_view_controller.h"
 #include "recording/heartbeat/zv_heartbeat_tool.h"
-#include "records/share/zv_record_share.h"
-#include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "recording/maps/map_manager.h"
 #include "recording/recorder/track_recording.h"
 #include "recording/recorder/zv_run_mgr.h"
 #include "recording/screens/recording_screen_run.h"
-#include "platform/testing/build_paths.h"
-#include "platform/runtime/json_depth.h"
+#include "records/pace/zv_pace_view_controller.h"
+#include "records/review/zv_record_review.h"
+#include "records/screen/zv_record_screen_demo.h"
+#include "records/screen/zv_ride_run_record_view_controller.h"
+#include "records/share/zv_record_share.h"
+#include "shell/roottab/zv_root_tab_bar_controller.h"
 
 namespace {
 
@@ -127,7 +127,8 @@ protected:
         r->locationSdk = -1;
         r->localStatus = 1;
         r->runSource = "normal";
-        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, *r); });
+        ZVDB::sharedDb()->inSyncMainDatabase(
+            [&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, *r); });
         return r;
     }
     void storePoints(const ZvRunPointList& points) {
@@ -154,7 +155,8 @@ protected:
                                  std::optional<double> paused = std::nullopt, bool flag = false) {
         driver = std::make_unique<ui::UiTestDriver>();
         nav = driver->openInNavigation(std::make_shared<NamedProbe>(below.front()));
-        for (size_t i = 1; i < below.size(); ++i) nav->pushViewController(std::make_shared<NamedProbe>(below[i]), false);
+        for (size_t i = 1; i < below.size(); ++i)
+            nav->pushViewController(std::make_shared<NamedProbe>(below[i]), false);
         ZVRunModel::shareRunModelWithModel(record);
         auto s = std::make_shared<Screen>();
         s->setBNotLuanchPushNotify(flag);
@@ -195,10 +197,9 @@ TEST(RecordScreenTexts, PaceDurationAndCalories) {
     struct Pace {
         std::optional<double> distance, cost;
         const char* text;
-    } paces[] = {{0, 600, "00'00\""},   {0.01, 600, "00'00\""},  {std::nullopt, 600, "00'00\""},
+    } paces[] = {{0, 600, "00'00\""},     {0.01, 600, "00'00\""}, {std::nullopt, 600, "00'00\""},
                  {1000, 3600, "60'00\""}, {1000, 3601, ">60'"},   {5000, 1535, "5'07\""}};
-    for (const auto& p : paces)
-        EXPECT_EQ(Screen::getAvgSpeedWithDistance(p.distance, p.cost), p.text) << p.text;
+    for (const auto& p : paces) EXPECT_EQ(Screen::getAvgSpeedWithDistance(p.distance, p.cost), p.text) << p.text;
     EXPECT_EQ(Screen::durationText(3599), "59:59");
     EXPECT_EQ(Screen::durationText(3600), "1:00:00");
     EXPECT_EQ(Screen::getPaceWithPaceTime(0), "00'00\"");
@@ -417,7 +418,8 @@ TEST_F(RecordScreenTest, FailedUploadIsRetriedWithTheSameDetail) {
     const double start = platform::now() - 3600;
     auto record = storeRecord(start, 600, 1800, 3);
     ZvRunPointList pts;
-    for (size_t i = 0; i <= 120; ++i) pts.push_back(storedPoint(start, 5.0 * static_cast<double>(i), *record->localRunnerID, i));
+    for (size_t i = 0; i <= 120; ++i)
+        pts.push_back(storedPoint(start, 5.0 * static_cast<double>(i), *record->localRunnerID, i));
     storePoints(pts);
     server().answerOnce("/sport/report_runner_info", Answer::json({{"error", "busy"}}, 500));
 
@@ -525,7 +527,8 @@ TEST_F(RecordScreenTest, ServerRecordLoadsItsTrackOnceAndStoresIt) {
     record->isGetRunner = true;
     record->localStatus = 3;
     Json list = Json::array();
-    for (size_t i = 0; i <= 100; ++i) list.push_back(storedPoint(start, 6.0 * static_cast<double>(i), 555, i)->jsonDic());
+    for (size_t i = 0; i <= 100; ++i)
+        list.push_back(storedPoint(start, 6.0 * static_cast<double>(i), 555, i)->jsonDic());
     server().answer("/sport/get_runner_path_data", Answer::json({{"code", 0}, {"detail", list.dump()}}));
 
     auto s = open(record);
@@ -598,9 +601,11 @@ TEST_F(RecordScreenTest, UploadedRecordIsDeletedOnTheServerFirst) {
     auto record = storeRecord(start, 600, 1800);
     record->isUp = true;
     record->runnerID = 777;
-    ZVDB::sharedDb()->inSyncMainDatabase(
-        [&](MSDatabase* db) { ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *record, record->localRunnerID); });
-    record->detail = Json::array({storedPoint(start, 0, -2, 0)->jsonDic(), storedPoint(start, 9, -2, 1)->jsonDic()}).dump();
+    ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
+        ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *record, record->localRunnerID);
+    });
+    record->detail =
+        Json::array({storedPoint(start, 0, -2, 0)->jsonDic(), storedPoint(start, 9, -2, 1)->jsonDic()}).dump();
 
     // Offline the server keeps it, so the device does too, and the screen stays.
     setNetworkDown();
@@ -615,7 +620,8 @@ TEST_F(RecordScreenTest, UploadedRecordIsDeletedOnTheServerFirst) {
     setNetworkUp();
     tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
     ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
-    ASSERT_TRUE(runUntil([&] { return dynamic_cast<ZVRootTabBarController*>(driver->window().rootViewController().get()); }));
+    ASSERT_TRUE(
+        runUntil([&] { return dynamic_cast<ZVRootTabBarController*>(driver->window().rootViewController().get()); }));
     const auto sent = server().lastRequestTo("/sport/delete_runner_info");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->field("user_id"), "4242");
@@ -666,8 +672,9 @@ TEST_F(RecordScreenTest, DeletionWhoseAnswerWasLostIsFinishedByTheNextOne) {
     auto record = storeRecord(start, 600, 1800);
     record->isUp = true;
     record->runnerID = 777;
-    ZVDB::sharedDb()->inSyncMainDatabase(
-        [&](MSDatabase* db) { ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *record, record->localRunnerID); });
+    ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
+        ZVDBTable::updateRunnerFromDataBaseAndLocalRunnerID(db, *record, record->localRunnerID);
+    });
     server().answerOnce("/sport/delete_runner_info", Answer::drop());
     server().answer("/sport/delete_runner_info", Answer::json({{"code", 1}, {"msg", "user 4242 has no record 777"}}));
 
@@ -811,7 +818,8 @@ TEST_F(RecordScreenTest, LeavingTheScreen) {
 }
 
 TEST_F(RecordScreenTest, NotNormalTipFollowsTheStatus) {
-    const std::pair<std::optional<double>, bool> cases[] = {{std::nullopt, false}, {0, false}, {9, false}, {1, true}, {2, true}};
+    const std::pair<std::optional<double>, bool> cases[] = {
+        {std::nullopt, false}, {0, false}, {9, false}, {1, true}, {2, true}};
     for (const auto& [status, shown] : cases) {
         SCOPED_TRACE(status.value_or(-1));
         auto record = storeRecord(platform::now() - 3600, 600, 1800);
@@ -842,7 +850,8 @@ TEST_F(RecordScreenTest, RideFiguresAndTheRecordDataPage) {
     }
     record->detail = list.dump();
     auto s = open(record);
-    EXPECT_EQ(s->calorieLabel->text(), std::to_string(static_cast<long>(std::trunc(ZVTools::calorieWithCycleDistance(5000)))));
+    EXPECT_EQ(s->calorieLabel->text(),
+              std::to_string(static_cast<long>(std::trunc(ZVTools::calorieWithCycleDistance(5000)))));
     EXPECT_EQ(driver->figureUnder(MSLocalizedString("ZVMaRunRecordViewController.calorieTitleLabel.text")),
               s->calorieLabel->text());
     EXPECT_EQ(record->caloric, std::trunc(ZVTools::calorieWithCycleDistance(5000)));
@@ -862,7 +871,8 @@ TEST_F(RecordScreenTest, RideFiguresAndTheRecordDataPage) {
     EXPECT_EQ(page->detailDic["average_pace"], "3'20\"");
     EXPECT_EQ(page->detailDic["average_speed"], "18.0km/h");
     EXPECT_EQ(page->detailDic["calorie"], s->calorieLabel->text() + "kCal");
-    for (const char* key : {"max_altitude", "max_slope", "rise_distance", "rise_height"}) EXPECT_EQ(page->detailDic[key], "-");
+    for (const char* key : {"max_altitude", "max_slope", "rise_distance", "rise_height"})
+        EXPECT_EQ(page->detailDic[key], "-");
     EXPECT_TRUE(s->isPushViewController);
     nav->popViewController(false);
     driver->settle();
@@ -877,7 +887,8 @@ TEST_F(RecordScreenTest, PausedRecordKeepsTheEndOfItsTrack) {
         const double start = platform::now() - 3600;
         auto record = storeRecord(start, 600, 1500);
         ZvRunPointList pts;
-        for (size_t i = 0; i <= 78; ++i) pts.push_back(storedPoint(start, 10.0 * static_cast<double>(i), *record->localRunnerID, i));
+        for (size_t i = 0; i <= 78; ++i)
+            pts.push_back(storedPoint(start, 10.0 * static_cast<double>(i), *record->localRunnerID, i));
         storePoints(pts);
         server().clearRequests();
         auto s = open(record, {"Home"}, paused);
@@ -901,7 +912,9 @@ TEST_F(RecordScreenTest, CompletedGroupRunOfTodayShowsItsPanel) {
         std::int64_t joined;
         int status;
         bool panel;
-    } cases[] = {{"completed today", today, 3, true}, {"not completed", today, 1, false}, {"joined yesterday", today - 1, 3, false}};
+    } cases[] = {{"completed today", today, 3, true},
+                 {"not completed", today, 1, false},
+                 {"joined yesterday", today - 1, 3, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         defaults.setString("isgrouprun", "yes");
@@ -977,7 +990,6 @@ TEST_F(RecordScreenTest, RecordEndingTodayAfterMidnight) {
     EXPECT_EQ(s->shareBtn->currentTitle(), MSLocalizedString("common.share.mustGetReward.title"));
 }
 
-
 // A check that never reached the server is no answer: only the server's
 // refusal marks the day as one without a share reward.
 TEST_F(RecordScreenTest, OnlyTheServersRefusalMeansNoRewardToday) {
@@ -985,7 +997,8 @@ TEST_F(RecordScreenTest, OnlyTheServersRefusalMeansNoRewardToday) {
     const double start = platform::now() - 600;
     auto record = storeRecord(start, 300, 900);
     record->isUp = true;
-    record->detail = Json::array({storedPoint(start, 0, -2, 0)->jsonDic(), storedPoint(start, 9, -2, 1)->jsonDic()}).dump();
+    record->detail =
+        Json::array({storedPoint(start, 0, -2, 0)->jsonDic(), storedPoint(start, 9, -2, 1)->jsonDic()}).dump();
 
     setNetworkDown();
     platform::NotificationRecorder rec({"NTF_HTTP_DRAW_SHARE_REWARD"});
@@ -1129,12 +1142,10 @@ TEST_F(RecordScreenTest, TheSharedPictureCarriesTheSummaryBandOverTheMap) {
     EXPECT_EQ(bandRows, 3) << "the band is the share side's";
     // The band's figures, in the language's words, and the app's mark.
     std::vector<std::string> texts;
-    for (const auto& v : s->share->basicRunInfoBackView->subviews())
-        texts.push_back(ui::UiTestDriver::textOf(v.get()));
-    const std::vector<std::string> expected = {
-        "0.90", MSLocalizedString("ZVRecordShare.bandDistanceLabel.text"), "05:00",
-        MSLocalizedString("ZVRecordShare.bandDurationLabel.text"), "5'33\"",
-        MSLocalizedString("ZVRecordShare.bandPaceLabel.text")};
+    for (const auto& v : s->share->basicRunInfoBackView->subviews()) texts.push_back(ui::UiTestDriver::textOf(v.get()));
+    const std::vector<std::string> expected = {"0.90",   MSLocalizedString("ZVRecordShare.bandDistanceLabel.text"),
+                                               "05:00",  MSLocalizedString("ZVRecordShare.bandDurationLabel.text"),
+                                               "5'33\"", MSLocalizedString("ZVRecordShare.bandPaceLabel.text")};
     ASSERT_GE(texts.size(), expected.size() + 3);
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(texts[i], expected[i]);
     EXPECT_EQ(texts.back(), MSLocalizedString("common.appName1"));
@@ -1153,8 +1164,7 @@ TEST_F(RecordScreenTest, TheBandsCaloriesAreTheScreensFigure) {
     ASSERT_TRUE(s->share && s->share->basicRunInfoBackView);
     EXPECT_EQ(s->calorieLabel->text(), "453");
     std::vector<std::string> texts;
-    for (const auto& v : s->share->basicRunInfoBackView->subviews())
-        texts.push_back(ui::UiTestDriver::textOf(v.get()));
+    for (const auto& v : s->share->basicRunInfoBackView->subviews()) texts.push_back(ui::UiTestDriver::textOf(v.get()));
     ASSERT_GE(texts.size(), 8u);
     EXPECT_EQ(texts[6], "453");
     EXPECT_EQ(texts[7], MSLocalizedString("ZVRecordShare.bandCalorieLabel.text"));
@@ -1167,10 +1177,12 @@ TEST_F(RecordScreenTest, TheSharePanelSpeaksTheInterfaceLanguage) {
         const char* language;
         std::vector<std::string> shown;
     } cases[] = {
-        {"en", {"Route", "Watermark", "Collage", "Moments", "WeChat friend", "Weibo", "Add pictures to your route",
-                "Make a collage", "km", "Duration", "Pace", "kCal"}},
-        {"zh-Hans", {"运动轨迹", "水印", "拼图", "朋友圈", "微信好友", "微博", "为你的轨迹添加照片", "开始拼图", "公里", "时长",
-                     "配速", "千卡"}},
+        {"en",
+         {"Route", "Watermark", "Collage", "Moments", "WeChat friend", "Weibo", "Add pictures to your route",
+          "Make a collage", "km", "Duration", "Pace", "kCal"}},
+        {"zh-Hans",
+         {"运动轨迹", "水印", "拼图", "朋友圈", "微信好友", "微博", "为你的轨迹添加照片", "开始拼图", "公里", "时长",
+          "配速", "千卡"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);

@@ -18,6 +18,7 @@
 #include "platform/runtime/application.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/socialshare/social_share_kit.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/small_disk.h"
 #include "platform/ui/alert.h"
@@ -28,11 +29,10 @@
 #include "platform/ui/ui_test_driver.h"
 #include "platform/ui/view_controller.h"
 #include "platform/widgets/hud.h"
+#include "recording/maps/map_manager.h"
 #include "records/review/zv_record_review.h"
 #include "records/share/zv_record_share.h"
 #include "records/stats/tests/record_track_fixture.h"
-#include "recording/maps/map_manager.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -179,7 +179,8 @@ TEST_F(RecordShareTest, SharePictureIsOpaqueWithoutReplayAndWithTheWholeMark) {
     review->slideView->setHidden(false);
     ASSERT_TRUE(curve && shown && without);
     const auto rgba = [](const platform::gfx::Image& i) {
-        return std::string(reinterpret_cast<const char*>(i.data()), i.bytesPerRow() * static_cast<size_t>(i.pixelHeight()));
+        return std::string(reinterpret_cast<const char*>(i.data()),
+                           i.bytesPerRow() * static_cast<size_t>(i.pixelHeight()));
     };
     EXPECT_EQ(rgba(*curve), rgba(*without));
     EXPECT_NE(rgba(*curve), rgba(*shown));
@@ -282,7 +283,13 @@ TEST_F(RecordShareTest, DirectSharesGoToEachTargetAndReportSuccessOrFailure) {
     platform::Application::shared().installApp("weixin");
     int rewards = 0;
     share->startShareReward = [&] { ++rewards; };
-    struct Case { void (ZVRecordShare::*action)(); const char* target; int answer; bool reward; const char* hud; };
+    struct Case {
+        void (ZVRecordShare::*action)();
+        const char* target;
+        int answer;
+        bool reward;
+        const char* hud;
+    };
     const Case cases[] = {
         {&ZVRecordShare::shareToWechatLine, sh::kWechatTimeline, 0, false, "分享成功！"},
         {&ZVRecordShare::shareToWechatFriend, sh::kWechatSession, 0, true, "分享成功！"},
@@ -463,7 +470,8 @@ TEST_F(RecordShareTest, PhotosWiderThanTwoScreensAreScaledDown) {
     share->isGroupImage = true;
     share->groupImageAddIndex = 2;
     const double w = share->screenWidth;
-    share->didFinishPickingMedia("public.image", platform::gfx::Image::filled({8 * w, 4 * w}, platform::Color::white()));
+    share->didFinishPickingMedia("public.image",
+                                 platform::gfx::Image::filled({8 * w, 4 * w}, platform::Color::white()));
     EXPECT_EQ(share->groupImageArray.back()->size().width, 2 * w);
     EXPECT_EQ(share->groupImageArray.back()->size().height, w);
     share->groupImageAddIndex = 3;
@@ -488,7 +496,10 @@ TEST_F(RecordShareTest, PlaceNameAsksInTheGeocodersDatumAndKeepsTheAddressOutOfT
         return a;
     });
     const platform::location::Coordinate wgs{31.2304, 121.4737};
-    struct Case { std::optional<double> sdk; platform::location::Coordinate stored; };
+    struct Case {
+        std::optional<double> sdk;
+        platform::location::Coordinate stored;
+    };
     const auto baidu = platform::location::gcj02ToBd09(platform::location::wgs84ToGcj02(wgs));
     // A record without a provider is shown on Baidu: its points are BD-09.
     const Case cases[] = {{-1, wgs}, {1, platform::location::wgs84ToGcj02(wgs)}, {0, baidu}, {std::nullopt, baidu}};
@@ -516,9 +527,16 @@ TEST_F(RecordShareTest, PlaceNameAsksInTheGeocodersDatumAndKeepsTheAddressOutOfT
 }
 
 TEST_F(RecordShareTest, PlaceNameCutsOnlyTheTrailingPlaceWords) {
-    struct Case { const char* city; const char* district; const char* name; };
-    const Case cases[] = {{"上海市", "黄浦区", "上海·黄浦"}, {"北京市", "密云县", "北京·密云"},
-                          {"杭州", "西湖风景名胜", "杭州·西湖风景名胜"}, {"", "", "·"}, {"市", "区", "市·区"}};
+    struct Case {
+        const char* city;
+        const char* district;
+        const char* name;
+    };
+    const Case cases[] = {{"上海市", "黄浦区", "上海·黄浦"},
+                          {"北京市", "密云县", "北京·密云"},
+                          {"杭州", "西湖风景名胜", "杭州·西湖风景名胜"},
+                          {"", "", "·"},
+                          {"市", "区", "市·区"}};
     for (const auto& c : cases) EXPECT_EQ(ZVRecordShare::placeName(c.city, c.district), c.name) << c.city;
 }
 

@@ -7,23 +7,23 @@
 
 #include "foundation/db/zv_db.h"
 #include "foundation/db/zv_db_table.h"
-#include "platform/runtime/locale.h"
-#include "platform/runtime/sandbox.h"
-#include "platform/runtime/user_defaults.h"
-#include "platform/testing/bench_main.h"
-#include "platform/testing/device_test.h"
-#include "records/list/zv_foot_records.h"
-#include "records/list/zv_foot_view_controller.h"
-#include "records/sportcalendar/zv_calendar_view_controller.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/user/user_model.h"
 #include "platform/render/render.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/locale.h"
 #include "platform/runtime/run_loop.h"
+#include "platform/runtime/sandbox.h"
+#include "platform/runtime/user_defaults.h"
+#include "platform/testing/bench_main.h"
+#include "platform/testing/device_test.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/ui/window.h"
+#include "records/list/zv_foot_records.h"
+#include "records/list/zv_foot_view_controller.h"
 #include "records/sportcalendar/zv_calendar_data.h"
+#include "records/sportcalendar/zv_calendar_view_controller.h"
 
 namespace {
 
@@ -138,10 +138,12 @@ void benchScreenFirstFrame(benchmark::State& state, Open open, Shown shown) {
         auto screen = open();
         platform::ui::UiTestDriver driver;
         driver.openInNavigation(screen);
-        loop.runUntil([&] {
-            ZVDB::sharedDb()->waitIdle();
-            return shown(*screen);
-        }, 30);
+        loop.runUntil(
+            [&] {
+                ZVDB::sharedDb()->waitIdle();
+                return shown(*screen);
+            },
+            30);
         driver.settle();
         auto picture = platform::render::renderWindow(driver.window(), 2);
         benchmark::DoNotOptimize(picture);

@@ -61,7 +61,7 @@ protected:
         auto p = c.parts(platform::now());
         const double d0 = c.date(p.year, p.month, 1, 9);
         return {calRecord(-2, d0 + 86400 * 2 + 3600, 3200), calRecord(-3, d0 + 86400 + 7200, 12000),
-                calRecord(-4, d0 + 86400 + 3600, 9000),      calRecord(-5, d0 + 3600, 1500),
+                calRecord(-4, d0 + 86400 + 3600, 9000), calRecord(-5, d0 + 3600, 1500),
                 calRecord(-6, c.addingMonths(d0, -2) + 86400 * 4, 21500)};
     }
     void store(const ZVRunModelList& rows) {
@@ -114,8 +114,8 @@ TEST_F(CalendarScreenTest, TheMonthHeaderIsRegisteredButNeverShown) {
         return n;
     };
     EXPECT_EQ(headers(*vc->collectionView), 0);
-    auto made = vc->collectionView->dequeueReusableSupplementaryView(
-        platform::ui::kCollectionElementKindSectionHeader, CalendarMonthHeaderView::kReuseIdentifier, {0, 0});
+    auto made = vc->collectionView->dequeueReusableSupplementaryView(platform::ui::kCollectionElementKindSectionHeader,
+                                                                     CalendarMonthHeaderView::kReuseIdentifier, {0, 0});
     EXPECT_TRUE(std::dynamic_pointer_cast<CalendarMonthHeaderView>(made));
 }
 
@@ -160,7 +160,9 @@ TEST_F(CalendarScreenTest, TouchingADayMovesTheListAndARowOpensTheRecord) {
     // A day without records does not react.
     auto empty = where;
     empty.row += 1;
-    while (vc->data.calendarMonth[static_cast<std::size_t>(empty.section)][static_cast<std::size_t>(empty.row)]->distance > 0)
+    while (
+        vc->data.calendarMonth[static_cast<std::size_t>(empty.section)][static_cast<std::size_t>(empty.row)]->distance >
+        0)
         empty.row += 1;
     driver.pickItem(vc->collectionView.get(), empty);
     advance(1);

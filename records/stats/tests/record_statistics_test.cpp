@@ -4,11 +4,11 @@
 
 #include "foundation/sport/zv_path_point_model.h"
 #include "foundation/sport/zv_run_point.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/device_test.h"
 #include "records/stats/tests/record_track_fixture.h"
 #include "records/stats/zv_record_statistics.h"
-#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -36,8 +36,11 @@ bool isSingle(double v) {
 
 // A point on the equator at an exact longitude in degrees.
 Json equatorDic(double lonDegrees, double time, std::optional<double> altitude = std::nullopt) {
-    Json d = {{"a", 0}, {"b", static_cast<std::int64_t>(lonDegrees * 1e6)}, {"latitude", 0.0},
-              {"longitude", lonDegrees}, {"time", time}};
+    Json d = {{"a", 0},
+              {"b", static_cast<std::int64_t>(lonDegrees * 1e6)},
+              {"latitude", 0.0},
+              {"longitude", lonDegrees},
+              {"time", time}};
     if (altitude) d["intro"] = Json({{"altitude", *altitude}}).dump();
     return d;
 }

@@ -31,10 +31,14 @@ struct TrackPoint {
 };
 
 inline Json pointDic(const TrackPoint& p) {
-    Json d = {{"a", p.microLat},          {"b", p.microLon},
-              {"latitude", p.microLat / 1e6}, {"longitude", p.microLon / 1e6},
-              {"time", p.time},           {"g", 5},
-              {"pointId", 1},             {"runId", -2}};
+    Json d = {{"a", p.microLat},
+              {"b", p.microLon},
+              {"latitude", p.microLat / 1e6},
+              {"longitude", p.microLon / 1e6},
+              {"time", p.time},
+              {"g", 5},
+              {"pointId", 1},
+              {"runId", -2}};
     if (p.altitude) d["intro"] = Json({{"altitude", *p.altitude}}).dump();
     return d;
 }

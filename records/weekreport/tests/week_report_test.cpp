@@ -6,23 +6,23 @@
 #include <cmath>
 #include <filesystem>
 
+#include "api/kit/ms_base_result.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/util/time_conversion.h"
-#include "platform/runtime/application.h"
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
+#include "platform/runtime/application.h"
 #include "platform/runtime/locale.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/socialshare/social_share_kit.h"
+#include "platform/testing/build_paths.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui_test_driver.h"
 #include "records/ridestats/tests/records_server_fixture.h"
 #include "records/weekreport/zv_health_week.h"
-#include "api/kit/ms_base_result.h"
 #include "records/yearrecord/zv_year_record.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -68,12 +68,11 @@ protected:
     sh::SentShare chooseQzone() {
         auto panel = platform::ui::ActionSheet::topSheet();
         EXPECT_TRUE(panel);
-        if (panel) {
-            EXPECT_TRUE(panel->tapButton(sh::SocialShareKit::displayName(sh::kQzone)));
-        }
+        if (panel) { EXPECT_TRUE(panel->tapButton(sh::SocialShareKit::displayName(sh::kQzone))); }
         runUntilIdle();
         EXPECT_FALSE(sh::SocialShareKit::shared().sent().empty());
-        return sh::SocialShareKit::shared().sent().empty() ? sh::SentShare{} : sh::SocialShareKit::shared().sent().back();
+        return sh::SocialShareKit::shared().sent().empty() ? sh::SentShare{}
+                                                           : sh::SocialShareKit::shared().sent().back();
     }
     // Scrolls the page to its share button and taps it.
     bool tapShare(platform::ui::UiTestDriver& driver, Page& page) {
@@ -143,7 +142,8 @@ TEST_F(WeekReportTest, PagesFromTheServerWithTheOneDayCache) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "6666步"), texts.end());
     const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "week_report.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), out, 2));
-    page->contentSV->setContentOffset({0, page->contentSV->contentSize().height - page->contentSV->bounds().size.height});
+    page->contentSV->setContentOffset(
+        {0, page->contentSV->contentSize().height - page->contentSV->bounds().size.height});
     driver.settle();
     const auto tables = std::filesystem::path(platform::testing::testOutputDir()) / "week_report_tables.png";
     ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), tables, 2));
@@ -206,7 +206,8 @@ TEST_F(WeekReportTest, SharingAsksBeforePostingAndReusesThePagesLink) {
     auto pager = std::make_shared<Pager>();
     auto page = openReport(driver, pager, 1);
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->shareBtn->titleForState(platform::ui::ControlStateNormal).value_or(""), MSLocalizedString("common.share.mustGetReward.title"));
+    EXPECT_EQ(page->shareBtn->titleForState(platform::ui::ControlStateNormal).value_or(""),
+              MSLocalizedString("common.share.mustGetReward.title"));
 
     ASSERT_TRUE(tapShare(driver, *page));
     auto ask = driver.topAlert();
@@ -229,8 +230,9 @@ TEST_F(WeekReportTest, SharingAsksBeforePostingAndReusesThePagesLink) {
     driver.settle();
     EXPECT_TRUE(driver.findViewByText("分享了周报记录\n获得红包一个"));
     ASSERT_TRUE(driver.tapButton(MSLocalizedString("ZVFootprintViewController.drawRewardBtn.title")));
-    ASSERT_TRUE(runUntilTrue(
-        [&] { return platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()).has_value(); }));
+    ASSERT_TRUE(runUntilTrue([&] {
+        return platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()).has_value();
+    }));
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()),
               std::to_string(TimeConversion::numberFromDate(platform::now())));
     EXPECT_EQ(appServer().rows("wallet_deals").size(), 1u);
@@ -266,8 +268,8 @@ TEST_F(WeekReportTest, ShareWithoutPostingOrAfterAFailedUploadGoesWithoutALink) 
     uploadToServer(record(uid, -2, 0, 5000, 1500, realNow() - 60));
     // Today's red packet is taken already.
     ASSERT_TRUE(await("NTF_HTTP_DRAW_SHARE_REWARD", [&] {
-                    ZVUserInstance::sportMgr()->drawShareRewardOfMid(50, ZVDataSolver::drawShareRewardByUserID(
-                                                                             std::to_string(uid), 2));
+                    ZVUserInstance::sportMgr()->drawShareRewardOfMid(
+                        50, ZVDataSolver::drawShareRewardByUserID(std::to_string(uid), 2));
                 })->success);
     platform::ui::UiTestDriver driver;
     auto pager = std::make_shared<Pager>();
@@ -292,8 +294,9 @@ TEST_F(WeekReportTest, ShareWithoutPostingOrAfterAFailedUploadGoesWithoutALink) 
     EXPECT_EQ(chooseQzone().url.find("/share/dynamic"), std::string::npos);
     EXPECT_TRUE(appServer().rows("dynamics").empty());
     // The refused check stores the day and says the share went out.
-    ASSERT_TRUE(runUntilTrue(
-        [&] { return platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()).has_value(); }));
+    ASSERT_TRUE(runUntilTrue([&] {
+        return platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()).has_value();
+    }));
     ASSERT_TRUE(pager->shortMsgLabel());
     EXPECT_EQ(pager->shortMsgLabel()->text(), "分享成功");
 
@@ -312,7 +315,8 @@ TEST_F(WeekReportTest, ShareWithoutPostingOrAfterAFailedUploadGoesWithoutALink) 
     runUntilIdle();
     EXPECT_EQ(pager->shortMsgLabel()->text(), "分享成功");
     coverAndReturn(driver);
-    EXPECT_EQ(page->shareBtn->titleForState(platform::ui::ControlStateNormal).value_or(""), MSLocalizedString("common.share.noicon.title"));
+    EXPECT_EQ(page->shareBtn->titleForState(platform::ui::ControlStateNormal).value_or(""),
+              MSLocalizedString("common.share.noicon.title"));
 }
 
 // The share flag joins the circle post's link with "?" or "&" as the link
@@ -336,7 +340,11 @@ TEST_F(WeekReportTest, ThePostsLinkGetsTheShareFlagInTheRightPlace) {
 }
 
 TEST(WeekReportTexts, GradesFoodsFontsAndBestDays) {
-    struct GradeCase { std::int64_t score; std::size_t index; const char* grade; };
+    struct GradeCase {
+        std::int64_t score;
+        std::size_t index;
+        const char* grade;
+    };
     for (const auto& c : {GradeCase{52, 1, "32个赞"}, GradeCase{3, 0, "要加油哦"}, GradeCase{28, 0, "优秀"},
                           GradeCase{27, 1, "不错哦"}, GradeCase{4, 0, "良好"}, GradeCase{0, 1, "懒虫"}})
         EXPECT_EQ(ZVHealthWeekTexts::gradeFor(c.score, c.index).grade, c.grade) << c.score;

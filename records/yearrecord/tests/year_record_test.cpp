@@ -11,6 +11,7 @@
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
 #include "platform/runtime/clock.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/testing/zone_scope.h"
 #include "platform/ui/label.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/ui_test_driver.h"
 #include "records/sportcalendar/zv_calendar_view_controller.h"
 #include "records/yearrecord/zv_year_record.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -163,8 +163,8 @@ TEST_F(YearRecordTest, OpensOnTheNewestYearFromTheCalendarAndShares) {
     UserModel::shareUserModel()->userID = 779;
     auto cal = Calendar::current();
     auto p = cal.parts(platform::now());
-    std::vector<double> times{cal.date(p.year, p.month, 1, 8), cal.date(p.year - 1, 6, 3, 8), cal.date(p.year - 1, 6, 21, 8),
-                              cal.date(p.year - 2, 11, 5, 8)};
+    std::vector<double> times{cal.date(p.year, p.month, 1, 8), cal.date(p.year - 1, 6, 3, 8),
+                              cal.date(p.year - 1, 6, 21, 8), cal.date(p.year - 2, 11, 5, 8)};
     double distance = 21500;
     ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
         double id = -2;
@@ -202,14 +202,16 @@ TEST_F(YearRecordTest, OpensOnTheNewestYearFromTheCalendarAndShares) {
     EXPECT_EQ(year->runArray[0]->runArray.size(), 2u);  // November and December of the first year
     const double w = year->view()->width();
     EXPECT_DOUBLE_EQ(year->yearScrollView->contentOffset().x, 2 * w);
-    EXPECT_EQ(year->yearTitle->text(), MSFormatv(MSLocalizedString("common.date.year.format"), static_cast<long>(p.year)));
+    EXPECT_EQ(year->yearTitle->text(),
+              MSFormatv(MSLocalizedString("common.date.year.format"), static_cast<long>(p.year)));
     EXPECT_EQ(year->runArray[1]->runCnt, 2);
     EXPECT_DOUBLE_EQ(year->runArray[1]->distance, 16500 + 11500);
 
     // Back a page: the title follows.
     year->yearScrollView->setContentOffset({w, 0});
     year->scrollViewDidEndDecelerating(*year->yearScrollView);
-    EXPECT_EQ(year->yearTitle->text(), MSFormatv(MSLocalizedString("common.date.year.format"), static_cast<long>(p.year - 1)));
+    EXPECT_EQ(year->yearTitle->text(),
+              MSFormatv(MSLocalizedString("common.date.year.format"), static_cast<long>(p.year - 1)));
     driver.settle();
     // The page's own totals under their titles: two rides in June.
     EXPECT_EQ(driver.figureUnder(MSFormatv(MSLocalizedString("ZVYearRecordViewController.runAtYear.format"),

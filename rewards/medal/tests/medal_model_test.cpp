@@ -37,7 +37,7 @@ TEST_F(MedalModelTest, AModelKeepsTheAnswersValuesAndOnlyStatusZeroIsCollectable
     struct Case {
         Json status;
         bool collectable, owned;
-    } cases[] = {{0, true, false}, {1, false, true}, {"0", true, false}, {Json(), false, false},
+    } cases[] = {{0, true, false},  {1, false, true},         {"0", true, false}, {Json(), false, false},
                  {3, false, false}, {"earned", false, false}, {0.5, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status.dump());
@@ -91,7 +91,8 @@ TEST_F(MedalModelTest, TheTablePairsThirtyKeysWithTheirPicturesInFourVariants) {
         sheet.drawImage(*picture, platform::Rect::make((i % 6) * 125.0, (i / 6) * 112.0, 125, 112));
         ++i;
     }
-    ASSERT_TRUE(sheet.image()->writePng(std::filesystem::path(platform::testing::testOutputDir()) / "medal-pictures.png"));
+    ASSERT_TRUE(
+        sheet.image()->writePng(std::filesystem::path(platform::testing::testOutputDir()) / "medal-pictures.png"));
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST_F(ProductIconTest, TheFirstIconOfTheFirstProductShowsInTheMallEntry) {
     platform::Settings::shared().set("api.host", mall.baseUrl());
 
     // Another shape: nothing to show.
-    mall.answer("/mall/get_product", Answer::json({{"code", 0}, {"infos", Json::array({{{"iconurls", Json::array()}}})}}));
+    mall.answer("/mall/get_product",
+                Answer::json({{"code", 0}, {"infos", Json::array({{{"iconurls", Json::array()}}})}}));
     style->getProductIcon();
     ASSERT_TRUE(runUntilTrue([&] { return mall.requestCount("/mall/get_product") == 1; }));
     runUntil([] { return false; }, 0.5);

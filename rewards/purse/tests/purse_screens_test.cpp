@@ -197,12 +197,14 @@ TEST_F(PurseScreensTest, AmountsTheServerSendsInAnotherFormAreNotShownAsZero) {
         Json totals = {{"code", 0}, {"total_cash", c.cash}};
         if (!c.red.is_null()) totals["total_reward"] = c.red;
         odd.answer("/sport/get_user_reward", platform::testing::Answer::json(totals));
-        odd.answer("/sport/get_user_reward_detail",
-                   platform::testing::Answer::json(
-                       {{"code", 0},
-                        {"cnt", 1},
-                        {"infos", Json::array({{{"id", 7}, {"reward", c.deal}, {"type", 0}, {"time", kFirstDeal},
-                                               {"title", "红包"}}})}}));
+        odd.answer(
+            "/sport/get_user_reward_detail",
+            platform::testing::Answer::json(
+                {{"code", 0},
+                 {"cnt", 1},
+                 {"infos",
+                  Json::array(
+                      {{{"id", 7}, {"reward", c.deal}, {"type", 0}, {"time", kFirstDeal}, {"title", "红包"}}})}}));
         driver = std::make_unique<ui::UiTestDriver>();
         auto screen = ui::ScreenFactory::create("ZVPurseViewController");
         ASSERT_TRUE(screen);

@@ -2,13 +2,13 @@
 // stand-in server, which keeps the balances: typed cash read exactly in fen,
 // the amount sent the one shown, one answer taken by the form that asked,
 // and the balances equal to the fen on both sides after each.
-#include "foundation/lang/ms_localizable.h"
 #include "api/kit/zv_api_request.h"
+#include "foundation/lang/ms_localizable.h"
 #include "platform/runtime/settings.h"
-#include "shell/base/zv_request_tickets.h"
 #include "rewards/purse/tests/lost_answer_relay.h"
 #include "rewards/purse/tests/purse_fixture.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
+#include "shell/base/zv_request_tickets.h"
 
 namespace {
 

@@ -43,13 +43,19 @@ protected:
 
 TEST_F(NotRewardListTest, TheHomeEntryListsEachRedPacketAndTheListShrinksAfterEachDraw) {
     ASSERT_TRUE(appServer().setPrizes("3", prizesWinning(1, 0, 66)));
-    ASSERT_GT(appServer().addRedPacket(uid_, {{"re_type", 3}, {"re_group_run_id", 41}, {"type", "day"}, {"distance", 12345}}), 0);
-    ASSERT_GT(appServer().addRedPacket(uid_, {{"re_type", 3}, {"re_group_run_id", 42}, {"type", "yinhua"}, {"yinhua_cnt", 6}}), 0);
-    ASSERT_GT(appServer().addRedPacket(uid_, {{"re_type", 3}, {"re_group_run_id", 43}, {"type", "team"}, {"name", "Alpha"},
-                                              {"distance", 8000}}),
+    ASSERT_GT(
+        appServer().addRedPacket(uid_, {{"re_type", 3}, {"re_group_run_id", 41}, {"type", "day"}, {"distance", 12345}}),
+        0);
+    ASSERT_GT(appServer().addRedPacket(
+                  uid_, {{"re_type", 3}, {"re_group_run_id", 42}, {"type", "yinhua"}, {"yinhua_cnt", 6}}),
               0);
+    ASSERT_GT(
+        appServer().addRedPacket(
+            uid_, {{"re_type", 3}, {"re_group_run_id", 43}, {"type", "team"}, {"name", "Alpha"}, {"distance", 8000}}),
+        0);
     driver = std::make_unique<ui::UiTestDriver>();
-    auto home = std::dynamic_pointer_cast<ZVFootprintViewController>(ui::ScreenFactory::create("ZVFootprintViewController"));
+    auto home =
+        std::dynamic_pointer_cast<ZVFootprintViewController>(ui::ScreenFactory::create("ZVFootprintViewController"));
     ASSERT_TRUE(home);
     driver->openInNavigation(home);
     // The home tab shows its entry while red packets wait.
@@ -141,7 +147,9 @@ TEST_F(NotRewardListTest, TheHomeEntryListsEachRedPacketAndTheListShrinksAfterEa
 }
 
 TEST_F(NotRewardListTest, TheListBelongsToTheSignedInUserAndGoesAtSignOut) {
-    ASSERT_GT(appServer().addRedPacket(uid_, {{"re_type", 3}, {"re_group_run_id", 7}, {"type", "mystery"}, {"distance", 900}}), 0);
+    ASSERT_GT(appServer().addRedPacket(
+                  uid_, {{"re_type", 3}, {"re_group_run_id", 7}, {"type", "mystery"}, {"distance", 900}}),
+              0);
     auto wallet = ZVUserInstance::walletMgr();
     platform::NotificationRecorder rec({"NTF_HTTP_GET_USER_NOT_REWARD"});
     // A check counts and keeps no list.
@@ -172,7 +180,8 @@ TEST_F(NotRewardListTest, TheListBelongsToTheSignedInUserAndGoesAtSignOut) {
     EXPECT_TRUE(wallet->notRewardArray().empty());
     const std::size_t asked = served("/sport/get_user_not_reward");
     bool called = false;
-    wallet->getUserNotRewardWithType("get", [&](const std::shared_ptr<MSBaseResult>&) { called = true; }, 2);
+    wallet->getUserNotRewardWithType(
+        "get", [&](const std::shared_ptr<MSBaseResult>&) { called = true; }, 2);
     runUntilTrue([] { return false; }, 0.3);
     EXPECT_FALSE(called);
     EXPECT_EQ(served("/sport/get_user_not_reward"), asked);

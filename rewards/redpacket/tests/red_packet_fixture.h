@@ -21,12 +21,12 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/user/user_model.h"
 #include "platform/appserver/app_server_test.h"
+#include "platform/graphics/image.h"
 #include "platform/render/render.h"
 #include "platform/runtime/crypto.h"
-#include "platform/testing/build_paths.h"
-#include "platform/graphics/image.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/testing/build_paths.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/ui_test_driver.h"
 #include "rewards/redpacket/zv_reward_view_controller.h"
@@ -43,7 +43,8 @@ protected:
         ZVAccountMgr::resetForTesting();
         MSURLCache::initURLCache();
         UserModel::shareUserModel()->clear();
-        drawsFinished_ = std::make_unique<platform::NotificationRecorder>(std::vector<std::string>{"NTF_MGR_DRAW_REWARD_FINISH"});
+        drawsFinished_ =
+            std::make_unique<platform::NotificationRecorder>(std::vector<std::string>{"NTF_MGR_DRAW_REWARD_FINISH"});
         uid_ = signUp("13800000" + std::to_string(100 + nextPhone_++));
         ASSERT_GT(uid_, 0);
     }
@@ -71,13 +72,15 @@ protected:
     std::int64_t signUp(const std::string& phone) {
         auto sport = ZVUserInstance::sportMgr();
         const std::string digest = platform::crypto::md5Hex("packet-" + phone);
-        EXPECT_TRUE(await("NTF_HTTP_SEND_PHONE_VERIFY_CODE",
-                          [&] { sport->sendPhoneVerifyCodeOfMid(1, ZVDataSolver::sendPhoneVerifyCode(phone)); })->success);
+        EXPECT_TRUE(await("NTF_HTTP_SEND_PHONE_VERIFY_CODE", [&] {
+                        sport->sendPhoneVerifyCodeOfMid(1, ZVDataSolver::sendPhoneVerifyCode(phone));
+                    })->success);
         const auto code = appServer().smsCode(phone).value_or("");
         EXPECT_TRUE(await("NTF_HTTP_CHECK_PHONE_VERIFY_CODE", [&] {
                         sport->checkPhoneVerifyCodeOfMid(1, ZVDataSolver::checkPhone(phone, code, false));
                     })->success);
-        auto made = await("NTF_HTTP_REGISTER", [&] { sport->registerOfMid(1, ZVDataSolver::regist(phone, digest, nullptr)); });
+        auto made =
+            await("NTF_HTTP_REGISTER", [&] { sport->registerOfMid(1, ZVDataSolver::regist(phone, digest, nullptr)); });
         if (!made || !made->success) return 0;
         EXPECT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Registration, made->data, {phone, digest}));
         const std::int64_t uid = made->data["user_id"];
@@ -130,7 +133,8 @@ protected:
         const std::size_t finished = drawsFinished_->count("NTF_MGR_DRAW_REWARD_FINISH");
         if (!driver->tap(drawButton)) return false;
         const bool paid = runUntilTrue([&] { return wallet().size() == walletSize; });
-        const bool answered = runUntilTrue([&] { return drawsFinished_->count("NTF_MGR_DRAW_REWARD_FINISH") > finished; });
+        const bool answered =
+            runUntilTrue([&] { return drawsFinished_->count("NTF_MGR_DRAW_REWARD_FINISH") > finished; });
         EXPECT_TRUE(paid) << "wallet " << wallet().dump() << ", expected " << walletSize << " deals";
         EXPECT_TRUE(answered) << "no draw answer after the tap";
         advance(1);

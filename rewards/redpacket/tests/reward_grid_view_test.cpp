@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "platform/testing/device_test.h"
-#include "platform/ui/ui_test_driver.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
+#include "platform/testing/device_test.h"
+#include "platform/ui/ui_test_driver.h"
 #include "rewards/redpacket/zv_draw_reward_view.h"
 #include "rewards/redpacket/zv_new_user_reward_view.h"
 
@@ -106,9 +106,7 @@ TEST_F(RewardGridViewTest, CellsTakeTheRingClockwiseAroundTheStartControl) {
             EXPECT_EQ(cell->backgroundColor(), ZVRewardGridView::cellColor(i == 0));
         }
         EXPECT_EQ(roulette->startBtn != nullptr && roulette->startBtn->superview() == roulette.get(), c.start);
-        if (c.start) {
-            EXPECT_TRUE(sameFrame(roulette->startBtn->frame(), ZVRewardGridView::gridFrame(board, 4)));
-        }
+        if (c.start) { EXPECT_TRUE(sameFrame(roulette->startBtn->frame(), ZVRewardGridView::gridFrame(board, 4))); }
         roulette->startBtn.reset();
     }
     // The popup's board: cells of 84 x 86.67 points from (10, 10).
@@ -157,7 +155,8 @@ TEST_F(RewardGridViewTest, AFailureStopsTheTurningAtTheNextStepAndStartTurnsAfre
     EXPECT_FALSE(roulette->isTurning());
     EXPECT_EQ(host->fails, 1);
     EXPECT_TRUE(roulette->startBtn->enabled());
-    for (const auto& cell : roulette->rewardViewArray) EXPECT_EQ(cell->backgroundColor(), ZVRewardGridView::cellColor(false));
+    for (const auto& cell : roulette->rewardViewArray)
+        EXPECT_EQ(cell->backgroundColor(), ZVRewardGridView::cellColor(false));
     advance(1);
     EXPECT_EQ(host->fails, 1);
 
@@ -186,7 +185,8 @@ TEST_F(RewardGridViewTest, ThePlainGridStepsSlowerAndStopsAtTheSecondLanding) {
     grid->showWithRewardArray(prizes(9));
     ASSERT_EQ(grid->rewardViewArray.size(), 9u);
     for (int i = 0; i < 9; ++i)
-        EXPECT_TRUE(sameFrame(grid->rewardViewArray[static_cast<std::size_t>(i)]->frame(), ZVRewardGridView::gridFrame({280, 300}, i)));
+        EXPECT_TRUE(sameFrame(grid->rewardViewArray[static_cast<std::size_t>(i)]->frame(),
+                              ZVRewardGridView::gridFrame({280, 300}, i)));
     grid->selectStart();
     runUntilIdle();
     advance(0.1);
@@ -206,7 +206,8 @@ TEST_F(RewardGridViewTest, TheRedPacketPanelAsksItsHostToDrawAndShowsTheAmount) 
     panel->delegate = panelHost;
     screen->view()->addSubview(panel);
     EXPECT_EQ(panel->rewardLabel->text(), MSFormatv(MSLocalizedString("drawRewardView.rewardLabel.format"), 0));
-    EXPECT_EQ(ui::UiTestDriver::textOf(panel->drawRewardBtn.get()), MSLocalizedString("drawRewardView.drawRewardBtn.title"));
+    EXPECT_EQ(ui::UiTestDriver::textOf(panel->drawRewardBtn.get()),
+              MSLocalizedString("drawRewardView.drawRewardBtn.title"));
     ASSERT_TRUE(driver->tap(panel->drawRewardBtn));
     EXPECT_EQ(panelHost->draws, 1);
     panel->showOpened(1234);

@@ -70,7 +70,8 @@ protected:
         r->isUp = true;
         r->detail = "[]";
         r->runSource = "normal";
-        ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, *r); });
+        ZVDB::sharedDb()->inSyncMainDatabase(
+            [&](MSDatabase* db) { ZVDBTable::insertDistanceRecordToDataBase(db, *r); });
         driver = std::make_unique<ui::UiTestDriver>();
         nav_ = driver->openInNavigation(std::make_shared<ui::ViewController>());
         ZVRunModel::shareRunModelWithModel(r);
@@ -93,7 +94,8 @@ protected:
     // The home tab in a navigation screen, as the tab bar shows it.
     std::shared_ptr<ZVFootprintViewController> openHome() {
         driver = std::make_unique<ui::UiTestDriver>();
-        auto home = std::dynamic_pointer_cast<ZVFootprintViewController>(ui::ScreenFactory::create("ZVFootprintViewController"));
+        auto home = std::dynamic_pointer_cast<ZVFootprintViewController>(
+            ui::ScreenFactory::create("ZVFootprintViewController"));
         EXPECT_TRUE(home);
         if (!home) return nullptr;
         nav_ = driver->openInNavigation(home);
@@ -135,7 +137,8 @@ TEST_F(RewardPopupTest, TheRecordScreenOpensTheShareRedPacketOnlyAfterAShareThat
     EXPECT_EQ(popup->drawRewardLabel->text(), "分享了运动记录\n获得红包一个");
     snapshot("red-packet-share-closed");
 
-    platform::NotificationRecorder rec({"NTF_MGR_DRAW_SHARE_REWARD_FINISH", "NTF_MGR_DRAW_REWARD_FINISH", "NTF_ZV_REWARD_AFTER"});
+    platform::NotificationRecorder rec(
+        {"NTF_MGR_DRAW_SHARE_REWARD_FINISH", "NTF_MGR_DRAW_REWARD_FINISH", "NTF_ZV_REWARD_AFTER"});
     ASSERT_TRUE(drawAnswered(popup->drawRewardBtn, 1));
     EXPECT_EQ(wallet(), Json::array({1234}));
     // The opened red packet: 12.34 yuan, big enough to ask for a rating.
@@ -169,9 +172,8 @@ TEST_F(RewardPopupTest, TheRecordScreenOpensTheShareRedPacketOnlyAfterAShareThat
 
     // A second draw of the day is refused by the server, and paid nothing.
     ASSERT_TRUE(await("NTF_HTTP_DRAW_SHARE_REWARD", [&] {
-                    ZVUserInstance::sportMgr()->drawShareRewardOfMid(
-                        5, ZVDataSolver::drawShareRewardByUserID(uidText(), 2));
-                }));
+        ZVUserInstance::sportMgr()->drawShareRewardOfMid(5, ZVDataSolver::drawShareRewardByUserID(uidText(), 2));
+    }));
     EXPECT_EQ(wallet(), Json::array({1234}));
 }
 
@@ -330,16 +332,46 @@ TEST_F(RewardPopupTest, TheOpenedPanelFollowsTheKindAndTheAmount) {
         std::string drawText, amount, followUp;
         bool big;
     } cases[] = {
-        {"a ride goal of 79 fen", Popup::kNewReward, {{"re_type", 1}, {"re_kind_id", 3}, {"re_after", 25}}, "", "1", 79,
-         "完成了每日骑行目标\n获得红包一个", "0.79", MSLocalizedString("ZVFootprintViewController.checkTodaySport.title"),
+        {"a ride goal of 79 fen",
+         Popup::kNewReward,
+         {{"re_type", 1}, {"re_kind_id", 3}, {"re_after", 25}},
+         "",
+         "1",
+         79,
+         "完成了每日骑行目标\n获得红包一个",
+         "0.79",
+         MSLocalizedString("ZVFootprintViewController.checkTodaySport.title"),
          false},
-        {"a run goal of exactly the threshold", Popup::kNewReward, {{"re_type", 1}, {"re_kind_id", 0}}, "", "1", 80,
-         "完成了每日跑步目标\n获得红包一个", "0.80", MSLocalizedString("common.praiseApp.msg"), true},
-        {"a step goal of 5 fen", Popup::kNewReward, {{"re_type", 1}, {"re_kind_id", 4}, {"re_after", 22}}, "", "1", 5,
-         "完成了每日计步目标\n获得红包一个", "0.05", MSLocalizedString("common.toStepCount"), false},
-        {"a challenge from the list", Popup::kNotDrawnReward,
-         {{"re_type", 3}, {"re_group_run_id", 41}, {"re_title", "ignored"}, {"type", "day"}}, "每日挑战赛", "3", 500,
-         "完成了每日挑战赛\n获得红包一个", "5.00", MSLocalizedString("common.praiseApp.msg"), true},
+        {"a run goal of exactly the threshold",
+         Popup::kNewReward,
+         {{"re_type", 1}, {"re_kind_id", 0}},
+         "",
+         "1",
+         80,
+         "完成了每日跑步目标\n获得红包一个",
+         "0.80",
+         MSLocalizedString("common.praiseApp.msg"),
+         true},
+        {"a step goal of 5 fen",
+         Popup::kNewReward,
+         {{"re_type", 1}, {"re_kind_id", 4}, {"re_after", 22}},
+         "",
+         "1",
+         5,
+         "完成了每日计步目标\n获得红包一个",
+         "0.05",
+         MSLocalizedString("common.toStepCount"),
+         false},
+        {"a challenge from the list",
+         Popup::kNotDrawnReward,
+         {{"re_type", 3}, {"re_group_run_id", 41}, {"re_title", "ignored"}, {"type", "day"}},
+         "每日挑战赛",
+         "3",
+         500,
+         "完成了每日挑战赛\n获得红包一个",
+         "5.00",
+         MSLocalizedString("common.praiseApp.msg"),
+         true},
     };
     std::size_t paid = 0;
     for (const auto& c : cases) {
@@ -353,8 +385,8 @@ TEST_F(RewardPopupTest, TheOpenedPanelFollowsTheKindAndTheAmount) {
         driver->open(host);
         ZVControllerAnimationMgr::presentWithDownSpring(
             *host, ui::ScreenFactory::create(Popup::kClassName, {{"rewardsDic", std::any(rewards)},
-                                                                  {"rewardType", std::any(c.rewardType)},
-                                                                  {"shareSouce", std::any(c.source)}}));
+                                                                 {"rewardType", std::any(c.rewardType)},
+                                                                 {"shareSouce", std::any(c.source)}}));
         auto popup = shownPopup();
         ASSERT_TRUE(popup);
         EXPECT_EQ(popup->drawRewardLabel->text(), c.drawText);
@@ -384,9 +416,7 @@ TEST_F(RewardPopupTest, TheOpenedPanelFollowsTheKindAndTheAmount) {
             // A big packet from the list opens the store page however it is closed.
             const bool store = c.big && c.rewardType == Popup::kNotDrawnReward;
             ASSERT_EQ(platform::Application::shared().openedURLs().size(), opened + (store ? 1 : 0));
-            if (store) {
-                EXPECT_EQ(platform::Application::shared().openedURLs().back(), MSAppKit::ownAppStoreURL());
-            }
+            if (store) { EXPECT_EQ(platform::Application::shared().openedURLs().back(), MSAppKit::ownAppStoreURL()); }
         }
         EXPECT_FALSE(driver->topScreen() == popup.get());
         driver.reset();

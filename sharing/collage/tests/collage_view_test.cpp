@@ -306,8 +306,8 @@ TEST_F(CollageViewTest, LayoutsThatDoNotFitThePicturesAreRefusedAndLeaveTheCells
         const char* why;
     };
     for (const Case& c : {Case{3, 0, "has 2 cells for 3 pictures"}, Case{2, 5, "has 3 cells for 2 pictures"},
-                          Case{2, 1, "canvas size is unreadable"},
-                          Case{2, 2, "point is unreadable"}, Case{2, 3, "unreadable"}, Case{2, 4, "not in the bundle"},
+                          Case{2, 1, "canvas size is unreadable"}, Case{2, 2, "point is unreadable"},
+                          Case{2, 3, "unreadable"}, Case{2, 4, "not in the bundle"},
                           Case{10, 0, "no layouts for 10 pictures"}, Case{1, 0, "no layouts for 1 pictures"}}) {
         SCOPED_TRACE(c.why);
         view->setAssets(pictures(c.pictures));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "foundation/lang/ms_localizable.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/ui_test_driver.h"
 #include "records/ridestats/tests/records_server_fixture.h"
-#include "foundation/lang/ms_localizable.h"
 #include "sharing/collage/gl_meitu_layout.h"
 #include "sharing/collage/zv_group_image_controller.h"
 #include "sharing/watermark/zv_watermark_share_view_controller.h"
@@ -331,9 +331,9 @@ TEST_F(GroupImageTest, PosterTemplatesColourTheCollageAndABadColourChangesNothin
 // every picture in its cell, and the picture shared is the collage, not a
 // blank page.
 TEST_F(GroupImageTest, FourToNinePicturesFillTheirLayoutsCells) {
-    const std::vector<std::shared_ptr<gfx::Image>> photos = {
-        platform::testing::samplePhoto("coffee.png"), platform::testing::samplePhoto("rocket.jpg"),
-        platform::testing::samplePhoto("chelsea.png")};
+    const std::vector<std::shared_ptr<gfx::Image>> photos = {platform::testing::samplePhoto("coffee.png"),
+                                                             platform::testing::samplePhoto("rocket.jpg"),
+                                                             platform::testing::samplePhoto("chelsea.png")};
     for (int count = 4; count <= 9; ++count) {
         SCOPED_TRACE(count);
         std::vector<std::shared_ptr<gfx::Image>> pictures = {mapSnapshot()};

@@ -63,7 +63,8 @@ protected:
     static std::shared_ptr<platform::gfx::Image> photo(platform::Size size) {
         platform::gfx::Context ctx(size, 1, true);
         ctx.fillAll(platform::Color::rgb255(120, 170, 230));
-        ctx.fillRect(Rect::make(0, size.height * 0.55, size.width, size.height * 0.45), platform::Color::rgb255(70, 150, 70));
+        ctx.fillRect(Rect::make(0, size.height * 0.55, size.width, size.height * 0.45),
+                     platform::Color::rgb255(70, 150, 70));
         ctx.setFillColor(platform::Color::rgb255(190, 160, 120));
         ctx.fillEllipse(Rect::make(size.width * 0.3, size.height * 0.6, size.width * 0.4, size.height * 0.3));
         return ctx.image();
@@ -116,7 +117,8 @@ protected:
     }
     // The shown text of the mask and where it lies in the picture area.
     const ui::Label& shownText() const {
-        return editor_->masks->inValueLabel->isHidden() ? *editor_->masks->outValueLabel : *editor_->masks->inValueLabel;
+        return editor_->masks->inValueLabel->isHidden() ? *editor_->masks->outValueLabel
+                                                        : *editor_->masks->inValueLabel;
     }
     Rect inArea(const ui::View& v) const { return v.convertRectToView(v.bounds(), editor_->resultBackView.get()); }
     bool inside(const Rect& r) const {
@@ -153,9 +155,7 @@ TEST_F(FilterEditorTest, EveryMaskOfARunIsLaidInsideThePictureAndSharedThroughTh
         // The whole text fits its label.
         EXPECT_LE(text.sizeThatFits({0, 0}).width, text.width() + 0.5) << i;
         EXPECT_TRUE(inside(inArea(*editor_->masks->logoImageView))) << i;
-        if (editor_->masks->watermarkIV->image) {
-            EXPECT_TRUE(inside(inArea(*editor_->masks->watermarkIV))) << i;
-        }
+        if (editor_->masks->watermarkIV->image) { EXPECT_TRUE(inside(inArea(*editor_->masks->watermarkIV))) << i; }
 
         // ✓: the area as one picture on the watermark share screen, shared
         // to WeChat moments as an image.
@@ -204,8 +204,10 @@ TEST_F(FilterEditorTest, RidesAndWalksAreOfferedTheirOwnMasksWithTheirOwnValues)
     editor_.reset();
     Json masks = Json::array();
     for (int i = 0; i < 5; ++i)
-        masks.push_back({{"support_mask", 3},
-                         {"content", {{{"type", 3}, {"default_x_c", 0.5}, {"default_y_c", 0.5}, {"value", {"distance", "avg_pace"}}}}}});
+        masks.push_back(
+            {{"support_mask", 3},
+             {"content",
+              {{{"type", 3}, {"default_x_c", 0.5}, {"default_y_c", 0.5}, {"value", {"distance", "avg_pace"}}}}}});
     ASSERT_TRUE(appServer().setWatermarkMasks(masks, "1600000000"));
     platform::UserDefaults::standard().remove("watermark_masks");
     platform::UserDefaults::standard().remove("watermark_update_ts");
@@ -219,12 +221,23 @@ TEST_F(FilterEditorTest, MaskElementsArePlacedAsTheServerDescribesThem) {
     const Json masks = Json::array({
         {{"support_mask", 0},
          {"content",
-          {{{"type", 4}, {"default_x", 0.1}, {"default_y", 1.2}, {"w", 0.8}, {"h", 0.2}, {"move_able", 1},
-            {"sub", {{{"type", 3}, {"default_x", 0.1}, {"default_x_c", 0.4}, {"default_y_c", 0.1},
-                      {"value", {"distance", "no_such_value", "duration"}}, {"text_size", 16}}}}},
+          {{{"type", 4},
+            {"default_x", 0.1},
+            {"default_y", 1.2},
+            {"w", 0.8},
+            {"h", 0.2},
+            {"move_able", 1},
+            {"sub",
+             {{{"type", 3},
+               {"default_x", 0.1},
+               {"default_x_c", 0.4},
+               {"default_y_c", 0.1},
+               {"value", {"distance", "no_such_value", "duration"}},
+               {"text_size", 16}}}}},
            {{"type", 2}, {"default_x", 0.05}, {"default_y", 0.02}, {"w", 0.3}, {"h", 0.1}}}}},
         nullptr,
-        {{"support_mask", "1"}, {"content", {{{"type", 3}, {"default_x", "0.05"}, {"default_y", "1.3"}, {"value", {"avg_pace"}}}}}},
+        {{"support_mask", "1"},
+         {"content", {{{"type", 3}, {"default_x", "0.05"}, {"default_y", "1.3"}, {"value", {"avg_pace"}}}}}},
     });
     ASSERT_TRUE(appServer().setWatermarkMasks(masks, "1700000000"));
     open(recordOfKind(0, 5000, 1500));
@@ -271,7 +284,8 @@ TEST_F(FilterEditorTest, TheCachedListIsShownFirstAndTheNewOneTheNextTime) {
     const Json one = Json::array({{{"support_mask", 1}, {"content", {{{"type", 1}, {"default_x", 0.2}}}}}});
     ASSERT_TRUE(appServer().setWatermarkMasks(one, "1600000002"));
     open(recordOfKind(0, 5000, 1500));
-    ASSERT_TRUE(runUntilTrue([&] { return defaults.stringForKey("watermark_update_ts").value_or("") == "1600000002"; }));
+    ASSERT_TRUE(
+        runUntilTrue([&] { return defaults.stringForKey("watermark_update_ts").value_or("") == "1600000002"; }));
     settle();
     EXPECT_EQ(offered(), 3u);
     open(recordOfKind(0, 5000, 1500));
@@ -392,7 +406,8 @@ TEST_F(FilterEditorTest, EveryLookChangesRealPhotographsAsItsNameSays) {
 
 TEST_F(FilterEditorTest, AFitnessWatermarkUploadsThePictureAndTellsThePageItsId) {
     const Json masks = Json::array({
-        {{"support_mask", 0}, {"content", {{{"type", 3}, {"default_x_c", 0.5}, {"default_y_c", 0.5}, {"value", {"distance"}}}}}},
+        {{"support_mask", 0},
+         {"content", {{{"type", 3}, {"default_x_c", 0.5}, {"default_y_c", 0.5}, {"value", {"distance"}}}}}},
         {{"support_mask", 5}, {"content", {{{"type", 1}, {"default_x", 0.5}, {"default_y", 0.5}}}}},
     });
     ASSERT_TRUE(appServer().setWatermarkMasks(masks, "1700000001"));
@@ -429,7 +444,8 @@ TEST_F(FilterEditorTest, APhotoShorterThanTheAreaCanBeSlidWithinIt) {
     EXPECT_NEAR(editor_->imageSV->contentSize().height, 2 * h - w, 0.01);
     EXPECT_NEAR(editor_->imageSV->contentOffset().y, h - w, 0.01);
     // Shown at the top of the area first.
-    const Rect shown = editor_->filterBackView->convertRectToView(editor_->filterBackView->bounds(), editor_->resultBackView.get());
+    const Rect shown =
+        editor_->filterBackView->convertRectToView(editor_->filterBackView->bounds(), editor_->resultBackView.get());
     EXPECT_NEAR(shown.y(), 0, 0.01);
 }
 

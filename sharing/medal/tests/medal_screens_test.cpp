@@ -37,12 +37,16 @@ protected:
     }
     // A run of that many metres, an hour ago, uploaded as the record screens do.
     void uploadRun(double metres) {
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch()).count();
+        const auto now =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         auto answer = await("NTF_HTTP_REPORT_RUNNER_INFO", [&] {
-            ZVUserInstance::sportMgr()->reportRunnerInfoOfMid(
-                1, Json{{"user_id", std::to_string(uid_)}, {"kind_id", "0"}, {"distance", std::to_string(metres)},
-                        {"cost_time", "1800"}, {"time", std::to_string(now - 3600)}, {"runner_id", "-2"}});
+            ZVUserInstance::sportMgr()->reportRunnerInfoOfMid(1, Json{{"user_id", std::to_string(uid_)},
+                                                                      {"kind_id", "0"},
+                                                                      {"distance", std::to_string(metres)},
+                                                                      {"cost_time", "1800"},
+                                                                      {"time", std::to_string(now - 3600)},
+                                                                      {"runner_id", "-2"}});
         });
         ASSERT_TRUE(answer && answer->success);
     }
@@ -77,7 +81,8 @@ protected:
         const auto& cells = hall.noGetContentView->subviews();
         for (const auto& cell : cells)
             for (const auto& v : cell->subviews())
-                if (auto* b = dynamic_cast<ui::Button*>(v.get()); b && b->tag == 200 + static_cast<int>(index)) return b;
+                if (auto* b = dynamic_cast<ui::Button*>(v.get()); b && b->tag == 200 + static_cast<int>(index))
+                    return b;
         return nullptr;
     }
     static std::shared_ptr<ui::ImageView> pictureTagged(ui::View& page, int tag) {
@@ -117,7 +122,8 @@ TEST_F(MedalScreensTest, TheHallShowsTheEarnedMedalsToCollectAndACollectShowsThe
     EXPECT_EQ(popup->model->key, "day_run_5000");
     EXPECT_TRUE(popup->model->isOwned());
     EXPECT_TRUE(ui::UiTestDriver::isVisible(popup->congratulationsLabel.get()));
-    EXPECT_EQ(popup->congratulationsLabel->text(), MSLocalizedString("ZVDrawMedalViewController.congratulationsLabel.text"));
+    EXPECT_EQ(popup->congratulationsLabel->text(),
+              MSLocalizedString("ZVDrawMedalViewController.congratulationsLabel.text"));
     EXPECT_EQ(popup->shareBtn->titleForState(ui::ControlStateNormal).value_or(""),
               MSLocalizedString("common.share.mustGetReward.title"));
     snapshot("medal-unlocked");
@@ -132,7 +138,8 @@ TEST_F(MedalScreensTest, TheHallShowsTheEarnedMedalsToCollectAndACollectShowsThe
     EXPECT_EQ(driver->topScreen()->sharedController(), hall);
     // A reload (a pull, another screen's collect) asks the server again.
     platform::NotificationCenter::defaultCenter().post(Hall::kReloadNotification);
-    ASSERT_TRUE(runUntilTrue([&] { return hall->honorHasGetArray.size() == 1 && hall->honorHasGetArray[0] != popup->model; }));
+    ASSERT_TRUE(
+        runUntilTrue([&] { return hall->honorHasGetArray.size() == 1 && hall->honorHasGetArray[0] != popup->model; }));
     EXPECT_EQ(hall->honorHasGetArray[0]->key, "day_run_5000");
 }
 
@@ -188,7 +195,8 @@ TEST_F(MedalScreensTest, TheDetailStepsThroughTheHallsOrderShowsProgressAndColle
     ASSERT_TRUE(driver->tap(detail->nextMedalBtn));
     ASSERT_EQ(detail->honorModel->key, "day_run_5000");
     EXPECT_EQ(detail->progressBackView->frame().size.height, 0);
-    EXPECT_EQ(detail->shareBtn->titleForState(ui::ControlStateNormal).value_or(""), MSLocalizedString("common.getMedal.text"));
+    EXPECT_EQ(detail->shareBtn->titleForState(ui::ControlStateNormal).value_or(""),
+              MSLocalizedString("common.getMedal.text"));
 
     // Collect it here: the popup, then the medal owned with its share
     // button, and the hall under the detail reloaded with it owned.
@@ -265,8 +273,9 @@ TEST_F(MedalScreensTest, ASharedMedalAsksForTheDaysRedPacketOnlyAfterAShareThatW
 TEST_F(MedalScreensTest, ADayWithoutARedPacketIsSettledAndThenSharesAskNothing) {
     auto medal = ZVHonorModel::initWithDic({{"key", "day_run_5000"}, {"status", 1}});
     auto list = std::make_shared<ZVHonorList>(ZVHonorList{medal});
-    auto detail = std::dynamic_pointer_cast<ZVMedalViewController>(ui::ScreenFactory::create(
-        ZVMedalViewController::kClassName, {{"honorModel", std::any(medal)}, {"honorArray", std::any(list)}, {"showIndex", 0}}));
+    auto detail = std::dynamic_pointer_cast<ZVMedalViewController>(
+        ui::ScreenFactory::create(ZVMedalViewController::kClassName,
+                                  {{"honorModel", std::any(medal)}, {"honorArray", std::any(list)}, {"showIndex", 0}}));
     ASSERT_TRUE(detail);
     driver->openInNavigation(detail);
     driver->settle();
@@ -282,14 +291,17 @@ TEST_F(MedalScreensTest, ADayWithoutARedPacketIsSettledAndThenSharesAskNothing) 
     ASSERT_TRUE(driver->tap(detail->shareBtn));
     ASSERT_TRUE(runUntilTrue([] { return ui::ActionSheet::topSheet() != nullptr; }));
     ASSERT_TRUE(ui::ActionSheet::topSheet()->tapButton(sh::SocialShareKit::displayName(sh::kSina)));
-    ASSERT_TRUE(runUntilTrue([&] { return platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()).has_value(); }));
+    ASSERT_TRUE(runUntilTrue([&] {
+        return platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()).has_value();
+    }));
     EXPECT_EQ(served("/sport/draw_share_reward"), asked + 1);
     ASSERT_TRUE(detail->shortMsgLabel());
     EXPECT_EQ(detail->shortMsgLabel()->text(), "分享成功");
     EXPECT_EQ(detail->shareReward, 0);
     // Settled: the button says so at the next display, and a share asks nothing.
     detail->showMedalWithIndex(0);
-    EXPECT_EQ(detail->shareBtn->titleForState(ui::ControlStateNormal).value_or(""), MSLocalizedString("common.share.noicon.title"));
+    EXPECT_EQ(detail->shareBtn->titleForState(ui::ControlStateNormal).value_or(""),
+              MSLocalizedString("common.share.noicon.title"));
     advance(2);
     ASSERT_TRUE(driver->tap(detail->shareBtn));
     ASSERT_TRUE(runUntilTrue([] { return ui::ActionSheet::topSheet() != nullptr; }));
@@ -300,17 +312,20 @@ TEST_F(MedalScreensTest, ADayWithoutARedPacketIsSettledAndThenSharesAskNothing) 
 }
 
 TEST_F(MedalScreensTest, AnInProgressMedalWithoutATotalShowsNoProgress) {
-    auto medal = ZVHonorModel::initWithDic({{"key", "day_run_5000"}, {"status", 2}, {"curCount", 3}, {"totalCount", 0}});
-    auto detail = std::dynamic_pointer_cast<ZVMedalViewController>(ui::ScreenFactory::create(
-        ZVMedalViewController::kClassName,
-        {{"honorModel", std::any(medal)}, {"honorArray", std::any(std::make_shared<ZVHonorList>(ZVHonorList{medal}))}}));
+    auto medal =
+        ZVHonorModel::initWithDic({{"key", "day_run_5000"}, {"status", 2}, {"curCount", 3}, {"totalCount", 0}});
+    auto detail = std::dynamic_pointer_cast<ZVMedalViewController>(
+        ui::ScreenFactory::create(ZVMedalViewController::kClassName,
+                                  {{"honorModel", std::any(medal)},
+                                   {"honorArray", std::any(std::make_shared<ZVHonorList>(ZVHonorList{medal}))}}));
     ASSERT_TRUE(detail);
     driver->openInNavigation(detail);
     driver->settle();
     EXPECT_EQ(detail->progressView->progress(), 0);
     EXPECT_EQ(detail->progressCurCnt->text(), "3");
     // A medal of no known status is in progress, never to collect.
-    auto odd = ZVHonorModel::initWithDic({{"key", "day_run_2000"}, {"status", "x"}, {"curCount", 3}, {"totalCount", 7}});
+    auto odd =
+        ZVHonorModel::initWithDic({{"key", "day_run_2000"}, {"status", "x"}, {"curCount", 3}, {"totalCount", 7}});
     detail->showMedalWithHonorModel(odd);
     EXPECT_FALSE(ui::UiTestDriver::isVisible(detail->shareBtn.get()));
     EXPECT_NEAR(detail->progressView->progress(), 3.0 / 7, 1e-6);
@@ -342,9 +357,9 @@ TEST_F(MedalScreensTest, ACheckWithoutTheServersAnswerSettlesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         driver = std::make_unique<ui::UiTestDriver>();
-        auto detail = std::dynamic_pointer_cast<ZVMedalViewController>(
-            ui::ScreenFactory::create(ZVMedalViewController::kClassName,
-                                      {{"honorModel", std::any(medal)}, {"honorArray", std::any(list)}, {"showIndex", 0}}));
+        auto detail = std::dynamic_pointer_cast<ZVMedalViewController>(ui::ScreenFactory::create(
+            ZVMedalViewController::kClassName,
+            {{"honorModel", std::any(medal)}, {"honorArray", std::any(list)}, {"showIndex", 0}}));
         ASSERT_TRUE(detail);
         driver->openInNavigation(detail);
         driver->settle();
@@ -364,8 +379,9 @@ TEST_F(MedalScreensTest, ACheckWithoutTheServersAnswerSettlesNothing) {
     // The day is still open: a share that reaches the server finds the red packet.
     const auto asked = served("/sport/draw_share_reward");
     driver = std::make_unique<ui::UiTestDriver>();
-    auto detail = std::dynamic_pointer_cast<ZVMedalViewController>(ui::ScreenFactory::create(
-        ZVMedalViewController::kClassName, {{"honorModel", std::any(medal)}, {"honorArray", std::any(list)}, {"showIndex", 0}}));
+    auto detail = std::dynamic_pointer_cast<ZVMedalViewController>(
+        ui::ScreenFactory::create(ZVMedalViewController::kClassName,
+                                  {{"honorModel", std::any(medal)}, {"honorArray", std::any(list)}, {"showIndex", 0}}));
     ASSERT_TRUE(detail);
     driver->openInNavigation(detail);
     driver->settle();

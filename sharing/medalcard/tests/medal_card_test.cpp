@@ -30,7 +30,8 @@ protected:
         user->userID = appServer().addUser("跑步的小明");
         user->nick = "跑步的小明";
         user->medalNum = 12;
-        recorder = std::make_unique<platform::NotificationRecorder>(std::vector<std::string>{Mgr::kShareImageNotification});
+        recorder =
+            std::make_unique<platform::NotificationRecorder>(std::vector<std::string>{Mgr::kShareImageNotification});
     }
     void TearDown() override {
         recorder.reset();
@@ -40,7 +41,8 @@ protected:
     }
     std::vector<std::shared_ptr<ZVMedalShareImage>> cards() {
         std::vector<std::shared_ptr<ZVMedalShareImage>> out;
-        for (const auto& n : recorder->named(Mgr::kShareImageNotification)) out.push_back(n.objectAs<ZVMedalShareImage>());
+        for (const auto& n : recorder->named(Mgr::kShareImageNotification))
+            out.push_back(n.objectAs<ZVMedalShareImage>());
         return out;
     }
     std::unique_ptr<platform::NotificationRecorder> recorder;

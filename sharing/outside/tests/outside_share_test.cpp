@@ -11,8 +11,8 @@
 #include "foundation/db/ms_database.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/db/zv_db_table.h"
-#include "foundation/lang/ms_localizable.h"
 #include "foundation/hubs/zv_online_config.h"
+#include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/image.h"
@@ -84,8 +84,9 @@ protected:
 
     void open(bool today = true) {
         driver_ = std::make_unique<ui::UiTestDriver>();
-        auto screen = ui::ScreenFactory::create(ZVOutsideShareViewController::kClassName,
-                                                {{"isTodayRecord", today}, {"mapImage", picture_}, {"runnerModel", run_}});
+        auto screen =
+            ui::ScreenFactory::create(ZVOutsideShareViewController::kClassName,
+                                      {{"isTodayRecord", today}, {"mapImage", picture_}, {"runnerModel", run_}});
         screen_ = std::dynamic_pointer_cast<ZVOutsideShareViewController>(screen);
         ASSERT_TRUE(screen_);
         nav_ = driver_->openInNavigation(screen_);
@@ -101,7 +102,8 @@ protected:
     std::optional<std::string> rowFeeling() {
         std::optional<std::string> feeling;
         ZVDB::sharedDb()->inSyncMainDatabase([&](MSDatabase* db) {
-            auto rs = db->executeQuery("SELECT Feeling FROM RunnerTable WHERE LocalRunnerID = ?", {run_->localRunnerID});
+            auto rs =
+                db->executeQuery("SELECT Feeling FROM RunnerTable WHERE LocalRunnerID = ?", {run_->localRunnerID});
             if (rs.next()) feeling = rs.stringForColumnIndex(0);
         });
         return feeling;
@@ -160,7 +162,8 @@ TEST_F(OutsideShareTest, AMoodAndANoteAreKeptInTheRecordsRowAndOnTheServer) {
     // The online mood sentences of the sport replace it, one at random.
     platform::UserDefaults::standard().setDictionary(
         ZVOnlineConfig::kDefaultsKey,
-        {{"mood", Json{{"data", Json::array({Json::array(), Json::array(), Json::array({{{"mood", "风很轻"}}})})}}.dump()}});
+        {{"mood",
+          Json{{"data", Json::array({Json::array(), Json::array(), Json::array({{{"mood", "风很轻"}}})})}}.dump()}});
     pickMood("easy");
     EXPECT_EQ(screen_->noteTV->text(), "风很轻");
     EXPECT_TRUE(awaitServerFeeling(":relieved:风很轻"));
@@ -230,7 +233,8 @@ TEST_F(OutsideShareTest, ShareUploadsThePictureAndPostsTheServersLinkToTheChosen
     // The picture reached the storage as the JPEG of the share picture.
     const Json photos = appServer().rows("photos");
     ASSERT_EQ(photos.size(), 1u);
-    auto stored = platform::gfx::Image::fromFile(appServer().dataDir() + "/files/" + photos[0]["file_key"].get<std::string>());
+    auto stored =
+        platform::gfx::Image::fromFile(appServer().dataDir() + "/files/" + photos[0]["file_key"].get<std::string>());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->pixelWidth(), picture_->pixelWidth());
     EXPECT_EQ(stored->pixelHeight(), picture_->pixelHeight());
@@ -310,7 +314,8 @@ TEST_F(OutsideShareTest, OutsideChineseTheShareSheetTakesTheShareWithoutTargets)
     // The server's link with the share flag; the title is the sheet's text.
     const Json dynamics = appServer().rows("dynamics");
     ASSERT_EQ(dynamics.size(), 1u);
-    EXPECT_EQ(compose->url(), serverUrl("/share/dynamic?s=" + dynamics[0]["slug"].get<std::string>() + "&is_share=true"));
+    EXPECT_EQ(compose->url(),
+              serverUrl("/share/dynamic?s=" + dynamics[0]["slug"].get<std::string>() + "&is_share=true"));
     compose->cancel();
     runUntilIdle();
     EXPECT_EQ(ui::UiTestDriver::textOf(screen_->shortMsgLabel().get()), MSLocalizedString("common.share.fail.text"));

@@ -36,8 +36,8 @@ protected:
         screen = std::make_shared<platform::ui::ViewController>();
         screen->view();
         picture = platform::gfx::Image::filled({300, 200}, platform::Color::rgb255(20, 120, 220));
-        finish = std::make_unique<platform::NotificationRecorder>(std::vector<std::string>{NTF_UM_SHARE_FINISH,
-                                                                                           NTF_MGR_SHARE_FINISH});
+        finish = std::make_unique<platform::NotificationRecorder>(
+            std::vector<std::string>{NTF_UM_SHARE_FINISH, NTF_MGR_SHARE_FINISH});
     }
     void TearDown() override {
         finish.reset();
@@ -92,9 +92,7 @@ TEST_F(ShareEntryTest, PictureShareWithoutLinkSendsPictureMessagesToEveryTarget)
             EXPECT_EQ(sent.messageKind, "image") << target;
             EXPECT_EQ(sent.url, "") << target;
         }
-        if (target == sh::kQzone) {
-            EXPECT_EQ(sent.url, "https://www.zelvo.example/download");
-        }
+        if (target == sh::kQzone) { EXPECT_EQ(sent.url, "https://www.zelvo.example/download"); }
     }
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("wx_callback_type"), "um_share");
 }
@@ -103,7 +101,13 @@ TEST_F(ShareEntryTest, LinkShareSendsWebMessagesAndWeiboGetsTextThenLink) {
     installAll();
     auto& helper = ZVUmengHelper::sharedInstance();
     const std::string link = "https://m.zelvo.example/trend?is_share=true";
-    struct Case { const char* target; const char* kind; const char* title; const char* text; const char* url; };
+    struct Case {
+        const char* target;
+        const char* kind;
+        const char* title;
+        const char* text;
+        const char* url;
+    };
     const Case cases[] = {
         {sh::kWechatSession, "web", "Weekly", "my week", link.c_str()},
         {sh::kWechatTimeline, "web", "my week", "my week", link.c_str()},  // moments: the text is the title
@@ -168,7 +172,10 @@ TEST_F(ShareEntryTest, CancelledAndFailedSharesArePostedAsSuch) {
 }
 
 TEST_F(ShareEntryTest, ShareLinkGetsTheFlagAfterQuestionMarkOrAmpersand) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"https://m.zelvo.example/trend", "https://m.zelvo.example/trend?is_share=true"},
         {"https://m.zelvo.example/trend?uid=3", "https://m.zelvo.example/trend?uid=3&is_share=true"},
@@ -183,9 +190,15 @@ TEST_F(ShareEntryTest, ShareManagerAnnouncesComposeSheetOutcomesOnlyWithARequest
     Application::shared().installApp("twitter");
     auto mgr = ZVUserInstance::shareMgr();
     ASSERT_TRUE(mgr);
-    struct Case { long mid; int button; bool send; int posts; bool success; };
-    const Case cases[] = {{101, 0, true, 1, true}, {101, 1, false, 1, false}, {-1, 0, true, 0, false},
-                          {-1, 1, false, 0, false}};
+    struct Case {
+        long mid;
+        int button;
+        bool send;
+        int posts;
+        bool success;
+    };
+    const Case cases[] = {
+        {101, 0, true, 1, true}, {101, 1, false, 1, false}, {-1, 0, true, 0, false}, {-1, 1, false, 0, false}};
     for (const auto& c : cases) {
         finish->clear();
         mgr->socialShareInfoByScreenShot(screen, picture, "the title", "the text", "https://a.example/x", 0, c.mid);
@@ -203,9 +216,7 @@ TEST_F(ShareEntryTest, ShareManagerAnnouncesComposeSheetOutcomesOnlyWithARequest
             auto r = std::any_cast<std::shared_ptr<MSBaseResult>>(finish->all().back().object);
             EXPECT_EQ(r->success, c.success);
             EXPECT_EQ(r->mid, 101);
-            if (!c.success) {
-                EXPECT_EQ(r->httpError(), ZVShareMgr::kShareCancelledError);
-            }
+            if (!c.success) { EXPECT_EQ(r->httpError(), ZVShareMgr::kShareCancelledError); }
         }
     }
     // "More" posts the text to Instagram; the cancel button does nothing.

@@ -6,24 +6,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/legacy/zv_form_data_request.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/util/time_conversion.h"
 #include "platform/graphics/image.h"
 #include "platform/runtime/application.h"
-#include "platform/runtime/secure_store.h"
 #include "platform/runtime/notification_center.h"
+#include "platform/runtime/secure_store.h"
 #include "platform/runtime/settings.h"
-#include "platform/testserver/api_server.h"
-#include "rewards/redpacket/zv_draw_reward_view.h"
 #include "platform/runtime/user_defaults.h"
 #include "platform/socialshare/social_share_kit.h"
+#include "platform/testserver/api_server.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/ui_test_driver.h"
 #include "records/ridestats/tests/records_server_fixture.h"
+#include "rewards/redpacket/zv_draw_reward_view.h"
 #include "sharing/watermark/zv_watermark_share_view_controller.h"
-#include "api/legacy/zv_form_data_request.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ protected:
         RecordsServerTest::TearDown();
     }
     void open(double kind, double distance, double endedAgo) {
-        auto run = std::make_shared<ZVRunModel>(record(uid_, -4, kind, distance, 1800, platform::now() - endedAgo - 1800));
+        auto run =
+            std::make_shared<ZVRunModel>(record(uid_, -4, kind, distance, 1800, platform::now() - endedAgo - 1800));
         run->caloric = 300;
         driver_ = std::make_unique<ui::UiTestDriver>();
         screen_ = std::dynamic_pointer_cast<ZVWatermarkShareViewController>(ui::ScreenFactory::create(
@@ -167,13 +168,16 @@ TEST_F(WatermarkShareTest, OnlyARefusalOfTheCheckSettlesTheDay) {
         std::int64_t code;  // the check's outcome
     } cases[] = {
         {"the session expired",
-         [&] { platform::SecureStore::shared().set(std::to_string(uid_) + "_xyy", "0123456789abcdef0123456789abcdef"); },
+         [&] {
+             platform::SecureStore::shared().set(std::to_string(uid_) + "_xyy", "0123456789abcdef0123456789abcdef");
+         },
          false, 4004},
         {"no answer", [&] { platform::Settings::shared().set("api.host", goneUrl); }, false, 9898},
         {"none waiting today",
          [&] {
              auto drawn = await("NTF_HTTP_DRAW_SHARE_REWARD", [&] {
-                 ZVUserInstance::sportMgr()->drawShareRewardOfMid(2, ZVDataSolver::drawShareRewardByUserID(Json(uid_), 2));
+                 ZVUserInstance::sportMgr()->drawShareRewardOfMid(2,
+                                                                  ZVDataSolver::drawShareRewardByUserID(Json(uid_), 2));
              });
              ASSERT_TRUE(drawn && drawn->success);
          },
@@ -260,8 +264,11 @@ TEST_F(WatermarkShareTest, TheOlderTopicRoadKeepsTheLinkOfAnAcceptedTopicAndShar
         Json answer;
         std::string link;
     } cases[] = {
-        {"accepted", {{"code", "0"}, {"msg", "ok"}, {"share_url", "https://h5.zelvo.cn/topic/9"}}, "https://h5.zelvo.cn/topic/9?is_share=true"},
-        {"refused", {{"code", "3"}, {"msg", "no"}, {"share_url", "https://h5.zelvo.cn/topic/10"}},
+        {"accepted",
+         {{"code", "0"}, {"msg", "ok"}, {"share_url", "https://h5.zelvo.cn/topic/9"}},
+         "https://h5.zelvo.cn/topic/9?is_share=true"},
+        {"refused",
+         {{"code", "3"}, {"msg", "no"}, {"share_url", "https://h5.zelvo.cn/topic/10"}},
          platform::Settings::shared().text("share.download_url")},
     };
     ASSERT_TRUE(driver_->tap(driver_->findViewByAccessibilityIdentifier(sh::kQzone)));

@@ -80,8 +80,8 @@ TEST_F(AppAutoCountingTest, ARelaunchForALocationWatchesSignificantChangesAndTra
     EXPECT_TRUE(second().isMonitoringSignificantChanges());
     EXPECT_EQ(second().desiredAccuracy, loc::kAccuracyNearestTenMeters);
     EXPECT_EQ(second().activityType, loc::ActivityType::Fitness);
-    EXPECT_EQ(traceKinds(), (std::vector<std::string>{"didFinishLaunchingWithOptions",
-                                                      "UIApplicationLaunchOptionsLocationKey"}));
+    EXPECT_EQ(traceKinds(),
+              (std::vector<std::string>{"didFinishLaunchingWithOptions", "UIApplicationLaunchOptionsLocationKey"}));
     EXPECT_EQ(trace()["LocationArray"][0]["AppState"], "UIApplicationStateBackground");
 
     // A significant change reaches the delegate: kept, traced as after the resume.
@@ -125,7 +125,7 @@ TEST_F(AppAutoCountingTest, TheGateKeepsEveryHookStill) {
         bool onlineKey;
         const char* userChoice;
         bool motion;
-        bool model;          // the launch made the model
+        bool model;  // the launch made the model
         bool fileAfterBackground;
     };
     const Case cases[] = {
@@ -177,8 +177,8 @@ TEST_F(AppAutoCountingTest, ADamagedTraceIsKeptAsideAndANewOneStarted) {
     ASSERT_TRUE(platform::files::write(tracePath(), "<plist><dict><key>LocationArray"));
     relaunchForLocation();
     EXPECT_EQ(platform::files::read(tracePath() + ".damaged"), "<plist><dict><key>LocationArray");
-    EXPECT_EQ(traceKinds(), (std::vector<std::string>{"didFinishLaunchingWithOptions",
-                                                      "UIApplicationLaunchOptionsLocationKey"}));
+    EXPECT_EQ(traceKinds(),
+              (std::vector<std::string>{"didFinishLaunchingWithOptions", "UIApplicationLaunchOptionsLocationKey"}));
 }
 
 // The launch manager's fix also goes to the counting and becomes the last

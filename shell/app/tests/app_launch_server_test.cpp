@@ -88,7 +88,8 @@ protected:
     Json registerAccount() {
         EXPECT_EQ(peerPost("/sport/send_phone_verify_code", {{"phone", kLaunchPhone}})["code"], 0);
         const std::string code = appServer().smsCode(kLaunchPhone).value_or("");
-        EXPECT_EQ(peerPost("/sport/check_phone_verify_code", {{"phone", kLaunchPhone}, {"verify_code", code}})["code"], 0);
+        EXPECT_EQ(peerPost("/sport/check_phone_verify_code", {{"phone", kLaunchPhone}, {"verify_code", code}})["code"],
+                  0);
         Json made = peerPost("/sport/register", {{"phone", kLaunchPhone}, {"passwd", digest_}});
         EXPECT_EQ(made["code"], 0) << made.dump();
         return made;
@@ -158,7 +159,8 @@ TEST_F(LaunchOnTheServerTest, TheFirstScreenWaitsForTheLaunchSignInAndAsksAsTheS
     ASSERT_TRUE(runUntilTrue([&] { return rootClass() == ZVAppDelegate::kRootTabBarClass; }));
     EXPECT_FALSE(ZVSignInSession::autoSignInPending());
     letTheTabBarAsk();
-    EXPECT_EQ(sessionRefusals(), refusedBefore) << platform::files::read(appServer().dataDir() + "/server.log").value_or("");
+    EXPECT_EQ(sessionRefusals(), refusedBefore)
+        << platform::files::read(appServer().dataDir() + "/server.log").value_or("");
     for (const auto& alert : platform::ui::AlertView::shown())
         EXPECT_NE(alert->message, MSLocalizedString("TOKEN_TIMEOUT_TIP")) << alert->title;
     EXPECT_TRUE(ZVTools::isLogin());
@@ -174,7 +176,8 @@ TEST_F(LaunchOnTheServerTest, ALockOutByAStrangersWrongPasswordsLeavesThePhoneSi
     const Json made = registerAccount();
     const std::int64_t uid = made["user_id"];
     for (int i = 0; i < 5; ++i)
-        peerPost("/sport/login", {{"phone", kLaunchPhone}, {"passwd", platform::crypto::md5Hex("guess " + std::to_string(i))}});
+        peerPost("/sport/login",
+                 {{"phone", kLaunchPhone}, {"passwd", platform::crypto::md5Hex("guess " + std::to_string(i))}});
     ASSERT_EQ(peerPost("/sport/login", {{"phone", kLaunchPhone}, {"passwd", digest_}})["code"], -101);
     keepSignInWithoutProfile(uid, made["xyy"], digest_);
 

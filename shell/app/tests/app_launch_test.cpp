@@ -79,11 +79,10 @@ TEST_F(AppLaunchTest, StepsRunInTheirOrderAndTheFirstLaunchShowsTheGuide) {
     EXPECT_EQ(last.opens, 1) << last;
     EXPECT_GT(last.quickActions, 0u) << last;
     EXPECT_EQ(last.root, ZVAppDelegate::kGuideClass) << last;
-    const std::vector<std::string> want = {"wiring",    "defaults",  "logger",         "language",
-                                           "migration", "window",    "http",           "quick-actions",
-                                           "push",      "analytics", "location-manager", "vendor-kits",
-                                           "city-db",   "first-screen", "timers",      "messaging",
-                                           "facebook"};
+    const std::vector<std::string> want = {
+        "wiring",  "defaults",      "logger", "language",  "migration",        "window",
+        "http",    "quick-actions", "push",   "analytics", "location-manager", "vendor-kits",
+        "city-db", "first-screen",  "timers", "messaging", "facebook"};
     EXPECT_EQ(delegate_->launchSteps(), want);
     // The step after which each piece of the launch is first seen.
     std::map<std::string, std::string> firstSeen;
@@ -245,7 +244,8 @@ TEST_F(AppLaunchTest, AStoredAccountWithoutProfileSignsInOnceAtLaunch) {
     d.setString("islogin", "yes");
     ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
     guideSeen();
-    server().answer("/sport/login", platform::testing::Answer::json({{"code", 0}, {"user_id", kUserId}, {"xyy", "T7"}}));
+    server().answer("/sport/login",
+                    platform::testing::Answer::json({{"code", 0}, {"user_id", kUserId}, {"xyy", "T7"}}));
     launch();
     ASSERT_TRUE(waitForPath("/sport/login"));
     ASSERT_TRUE(runUntilTrue([] { return ZVAppInstance::hasLogin(); }));
@@ -307,7 +307,8 @@ TEST_F(AppLaunchTest, TheSignInScreenOfTheLanguageCanBeMadeTheRoot) {
         EXPECT_EQ(rootStackClass(), c.screen) << c.language;
         auto nav = std::dynamic_pointer_cast<platform::ui::NavigationController>(window().rootViewController());
         ASSERT_TRUE(nav);
-        auto given = std::any_cast<std::shared_ptr<platform::ui::Window>>(nav->viewControllers()[0]->value("appWindow"));
+        auto given =
+            std::any_cast<std::shared_ptr<platform::ui::Window>>(nav->viewControllers()[0]->value("appWindow"));
         EXPECT_EQ(given, delegate_->window()) << c.language;
     }
 }

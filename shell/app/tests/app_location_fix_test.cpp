@@ -92,8 +92,12 @@ protected:
     }
 };
 
-TEST_F(AppOfflineMapCheckTest, WiFiFetchesTheCityPackage) { EXPECT_TRUE(fetchedAfterFix(platform::NetworkStatus::ViaWiFi)); }
+TEST_F(AppOfflineMapCheckTest, WiFiFetchesTheCityPackage) {
+    EXPECT_TRUE(fetchedAfterFix(platform::NetworkStatus::ViaWiFi));
+}
 
-TEST_F(AppOfflineMapCheckTest, MobileDataFetchesNothing) { EXPECT_FALSE(fetchedAfterFix(platform::NetworkStatus::ViaWWAN)); }
+TEST_F(AppOfflineMapCheckTest, MobileDataFetchesNothing) {
+    EXPECT_FALSE(fetchedAfterFix(platform::NetworkStatus::ViaWWAN));
+}
 
 }  // namespace

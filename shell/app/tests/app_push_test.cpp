@@ -4,8 +4,8 @@
 
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/ui_test_driver.h"
-#include "shell/login/zv_login_view_controller.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
+#include "shell/login/zv_login_view_controller.h"
 
 namespace {
 
@@ -42,8 +42,10 @@ TEST_F(AppLaunchTest, EveryNotifyTypeAtAColdStart) {
         {baidu({{"notify_type", "   \n"}}), false, ""},
         {baidu({{"notify_type", "no_such_type"}}), false, ""},
         // The app's own pushes carry their fields inside deze/custom_content.
-        {{{"aps", {{"alert", "hi"}}}, {"deze", {{"custom_content", {{"notify_type", "friend_verify"}, {"user_id", 5}}}}}},
-         true, "ZVFriendContactsViewController"},
+        {{{"aps", {{"alert", "hi"}}},
+          {"deze", {{"custom_content", {{"notify_type", "friend_verify"}, {"user_id", 5}}}}}},
+         true,
+         "ZVFriendContactsViewController"},
         {{{"aps", {{"alert", "hi"}}}, {"deze", Json::object()}}, false, ""},
         // A chat push.
         {{{"f", "hx_anna"}, {"t", "hx_me"}, {"m", "id1"}, {"g", "group7"}}, true, "ChatViewController"},
@@ -84,9 +86,10 @@ TEST_F(AppLaunchTest, AColdStartPushOpensItsScreenOnceAcrossTheSessionRefresh) {
     storeSignIn(true);
     guideSeen();
     UserDefaults::standard().setString(ZVTools::kPushTokenKey, "feed01");
-    server().answer("/sport/login", platform::testing::Answer::json({{"code", 0}, {"user_id", kUserId}, {"xyy", "T1"}}));
-    launch({{platform::kLaunchOptionsRemoteNotificationKey,
-             baidu({{"notify_type", "friend_apply"}, {"user_id", 12}})}});
+    server().answer("/sport/login",
+                    platform::testing::Answer::json({{"code", 0}, {"user_id", kUserId}, {"xyy", "T1"}}));
+    launch(
+        {{platform::kLaunchOptionsRemoteNotificationKey, baidu({{"notify_type", "friend_apply"}, {"user_id", 12}})}});
     auto first = window().rootViewController();
     EXPECT_EQ(rootStackClass(), "ZVNewFriendsViewController");
     // The push service hears the push was opened, as it came.
@@ -107,7 +110,8 @@ TEST_F(AppLaunchTest, AColdStartPushOpensItsScreenOnceAcrossTheSessionRefresh) {
 // in on that screen, the router opens the push's screen over the home tab.
 TEST_F(AppLaunchTest, AColdStartPushWhileSignedOutAsksForTheSignInFirst) {
     guideSeen();
-    server().answer("/sport/login", platform::testing::Answer::json({{"code", 0}, {"user_id", kUserId}, {"xyy", "T1"}}));
+    server().answer("/sport/login",
+                    platform::testing::Answer::json({{"code", 0}, {"user_id", kUserId}, {"xyy", "T1"}}));
     launch({{platform::kLaunchOptionsRemoteNotificationKey,
              baidu({{"notify_type", "new_message"}, {"from_user_id", 44}})}});
     ASSERT_EQ(rootStackClass(), "ZVLoginViewController");
@@ -139,8 +143,8 @@ TEST_F(AppLaunchTest, AColdStartPushDuringTheLaunchSignInWaitsForIt) {
     guideSeen();
     server().answer("/sport/login",
                     platform::testing::Answer::json({{"code", 0}, {"user_id", kUserId}, {"xyy", "T1"}}).withDelay(0.2));
-    launch({{platform::kLaunchOptionsRemoteNotificationKey,
-             baidu({{"notify_type", "friend_apply"}, {"user_id", 12}})}});
+    launch(
+        {{platform::kLaunchOptionsRemoteNotificationKey, baidu({{"notify_type", "friend_apply"}, {"user_id", 12}})}});
     EXPECT_NE(rootStackClass(), "ZVLoginViewController");
     ASSERT_TRUE(runUntilTrue([] { return ZVPushServiceHandler::sharedInstance().opened() == 1; }));
     EXPECT_EQ(rootStackClass(), "ZVNewFriendsViewController");

@@ -6,13 +6,13 @@
 #include "account/session/zv_account_manager.h"
 #include "foundation/log/ms_log.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/notification_center.h"
+#include "platform/signin/qq_kit.h"
+#include "platform/signin/signin_drivers.h"
 #include "platform/ui/alert.h"
 #include "platform/widgets/hud.h"
 #include "shell/hud/loading_view_manager.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
-#include "platform/runtime/notification_center.h"
-#include "platform/signin/qq_kit.h"
-#include "platform/signin/signin_drivers.h"
 #include "shell/shortcut/zv_short_cut_mgr.h"
 
 namespace {
@@ -38,10 +38,9 @@ TEST_F(AppLaunchTest, ComingBackClearsTheBadgeAndTerminationTellsTheExtensionsNo
 TEST_F(AppLaunchTest, BecomingActiveTellsWhetherBackgroundRefreshIsAvailable) {
     launch();
     std::vector<std::string> seen;
-    platform::NotificationCenter::defaultCenter().addObserver(this, "ShowBackgroundRefreshStatus",
-                                                              [&](const platform::Notification& n) {
-                                                                  seen.push_back(std::any_cast<std::string>(n.object));
-                                                              });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, "ShowBackgroundRefreshStatus",
+        [&](const platform::Notification& n) { seen.push_back(std::any_cast<std::string>(n.object)); });
     auto& app = Application::shared();
     app.setBackgroundRefreshStatus(platform::BackgroundRefreshStatus::Denied);
     app.enterBackground();
@@ -87,8 +86,8 @@ TEST_F(AppLaunchTest, UrlsByTheirBeginning) {
     const UrlCase cases[] = {
         {"todayExtension://open", "com.zelvo.app.today", true},
         {"watchExtenstion://?action=drawReward", "com.zelvo.app.watchkitextension", true},
-        {"abc", "com.example", false},                              // too short: the share kit's, none here
-        {"https://www.zelvo.cn/x", "com.apple.mobilesafari", false},  // any other scheme
+        {"abc", "com.example", false},                                      // too short: the share kit's, none here
+        {"https://www.zelvo.cn/x", "com.apple.mobilesafari", false},        // any other scheme
         {"alipayzelvo://safepay/?result=9000", "com.example.fake", false},  // not from the payment app
         {"alipayzelvo://safepay/?result=9000", ZVAppDelegate::kAlipaySourceApp, true},
     };
@@ -100,7 +99,8 @@ TEST_F(AppLaunchTest, ADeepLinkReplacesTheTabBarUnlessARecordingIsUnderWay) {
     guideSeen();
     launch();
     auto before = window().rootViewController();
-    EXPECT_TRUE(Application::shared().deliverOpenURL("zelvoRid://open?app_key_open_to_tab=3", "com.apple.mobilesafari"));
+    EXPECT_TRUE(
+        Application::shared().deliverOpenURL("zelvoRid://open?app_key_open_to_tab=3", "com.apple.mobilesafari"));
     EXPECT_NE(window().rootViewController(), before);
     EXPECT_EQ(rootClass(), ZVAppDelegate::kRootTabBarClass);
     // The new tab bar opens the link's tab (the third); the page screen of
@@ -118,7 +118,8 @@ TEST_F(AppLaunchTest, ADeepLinkReplacesTheTabBarUnlessARecordingIsUnderWay) {
 
     ZVSportTool::shareSportTool()->setIsSportRecording(true);
     before = window().rootViewController();
-    EXPECT_TRUE(Application::shared().deliverOpenURL("zelvoRid://open?app_key_open_to_tab=1", "com.apple.mobilesafari"));
+    EXPECT_TRUE(
+        Application::shared().deliverOpenURL("zelvoRid://open?app_key_open_to_tab=1", "com.apple.mobilesafari"));
     EXPECT_EQ(window().rootViewController(), before);
     EXPECT_EQ(ZVTools::shareTool().openDic, Json::object());
 }

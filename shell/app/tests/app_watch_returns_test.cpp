@@ -34,11 +34,11 @@ TEST_F(AppWatchReturnsTest, TheWatchIsRepliedToAtOnceAndItsActionsTakeTheirWay) 
     guideSeen();
     launch();
     int runEnds = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(
-        this, ZVAppDelegate::kOutsideRunEndNotification, [&](const platform::Notification& n) {
-            const std::string* yes = n.valueAs<std::string>();
-            if (yes && *yes == "YES") ++runEnds;
-        });
+    platform::NotificationCenter::defaultCenter().addObserver(this, ZVAppDelegate::kOutsideRunEndNotification,
+                                                              [&](const platform::Notification& n) {
+                                                                  const std::string* yes = n.valueAs<std::string>();
+                                                                  if (yes && *yes == "YES") ++runEnds;
+                                                              });
     UserDefaults::appGroup().setInteger("device_userid", 88);
     struct Case {
         Json request;

@@ -26,9 +26,7 @@ protected:
         DeviceTest::SetUp();
         ZVWireApp();
     }
-    void TearDown() override {
-        DeviceTest::TearDown();
-    }
+    void TearDown() override { DeviceTest::TearDown(); }
     bool overlayShown(ProbeScreen& s) { return !s.pLoadingBg->isHidden() && s.pAactivityIndicator->isAnimating(); }
 
     // The events the analytics kit received, by name.
@@ -207,7 +205,8 @@ TEST_F(BaseScreenServicesTest, PromptsOpenTheirScreensOnTheirConfirmingButton) {
             auto top = nav->topViewController();
             ASSERT_TRUE(top);
             EXPECT_EQ(top->className(), c.opened);
-            if (top->hasProperty("openType")) EXPECT_EQ(std::any_cast<std::int64_t>(top->value("openType")), c.openType);
+            if (top->hasProperty("openType"))
+                EXPECT_EQ(std::any_cast<std::int64_t>(top->value("openType")), c.openType);
             else EXPECT_EQ(c.openType, 0);
         } else {
             EXPECT_EQ(nav->viewControllers().size(), 1u);
@@ -245,9 +244,9 @@ TEST_F(BaseScreenServicesTest, ExpiredSessionAnswersShowTheirAlertEachTime) {
         bool shows;
     };
     const Case cases[] = {
-        {{{"code", 4004}}, true},  {{{"code", "4004"}}, true}, {{{"code", "4005"}}, true},
-        {{{"code", 4005}}, true},  {{{"code", 0}}, false},     {{{"code", "40041"}}, false},
-        {Json::object(), false},   {{{"code", nullptr}}, false}, {Json::array(), false},
+        {{{"code", 4004}}, true}, {{{"code", "4004"}}, true},   {{{"code", "4005"}}, true},
+        {{{"code", 4005}}, true}, {{{"code", 0}}, false},       {{{"code", "40041"}}, false},
+        {Json::object(), false},  {{{"code", nullptr}}, false}, {Json::array(), false},
     };
     ui::UiTestDriver driver;
     auto s = std::make_shared<ProbeScreen>();

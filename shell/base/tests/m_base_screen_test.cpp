@@ -20,9 +20,7 @@ namespace {
 // Records the template steps and subscribes in msBind as the newer screens do.
 class ProbeMScreen : public ZVMBaseViewController {
 public:
-    explicit ProbeMScreen(std::vector<std::string>* steps = nullptr) : steps_(steps) {
-        setClassName("ProbeMScreen");
-    }
+    explicit ProbeMScreen(std::vector<std::string>* steps = nullptr) : steps_(steps) { setClassName("ProbeMScreen"); }
     void msFrameworkInit() override { note("frame"); }
     void msComInit() override {
         note("com");
@@ -57,9 +55,7 @@ protected:
         DeviceTest::SetUp();
         ZVWireApp();
     }
-    void TearDown() override {
-        DeviceTest::TearDown();
-    }
+    void TearDown() override { DeviceTest::TearDown(); }
 };
 
 TEST_F(MBaseScreenTest, LoadRunsTheTemplateInOrderOnce) {
@@ -155,15 +151,13 @@ TEST_F(MBaseScreenTest, OnlyTheSecondButtonOfEitherPromptOpensSignIn) {
             auto s = std::make_shared<ProbeMScreen>();
             auto nav = driver.openInNavigation(s);
             auto alert = expired ? s->expiresAlert() : s->loginAlert();
-            EXPECT_EQ(alert->message, MSLocalizedString(expired ? "common.loginTimeout.text"
-                                                                : "ZVBaseViewController.shouldLogin.msg"));
+            EXPECT_EQ(alert->message,
+                      MSLocalizedString(expired ? "common.loginTimeout.text" : "ZVBaseViewController.shouldLogin.msg"));
             alert->show();
             driver.answerAlert(index);
             driver.settle();
             ASSERT_EQ(nav->viewControllers().size(), index == 1 ? 2u : 1u);
-            if (index == 1) {
-                EXPECT_EQ(nav->topViewController()->className(), "ZVLoginViewController");
-            }
+            if (index == 1) { EXPECT_EQ(nav->topViewController()->className(), "ZVLoginViewController"); }
         }
     }
     // Another alert of the screen opens nothing.
@@ -201,8 +195,12 @@ TEST_F(MBaseScreenTest, EveryLifecycleStepIsLoggedWithItsNumber) {
     EXPECT_NE(log.find("Des: \n\n\n\n\n\n0" + rule + "\n-[ProbeMScreen viewDidLoad]\n" + rule + "\n\n"),
               std::string::npos);
     size_t at = 0;
-    for (auto [n, op] : {std::pair{1, "viewWillAppear:"}, {2, "viewWillLayoutSubviews"}, {3, "viewDidLayoutSubviews"},
-                         {4, "viewDidAppear:"}, {5, "viewWillDisappear:"}, {6, "viewDidDisappear:"}}) {
+    for (auto [n, op] : {std::pair{1, "viewWillAppear:"},
+                         {2, "viewWillLayoutSubviews"},
+                         {3, "viewDidLayoutSubviews"},
+                         {4, "viewDidAppear:"},
+                         {5, "viewWillDisappear:"},
+                         {6, "viewDidDisappear:"}}) {
         const std::string banner = "\n\n" + std::to_string(n) + rule + "\n-[ProbeMScreen " + op + "]\n" + rule;
         size_t found = log.find(banner, at);
         EXPECT_NE(found, std::string::npos) << op;

@@ -19,8 +19,8 @@ public:
         showModel = mode;
     }
     void msBindHttpNotifycation() override {
-        platform::NotificationCenter::defaultCenter().addObserver(observerOwner(), kProbeHttpNtf,
-                                                                  [this](const platform::Notification&) { ++httpSeen; });
+        platform::NotificationCenter::defaultCenter().addObserver(
+            observerOwner(), kProbeHttpNtf, [this](const platform::Notification&) { ++httpSeen; });
     }
     void msBindMgrNotification() override {
         platform::NotificationCenter::defaultCenter().addObserver(observerOwner(), kProbeMgrNtf,
@@ -35,4 +35,3 @@ public:
 
     int httpSeen = 0, mgrSeen = 0, langInits = 0, finished = 0, failed = 0;
 };
-

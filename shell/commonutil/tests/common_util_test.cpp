@@ -66,10 +66,19 @@ TEST_F(CommonUtilTest, WifiWinsOverCellularAndThePreferenceOrdersTheFamilies) {
         std::string want;
     };
     const std::vector<Case> cases = {
-        {"both interfaces, v4", {iface("pdp_ip0", 4, "10.0.0.9"), iface("en0", 4, "192.168.1.5"), iface("en0", 6, "fe80::5")}, true, "192.168.1.5"},
-        {"both interfaces, v6", {iface("pdp_ip0", 4, "10.0.0.9"), iface("en0", 4, "192.168.1.5"), iface("en0", 6, "fe80::5")}, false, "fe80::5"},
+        {"both interfaces, v4",
+         {iface("pdp_ip0", 4, "10.0.0.9"), iface("en0", 4, "192.168.1.5"), iface("en0", 6, "fe80::5")},
+         true,
+         "192.168.1.5"},
+        {"both interfaces, v6",
+         {iface("pdp_ip0", 4, "10.0.0.9"), iface("en0", 4, "192.168.1.5"), iface("en0", 6, "fe80::5")},
+         false,
+         "fe80::5"},
         {"wi-fi off", {iface("pdp_ip0", 4, "10.0.0.9")}, true, "10.0.0.9"},
-        {"wi-fi v6 only beats cellular v4", {iface("en0", 6, "2001:db8::1"), iface("pdp_ip0", 4, "10.0.0.9")}, true, "2001:db8::1"},
+        {"wi-fi v6 only beats cellular v4",
+         {iface("en0", 6, "2001:db8::1"), iface("pdp_ip0", 4, "10.0.0.9")},
+         true,
+         "2001:db8::1"},
         {"other interfaces only", {iface("eth0", 4, "172.16.0.2")}, true, "0.0.0.0"},
         {"nothing", {}, true, "0.0.0.0"},
     };

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
@@ -130,8 +130,10 @@ TEST_F(DiagnosisUploadTest, BothArchivesReachTheServerAsValidZipFiles) {
     ASSERT_EQ(uploads.size(), 2u);
     const auto& logs = uploads[0];
     EXPECT_EQ(logs.field("filename"), "ios_log_731");
-    EXPECT_EQ(logs.field("success_target_url"), platform::Settings::shared().text(ZVReportAbnormalDataMgr::kSuccessUrlSetting));
-    EXPECT_EQ(logs.field("failed_target_url"), platform::Settings::shared().text(ZVReportAbnormalDataMgr::kFailedUrlSetting));
+    EXPECT_EQ(logs.field("success_target_url"),
+              platform::Settings::shared().text(ZVReportAbnormalDataMgr::kSuccessUrlSetting));
+    EXPECT_EQ(logs.field("failed_target_url"),
+              platform::Settings::shared().text(ZVReportAbnormalDataMgr::kFailedUrlSetting));
     ASSERT_TRUE(logs.part("log_file"));
     EXPECT_EQ(logs.part("log_file")->fileName, "ios_log_731.zip");
     EXPECT_EQ(uploads[1].field("filename"), "ios_db_731");
@@ -155,7 +157,8 @@ TEST_F(DiagnosisUploadTest, BothArchivesReachTheServerAsValidZipFiles) {
     sqlite3* copy = nullptr;
     ASSERT_EQ(sqlite3_open_v2((extracted + "ZVDB22.db").c_str(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(copy, "SELECT distance FROM RunnerTable WHERE id = -2", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(copy, "SELECT distance FROM RunnerTable WHERE id = -2", -1, &stmt, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
     EXPECT_DOUBLE_EQ(sqlite3_column_double(stmt, 0), 5012.5);
     sqlite3_finalize(stmt);
@@ -193,9 +196,15 @@ TEST_F(DiagnosisUploadTest, OnlyAnAnswerWithCodeZeroCountsAsDone) {
     };
     const std::vector<Case> cases = {
         {"both accepted", {Answer::json({{"code", 0}}), Answer::json({{"code", 0}})}, 2, "finish"},
-        {"logs refused, databases still sent", {Answer::json({{"code", 1}, {"msg", "no"}}), Answer::json({{"code", 0}})}, 2, "fail"},
+        {"logs refused, databases still sent",
+         {Answer::json({{"code", 1}, {"msg", "no"}}), Answer::json({{"code", 0}})},
+         2,
+         "fail"},
         {"databases refused", {Answer::json({{"code", 0}}), Answer::json({{"code", 9}, {"msg", "full"}})}, 2, "fail"},
-        {"an HTML page instead of the answer", {Answer::json({{"code", 0}}), Answer::text("<html>ok</html>", "text/html")}, 2, "fail"},
+        {"an HTML page instead of the answer",
+         {Answer::json({{"code", 0}}), Answer::text("<html>ok</html>", "text/html")},
+         2,
+         "fail"},
         {"a server error", {Answer::text("down", "text/plain", 502)}, 1, "fail"},
         {"session expired", {Answer::json({{"code", 4004}})}, 1, "fail"},
     };
@@ -254,7 +263,8 @@ TEST_F(DiagnosisUploadTest, FileNamesUseTheUserIdAsANumber) {
     for (const auto& name : platform::files::list(documentsPath())) {
         if (name.size() > 4 && name.substr(name.size() - 4) == ".zip") zips.push_back(name);
     }
-    EXPECT_EQ(zips, (std::vector<std::string>{"ios_db_731.zip", "ios_db_9001.zip", "ios_log_731.zip", "ios_log_9001.zip"}));
+    EXPECT_EQ(zips,
+              (std::vector<std::string>{"ios_db_731.zip", "ios_db_9001.zip", "ios_log_731.zip", "ios_log_9001.zip"}));
 }
 
 TEST_F(DiagnosisUploadTest, ADelegateThatWentAwayIsNotTold) {

@@ -13,12 +13,13 @@
 #include "foundation/user/user_model.h"
 #include "platform/graphics/image.h"
 #include "platform/location/location_manager.h"
-#include "platform/render/render.h"
 #include "platform/maps/baidu_map.h"
+#include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation.h"
@@ -26,7 +27,6 @@
 #include "platform/ui/ui_test_driver.h"
 #include "shell/guide/zv_guide_view_controller.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 

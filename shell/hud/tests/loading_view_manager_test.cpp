@@ -89,7 +89,8 @@ TEST_F(LoadingViewManagerTest, EachHideKeepsItsOwnRemoval) {
         const char* name;
         bool textFirst;  // hideHUDWithText first, then hideHUDAfterDelay
     };
-    for (const Case& c : {Case{"after a delay, then with a text", false}, Case{"with a text, then after a delay", true}}) {
+    for (const Case& c :
+         {Case{"after a delay, then with a text", false}, Case{"with a text, then after a delay", true}}) {
         SCOPED_TRACE(c.name);
         NotificationRecorder rec({k_notification_name_removeHUD});
         mgr().showHUDWithText("saving", a.get());

@@ -3,19 +3,19 @@
 // marking read, and the inbox following the signed-in user.
 #include <gtest/gtest.h>
 
-#include "foundation/hubs/zv_hub_wiring.h"
 #include "api/kit/ms_base_result.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/json/ms_json_kit.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/prefs/ms_preference.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/json_depth.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/runtime/settings.h"
 #include "platform/testserver/api_server_test.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
-#include "platform/runtime/json_depth.h"
 
 namespace {
 
@@ -65,7 +65,9 @@ protected:
         ZVAppInstance::resetForTesting();
     }
     std::shared_ptr<ZVUserMsgMgr> inbox() { return ZVUserInstance::userMsgMgr(); }
-    std::string inboxFile(const std::string& suffix) const { return documentsPath() + "zelvo_user_msg_international" + suffix; }
+    std::string inboxFile(const std::string& suffix) const {
+        return documentsPath() + "zelvo_user_msg_international" + suffix;
+    }
     Json fileJson(const std::string& suffix) {
         auto text = platform::files::read(inboxFile(suffix));
         return text ? platform::parseJson(*text) : Json();
@@ -93,7 +95,7 @@ protected:
 TEST_F(UserMsgMgrTest, FirstSyncMergesSortsSavesAndCounts) {
     ZVAppInstance::setUserId(Json(731));
     server().answer(kMsgsPath, Answer::json(answerWith(
-        {message(1, kT0 + 10), message(3, kT0 + 30.9, 1), message(2, "1767225620")}, true)));
+                                   {message(1, kT0 + 10), message(3, kT0 + 30.9, 1), message(2, "1767225620")}, true)));
     syncAndWait();
 
     auto sent = *server().lastRequestTo(kMsgsPath);
@@ -196,8 +198,8 @@ TEST_F(UserMsgMgrTest, AMessageThatComesAgainIsKeptOnceAndStaysRead) {
     syncAndWait();
     inbox()->markRead();
     // The server still calls message 2 unread, changes its title, and repeats it within the answer.
-    server().answer(kMsgsPath, Answer::json(answerWith(
-        {message(2, kT0 + 2, 0, {{"title", "new"}}), message(3, kT0 + 3), message(3, kT0 + 3)})));
+    server().answer(kMsgsPath, Answer::json(answerWith({message(2, kT0 + 2, 0, {{"title", "new"}}), message(3, kT0 + 3),
+                                                        message(3, kT0 + 3)})));
     syncAndWait();
     EXPECT_EQ(ids(inbox()->data()), (std::vector<long long>{3, 2, 1}));
     EXPECT_EQ(inbox()->data()[1]->title, "new");
@@ -322,9 +324,15 @@ TEST_F(UserMsgMgrTest, AnAnswerForThePreviousUserIsDropped) {
 }
 
 TEST_F(UserMsgMgrTest, MessageItemReadsAndWritesTheInboxForm) {
-    auto item = MSJsonKit::jsonObjToObj<ZvMessageItem>(
-        Json{{"id", 12}, {"time", "1767225600.75"}, {"title", "T"}, {"msg", "M"}, {"image", ""}, {"type", 300},
-             {"url", "https://example.com/a"}, {"has_open", true}, {"is_run", 1}});
+    auto item = MSJsonKit::jsonObjToObj<ZvMessageItem>(Json{{"id", 12},
+                                                            {"time", "1767225600.75"},
+                                                            {"title", "T"},
+                                                            {"msg", "M"},
+                                                            {"image", ""},
+                                                            {"type", 300},
+                                                            {"url", "https://example.com/a"},
+                                                            {"has_open", true},
+                                                            {"is_run", 1}});
     ASSERT_TRUE(item);
     EXPECT_EQ(item->msgId, 12);
     ASSERT_TRUE(item->time);

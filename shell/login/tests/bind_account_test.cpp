@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "account/manager/zv_wechat_mgr.h"
-#include "api/kit/ms_base_result.h"
 #include "account/session/zv_sign_in_session.h"
+#include "api/kit/ms_base_result.h"
 #include "platform/graphics/image.h"
 #include "platform/net/url.h"
 #include "platform/render/render.h"
@@ -13,6 +13,7 @@
 #include "platform/signin/facebook_kit.h"
 #include "platform/signin/signin_drivers.h"
 #include "platform/signin/twitter_kit.h"
+#include "platform/testing/build_paths.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/scroll_view.h"
 #include "shell/login/tests/login_fixture.h"
@@ -21,7 +22,6 @@
 #include "shell/login/zv_register_view_controller.h"
 #include "shell/login/zv_verify_code_view_controller.h"
 #include "shell/web/zv_web_view_controller.h"
-#include "platform/testing/build_paths.h"
 
 namespace logintest {
 
@@ -50,7 +50,8 @@ protected:
         FBLoginManager::resetPending();
         server().answer("/4711", Answer::json({{"id", "4711"}, {"name", "Ann"}}));
         server().answer("/user/facebook_connect", Answer::json({{"code", 0}, {"user_id", 950}, {"xyy", "T950"}}));
-        server().answer("/v2/app/account/twitter_connect", Answer::json({{"code", 0}, {"user_id", 960}, {"xyy", "T960"}}));
+        server().answer("/v2/app/account/twitter_connect",
+                        Answer::json({{"code", 0}, {"user_id", 960}, {"xyy", "T960"}}));
     }
     void TearDown() override {
         Twitter::sharedInstance().reset();
@@ -63,8 +64,8 @@ protected:
     }
     static std::vector<bool> enabled(ZVMLoginViewController& s) {
         std::vector<bool> out;
-        for (auto* slot : {&s.backButton, &s.changeLangButton, &s.facebookLoginButton, &s.twitterLoginButton,
-                           &s.loginLaterButton})
+        for (auto* slot :
+             {&s.backButton, &s.changeLangButton, &s.facebookLoginButton, &s.twitterLoginButton, &s.loginLaterButton})
             out.push_back(slot->lock()->enabled());
         return out;
     }
@@ -143,7 +144,8 @@ TEST_F(InternationalLoginTest, BackAndLaterGoBackOneScreenAndTheLayoutFollowsThe
     EXPECT_EQ(later.minY() - tw.maxY(), 44);
     EXPECT_EQ(tw.minY() - fb.maxY(), 8);
     EXPECT_EQ(fb.width(), 320);
-    EXPECT_EQ(driver().textOf(s->facebookLoginButton.lock().get()), L("ZVMLoginViewController.facebookLoginButton.title"));
+    EXPECT_EQ(driver().textOf(s->facebookLoginButton.lock().get()),
+              L("ZVMLoginViewController.facebookLoginButton.title"));
     ASSERT_TRUE(driver().tap(s->loginLaterButton.lock()));
     ASSERT_TRUE(waitFor([&] { return topClass() == "Home"; }));
     auto again = openInternational();
@@ -184,15 +186,15 @@ protected:
         platform::Settings::shared().set(ZVLoginFlow::kCircleHostSetting, "https://h5.example.test/");
         // The real web screen, registered as the launch does.
         ZVRegisterWebScreens();
-        server().answer("/bind/get_bind", Answer::json({{"code", 0}, {"phone_num", "13900139000"}, {"qq_openid", "QQ1"},
-                                                        {"weixin_openid", ""}}));
+        server().answer(
+            "/bind/get_bind",
+            Answer::json({{"code", 0}, {"phone_num", "13900139000"}, {"qq_openid", "QQ1"}, {"weixin_openid", ""}}));
         signInAsA();
     }
-    void TearDown() override {
-        LoginFlowTest::TearDown();
-    }
+    void TearDown() override { LoginFlowTest::TearDown(); }
     void signInAsA() {
-        ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Phone, {{"user_id", kA}, {"xyy", "tok-A"}, {"nick", "ann"}},
+        ASSERT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Phone,
+                                            {{"user_id", kA}, {"xyy", "tok-A"}, {"nick", "ann"}},
                                             {"13900139000", std::string(32, 'a')}));
         auto m = UserModel::shareUserModel();
         m->phone = "13900139000";
@@ -371,7 +373,8 @@ TEST_F(BindAccountTest, SignOutFromTheBindingScreen) {
     EXPECT_FALSE(ZVAppInstance::hasLogin());
     EXPECT_EQ(UserDefaults::standard().stringForKey("islogin"), "no");
     EXPECT_EQ(bindTestToken(kA), "<none>");
-    EXPECT_EQ(server().requestCount("/sport/get_user_id_by_device"), 0u) << "the binding sign-out asks for no device user";
+    EXPECT_EQ(server().requestCount("/sport/get_user_id_by_device"), 0u)
+        << "the binding sign-out asks for no device user";
 }
 
 TEST_F(BindAccountTest, ARefusedSignOutKeepsTheUserSignedIn) {
@@ -470,7 +473,9 @@ TEST_F(MergeCompareTest, KeepingTheOtherAccountMakesItTheAppsOneIdentity) {
     ASSERT_TRUE(driver().tap(s->accBMasterBtn.lock()));
     EXPECT_EQ(alertTitle(), L("ZVBindAccountViewController.sureAboutMergeData.title"));
     driver().answerAlert(1);
-    ASSERT_TRUE(waitFor([&] { return ui::AlertView::topAlert() && alertTitle() == L("ZVBindAccountViewController.bindSuccess.title"); }));
+    ASSERT_TRUE(waitFor([&] {
+        return ui::AlertView::topAlert() && alertTitle() == L("ZVBindAccountViewController.bindSuccess.title");
+    }));
     auto u = server().lastRequestTo("/bind/union_bind");
     EXPECT_EQ(u->field("user_id_master"), std::to_string(kB));
     EXPECT_EQ(u->field("user_id_slave"), std::to_string(kA));
@@ -486,7 +491,8 @@ TEST_F(MergeCompareTest, KeepingTheOtherAccountMakesItTheAppsOneIdentity) {
     EXPECT_EQ(bindTestToken(kA), "<none>");
     EXPECT_EQ(bindTestToken(kB), "tok-B");
     EXPECT_EQ(loginHx, 1);
-    ASSERT_TRUE(waitFor([&] { return server().lastRequestTo("/bind/get_bind")->field("user_id") == std::to_string(kB); }));
+    ASSERT_TRUE(
+        waitFor([&] { return server().lastRequestTo("/bind/get_bind")->field("user_id") == std::to_string(kB); }));
     driver().answerAlert(1);
     driver().settle();
     EXPECT_EQ(topClass(), L("vc.login"));

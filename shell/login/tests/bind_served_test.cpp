@@ -28,8 +28,8 @@
 #include "shell/login/tests/login_fixture.h"
 #include "shell/login/zv_bind_account_view_controller.h"
 #include "shell/login/zv_login_flow.h"
-#include "shell/login/zv_login_walk.h"
 #include "shell/login/zv_login_view_controller.h"
+#include "shell/login/zv_login_walk.h"
 #include "shell/web/zv_web_view_controller.h"
 #include "shell/web/zv_web_view_helper.h"
 
@@ -61,10 +61,12 @@ protected:
     }
     ui::UiTestDriver& driver() { return stage_.driver(); }
     bool waitFor(const std::function<bool()>& cond, double timeout = 15) {
-        return runUntilTrue([&] {
-            driver().settle();
-            return cond();
-        }, timeout);
+        return runUntilTrue(
+            [&] {
+                driver().settle();
+                return cond();
+            },
+            timeout);
     }
     void openHome() {
         auto home = std::make_shared<ui::ViewController>();
@@ -90,7 +92,8 @@ protected:
     // The sign-in screen's WeChat entry, the played WeChat answering `code`.
     void signInWithWeChat(const std::string& code) {
         openHome();
-        auto login = std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
+        auto login =
+            std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
         ASSERT_TRUE(login);
         login->openType = 1;
         nav_->pushViewController(login, false);
@@ -102,7 +105,8 @@ protected:
     }
     std::shared_ptr<ZVBindAccountViewController> openBinding() {
         openHome();
-        auto s = std::dynamic_pointer_cast<ZVBindAccountViewController>(ui::ScreenFactory::create(ZVLoginFlow::kBindAccountClass));
+        auto s = std::dynamic_pointer_cast<ZVBindAccountViewController>(
+            ui::ScreenFactory::create(ZVLoginFlow::kBindAccountClass));
         EXPECT_TRUE(s);
         if (!s) return s;
         nav_->pushViewController(s, false);

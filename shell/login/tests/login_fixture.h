@@ -109,10 +109,12 @@ protected:
     }
     // Runs the loop until the condition holds (answers arrive from the HTTP worker).
     bool waitFor(const std::function<bool()>& cond, double timeout = 10) {
-        return runUntilTrue([&] {
-            driver().settle();
-            return cond();
-        }, timeout);
+        return runUntilTrue(
+            [&] {
+                driver().settle();
+                return cond();
+            },
+            timeout);
     }
     std::string alertMessage() const {
         auto a = ui::AlertView::topAlert();

@@ -9,10 +9,10 @@
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/sandbox.h"
 #include "platform/signin/signin_drivers.h"
-#include "shell/login/tests/login_fixture.h"
-#include "shell/web/zv_web_view_controller.h"
-#include "shell/login/zv_login_view_controller.h"
 #include "platform/testing/build_paths.h"
+#include "shell/login/tests/login_fixture.h"
+#include "shell/login/zv_login_view_controller.h"
+#include "shell/web/zv_web_view_controller.h"
 
 namespace logintest {
 
@@ -20,11 +20,10 @@ class LoginScreenTest : public LoginFlowTest {
 protected:
     void SetUp() override {
         LoginFlowTest::SetUp();
-        server().answer("/sport/login", Answer::json({{"code", 0},
-                                                      {"user_id", 1234},
-                                                      {"xyy", "tok-1234"},
-                                                      {"nick", "跑者"},
-                                                      {"hx_pwd", "im-secret"}}));
+        server().answer(
+            "/sport/login",
+            Answer::json(
+                {{"code", 0}, {"user_id", 1234}, {"xyy", "tok-1234"}, {"nick", "跑者"}, {"hx_pwd", "im-secret"}}));
     }
     std::shared_ptr<ZVLoginViewController> openLogin(std::int64_t openType = 0) {
         return openOverHome<ZVLoginViewController>(L("vc.login"), {{"openType", std::any(openType)}});
@@ -226,10 +225,13 @@ TEST_F(LoginScreenTest, TheSocialEntriesFollowTheInstalledApps) {
 TEST_F(LoginScreenTest, AQQPageSignInIsHandledWhenTheScreenShowsAgain) {
     // The real web screen, registered as the launch does.
     ZVRegisterWebScreens();
-    server().answer("/sport/get_user_info",
-                    Answer::json({{"code", 0},
-                                  {"info", Json::array({{{"user_id", 66}, {"nick", ""}, {"weight", 0}, {"height", 175},
-                                                         {"phone", "13100131000"}, {"hx_pwd", "im-secret"}}})}}));
+    server().answer("/sport/get_user_info", Answer::json({{"code", 0},
+                                                          {"info", Json::array({{{"user_id", 66},
+                                                                                 {"nick", ""},
+                                                                                 {"weight", 0},
+                                                                                 {"height", 175},
+                                                                                 {"phone", "13100131000"},
+                                                                                 {"hx_pwd", "im-secret"}}})}}));
     auto s = openLogin();
     ASSERT_TRUE(driver().tap(s->qqLoginBackView.lock()->subviews().front()));
     ASSERT_EQ(topClass(), "ZVWebViewController");
@@ -260,8 +262,10 @@ TEST_F(LoginScreenTest, WeChatSignInRunsThroughTheAccountManagerAndTheUserInform
     using platform::signin::WechatDriver;
     platform::Application::shared().installApp("weixin");
     server().answer("/zv_auth/open_wechat_connect_v2", Answer::json({{"code", 0}, {"user_id", 88}, {"xyy", "tok-88"}}));
-    server().answer("/sport/get_user_info",
-                    Answer::json({{"code", 0}, {"info", Json::array({{{"user_id", 88}, {"nick", "wx"}, {"phone", "13200132000"}}})}}));
+    server().answer(
+        "/sport/get_user_info",
+        Answer::json(
+            {{"code", 0}, {"info", Json::array({{{"user_id", 88}, {"nick", "wx"}, {"phone", "13200132000"}}})}}));
     auto s = openLogin();
     // A cancel in WeChat ends quietly.
     ASSERT_TRUE(driver().tap(s->wechatLoginBackView.lock()->subviews().front()));

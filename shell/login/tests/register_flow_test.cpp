@@ -9,6 +9,7 @@
 #include "platform/render/render.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/dispatch.h"
+#include "platform/testing/build_paths.h"
 #include "platform/widgets/image_picker.h"
 #include "shell/login/tests/login_fixture.h"
 #include "shell/login/zv_account_exist_controller.h"
@@ -17,7 +18,6 @@
 #include "shell/login/zv_password_set_view_controller.h"
 #include "shell/login/zv_register_view_controller.h"
 #include "shell/login/zv_verify_code_view_controller.h"
-#include "platform/testing/build_paths.h"
 
 namespace logintest {
 
@@ -67,7 +67,8 @@ protected:
     }
     // The picker shows over the current context: the stack presents it.
     widgets::ImagePickerController* presentedPicker(ZVBaseProfileViewController& s) {
-        for (ui::ViewController* vc : {static_cast<ui::ViewController*>(&s), static_cast<ui::ViewController*>(nav.get())})
+        for (ui::ViewController* vc :
+             {static_cast<ui::ViewController*>(&s), static_cast<ui::ViewController*>(nav.get())})
             if (auto* p = dynamic_cast<widgets::ImagePickerController*>(vc->presentedViewController().get())) return p;
         return nullptr;
     }
@@ -178,10 +179,13 @@ TEST_F(RegisterFlowTest, BindingFromTheBindingScreenSendsACodeToMerge) {
     server().answer("/sport/get_phone_registerd", Answer::json({{"code", 0}, {"user_id", 42}}));
     server().answer("/sport/check_phone_verify_code", Answer::json({{"code", 0}, {"user_id", 42}, {"xyy", "tok-42"}}));
     Json boundTo;
-    platform::NotificationCenter::defaultCenter().addObserver(this, "BindExistUserID", [&](const platform::Notification& n) {
-        if (auto* id = n.valueAs<std::int64_t>()) boundTo = *id;
-    });
-    auto reg = openOverHome<ZVRegisterViewController>(ZVLoginFlow::kRegisterClass, {{"openType", std::any(std::int64_t(2))}});
+    platform::NotificationCenter::defaultCenter().addObserver(this, "BindExistUserID",
+                                                              [&](const platform::Notification& n) {
+                                                                  if (auto* id = n.valueAs<std::int64_t>())
+                                                                      boundTo = *id;
+                                                              });
+    auto reg =
+        openOverHome<ZVRegisterViewController>(ZVLoginFlow::kRegisterClass, {{"openType", std::any(std::int64_t(2))}});
     EXPECT_EQ(driver().textOf(reg->btnNext.lock().get()), L("common.register.bind.title"));
     typeNumberAndNext(*reg, "13600136000");
     auto* exist = waitForTop<ZVAccountExistController>();
@@ -204,7 +208,8 @@ TEST_F(RegisterFlowTest, BindingFromTheBindingScreenSendsACodeToMerge) {
 TEST_F(RegisterFlowTest, BindingAPhoneFromThePhoneCheckChangesTheUsersPhone) {
     UserModel::shareUserModel()->userID = 900;
     UserModel::shareUserModel()->nick = "ann";
-    auto reg = openOverHome<ZVRegisterViewController>(ZVLoginFlow::kRegisterClass, {{"openType", std::any(std::int64_t(1))}});
+    auto reg =
+        openOverHome<ZVRegisterViewController>(ZVLoginFlow::kRegisterClass, {{"openType", std::any(std::int64_t(1))}});
     EXPECT_EQ(driver().textOf(reg->labelTitle.lock().get()), L("common.register.phoneNumCheck.text"));
     typeNumberAndNext(*reg, "13500135000");
     ASSERT_TRUE(waitForAlert());
@@ -230,7 +235,8 @@ TEST_F(RegisterFlowTest, AForgottenPasswordIsResetForTheNumbersAccount) {
     server().answer("/sport/login", Answer::json({{"code", 3}, {"msg", "wrong"}}).withDelay(0.1));
     server().answer("/sport/get_phone_registerd", Answer::json({{"code", 0}, {"user_id", 3003}}));
     // The checked code signs the number's account in for the reset.
-    server().answer("/sport/check_phone_verify_code", Answer::json({{"code", 0}, {"user_id", 3003}, {"xyy", "reset-3003"}}));
+    server().answer("/sport/check_phone_verify_code",
+                    Answer::json({{"code", 0}, {"user_id", 3003}, {"xyy", "reset-3003"}}));
     ZVSharedMemoryStore::sharedInstance()->saveData(77, ZVSharedMemoryStore::kUserIdKey);  // from an earlier road
     auto login = openOverHome<ZVLoginViewController>(L("vc.login"));
     ASSERT_TRUE(waitFor([&] { return server().requestCount("/sport/login") == 1 && ui::AlertView::topAlert(); }));
@@ -260,7 +266,8 @@ TEST_F(RegisterFlowTest, AForgottenPasswordIsResetForTheNumbersAccount) {
     driver().type(pwd->passwordTF.lock().get(), "newer");
     driver().type(pwd->confirmPasswordTF.lock().get(), "newer");
     ASSERT_TRUE(driver().tap(pwd->completeBtn.lock()));
-    ASSERT_TRUE(waitFor([&] { return pwd->changePasswordSuceess() && ui::AlertView::topAlert() == pwd->changePasswordSuceess(); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return pwd->changePasswordSuceess() && ui::AlertView::topAlert() == pwd->changePasswordSuceess(); }));
     auto reset = server().lastRequestTo("/sport/change_passwd");
     EXPECT_EQ(reset->field("user_id"), "3003");
     EXPECT_EQ(reset->field("passwd"), platform::crypto::md5Hex("newer"));
@@ -275,7 +282,8 @@ TEST_F(RegisterFlowTest, AForgottenPasswordIsResetForTheNumbersAccount) {
 }
 
 TEST_F(RegisterFlowTest, AResetForANumberWithoutAccountGoesNoFurther) {
-    auto reg = openOverHome<ZVRegisterViewController>(ZVLoginFlow::kRegisterClass, {{"openType", std::any(std::int64_t(3))}});
+    auto reg =
+        openOverHome<ZVRegisterViewController>(ZVLoginFlow::kRegisterClass, {{"openType", std::any(std::int64_t(3))}});
     typeNumberAndNext(*reg, "13300133000");
     ASSERT_TRUE(waitForAlert());
     EXPECT_EQ(alertMessage(), L("ZVRegisterViewController.phoneNotRegistered.text"));
@@ -309,8 +317,9 @@ TEST_F(RegisterFlowTest, ThePasswordRulesAndTheRegisterRefusals) {
         server().answer("/sport/register", Answer::json({{"code", c.serverCode}, {"msg", "from the server"}}));
         size_t before = server().requestCount("/sport/register");
         driver().tap(pwd->completeBtn.lock());
-        ASSERT_TRUE(waitFor([&] { return server().requestCount("/sport/register") == before + 1 &&
-                                         !pwd->pAactivityIndicator->isAnimating(); }));
+        ASSERT_TRUE(waitFor([&] {
+            return server().requestCount("/sport/register") == before + 1 && !pwd->pAactivityIndicator->isAnimating();
+        }));
         std::string want = c.expected[0] && std::string(c.expected).rfind("ZV", 0) == 0 ? L(c.expected) : c.expected;
         if (want.empty()) EXPECT_FALSE(ui::AlertView::topAlert()) << c.serverCode;
         else EXPECT_EQ(alertMessage(), want) << c.serverCode;
@@ -453,9 +462,9 @@ TEST_F(RegisterFlowTest, ASegmentedSexControlSetsTheSex) {
     auto profile = openOverHome<ZVBaseProfileViewController>(ZVLoginFlow::kBaseProfileClass);
     // The built layout has buttons; a layout with a segmented control wires it so.
     auto control = std::make_shared<platform::ui::SegmentedControl>(std::vector<std::string>{"男", "女"});
-    control->addTarget([p = profile](platform::ui::Control& c) {
-        p->sexValueChange(static_cast<platform::ui::SegmentedControl&>(c));
-    }, platform::ui::ControlEventValueChanged);
+    control->addTarget(
+        [p = profile](platform::ui::Control& c) { p->sexValueChange(static_cast<platform::ui::SegmentedControl&>(c)); },
+        platform::ui::ControlEventValueChanged);
     control->tapSegment(1);
     EXPECT_EQ(profile->sex(), 1);
     control->tapSegment(0);

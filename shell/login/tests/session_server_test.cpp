@@ -24,7 +24,6 @@
 #include "foundation/tools/zv_tools.h"
 #include "foundation/user/user_model.h"
 #include "platform/appserver/app_server_test.h"
-#include "shell/login/tests/login_fixture.h"
 #include "platform/contacts/address_book.h"
 #include "platform/net/cookie_store.h"
 #include "platform/runtime/crypto.h"
@@ -39,6 +38,7 @@
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/ui/window.h"
+#include "shell/login/tests/login_fixture.h"
 #include "shell/login/zv_login_flow.h"
 #include "shell/login/zv_login_view_controller.h"
 #include "shell/login/zv_login_walk.h"
@@ -72,10 +72,12 @@ protected:
 
     ui::UiTestDriver& driver() { return stage_.driver(); }
     bool waitFor(const std::function<bool()>& cond, double timeout = 15) {
-        return runUntilTrue([&] {
-            driver().settle();
-            return cond();
-        }, timeout);
+        return runUntilTrue(
+            [&] {
+                driver().settle();
+                return cond();
+            },
+            timeout);
     }
     template <class T>
     T* top() {
@@ -106,7 +108,8 @@ protected:
         // No kept digest: the screen does not sign in by itself as it loads.
         ZVTools::clearLoginPassword();
         openHome();
-        auto login = std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
+        auto login =
+            std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
         ASSERT_TRUE(login);
         login->openType = 1;
         nav_->pushViewController(login, false);
@@ -144,7 +147,8 @@ protected:
         options.actingAs = as;
         auto result = MSAwaitResult("NTF_HTTP_LOGIN", [&] {
             ZVSportMgr::table().send("loginOfMid", ZVRequestKind::Form, ZVCaller::ofMid(91),
-                                     ZVDataSolver::login(phone, platform::crypto::md5Hex(password), Json(), Json()), options);
+                                     ZVDataSolver::login(phone, platform::crypto::md5Hex(password), Json(), Json()),
+                                     options);
         });
         return result && result->success ? result->data : Json();
     }
@@ -178,7 +182,8 @@ TEST_F(SessionServerTest, TheForgottenPasswordRoadResetsAndSignsIn) {
 
     // Forgotten: sign-in screen, the number, the texted code, a new password.
     openHome();
-    auto login = std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
+    auto login =
+        std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
     login->openType = 1;
     nav_->pushViewController(login, false);
     driver().settle();
@@ -200,7 +205,8 @@ TEST_F(SessionServerTest, TheForgottenPasswordRoadResetsAndSignsIn) {
     driver().type(pwd->confirmPasswordTF.lock().get(), "second-pass");
     ASSERT_TRUE(driver().tap(pwd->completeBtn.lock()));
     ASSERT_TRUE(waitFor([] { return ui::AlertView::topAlert() != nullptr; }));
-    EXPECT_EQ(ui::AlertView::topAlert()->message, MSLocalizedString("ZVPasswordSetViewController.pwdChangeSuccess.msg"));
+    EXPECT_EQ(ui::AlertView::topAlert()->message,
+              MSLocalizedString("ZVPasswordSetViewController.pwdChangeSuccess.msg"));
     driver().answerAlert(0);
     ASSERT_TRUE(waitFor([&] { return top<ZVLoginViewController>() == login.get(); }));
     // The device user stayed what the app is; the reset session is gone.
@@ -322,7 +328,8 @@ TEST_F(SessionServerTest, AResetLeftBeforeItsNewPasswordEndsTheSessionOfItsCode)
     ASSERT_GT(uid, 0);
     signOutInSettings();
     openHome();
-    auto login = std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
+    auto login =
+        std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
     login->openType = 1;
     nav_->pushViewController(login, false);
     driver().settle();

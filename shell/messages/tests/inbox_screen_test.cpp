@@ -35,8 +35,8 @@ protected:
     }
     void seedPlain(int count) {
         for (int i = 0; i < count; ++i)
-            appServer().addInboxMessage(me_, {{"time", kInboxT0 + i}, {"title", "notice " + std::to_string(i)},
-                                              {"msg", "body"}, {"type", 0}});
+            appServer().addInboxMessage(
+                me_, {{"time", kInboxT0 + i}, {"title", "notice " + std::to_string(i)}, {"msg", "body"}, {"type", 0}});
     }
     std::shared_ptr<ZVMeMessageViewController> open(ui::UiTestDriver& driver) {
         auto vc = std::dynamic_pointer_cast<ZVMeMessageViewController>(
@@ -73,12 +73,17 @@ std::string inboxPicturePng() {
 TEST_F(InboxScreenTest, ShowsTextAndPictureRowsNewestFirstAndMarksTheInboxRead) {
     const std::string picture = appServer().addStoredFile(me_, inboxPicturePng(), "image/png");
     ASSERT_FALSE(picture.empty());
-    appServer().addInboxMessage(me_, {{"time", kInboxT0}, {"title", "Welcome"}, {"msg", "Thanks for joining"}, {"type", 0}});
-    appServer().addInboxMessage(me_, {{"time", kInboxT0 + 60}, {"title", "Weekend race"}, {"msg", "Sign up now"},
-                                      {"image", picture}, {"type", 1},
+    appServer().addInboxMessage(me_,
+                                {{"time", kInboxT0}, {"title", "Welcome"}, {"msg", "Thanks for joining"}, {"type", 0}});
+    appServer().addInboxMessage(me_, {{"time", kInboxT0 + 60},
+                                      {"title", "Weekend race"},
+                                      {"msg", "Sign up now"},
+                                      {"image", picture},
+                                      {"type", 1},
                                       {"url", serverUrl("/race")}});
-    appServer().addInboxMessage(me_, {{"time", kInboxT0 + 120}, {"title", "No picture"}, {"msg", "An empty image"},
-                                      {"image", ""}, {"type", 0}});
+    appServer().addInboxMessage(
+        me_,
+        {{"time", kInboxT0 + 120}, {"title", "No picture"}, {"msg", "An empty image"}, {"image", ""}, {"type", 0}});
     sync(3);
     EXPECT_EQ(inbox()->unReadCount(), 3);
 
@@ -115,8 +120,8 @@ TEST_F(InboxScreenTest, ATapOpensTheMessagesLinkByItsType) {
         const char* name;
         int type;
         std::string url;
-        std::string webUrl;     // "": no web screen
-        std::string outside;    // "": nothing opened outside
+        std::string webUrl;   // "": no web screen
+        std::string outside;  // "": nothing opened outside
     } cases[] = {
         {"in-app page", 1, page, page, ""},
         {"a link that does not parse still opens the web screen", 1, "::not a url", "-", ""},
@@ -127,10 +132,15 @@ TEST_F(InboxScreenTest, ATapOpensTheMessagesLinkByItsType) {
     int at = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        appServer().addInboxMessage(me_, {{"time", kInboxT0 + 1000 + 10 * at++}, {"title", c.name}, {"msg", "tap me"},
-                                          {"type", c.type}, {"url", c.url}, {"status", 1}});
+        appServer().addInboxMessage(me_, {{"time", kInboxT0 + 1000 + 10 * at++},
+                                          {"title", c.name},
+                                          {"msg", "tap me"},
+                                          {"type", c.type},
+                                          {"url", c.url},
+                                          {"status", 1}});
         inbox()->syncUserMsg();
-        ASSERT_TRUE(runUntilTrue([&] { return !inbox()->data().empty() && inbox()->data()[0]->title == std::string(c.name); }));
+        ASSERT_TRUE(
+            runUntilTrue([&] { return !inbox()->data().empty() && inbox()->data()[0]->title == std::string(c.name); }));
         ui::UiTestDriver driver;
         auto vc = open(driver);
         ASSERT_TRUE(vc);

@@ -53,7 +53,8 @@ TEST_F(MessageBubblesTest, BubbleSizeFollowsTheTextUpTo180PointsWide) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::gfx::missingGlyphCount(platform::gfx::AttributedText(c.text, platform::Font::systemFont(15))), 0);
+        EXPECT_EQ(
+            platform::gfx::missingGlyphCount(platform::gfx::AttributedText(c.text, platform::Font::systemFont(15))), 0);
         const auto f = frameFor(kBubblePartner, c.text, false);
         const platform::Rect b = f->contentF();
         EXPECT_GE(b.width(), c.minWidth);
@@ -61,9 +62,7 @@ TEST_F(MessageBubblesTest, BubbleSizeFollowsTheTextUpTo180PointsWide) {
         // The text plus 10 points above and below, in whole lines.
         const double textHeight = b.height() - 20;
         EXPECT_GE(textHeight, c.lines * oneLine - 1);
-        if (c.exactLines) {
-            EXPECT_LT(textHeight, (c.lines + 1) * oneLine - 1);
-        }
+        if (c.exactLines) { EXPECT_LT(textHeight, (c.lines + 1) * oneLine - 1); }
         EXPECT_DOUBLE_EQ(f->cellHeight(), std::max(b.maxY(), f->iconF().maxY()) + 5);
     }
     // One line: picture 40 + 5 above + 5 below.
@@ -85,7 +84,8 @@ TEST_F(MessageBubblesTest, SidesAndTimeRowOnA320PointScreen) {
     EXPECT_DOUBLE_EQ(own->contentF().width(), theirs->contentF().width());
 
     const auto timed = frameFor(kBubblePartner, "on my way", true);
-    const platform::Size t = platform::gfx::measure(platform::gfx::AttributedText(timed->message()->time, platform::Font::systemFont(12)));
+    const platform::Size t =
+        platform::gfx::measure(platform::gfx::AttributedText(timed->message()->time, platform::Font::systemFont(12)));
     EXPECT_EQ(timed->timeF(), platform::Rect::make((320 - t.width) / 2, 5, t.width + 15, t.height + 10));
     EXPECT_DOUBLE_EQ(timed->iconF().minY(), timed->timeF().maxY() + 5);
     EXPECT_DOUBLE_EQ(timed->contentF().minY(), timed->iconF().minY());

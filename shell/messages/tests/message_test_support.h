@@ -15,8 +15,8 @@
 #include "foundation/user/user_model.h"
 #include "platform/appserver/app_server_test.h"
 #include "platform/render/render.h"
-#include "platform/widgets/remote_image.h"
 #include "platform/testing/build_paths.h"
+#include "platform/widgets/remote_image.h"
 
 class MessageScreensTest : public platform::testing::AppServerTest {
 protected:

@@ -66,7 +66,8 @@ TEST_F(ThreadScreenTest, OpensWithTheNewestTenOldestFirstNamesThePartnerAndSends
     ui::UiTestDriver driver;
     auto vc = open(driver);
     EXPECT_EQ(contents(*vc), names(3, 13));
-    EXPECT_EQ(vc->messageTitle->text(), MSFormatv(MSLocalizedString("ZVSendMessageViewController.talkWithWho.format"), "Lin"));
+    EXPECT_EQ(vc->messageTitle->text(),
+              MSFormatv(MSLocalizedString("ZVSendMessageViewController.talkWithWho.format"), "Lin"));
     // The partner's messages on the left, the user's on the right.
     EXPECT_EQ(vc->allMessagesFrame.front()->message()->type, 0);  // m3 is the user's
     EXPECT_EQ(vc->allMessagesFrame.back()->message()->type, 1);   // m12 the partner's

@@ -185,9 +185,7 @@ TEST_F(ViewPagerTest, TapsSelectAndTheNoticeTakesTheFirstFormTheDelegateHas) {
         EXPECT_EQ(pager_->activeTabIndex(), 1u);
         ASSERT_EQ(delegate_->notices.size(), 2u);
         EXPECT_EQ(delegate_->notices[1].index, 1u);
-        if (form != ProbePagerDelegate::Short) {
-            EXPECT_EQ(delegate_->notices[1].previous, 0u);
-        }
+        if (form != ProbePagerDelegate::Short) { EXPECT_EQ(delegate_->notices[1].previous, 0u); }
         EXPECT_FALSE(delegate_->notices[1].swipe);
         // Tapping the selected tab does nothing; selecting it still notifies.
         tab->gestureRecognizers()[0]->sendForTesting(ui::GestureState::Ended, platform::Point{10, 10});
@@ -204,11 +202,16 @@ TEST_F(ViewPagerTest, OptionsKeepToTheirLimits) {
         double answer;
         double expected;
     } cases[] = {
-        {ViewPagerOptionTabWidth, 2, 4},        {ViewPagerOptionTabWidth, 9999, 320},
-        {ViewPagerOptionTabHeight, 5000, 568},  {ViewPagerOptionTabHeight, 1, 4},
-        {ViewPagerOptionTabOffset, -3, 0},      {ViewPagerOptionTabOffset, 400, 320 - 128},
-        {ViewPagerOptionTabLocation, 0.5, 1},   {ViewPagerOptionTabLocation, 0, 0},
-        {ViewPagerOptionCenterCurrentTab, 7, 1}, {ViewPagerOptionStartFromSecondTab, 0, 0},
+        {ViewPagerOptionTabWidth, 2, 4},
+        {ViewPagerOptionTabWidth, 9999, 320},
+        {ViewPagerOptionTabHeight, 5000, 568},
+        {ViewPagerOptionTabHeight, 1, 4},
+        {ViewPagerOptionTabOffset, -3, 0},
+        {ViewPagerOptionTabOffset, 400, 320 - 128},
+        {ViewPagerOptionTabLocation, 0.5, 1},
+        {ViewPagerOptionTabLocation, 0, 0},
+        {ViewPagerOptionCenterCurrentTab, 7, 1},
+        {ViewPagerOptionStartFromSecondTab, 0, 0},
         {ViewPagerOptionTabWidth, 100.3, double(float(100.3))},
     };
     open();
@@ -275,8 +278,8 @@ TEST_F(ViewPagerTest, PageAreaUnderTheAppsTabBar) {
         bool isViewTab, fill;
         double y, height;
     } cases[] = {
-        {false, true, 44, 568 - 44},            // H - Y - 50 + 50
-        {true, false, 88, 568 - 88 - 50},       // below the strip, above the app's bar
+        {false, true, 44, 568 - 44},       // H - Y - 50 + 50
+        {true, false, 88, 568 - 88 - 50},  // below the strip, above the app's bar
         {false, false, 44, 568 - 44 - 50},
     };
     for (const auto& c : cases) {

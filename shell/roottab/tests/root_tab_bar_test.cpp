@@ -133,9 +133,9 @@ TEST_F(RootTabBarTest, ATabNobodyRegisteredGetsAPlaceholderOfItsName) {
 TEST_F(RootTabBarTest, FirstTabComesFromOnlineValueDeepLinkAndQuickAction) {
     struct Case {
         const char* name;
-        Json online;      // "tabbar_select_index", null for none
-        Json openToTab;   // "app_key_open_to_tab", null for none
-        int goTab;        // pending quick-action tab, -1 none
+        Json online;     // "tabbar_select_index", null for none
+        Json openToTab;  // "app_key_open_to_tab", null for none
+        int goTab;       // pending quick-action tab, -1 none
         int expected;
     } cases[] = {
         {"online 2", 2, nullptr, -1, 2},
@@ -229,11 +229,13 @@ TEST_F(RootTabBarTest, ChooseIndexSelectsTheTabAndKeepsToTheFour) {
 TEST_F(RootTabBarTest, RedDotFollowsChatAndTheInbox) {
     ZVAppInstance::setUserId(Json(731));
     // The inbox has two unread messages; the bar's load syncs it.
-    server().answer("/message/user_msgs",
-                    Answer::json({{"code", 0},
-                                  {"has_more", false},
-                                  {"msgs", Json::array({{{"id", 1}, {"time", 1767225600}, {"title", "a"}, {"msg", "m"}, {"status", 0}},
-                                                        {{"id", 2}, {"time", 1767225700}, {"title", "b"}, {"msg", "m"}, {"status", 0}}})}}));
+    server().answer(
+        "/message/user_msgs",
+        Answer::json(
+            {{"code", 0},
+             {"has_more", false},
+             {"msgs", Json::array({{{"id", 1}, {"time", 1767225600}, {"title", "a"}, {"msg", "m"}, {"status", 0}},
+                                   {{"id", 2}, {"time", 1767225700}, {"title", "b"}, {"msg", "m"}, {"status", 0}}})}}));
     auto root = openRoot();
     auto dot = root->messageBadge();
     ASSERT_TRUE(dot);

@@ -2,8 +2,8 @@
 // recording, and the targets of a chosen one.
 #include <gtest/gtest.h>
 
-#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/sporttool/zv_sport_tool.h"
@@ -93,12 +93,9 @@ TEST_F(ShortCutMgrTest, AChosenTypeSetsBothTargetsUntilReset) {
         std::int64_t goWhere, goTab;
     };
     const std::vector<Case> cases = {
-        {ZVShortCutMgr::kOutdoorRunType, 2, 0},
-        {ZVShortCutMgr::kIndoorRunType, 1, 0},
-        {ZVShortCutMgr::kRideBikeType, 3, 0},
-        {ZVShortCutMgr::kChallengeTabType, 4, 1},
-        {"com.sport.zelvo.unknown", 0, -1},
-        {"", 0, -1},
+        {ZVShortCutMgr::kOutdoorRunType, 2, 0}, {ZVShortCutMgr::kIndoorRunType, 1, 0},
+        {ZVShortCutMgr::kRideBikeType, 3, 0},   {ZVShortCutMgr::kChallengeTabType, 4, 1},
+        {"com.sport.zelvo.unknown", 0, -1},     {"", 0, -1},
     };
     auto mgr = ZVAppInstance::shortCutMgr();
     for (const Case& c : cases) {

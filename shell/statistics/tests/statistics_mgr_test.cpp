@@ -2,8 +2,8 @@
 // against the stand-in server.
 #include <gtest/gtest.h>
 
-#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_app_instance.h"
+#include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/user/user_model.h"
 #include "platform/analytics/analytics.h"
@@ -84,7 +84,10 @@ TEST_F(StatisticsMgrTest, AReportTheServerDidNotAcceptIsSentAgainNextTime) {
     };
     const std::vector<Case> cases = {
         {"network down", [this] { setNetworkDown(); }},
-        {"server refuses", [this] { server().answer(kReportPath, Answer::json({{"code", 1}, {"msg", "busy"}})); }},
+        {"server refuses",
+         [this] {
+             server().answer(kReportPath, Answer::json({{"code", 1}, {"msg", "busy"}}));
+         }},
         {"server error page", [this] { server().answer(kReportPath, Answer::text("oops", "text/html", 500)); }},
     };
     platform::Application::shared().launch();

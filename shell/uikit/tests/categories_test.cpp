@@ -44,8 +44,16 @@ TEST_F(UiKitCategoriesTest, GeometrySettersChangeOnlyTheirQuantity) {
         {"centerY", [](ui::View& v) { setCenterY(v, 0); }, Rect::make(10, -15, 40, 30)},
         {"width", [](ui::View& v) { setWidth(v, 80); }, Rect::make(10, 20, 80, 30)},
         {"height", [](ui::View& v) { setHeight(v, 5); }, Rect::make(10, 20, 40, 5)},
-        {"size", [](ui::View& v) { setSize(v, {1, 2}); }, Rect::make(10, 20, 1, 2)},
-        {"origin", [](ui::View& v) { setOrigin(v, {3, 4}); }, Rect::make(3, 4, 40, 30)},
+        {"size",
+         [](ui::View& v) {
+             setSize(v, {1, 2});
+         },
+         Rect::make(10, 20, 1, 2)},
+        {"origin",
+         [](ui::View& v) {
+             setOrigin(v, {3, 4});
+         },
+         Rect::make(3, 4, 40, 30)},
         {"TTM right", [](ui::View& v) { UIViewTTMGeometry::setRight(v, 90); }, Rect::make(50, 20, 40, 30)},
     };
     for (const auto& c : cases) {
@@ -87,12 +95,11 @@ TEST_F(UiKitCategoriesTest, HexTextsGiveColoursAndBadLengthsGiveNone) {
         SCOPED_TRACE(c.text);
         auto color = UIColorHelp::colorWithHexString(c.text);
         ASSERT_EQ(color.has_value(), c.expected.has_value());
-        if (color) {
-            EXPECT_EQ(*color, *c.expected);
-        }
+        if (color) { EXPECT_EQ(*color, *c.expected); }
     }
-    EXPECT_EQ(UIColorHelp::invalidColorReason("#12345"),
-              "Color value #12345 is invalid.  It should be a hex value of the form #RBG, #ARGB, #RRGGBB, or #AARRGGBB");
+    EXPECT_EQ(
+        UIColorHelp::invalidColorReason("#12345"),
+        "Color value #12345 is invalid.  It should be a hex value of the form #RBG, #ARGB, #RRGGBB, or #AARRGGBB");
     EXPECT_DOUBLE_EQ(UIColorHelp::colorComponentFrom("ABC", 1, 1), 0xBB / 255.0);
     EXPECT_DOUBLE_EQ(UIColorHelp::colorComponentFrom("ABCD", 2, 2), 0xCD / 255.0);
 
@@ -134,7 +141,8 @@ TEST_F(UiKitCategoriesTest, FlowLayoutLinePredicates) {
     };
     const Case cases[] = {
         {0, 0, false, true, true, false},
-        {0, 1, true, true, true, true},  // the last item of a row at y 0 still ends its line
+        {0, 1, true, true, true, true},  // the last item of a row at y 0 still ends
+                                         // its line
         {1, 0, false, true, false, false},
         {1, 2, false, true, false, true},
         {1, 3, false, false, true, false},
@@ -210,8 +218,14 @@ TEST_F(UiKitCategoriesTest, KitHelpers) {
         const char* text;
         bool chinese;
     };
-    for (const auto& c : {Case{"跑步", true}, {"一", true}, {"龥", true}, {"跑步a", false}, {"", false},
-                          {"abc", false}, {"〇", false}, {"跑 步", false}}) {
+    for (const auto& c : {Case{"跑步", true},
+                          {"一", true},
+                          {"龥", true},
+                          {"跑步a", false},
+                          {"", false},
+                          {"abc", false},
+                          {"〇", false},
+                          {"跑 步", false}}) {
         EXPECT_EQ(NSStringValid::isChinese(c.text), c.chinese) << c.text;
     }
     EXPECT_EQ(UIImageHelp::scaleImage({400, 300}, 200), platform::Size(200, 150));

@@ -128,13 +128,13 @@ TEST_F(KitImageHelpersTest, FittedClipsAndTheZigZagSplit) {
     auto fitted = UIImageCut::clipImageWithScaleWithsize(red, {40, 40});
     EXPECT_EQ(fitted->pixelAt(20, 5), kClear);  // above the fitted picture
     EXPECT_EQ(fitted->pixelAt(20, 20), kRed);
-    auto rounded = UIImageCut::clipImageWithScaleWithsize(Image::filled({40, 40}, Color::rgb255(255, 0, 0)),
-                                                          {40, 40}, 10, 0);
+    auto rounded =
+        UIImageCut::clipImageWithScaleWithsize(Image::filled({40, 40}, Color::rgb255(255, 0, 0)), {40, 40}, 10, 0);
     EXPECT_EQ(rounded->pixelAt(0, 0).a, 0);  // the corner is cut
     EXPECT_EQ(rounded->pixelAt(20, 20), kRed);
 
-    auto [left, right] = UIImageSplitImageIntoTwoParts::splitImageIntoTwoParts(
-        Image::filled({100, 100}, Color::rgb255(255, 0, 0)));
+    auto [left, right] =
+        UIImageSplitImageIntoTwoParts::splitImageIntoTwoParts(Image::filled({100, 100}, Color::rgb255(255, 0, 0)));
     ASSERT_TRUE(left && right);
     EXPECT_EQ(left->size().width, 100);
     const double s = left->scale();
@@ -184,8 +184,8 @@ TEST_F(KitImageHelpersTest, ButtonMakersAndAlertFonts) {
     EXPECT_EQ(b.backgroundImageForState(ui::ControlStateHighlighted)->pixelAt(1, 1), kBlue);
 
     int taps = 0;
-    auto titled = UIButtonHelp::buttonWithTitle("Go", Color::white(), Color::rgb255(0, 0, 255),
-                                                [&](ui::Control&) { ++taps; });
+    auto titled =
+        UIButtonHelp::buttonWithTitle("Go", Color::white(), Color::rgb255(0, 0, 255), [&](ui::Control&) { ++taps; });
     EXPECT_EQ(titled->titleForState(ui::ControlStateNormal), "Go");
     titled->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     titled->sendActionsForControlEvents(ui::ControlEventTouchDown);
@@ -201,7 +201,8 @@ TEST_F(KitImageHelpersTest, ButtonMakersAndAlertFonts) {
     EXPECT_EQ(imaged->titleLabel()->font.size, 13);
 
     auto parent = std::make_shared<ui::View>();
-    auto half = UIButtonZVButton::halfBtnWithTitle("Half", 15, [&](ui::Control&) { ++taps; }, 0.5, parent.get());
+    auto half = UIButtonZVButton::halfBtnWithTitle(
+        "Half", 15, [&](ui::Control&) { ++taps; }, 0.5, parent.get());
     auto full = UIButtonZVButton::fullBtnWithTitle("Full", 16, 0.8, parent.get());
     EXPECT_EQ(parent->subviews().size(), 2u);
     EXPECT_EQ(half->alpha(), 0.5);

@@ -27,8 +27,10 @@ protected:
         WebScreenTestBase::SetUp();
         for (const char* c : {"share", "attend", "drawreward", "pay", "alipay", "select_upload_pic",
                               "fitness_watermark", "wechat_rank"}) {
-            ZVWebBridgeFeatures::setHandler(c, [this](ZVWebViewController&, const std::string& command,
-                                                      const ZVUrlQuery& q) { hooks.push_back({command, q}); });
+            ZVWebBridgeFeatures::setHandler(
+                c, [this](ZVWebViewController&, const std::string& command, const ZVUrlQuery& q) {
+                    hooks.push_back({command, q});
+                });
         }
         page("/h5/game", "Game");
         page("/h5/other", "Other");
@@ -67,18 +69,36 @@ TEST_F(WebBridgeTest, UntrustedPagesReachNoCommand) {
     ui::UiTestDriver driver;
     auto web = openPushed(driver, url("/h5/game"));
     platform::NotificationRecorder rec;
-    const char* const queries[] = {
-        "local_action=attend&arg0=9",     "local_action=start_run&source=x", "local_action=drawreward",
-        "local_action=login",             "local_action=share",              "local_action=personinfo&arg0=1",
-        "local_action=pay&arg5=x",        "local_action=invite_friend_circle", "local_action=share_text&arg0=t",
-        "local_action=open_url_internal&arg0=http%3A%2F%2F127.0.0.1%2Fx", "local_action=hide_share_bnt",
-        "local_action=select_upload_pic", "local_action=back_refresh",       "local_action=chat&arg1=2",
-        "local_action=bind_success",      "local_action=healthBack2Today",   "local_action=open_url_by_safari&arg0=x",
-        "local_action=jump2footprint",    "local_action=feed",               "local_action=rightTitleText&arg0=a",
-        "local_action=bicycle_run",       "local_action=alipay",             "local_action=fitness_watermark",
-        "local_action=wechat_rank",       "local_action=qq_login&arg0=0",    "local_action=qq_bind_finish",
-        "local_action=qq_bind_need_merge", "local_action=need_refresh&arg0=x", "is_show=ture&msg=hi",
-        "zv_hybrid=1&key=user"};
+    const char* const queries[] = {"local_action=attend&arg0=9",
+                                   "local_action=start_run&source=x",
+                                   "local_action=drawreward",
+                                   "local_action=login",
+                                   "local_action=share",
+                                   "local_action=personinfo&arg0=1",
+                                   "local_action=pay&arg5=x",
+                                   "local_action=invite_friend_circle",
+                                   "local_action=share_text&arg0=t",
+                                   "local_action=open_url_internal&arg0=http%3A%2F%2F127.0.0.1%2Fx",
+                                   "local_action=hide_share_bnt",
+                                   "local_action=select_upload_pic",
+                                   "local_action=back_refresh",
+                                   "local_action=chat&arg1=2",
+                                   "local_action=bind_success",
+                                   "local_action=healthBack2Today",
+                                   "local_action=open_url_by_safari&arg0=x",
+                                   "local_action=jump2footprint",
+                                   "local_action=feed",
+                                   "local_action=rightTitleText&arg0=a",
+                                   "local_action=bicycle_run",
+                                   "local_action=alipay",
+                                   "local_action=fitness_watermark",
+                                   "local_action=wechat_rank",
+                                   "local_action=qq_login&arg0=0",
+                                   "local_action=qq_bind_finish",
+                                   "local_action=qq_bind_need_merge",
+                                   "local_action=need_refresh&arg0=x",
+                                   "is_show=ture&msg=hi",
+                                   "zv_hybrid=1&key=user"};
     const size_t requests = server().requests().size();
     web->isInternalOpenUrl = false;
     for (const char* q : queries) {
@@ -121,7 +141,8 @@ TEST_F(WebBridgeTest, FieldCommandsKeepTheirDecodedArguments) {
     signIn();
     ui::UiTestDriver driver;
     auto web = openPushed(driver, url("/h5/game"));
-    EXPECT_FALSE(call(*web, "local_action=share_text&arg0=%E5%91%A8%E6%A6%9C&arg1=run%20more&arg3=http%3A%2F%2Fa.b%2Fc"));
+    EXPECT_FALSE(
+        call(*web, "local_action=share_text&arg0=%E5%91%A8%E6%A6%9C&arg1=run%20more&arg3=http%3A%2F%2Fa.b%2Fc"));
     EXPECT_EQ(web->shareTitle, "周榜");
     EXPECT_EQ(web->shareContent, "run more");
     EXPECT_EQ(web->shareIconUrl, std::nullopt);
@@ -201,8 +222,10 @@ TEST_F(WebBridgeTest, ScreenCommandsPushTheirScreens) {
         std::function<void(ui::ViewController&)> check;
     };
     const Case cases[] = {
-        {"local_action=personinfo&arg0=42", "ZVUserInfoViewController", [](ui::ViewController& s) { EXPECT_EQ(screenProperty<std::int64_t>(s, "userId"), 42); }},
-        {"local_action=personinfo", "ZVUserInfoViewController", [](ui::ViewController& s) { EXPECT_EQ(screenProperty<std::int64_t>(s, "userId"), 0); }},
+        {"local_action=personinfo&arg0=42", "ZVUserInfoViewController",
+         [](ui::ViewController& s) { EXPECT_EQ(screenProperty<std::int64_t>(s, "userId"), 42); }},
+        {"local_action=personinfo", "ZVUserInfoViewController",
+         [](ui::ViewController& s) { EXPECT_EQ(screenProperty<std::int64_t>(s, "userId"), 0); }},
         {"local_action=invite_friend_circle&arg0=c7", "ZVCircleInviteFriendViewController",
          [](ui::ViewController& s) {
              EXPECT_EQ(screenProperty<std::string>(s, "circleID"), "c7");
@@ -220,7 +243,8 @@ TEST_F(WebBridgeTest, ScreenCommandsPushTheirScreens) {
              // The ride screen stores the ride it starts with the page's source.
              EXPECT_EQ(newestRecordSource(), "week");
          }},
-        {"local_action=bicycle_run", "ZVRideRecordingViewController", [](ui::ViewController& s) { EXPECT_EQ(screenProperty<std::int64_t>(s, "runType"), 3); }},
+        {"local_action=bicycle_run", "ZVRideRecordingViewController",
+         [](ui::ViewController& s) { EXPECT_EQ(screenProperty<std::int64_t>(s, "runType"), 3); }},
     };
     for (const auto& c : cases) {
         web->isInternalOpenUrl = false;
@@ -230,7 +254,8 @@ TEST_F(WebBridgeTest, ScreenCommandsPushTheirScreens) {
         ASSERT_TRUE(s) << c.query;
         EXPECT_EQ(s->className(), c.screen) << c.query;
         if (c.check) c.check(*s);
-        const bool internal = c.query.find("login") != std::string::npos || c.query.find("start_run") != std::string::npos;
+        const bool internal =
+            c.query.find("login") != std::string::npos || c.query.find("start_run") != std::string::npos;
         EXPECT_EQ(web->isInternalOpenUrl, internal) << c.query;
         nav(driver).popViewController(false);
         driver.settle();

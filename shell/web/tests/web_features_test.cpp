@@ -6,12 +6,14 @@
 #include "shell/web/tests/web_test_support.h"
 
 #include "api/url/zv_url.h"
-#include "platform/runtime/crypto.h"
+#include "foundation/sport/zv_run_model.h"
+#include "foundation/util/ms_app_kit.h"
 #include "platform/appserver/app_server.h"
 #include "platform/graphics/image.h"
 #include "platform/payment/payment_kits.h"
 #include "platform/render/render.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/crypto.h"
 #include "platform/signin/wechat_kit.h"
 #include "platform/socialshare/social_share_kit.h"
 #include "platform/ui/animation.h"
@@ -20,8 +22,6 @@
 #include "shell/app/zv_app_delegate.h"
 #include "shell/pay/zv_pay_tool.h"
 #include "shell/pay/zv_wx_pay_client.h"
-#include "foundation/util/ms_app_kit.h"
-#include "foundation/sport/zv_run_model.h"
 
 #include <algorithm>
 #include "platform/testing/build_paths.h"
@@ -58,8 +58,8 @@ protected:
         platform::signin::WechatKit::shared().registerApp(s.text("wechat.app_id"));
         ZVPayTool::resetForTesting();
         ZVWXPayClient::resetForTesting();
-        for (const char* p : {"/h5/game", "/h5/pay", "/h5/paid", "/h5/weekChallengeIndex", "/h5/getRank",
-                              "/h5/back", "/gr/attend", "/gr/claimed", "/gr/superise", "/gr/shareclaimed"})
+        for (const char* p : {"/h5/game", "/h5/pay", "/h5/paid", "/h5/weekChallengeIndex", "/h5/getRank", "/h5/back",
+                              "/gr/attend", "/gr/claimed", "/gr/superise", "/gr/shareclaimed"})
             page(p, std::string("Page ") + p);
     }
     void TearDown() override {
@@ -93,12 +93,13 @@ protected:
     }
     // The picker on the web screen or on its navigation stack.
     std::shared_ptr<platform::widgets::ImagePickerController> presentedPicker(ui::UiTestDriver& driver,
-                                                                             ZVWebViewController& web) {
+                                                                              ZVWebViewController& web) {
         (void)driver;
-        for (ui::ViewController* vc : {static_cast<ui::ViewController*>(&web),
-                                       static_cast<ui::ViewController*>(web.navigationController())}) {
+        for (ui::ViewController* vc :
+             {static_cast<ui::ViewController*>(&web), static_cast<ui::ViewController*>(web.navigationController())}) {
             if (!vc) continue;
-            if (auto p = std::dynamic_pointer_cast<platform::widgets::ImagePickerController>(vc->presentedViewController()))
+            if (auto p =
+                    std::dynamic_pointer_cast<platform::widgets::ImagePickerController>(vc->presentedViewController()))
                 return p;
         }
         return nullptr;
@@ -117,8 +118,8 @@ protected:
 // ---------------------------------------------------------------- sharing
 
 TEST_F(WebFeaturesTest, APageSharesItsPictureTextAndLinkAndHearsOfTheShare) {
-    platform::UserDefaults::standard().setString(
-        ZVWebViewHelper::kShareRuleDefaultsKey, R"([{"url":"nothing,weekChallengeIndex","content":"week_text"}])");
+    platform::UserDefaults::standard().setString(ZVWebViewHelper::kShareRuleDefaultsKey,
+                                                 R"([{"url":"nothing,weekChallengeIndex","content":"week_text"}])");
     setOnline({{"week_text", R"({"content":"?title? done, ?title? again"})"}});
     ui::UiTestDriver driver;
     auto web = openPushed(driver, url("/h5/weekChallengeIndex?group_run_id=4&user_id=99"));
@@ -222,8 +223,8 @@ TEST_F(WebFeaturesTest, APickedPhotoIsUploadedAndThePageHearsEachStep) {
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->allowsEditing);
     ASSERT_TRUE(picker->pickImage(featuresPicture(600, 400)));
-    ASSERT_TRUE(runUntilTrue([&] { return !callsOf(*web, "onFileUploadSuccess").empty() ||
-                                          !callsOf(*web, "onFileUploadFail").empty(); }));
+    ASSERT_TRUE(runUntilTrue(
+        [&] { return !callsOf(*web, "onFileUploadSuccess").empty() || !callsOf(*web, "onFileUploadFail").empty(); }));
     runUntilIdle();
 
     // The server issued the id with the token and holds the file under it.
@@ -383,8 +384,8 @@ TEST_F(WebFeaturesTest, JoiningAGroupRunAndDrawingItsRewardLeadToTheClaimPage) {
         auto& defaults = platform::UserDefaults::standard();
         EXPECT_EQ(defaults.stringForKey("isgrouprun"), "yes");
         EXPECT_EQ(defaults.stringForKey("lastgrouprunid"), c.run);
-        ASSERT_TRUE(platform::render::writeScreenPng(
-            driver.window(), std::string(platform::testing::testOutputDir()) + "/web_group_run_joined_" + c.run + ".png"));
+        ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), std::string(platform::testing::testOutputDir()) +
+                                                                          "/web_group_run_joined_" + c.run + ".png"));
         driver.tap(web->joinGameOkBtn);
         advance(0.3);
         EXPECT_EQ(web->attendMessageView->alpha(), 0);
@@ -469,10 +470,10 @@ enum class FeaturesPayKit { Alipay, Wechat };
 struct FeaturesPayCase {
     const char* name;
     FeaturesPayKit kit;
-    bool appSaysPaid;      // the payment app's answer
-    int appCode;           // its status (Alipay) or error code (WeChat)
-    bool serverConfirms;   // the provider told the server the order is paid
-    bool paid;             // what the page must be told
+    bool appSaysPaid;     // the payment app's answer
+    int appCode;          // its status (Alipay) or error code (WeChat)
+    bool serverConfirms;  // the provider told the server the order is paid
+    bool paid;            // what the page must be told
 };
 
 class WebPaymentTest : public WebFeaturesTest, public ::testing::WithParamInterface<FeaturesPayCase> {};
@@ -484,8 +485,7 @@ TEST_P(WebPaymentTest, ThePageIsToldPaidOnlyWhenTheServerConfirms) {
     const std::string back = platform::crypto::percentEncode(url("/h5/paid?order=ok"));
     if (c.kit == FeaturesPayKit::Alipay)
         call(*web, "local_action=alipay&order_id=A%2D7&pay_source=event&money=9%2E90&reUrl=" + back);
-    else
-        call(*web, "local_action=pay&arg0=event&arg1=W-7&arg2=9.90&arg5=" + back);
+    else call(*web, "local_action=pay&arg0=event&arg1=W-7&arg2=9.90&arg5=" + back);
 
     // The server made the order from the page's data.
     ASSERT_TRUE(runUntilTrue([&] { return !lastOrderId().empty(); }));
@@ -507,9 +507,7 @@ TEST_P(WebPaymentTest, ThePageIsToldPaidOnlyWhenTheServerConfirms) {
     }
 
     // The other app pays (or not) and returns to the app.
-    if (c.serverConfirms) {
-        ASSERT_TRUE(app_->confirmPayment(lastOrderId()));
-    }
+    if (c.serverConfirms) { ASSERT_TRUE(app_->confirmPayment(lastOrderId())); }
     if (c.kit == FeaturesPayKit::Alipay) {
         ASSERT_TRUE(pay::AlipayDriver::deliver(std::to_string(c.appCode)));
     } else {
@@ -563,7 +561,8 @@ TEST_F(WebFeaturesTest, AnOrderTheServerRefusesShowsTheFailedPanelWithoutPaying)
     auto web = openPushed(driver, url("/h5/pay"));
     call(*web, "local_action=alipay&order_id=A-8&pay_source=event&money=-1&reUrl=x");
     ASSERT_TRUE(settleUntil(*web, [&] { return web->payFailBackView->alpha() == 1; }));
-    ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), std::string(platform::testing::testOutputDir()) + "/web_pay_failed.png"));
+    ASSERT_TRUE(platform::render::writeScreenPng(
+        driver.window(), std::string(platform::testing::testOutputDir()) + "/web_pay_failed.png"));
     EXPECT_TRUE(app_->rows("orders").empty());
     EXPECT_FALSE(pay::AlipaySDK::defaultService().pendingOrder());
 }

@@ -18,8 +18,8 @@ TEST_F(WebPolicyTest, SafeDomainsAreEqualHostsOrDotSubdomains) {
         {"http://h5.zelvo.cn/a?b=1", true},
         {"HTTPS://H5.ZELVO.CN/a", true},
         {"http://a.b.zelvo.cn:8080/", true},
-        {"http://evilzelvo.cn/", false},          // ends with the domain, no dot before it
-        {"http://zelvo.cn.evil.com/", false},     // further labels follow the domain
+        {"http://evilzelvo.cn/", false},       // ends with the domain, no dot before it
+        {"http://zelvo.cn.evil.com/", false},  // further labels follow the domain
         {"http://xui.ptlogin2.qq.com/login", true},
         {"tel:10086", true},
         {"TEL:10086", true},
@@ -28,11 +28,11 @@ TEST_F(WebPolicyTest, SafeDomainsAreEqualHostsOrDotSubdomains) {
         {"zvcall:731", true},
         {"ftp://zelvo.cn/file", false},
         {"about:blank", false},
-        {"zelvo.cn/h5/rank", false},              // no scheme
+        {"zelvo.cn/h5/rank", false},  // no scheme
         {"http://10.0.0.7/page", true},
         {"http://10.0.0.8/page", false},
         {"http://1.10.0.0.7/page", false},
-        {"http://x.wild.com/", false},            // no complete host name: matches nothing
+        {"http://x.wild.com/", false},  // no complete host name: matches nothing
         {"http://x.dot.com/", false},
         {"https://", false},
     };
@@ -188,8 +188,8 @@ TEST_F(WebPolicyTest, ListTestsUseDefaultsAndOnlineValues) {
     EXPECT_FALSE(helper->isWebShareUrlForUrlString("https://h5.zelvo.cn/claimed"));
 
     // Empty entries: every address with "/" for the three word lists, none for share-show.
-    setOnline({{"share_show", ""}, {"filter_url", ""}, {"share_text_view_web_info", "a,"},
-               {"web_specify_share_url", "x"}});
+    setOnline(
+        {{"share_show", ""}, {"filter_url", ""}, {"share_text_view_web_info", "a,"}, {"web_specify_share_url", "x"}});
     helper = ZVWebViewHelper::sharedInstance();
     EXPECT_FALSE(helper->isShareShowForUrlString("https://h5.zelvo.cn/getRank"));
     EXPECT_TRUE(helper->isFilterUrlForUrlString("https://h5.zelvo.cn/anything"));
@@ -207,7 +207,8 @@ TEST_F(WebPolicyTest, ShareRulesAreReadFromTheirJsonText) {
     EXPECT_EQ(helper->shareRuleArray[0]["content"], "share_rank_text");
     // A rule nested past what a copy may recurse, as an online configuration could send it:
     // read as no rule, so every web screen still opens.
-    for (const std::string& bad : {std::string("[{not json"), "[" + std::string(100000, '[') + std::string(100001, ']')}) {
+    for (const std::string& bad :
+         {std::string("[{not json"), "[" + std::string(100000, '[') + std::string(100001, ']')}) {
         platform::UserDefaults::standard().setString("zv_share_rule", bad);
         ZVWebViewHelper::resetSharedInstanceForTesting();
         EXPECT_TRUE(ZVWebViewHelper::sharedInstance()->shareRuleArray.is_null());

@@ -1,17 +1,17 @@
 // The in-app web screen driven with scripted pages.
 #include "shell/web/tests/web_test_support.h"
 
-#include "platform/render/render.h"
-#include "foundation/tools/zv_tools.h"
 #include "api/url/zv_url.h"
 #include "foundation/log/ms_log.h"
+#include "foundation/tools/zv_tools.h"
+#include "platform/render/render.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/files.h"
 #include "platform/runtime/crypto.h"
+#include "platform/runtime/files.h"
+#include "platform/testing/build_paths.h"
 #include "platform/testing/device_test.h"
 #include "platform/ui/label.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -239,7 +239,9 @@ TEST_F(WebScreenTest, PageCallbacksReachThePageEscaped) {
     EXPECT_EQ(page->callsOf("onFileUploadSuccess")[0].arguments, std::vector<std::string>{"ph'o\\to-1"});
     EXPECT_EQ(page->callsOf("onFileUploadSuccess")[0].script, "onFileUploadSuccess('ph\\'o\\\\to-1')");
     EXPECT_EQ(page->callsOf("onFileUploadFail")[0].arguments, (std::vector<std::string>{"0", ""}));
-    EXPECT_EQ(ZVEscapeScriptString("a\"b\nc\rd\xE2\x80\xA8" "e\xE2\x80\xA9"), "a\\\"b\\nc\\rd\\u2028e\\u2029");
+    EXPECT_EQ(ZVEscapeScriptString("a\"b\nc\rd\xE2\x80\xA8"
+                                   "e\xE2\x80\xA9"),
+              "a\\\"b\\nc\\rd\\u2028e\\u2029");
 }
 
 TEST_F(WebScreenTest, RootScreenThatWandersOffReturnsToItsFirstPage) {
@@ -301,13 +303,15 @@ TEST_F(WebScreenTest, SessionTokensOfBridgeAddressesAreMaskedInTheLog) {
     ui::UiTestDriver driver;
     auto web = openPushed(driver, url("/h5/a"));
     web->myWebView->page()->openAddress(url("/h5/local_call?local_action=qq_login&arg0=0&arg2=8&arg3=SECRET-TOKEN-1"));
-    web->myWebView->page()->openAddress(url("/h5/local_call?local_action=qq_bind_need_merge&arg0=8&arg1=SECRET-TOKEN-2"));
+    web->myWebView->page()->openAddress(
+        url("/h5/local_call?local_action=qq_bind_need_merge&arg0=8&arg1=SECRET-TOKEN-2"));
     MSLog::flush();
     auto log = platform::files::read(MSLog::currentLogFilePath());
     MSLog::resetForTesting();
     ASSERT_TRUE(log);
-    EXPECT_NE(log->find("web_url===" + url("/h5/local_call?local_action=qq_login&arg0=0&arg2=8&arg3=" + MSLog::maskText())),
-              std::string::npos);
+    EXPECT_NE(
+        log->find("web_url===" + url("/h5/local_call?local_action=qq_login&arg0=0&arg2=8&arg3=" + MSLog::maskText())),
+        std::string::npos);
     EXPECT_EQ(log->find("SECRET-TOKEN"), std::string::npos);
 }
 

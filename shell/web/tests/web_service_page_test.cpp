@@ -5,10 +5,10 @@
 
 #include "platform/graphics/image.h"
 #include "platform/render/render.h"
+#include "platform/testing/build_paths.h"
 #include "platform/widgets/photo_album.h"
 #include "shell/web/zv_down_load_file_tool.h"
 #include "shell/web/zv_service_web_view_controller.h"
-#include "platform/testing/build_paths.h"
 
 namespace {
 
@@ -32,17 +32,18 @@ protected:
 
 TEST_F(WebServicePageTest, ShowsItsTitleAtOnceAndTheOverlayUntilLoaded) {
     // The page answers late, so the overlay is seen while it loads.
-    server().answer("/help/faq.html",
-                    Answer::text("<html><head><title>FAQ page</title></head><body><p>如何记录跑步？点击首页的开始按钮。</p>"
-                                 "</body></html>",
-                                 "text/html; charset=utf-8")
-                        .withDelay(0.5));
+    server().answer(
+        "/help/faq.html",
+        Answer::text("<html><head><title>FAQ page</title></head><body><p>如何记录跑步？点击首页的开始按钮。</p>"
+                     "</body></html>",
+                     "text/html; charset=utf-8")
+            .withDelay(0.5));
     ui::UiTestDriver driver;
     auto root = std::make_shared<ui::ViewController>();
     auto nav = driver.openInNavigation(root);
     auto screen = std::dynamic_pointer_cast<ZVServiceWebViewController>(ui::ScreenFactory::create(
-        "ZVServiceWebViewController", {{"serviceUrl", std::any(url("/help/faq.html?"))},
-                                       {"webTitle", std::any(std::string("常见问题"))}}));
+        "ZVServiceWebViewController",
+        {{"serviceUrl", std::any(url("/help/faq.html?"))}, {"webTitle", std::any(std::string("常见问题"))}}));
     ASSERT_TRUE(screen);
     nav->pushViewController(screen, false);
     driver.settle();
@@ -52,7 +53,8 @@ TEST_F(WebServicePageTest, ShowsItsTitleAtOnceAndTheOverlayUntilLoaded) {
     runUntilIdle();
     EXPECT_FALSE(screen->loadingTimer());
     EXPECT_EQ(screen->serviceWV->evaluateJavaScript("document.title"), "FAQ page");
-    ASSERT_TRUE(platform::render::writeScreenPng(driver.window(), std::string(platform::testing::testOutputDir()) + "/service_page.png"));
+    ASSERT_TRUE(platform::render::writeScreenPng(
+        driver.window(), std::string(platform::testing::testOutputDir()) + "/service_page.png"));
     // No bridge: the page address is loaded as given, without page parameters.
     EXPECT_EQ(server().lastRequestTo("/help/faq.html")->queryParams.size(), 0u);
 

@@ -146,8 +146,7 @@ TEST_F(CircleTabTest, AnotherUserAndAMemoryWarningWhileHidden) {
 
     ASSERT_TRUE(driver_->tap(root_->item(2)));
     settle();
-    const std::string main =
-        pagesUrl("main?nearby_test=yes&rank=yes&is_coach=true&user_id=" + std::to_string(second));
+    const std::string main = pagesUrl("main?nearby_test=yes&rank=yes&is_coach=true&user_id=" + std::to_string(second));
     EXPECT_EQ(circle->webVC->url, main);
     EXPECT_EQ(circle->webVC->originalUrl, main);
     EXPECT_NE(main.find(std::to_string(second)), std::string::npos);

@@ -18,7 +18,9 @@ protected:
         d.setDouble(ZVDiscoverViewController::kLatitudeKey, latitude);
         d.setDouble(ZVDiscoverViewController::kLongitudeKey, longitude);
     }
-    void setOnline(const Json& dic) { platform::UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, dic); }
+    void setOnline(const Json& dic) {
+        platform::UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, dic);
+    }
 };
 
 TEST_F(DiscoverTabTest, TheDiscoverPageAndItsEntriesKeepTheirFirstAddresses) {
@@ -98,13 +100,22 @@ TEST_F(DiscoverTabTest, EntryAddressesFromOnlineValuesAndTheStoredPosition) {
         {Json::object(), 31.5, 121.25, host + "findNearbyUserForZelvo7?longitude=121.25&latitude=31.5",
          "https://gr.zelvo.cn/weekChallengeIndex"},
         // Empty online values count as absent.
-        {{{"nearby_url", ""}, {"activity_url", ""}}, std::nullopt, std::nullopt, host + "findNearbyUserForZelvo7",
+        {{{"nearby_url", ""}, {"activity_url", ""}},
+         std::nullopt,
+         std::nullopt,
+         host + "findNearbyUserForZelvo7",
          "https://gr.zelvo.cn/weekChallengeIndex"},
         // One coordinate alone is no position.
-        {{{"nearby_url", "https://h5.zelvo.cn/near"}, {"activity_url", "https://h5.zelvo.cn/week"}}, 30.0,
-         std::nullopt, "https://h5.zelvo.cn/near", "https://h5.zelvo.cn/week"},
-        {{{"nearby_url", "https://h5.zelvo.cn/near"}}, std::nullopt, -0.5,
-         "https://h5.zelvo.cn/near", "https://gr.zelvo.cn/weekChallengeIndex"},
+        {{{"nearby_url", "https://h5.zelvo.cn/near"}, {"activity_url", "https://h5.zelvo.cn/week"}},
+         30.0,
+         std::nullopt,
+         "https://h5.zelvo.cn/near",
+         "https://h5.zelvo.cn/week"},
+        {{{"nearby_url", "https://h5.zelvo.cn/near"}},
+         std::nullopt,
+         -0.5,
+         "https://h5.zelvo.cn/near",
+         "https://gr.zelvo.cn/weekChallengeIndex"},
     };
     for (const auto& c : cases) {
         auto& d = platform::UserDefaults::standard();

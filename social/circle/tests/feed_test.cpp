@@ -36,7 +36,8 @@ protected:
     // The feed tabs of the online configuration, as (title, page, status).
     void setTabs(const std::vector<std::tuple<std::string, std::string, int>>& tabs, Json online = Json::object()) {
         Json data = Json::array();
-        for (const auto& [title, page, status] : tabs) data.push_back({{"title", title}, {"url", page}, {"status", status}});
+        for (const auto& [title, page, status] : tabs)
+            data.push_back({{"title", title}, {"url", page}, {"status", status}});
         online[ZVTrendsViewController::kTabsKey] = Json({{"data", data}}).dump();
         platform::UserDefaults::standard().setDictionary(ZVOnlineConfig::kDefaultsKey, online);
     }
@@ -62,11 +63,12 @@ protected:
     }
     // The picker over the feed or over its stack.
     std::shared_ptr<platform::widgets::ImagePickerController> presentedPicker(ZVTrendsViewController& feed) {
-        for (ui::ViewController* vc : {static_cast<ui::ViewController*>(&feed),
-                                       static_cast<ui::ViewController*>(feed.navigationController()),
-                                       static_cast<ui::ViewController*>(root_.get())}) {
+        for (ui::ViewController* vc :
+             {static_cast<ui::ViewController*>(&feed), static_cast<ui::ViewController*>(feed.navigationController()),
+              static_cast<ui::ViewController*>(root_.get())}) {
             if (!vc) continue;
-            if (auto p = std::dynamic_pointer_cast<platform::widgets::ImagePickerController>(vc->presentedViewController()))
+            if (auto p =
+                    std::dynamic_pointer_cast<platform::widgets::ImagePickerController>(vc->presentedViewController()))
                 return p;
         }
         return nullptr;
@@ -169,10 +171,12 @@ TEST_F(FeedTest, BridgeCommandsActOnlyFromTheAppsOwnHosts) {
          }},
         {"local_action=start_run",
          [&](bool) {
-             return topScreen()->className() == "ZVRunModelViewController" && ZVSportTool::shareSportTool()->sportType == 0;
+             return topScreen()->className() == "ZVRunModelViewController" &&
+                    ZVSportTool::shareSportTool()->sportType == 0;
          }},
         {"local_action=login", [&](bool) { return topScreen()->className() == login; }},
-        {"local_action=share", [&](bool) { return sh::SocialShareKit::shared().panel() && ui::ActionSheet::topSheet(); }},
+        {"local_action=share",
+         [&](bool) { return sh::SocialShareKit::shared().panel() && ui::ActionSheet::topSheet(); }},
         // Values are percent-decoded: "%34%32" is 42.
         {"local_action=personinfo&arg0=%34%32",
          [&](bool) {
@@ -259,7 +263,8 @@ TEST_F(FeedTest, ASharePicksTheRulesTextAndLinksBackOncePerFiveSeconds) {
     ASSERT_TRUE(kit.panel());
     EXPECT_EQ(kit.data(sh::kWechatSession).text, "Ride with Zelvo");
     // A page address without a query gets one.
-    EXPECT_EQ(ZVTrendsViewController::shareLinkForPage("https://h5.zelvo.cn/feed"), "https://h5.zelvo.cn/feed?is_share=true");
+    EXPECT_EQ(ZVTrendsViewController::shareLinkForPage("https://h5.zelvo.cn/feed"),
+              "https://h5.zelvo.cn/feed?is_share=true");
 }
 
 TEST_F(FeedTest, ATabWithAFragmentKeepsItLastInItsAddressAndItsShareLink) {
@@ -297,7 +302,8 @@ std::shared_ptr<platform::gfx::Image> feedPicture(double width, double height) {
 std::vector<std::string> feedPictureFiles() {
     std::vector<std::string> out;
     for (const auto& name : platform::files::list(platform::Sandbox::shared().documentsPath())) {
-        if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".png") == 0 || name.compare(name.size() - 4, 4, ".jpg") == 0))
+        if (name.size() > 4 &&
+            (name.compare(name.size() - 4, 4, ".png") == 0 || name.compare(name.size() - 4, 4, ".jpg") == 0))
             out.push_back(name);
     }
     return out;

@@ -12,9 +12,9 @@
 #include "foundation/tools/zv_tools.h"
 #include "platform/render/render.h"
 #include "platform/runtime/files.h"
-#include "platform/testing/build_paths.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/user_defaults.h"
+#include "platform/testing/build_paths.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/ui_test_driver.h"
@@ -110,7 +110,5 @@ protected:
     std::shared_ptr<ZVRootTabBarController> root_;
 
 private:
-    platform::appserver::AppServer& appServer_() const {
-        return const_cast<SocialTest*>(this)->appServer();
-    }
+    platform::appserver::AppServer& appServer_() const { return const_cast<SocialTest*>(this)->appServer(); }
 };

@@ -154,7 +154,8 @@ TEST_F(FollowListTest, AFanWhoComesOrGoesBetweenTwoPagesShiftsNoRow) {
         ZVAppInstance::removeLogin();
         const std::int64_t me = signedInUser(c.phone);
         std::vector<std::int64_t> fans;
-        for (int i = 0; i < 25; ++i) fans.push_back(appServer().addUser(std::string("fan") + c.phone + std::to_string(i)));
+        for (int i = 0; i < 25; ++i)
+            fans.push_back(appServer().addUser(std::string("fan") + c.phone + std::to_string(i)));
         for (auto u : fans) ASSERT_TRUE(appServer().addFollow(u, me));
         nav.reset();
         driver = std::make_unique<ui::UiTestDriver>();
@@ -206,7 +207,8 @@ TEST_F(FollowListTest, ARefusedOrUnreadablePageIsSaidAndTheRowsStay) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), broken.said), 1) << "said once";
         // The message as the user sees it, over the rows kept.
         if (std::string(broken.form) == "no JSON") {
-            const auto out = std::filesystem::path(platform::testing::testOutputDir()) / "follow_list_broken_answer.png";
+            const auto out =
+                std::filesystem::path(platform::testing::testOutputDir()) / "follow_list_broken_answer.png";
             EXPECT_TRUE(platform::render::writeScreenPng(driver->window(), out, 2)) << out;
         }
     }

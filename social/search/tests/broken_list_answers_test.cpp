@@ -67,7 +67,8 @@ TEST_F(BrokenListAnswersTest, TheFriendListSaysWhatWentWrongAndKeepsItsFriends) 
     for (const auto& broken : brokenListAnswers("friends")) {
         SCOPED_TRACE(broken.form);
         peer.server.answer("/sport/get_friend_list", broken.answer);
-        expectSaidAndKept("/sport/get_friend_list", [&] { coverAndReturn(); }, broken, *list->tableView, 0);
+        expectSaidAndKept(
+            "/sport/get_friend_list", [&] { coverAndReturn(); }, broken, *list->tableView, 0);
     }
     // The friends come, their profiles do not.
     peer.server.answer("/sport/get_friend_list",
@@ -76,7 +77,8 @@ TEST_F(BrokenListAnswersTest, TheFriendListSaysWhatWentWrongAndKeepsItsFriends) 
     for (const auto& broken : brokenListAnswers("info")) {
         SCOPED_TRACE(std::string("profiles: ") + broken.form);
         peer.server.answer("/sport/get_user_info", broken.answer);
-        expectSaidAndKept("/sport/get_user_info", [&] { coverAndReturn(); }, broken, *list->tableView, 0);
+        expectSaidAndKept(
+            "/sport/get_user_info", [&] { coverAndReturn(); }, broken, *list->tableView, 0);
     }
     writeScreen("friend_list_broken_answer");
 }
@@ -94,14 +96,16 @@ TEST_F(BrokenListAnswersTest, TheSuggestionsSayWhatWentWrongAndKeepThePeopleShow
     for (const auto& broken : brokenListAnswers("user_ids")) {
         SCOPED_TRACE(broken.form);
         peer.server.answer("/sport/get_maybe_friends", broken.answer);
-        expectSaidAndKept("/sport/get_maybe_friends", [&] { coverAndReturn(); }, broken, *screen->tableView, 1);
+        expectSaidAndKept(
+            "/sport/get_maybe_friends", [&] { coverAndReturn(); }, broken, *screen->tableView, 1);
     }
     peer.server.answer("/sport/get_maybe_friends",
                        platform::testing::Answer::json({{"code", 0}, {"user_ids", Json::array({fan})}}));
     for (const auto& broken : brokenListAnswers("info")) {
         SCOPED_TRACE(std::string("profiles: ") + broken.form);
         peer.server.answer("/sport/get_user_info", broken.answer);
-        expectSaidAndKept("/sport/get_user_info", [&] { coverAndReturn(); }, broken, *screen->tableView, 1);
+        expectSaidAndKept(
+            "/sport/get_user_info", [&] { coverAndReturn(); }, broken, *screen->tableView, 1);
     }
     EXPECT_EQ(nicks(*screen->tableView, 1), (std::vector<std::string>{"周航"}));
 }
@@ -124,19 +128,20 @@ TEST_F(BrokenListAnswersTest, TheUserSearchSaysWhatWentWrongInsteadOfNobodyFound
 
     peer.takeOver();
     auto forms = brokenListAnswers("exact_user_ids");
-    forms.push_back({"the fuzzy list of another kind",
-                     platform::testing::Answer::json({{"code", 0}, {"exact_user_ids", Json::array()},
-                                                      {"fuzzy_user_ids", "1,2"}}),
-                     "服务器返回的内容无法读取，已显示的内容保持不变"});
+    forms.push_back(
+        {"the fuzzy list of another kind",
+         platform::testing::Answer::json({{"code", 0}, {"exact_user_ids", Json::array()}, {"fuzzy_user_ids", "1,2"}}),
+         "服务器返回的内容无法读取，已显示的内容保持不变"});
     for (const auto& broken : forms) {
         SCOPED_TRACE(broken.form);
         peer.server.answer("/sport/search_user", broken.answer);
         expectSaidAndKept("/sport/search_user", search, broken, *screen->searchResultTV, 0);
         EXPECT_FALSE(screen->pAactivityIndicator->isAnimating());
     }
-    peer.server.answer("/sport/search_user",
-                       platform::testing::Answer::json({{"code", 0}, {"exact_user_ids", Json::array()},
-                                                        {"fuzzy_user_ids", Json::array({screen->userModels[0]->userID})}}));
+    peer.server.answer("/sport/search_user", platform::testing::Answer::json(
+                                                 {{"code", 0},
+                                                  {"exact_user_ids", Json::array()},
+                                                  {"fuzzy_user_ids", Json::array({screen->userModels[0]->userID})}}));
     for (const auto& broken : brokenListAnswers("info")) {
         SCOPED_TRACE(std::string("profiles: ") + broken.form);
         peer.server.answer("/sport/get_user_info", broken.answer);
