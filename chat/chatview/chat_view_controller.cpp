@@ -35,6 +35,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 using ZVChatHud::hideHud;
@@ -140,19 +141,18 @@ void ChatViewController::viewDidLoad() {
     openConversation();
     const double w = view()->width() > 0 ? view()->width() : 320;
     view()->setBackgroundColor(Color::rgb255(235, 236, 240));
-    viewNavigation = std::make_shared<ui::View>(Rect::make(0, 0, w, kNavigationHeight));
-    viewNavigation->setBackgroundColor(Color::rgb255(28, 192, 25));
+    ZVTitleBar::Look look;
+    look.color = Color::rgb255(28, 192, 25);
+    look.width = w;
+    look.titleFont = platform::Font::systemFont(17);
+    look.backFont = platform::Font::systemFont(22);
+    auto bar = ZVTitleBar::make(*view(), look);
+    viewNavigation = bar.view;
     viewNavigation->autoresizingMask = ui::AutoresizingFlexibleWidth;
-    btnBack = ui::makeButton(Rect::make(0, 20, 60, 44));
-    btnBack->setTitle("<");
-    btnBack->titleLabel()->font = platform::Font::systemFont(22);
-    labelTitle = ui::makeLabel(Rect::make(60, 20, w - 120, 44), 17, Color::white(), ui::TextAlignment::Center);
-    btnGroupMember = ui::makeButton(Rect::make(w - 60, 20, 60, 44));
+    btnBack = bar.back;
+    labelTitle = bar.title;
+    btnGroupMember = bar.addButton(Rect::make(w - 60, 20, 60, 44));
     btnGroupMember->setTitle(MSLocalizedString("group.detail"));
-    viewNavigation->addSubview(btnBack);
-    viewNavigation->addSubview(labelTitle);
-    viewNavigation->addSubview(btnGroupMember);
-    view()->addSubview(viewNavigation);
     ui::addTarget(*btnBack, weakAs<ChatViewController>(), &ChatViewController::back);
     ui::addTarget(*btnGroupMember, weakAs<ChatViewController>(), &ChatViewController::showRoomContact);
     ZVBaseViewController::viewDidLoad();

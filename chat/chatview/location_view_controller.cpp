@@ -9,6 +9,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 using ZVChatHud::hideHud;
@@ -60,18 +61,17 @@ void LocationViewController::viewDidLoad() {
     isNoBackImage = true;
     const double w = view()->width() > 0 ? view()->width() : 320;
     view()->setBackgroundColor(Color::white());
-    viewNavigation = std::make_shared<ui::View>(Rect::make(0, 0, w, kNavigationHeight));
-    viewNavigation->setBackgroundColor(Color::rgb255(28, 192, 25));
+    ZVTitleBar::Look look;
+    look.color = Color::rgb255(28, 192, 25);
+    look.width = w;
+    look.titleFont = platform::Font::systemFont(17);
+    look.backFont = platform::Font::systemFont(22);
+    auto bar = ZVTitleBar::make(*view(), look);
+    viewNavigation = bar.view;
     viewNavigation->autoresizingMask = ui::AutoresizingFlexibleWidth;
-    btnBack = ui::makeButton(Rect::make(0, 20, 60, 44));
-    btnBack->setTitle("<");
-    btnBack->titleLabel()->font = platform::Font::systemFont(22);
-    labelTitle = ui::makeLabel(Rect::make(60, 20, w - 120, 44), 17, Color::white(), ui::TextAlignment::Center);
-    btnSend = ui::makeButton(Rect::make(w - 60, 20, 60, 44));
-    viewNavigation->addSubview(btnBack);
-    viewNavigation->addSubview(labelTitle);
-    viewNavigation->addSubview(btnSend);
-    view()->addSubview(viewNavigation);
+    btnBack = bar.back;
+    labelTitle = bar.title;
+    btnSend = bar.addButton(Rect::make(w - 60, 20, 60, 44));
     ui::addTarget(*btnBack, weakAs<LocationViewController>(), &LocationViewController::onBtnBack);
     ui::addTarget(*btnSend, weakAs<LocationViewController>(), &LocationViewController::onBtnSend);
     ZVBaseViewController::viewDidLoad();

@@ -5,6 +5,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "records/health/zv_health_kit_tool.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -25,18 +26,13 @@ void ZVHealthKitViewController::viewDidLoad() {
     root->setBackgroundColor(Color::white());
     auto weak = weakAs<ZVHealthKitViewController>();
 
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, w, 64));
-    bar->setBackgroundColor(Color::rgb255(42, 42, 59));
-    backBtn = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
-    backBtn->setTitle("<");
-    backBtn->setTitleColor(Color::white());
+    ZVTitleBar::Look look;
+    look.color = Color::rgb255(42, 42, 59);
+    look.backFont = Font::systemFont(15);
+    auto bar = ZVTitleBar::make(*root, look);
+    backBtn = bar.back;
     ui::addTarget(*backBtn, weak, &ZVHealthKitViewController::goback);
-    labelTitle = ui::make<ui::Label>(Rect::make(60, 20, w - 120, 44));
-    labelTitle->font = Font::boldSystemFont(17);
-    labelTitle->textColor = Color::white();
-    labelTitle->textAlignment = ui::TextAlignment::Center;
-    bar->addSubview(backBtn);
-    bar->addSubview(labelTitle);
+    labelTitle = bar.title;
 
     backSV = ui::make<ui::ScrollView>(Rect::make(0, 64, w, h - 64));
     backSV->setContentSize({w, kContentHeight});
@@ -52,7 +48,7 @@ void ZVHealthKitViewController::viewDidLoad() {
     backSV->addSubview(exportSwitch);
     backSV->addSubview(infoLabel);
     root->addSubview(backSV);
-    root->addSubview(bar);
+    root->addSubview(bar.view);
     msLangInit();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -82,16 +83,13 @@ void ZVSyncQQHealthViewController::buildViews() {
     root->setBackgroundColor(Color::rgb255(242, 242, 242));
     auto weak = weakAs<ZVSyncQQHealthViewController>();
 
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, w, 64));
-    bar->setBackgroundColor(kQQHealthGreen);
-    root->addSubview(bar);
-    backBtn = ui::makeButton(Rect::make(0, 20, 60, 44), Color::white());
+    ZVTitleBar::Look look;
+    look.color = kQQHealthGreen;
+    look.backFont = Font::systemFont(15);
+    auto bar = ZVTitleBar::make(*root, look);
+    backBtn = bar.back;
     ui::addTarget(*backBtn, weak, &ZVSyncQQHealthViewController::goBack);
-    backBtn->setTitle("<");
-    bar->addSubview(backBtn);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
-                                ui::TextAlignment::Center);
-    bar->addSubview(mTitleLabel);
+    mTitleLabel = bar.title;
 
     const Color dark = Color::rgb255(51, 51, 51), grey = Color::rgb255(136, 136, 136);
     syncToQQLabel = ui::makeLabel(Rect::make(20, 84, w - 40, 40), 15, dark);

@@ -16,6 +16,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/makers.h"
 #include "records/list/zv_foot_records.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace answer = platform::answer;
 
@@ -84,8 +85,10 @@ void ZVFootViewController::viewDidLoad() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(Color::rgb255(42, 42, 59));
-    titleLabel = ui::makeLabel(Rect::make(60, 20, w - 120, 44), 17, Color::white());
-    titleLabel->textAlignment = ui::TextAlignment::Center;
+    ZVTitleBar::Look look;
+    look.titleFont = Font::systemFont(17);
+    look.backText.clear();
+    titleLabel = ZVTitleBar::make(*root, look).title;
     mileageLabel = ui::makeLabel(Rect::make(0, 70, w, 80), 60, Color::white());
     mileageLabel->textAlignment = ui::TextAlignment::Center;
     avgPaceTitleLabel = ui::makeLabel(Rect::make(0, 152, w / 2, 16), 12, Color::rgb255(153, 153, 153));
@@ -97,8 +100,8 @@ void ZVFootViewController::viewDidLoad() {
     auto self = sharedAs<ZVFootViewController>();
     myFootDataTV->dataSource = self;
     myFootDataTV->setDelegate(self);
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{titleLabel, mileageLabel, avgPaceTitleLabel, averageSpeedLabel,
-                                                         myFootDataTV})
+    for (auto v :
+         std::vector<std::shared_ptr<ui::View>>{mileageLabel, avgPaceTitleLabel, averageSpeedLabel, myFootDataTV})
         root->addSubview(v);
     msLangInit();
 }

@@ -28,6 +28,7 @@
 #include "records/yearrecord/zv_year_record.h"
 
 #include "platform/runtime/answer_fields.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace answer = platform::answer;
 
@@ -93,14 +94,11 @@ void ZVUserRideInfoViewController::viewDidLoad() {
     root->setBackgroundColor(kRideInfoBack);
     auto weak = weakAs<ZVUserRideInfoViewController>();
 
-    auto back = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
-    back->setTitle("<");
-    ui::addTarget(*back, weak, &ZVUserRideInfoViewController::goBack);
-    auto title = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
-                               ui::TextAlignment::Center);
-    title->setText(MSLocalizedString("ZVUserRideInfoViewController.title.text"));
-    root->addSubview(back);
-    root->addSubview(title);
+    ZVTitleBar::Look look;
+    look.backFont = Font::systemFont(15);
+    auto bar = ZVTitleBar::make(*root, look);
+    ui::addTarget(*bar.back, weak, &ZVUserRideInfoViewController::goBack);
+    bar.title->setText(MSLocalizedString("ZVUserRideInfoViewController.title.text"));
 
     scrollView = ui::make<ui::ScrollView>(Rect::make(0, 64, w, h - 64));
     scrollView->setContentSize({w, 470});

@@ -20,6 +20,7 @@
 #include "platform/ui/screen_factory.h"
 #include "records/calendar/calendar_day_cell.h"
 #include "records/list/zv_foot_records.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace answer = platform::answer;
 
@@ -91,17 +92,14 @@ void ZVCalendarViewController::viewDidLoad() {
     auto root = view();
     root->setBackgroundColor(kCalendarBack);
     const double w = root->width();
-    auto back = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
-    back->setTitle("<");
+    ZVTitleBar::Look look;
+    look.backFont = Font::systemFont(15);
+    auto bar = ZVTitleBar::make(*root, look);
     auto weak = weakAs<ZVCalendarViewController>();
-    ui::addTarget(*back, weak, &ZVCalendarViewController::goBack);
-    monthTitle = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white());
-    monthTitle->textAlignment = ui::TextAlignment::Center;
-    theWholeYearBtn = ui::make<ui::Button>(Rect::make(w - 60, 20, 60, 44));
+    ui::addTarget(*bar.back, weak, &ZVCalendarViewController::goBack);
+    monthTitle = bar.title;
+    theWholeYearBtn = bar.addButton(Rect::make(w - 60, 20, 60, 44));
     ui::addTarget(*theWholeYearBtn, weak, &ZVCalendarViewController::actionYearRecord);
-    root->addSubview(back);
-    root->addSubview(monthTitle);
-    root->addSubview(theWholeYearBtn);
     msLangInit();
 }
 

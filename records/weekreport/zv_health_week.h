@@ -140,6 +140,7 @@ public:
     std::shared_ptr<platform::ui::View> waitView;
     std::shared_ptr<platform::ui::Label> noDataLabel, mTitleLabel;
     std::shared_ptr<platform::ui::Button> backBtn;
+    std::shared_ptr<platform::ui::View> titleBarView;  // the title and back, kept in front of the pages
 
     // ---- share
     std::shared_ptr<platform::gfx::Image> shareImage;

@@ -31,6 +31,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "records/weekreport/zv_health_week.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
 namespace answer = platform::answer;
@@ -83,17 +84,16 @@ void ZVHealthWeekPagerController::viewDidLoad() {
     noDataLabel->textColor = Color::rgb255(153, 153, 153);
     noDataLabel->setText(MSLocalizedString("ZVHealthWeekPagerController.noData.text"));
     noDataLabel->setHidden(true);
-    mTitleLabel = ui::make<ui::Label>(Rect::make(60, 20, w - 120, 44));
-    mTitleLabel->textAlignment = ui::TextAlignment::Center;
-    mTitleLabel->font = Font::boldSystemFont(17);
-    mTitleLabel->textColor = Color::rgb255(51, 51, 51);
+    for (auto v : std::vector<std::shared_ptr<ui::View>>{waitView, noDataLabel}) root->addSubview(v);
+    ZVTitleBar::Look look;
+    look.titleColor = look.backColor = Color::rgb255(51, 51, 51);
+    look.backFont = Font::systemFont(15);
+    auto titleBar = ZVTitleBar::make(*root, look);
+    titleBarView = titleBar.view;
+    mTitleLabel = titleBar.title;
     mTitleLabel->setText(MSLocalizedString("ZVHealthWeekPagerController.title.text"));
-    backBtn = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
-    backBtn->setTitle("<");
-    backBtn->setTitleColor(Color::rgb255(51, 51, 51));
+    backBtn = titleBar.back;
     ui::addTarget(*backBtn, weak, &ZVHealthWeekPagerController::goBack);
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{waitView, noDataLabel, mTitleLabel, backBtn})
-        root->addSubview(v);
 }
 
 void ZVHealthWeekPagerController::viewWillAppear(bool animated) {
@@ -106,8 +106,7 @@ void ZVHealthWeekPagerController::viewWillAppear(bool animated) {
         ZVUserInstance::sportMgr()->getUserWeekOfMid(
             kCountMid, ZVDataSolver::getUserWeekWithUserId(std::to_string(weekPagerUserId()), 0));
     }
-    view()->bringSubviewToFront(mTitleLabel.get());
-    view()->bringSubviewToFront(backBtn.get());
+    view()->bringSubviewToFront(titleBarView.get());
 }
 
 void ZVHealthWeekPagerController::didRotate(int fromOrientation) {
@@ -157,8 +156,7 @@ void ZVHealthWeekPagerController::loadContentWithCnt(std::size_t cnt) {
     numberOfTabs = cnt;
     reloadData();
     view()->bringSubviewToFront(waitView.get());
-    view()->bringSubviewToFront(mTitleLabel.get());
-    view()->bringSubviewToFront(backBtn.get());
+    view()->bringSubviewToFront(titleBarView.get());
 }
 
 void ZVHealthWeekPagerController::jumpToLastIndex() {

@@ -13,6 +13,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -207,12 +208,12 @@ void ZVYearRecordViewController::viewDidLoad() {
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(Color::rgb255(42, 42, 59));
     auto weak = weakAs<ZVYearRecordViewController>();
-    auto back = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
-    back->setTitle("<");
-    ui::addTarget(*back, weak, &ZVYearRecordViewController::goBack);
-    yearTitle = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white());
-    yearTitle->textAlignment = ui::TextAlignment::Center;
-    shareBtn = ui::make<ui::Button>(Rect::make(w - 60, 20, 60, 44));
+    ZVTitleBar::Look look;
+    look.backFont = Font::systemFont(15);
+    auto bar = ZVTitleBar::make(*root, look);
+    ui::addTarget(*bar.back, weak, &ZVYearRecordViewController::goBack);
+    yearTitle = bar.title;
+    shareBtn = bar.addButton(Rect::make(w - 60, 20, 60, 44));
     ui::addTarget(*shareBtn, weak, &ZVYearRecordViewController::shareClick);
     yearScrollView = ui::make<ui::ScrollView>(Rect::make(0, 64, w, h - 64));
     yearScrollView->pagingEnabled = true;
@@ -220,8 +221,7 @@ void ZVYearRecordViewController::viewDidLoad() {
         std::static_pointer_cast<ui::ScrollViewDelegate>(std::static_pointer_cast<ui::TableViewDelegate>(weak.lock()));
     waitView = ui::make<ui::View>(Rect::make(0, 64, w, h - 64));
     waitView->setBackgroundColor(Color::rgb255(42, 42, 59));
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{back, yearTitle, shareBtn, yearScrollView, waitView})
-        root->addSubview(v);
+    for (auto v : std::vector<std::shared_ptr<ui::View>>{yearScrollView, waitView}) root->addSubview(v);
     msLangInit();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
 #include "platform/widgets/remote_image.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/web/zv_web_view_controller.h"
 
 namespace answer = platform::answer;
@@ -133,15 +134,17 @@ void ZVInviteRewardRankViewController::loadView() {
     const Rect screen = ui::Screen::bounds();
     const double W = screen.width(), H = screen.height();
     root->setBackgroundColor(Color::white());
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, W, kInviteBarHeight));
-    bar->setBackgroundColor(kInviteOrange);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 20, W - 120, 44), platform::Font::boldSystemFont(18), Color::white(),
-                                ui::TextAlignment::Center);
-    backBtn = ui::makeButton(Rect::make(0, 20, 54, 44), Color::white());
-    backBtn->setTitle("‹");
-    if (auto* t = backBtn->titleLabel()) t->font = platform::Font::systemFont(34);
-    bar->addSubview(mTitleLabel);
-    bar->addSubview(backBtn);
+    ZVTitleBar::Look look;
+    look.color = kInviteOrange;
+    look.width = W;
+    look.titleFont = platform::Font::boldSystemFont(18);
+    look.backText = "‹";
+    look.backFont = platform::Font::systemFont(34);
+    look.backFrame = Rect::make(0, 20, 54, 44);
+    auto titleBar = ZVTitleBar::make(*root, look);
+    auto bar = titleBar.view;
+    mTitleLabel = titleBar.title;
+    backBtn = titleBar.back;
     auto head = ui::make<ui::View>(Rect::make(0, kInviteBarHeight, W, kInviteHeadHeight));
     head->setBackgroundColor(Color::rgb255(255, 243, 230));
     rankSinceTimeLabel = ui::makeLabel(Rect::make(15, 10, W - 30, 20), 13, Color::rgb255(102, 102, 102));

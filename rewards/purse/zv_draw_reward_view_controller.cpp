@@ -17,6 +17,7 @@
 #include "rewards/wallet/zv_money_text.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "shell/base/zv_request_tickets.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -75,15 +76,17 @@ void ZVDrawRewardViewController::loadView() {
     const Rect screen = ui::Screen::bounds();
     const double W = screen.width(), H = screen.height();
     root->setBackgroundColor(Color::rgb255(242, 242, 242));
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, W, kFormBarHeight));
-    bar->setBackgroundColor(kFormGreen);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 20, W - 120, 44), platform::Font::boldSystemFont(18), Color::white(),
-                                ui::TextAlignment::Center);
-    backBtn = ui::makeButton(Rect::make(0, 20, 54, 44), Color::white());
-    backBtn->setTitle("‹");
-    if (auto* t = backBtn->titleLabel()) t->font = platform::Font::systemFont(34);
-    bar->addSubview(mTitleLabel);
-    bar->addSubview(backBtn);
+    ZVTitleBar::Look look;
+    look.color = kFormGreen;
+    look.width = W;
+    look.titleFont = platform::Font::boldSystemFont(18);
+    look.backText = "‹";
+    look.backFont = platform::Font::systemFont(34);
+    look.backFrame = Rect::make(0, 20, 54, 44);
+    auto titleBar = ZVTitleBar::make(*root, look);
+    auto bar = titleBar.view;
+    mTitleLabel = titleBar.title;
+    backBtn = titleBar.back;
 
     backSV = std::make_shared<ui::ScrollView>(Rect::make(0, kFormBarHeight, W, H - kFormBarHeight));
     drawRewardTitle = ui::makeLabel(Rect::make(15, 10, W - 30, 24), platform::Font::boldSystemFont(17), kFormText);
@@ -376,11 +379,14 @@ void ZVDrawRewardSuccessViewController::loadView() {
     auto root = view();
     const double W = ui::Screen::bounds().width();
     root->setBackgroundColor(Color::white());
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, W, kFormBarHeight));
-    bar->setBackgroundColor(kFormGreen);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 20, W - 120, 44), platform::Font::boldSystemFont(18), Color::white(),
-                                ui::TextAlignment::Center);
-    bar->addSubview(mTitleLabel);
+    ZVTitleBar::Look look;
+    look.color = kFormGreen;
+    look.width = W;
+    look.titleFont = platform::Font::boldSystemFont(18);
+    look.backText.clear();
+    auto titleBar = ZVTitleBar::make(*root, look);
+    auto bar = titleBar.view;
+    mTitleLabel = titleBar.title;
     auto mark = ui::makeLabel(Rect::make(0, 110, W, 70), 60, kFormGreen, ui::TextAlignment::Center);
     mark->setText("✓");
     successTipLabel = ui::makeLabel(Rect::make(20, 190, W - 40, 30), platform::Font::boldSystemFont(20), kFormText,

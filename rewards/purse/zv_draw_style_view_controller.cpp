@@ -9,6 +9,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
 #include "rewards/purse/zv_draw_reward_view_controller.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/web/zv_web_view_controller.h"
 
 namespace ui = platform::ui;
@@ -52,15 +53,17 @@ void ZVDrawStyleViewController::loadView() {
     auto root = view();
     const double W = ui::Screen::bounds().width();
     root->setBackgroundColor(Color::rgb255(242, 242, 242));
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, W, kStyleBarHeight));
-    bar->setBackgroundColor(kStyleGreen);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 20, W - 120, 44), platform::Font::boldSystemFont(18), Color::white(),
-                                ui::TextAlignment::Center);
-    backBtn = ui::makeButton(Rect::make(0, 20, 54, 44), Color::white());
-    backBtn->setTitle("‹");
-    if (auto* t = backBtn->titleLabel()) t->font = platform::Font::systemFont(34);
-    bar->addSubview(mTitleLabel);
-    bar->addSubview(backBtn);
+    ZVTitleBar::Look look;
+    look.color = kStyleGreen;
+    look.width = W;
+    look.titleFont = platform::Font::boldSystemFont(18);
+    look.backText = "‹";
+    look.backFont = platform::Font::systemFont(34);
+    look.backFrame = Rect::make(0, 20, 54, 44);
+    auto titleBar = ZVTitleBar::make(*root, look);
+    auto bar = titleBar.view;
+    mTitleLabel = titleBar.title;
+    backBtn = titleBar.back;
 
     photoBtn = styleRow(kStyleBarHeight + 10, W, phoneBalanceTitleLabel);
     alipayBtn = styleRow(kStyleBarHeight + 10 + kStyleRowHeight, W, alipayBalanceTitleLabel);

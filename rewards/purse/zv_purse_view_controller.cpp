@@ -23,6 +23,7 @@
 #include "rewards/redpacket/zv_red_packet_look.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
 #include "shell/base/zv_screen_services.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/web/zv_web_view_controller.h"
 
 namespace ui = platform::ui;
@@ -74,16 +75,18 @@ void ZVPurseViewController::loadView() {
     const double W = screen.width(), H = screen.height();
     root->setBackgroundColor(Color::rgb255(242, 242, 242));
 
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, W, kPurseBarHeight));
-    bar->setBackgroundColor(kPurseGreen);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 20, W - 120, 44), platform::Font::boldSystemFont(18), Color::white(),
-                                ui::TextAlignment::Center);
-    backBtn = ui::makeButton(Rect::make(0, 20, 54, 44), Color::white());
-    backBtn->setTitle("‹");
-    if (auto* t = backBtn->titleLabel()) t->font = platform::Font::systemFont(34);
+    ZVTitleBar::Look look;
+    look.color = kPurseGreen;
+    look.width = W;
+    look.titleFont = platform::Font::boldSystemFont(18);
+    look.backText = "‹";
+    look.backFont = platform::Font::systemFont(34);
+    look.backFrame = Rect::make(0, 20, 54, 44);
+    auto titleBar = ZVTitleBar::make(*root, look);
+    auto bar = titleBar.view;
+    mTitleLabel = titleBar.title;
+    backBtn = titleBar.back;
     ui::addTarget(*backBtn, weakAs<ZVPurseViewController>(), &ZVPurseViewController::goBack);
-    bar->addSubview(mTitleLabel);
-    bar->addSubview(backBtn);
 
     headerView = ui::make<ui::View>(Rect::make(0, kPurseBarHeight, W, kHeaderHeight));
     headerView->setBackgroundColor(Color::white());

@@ -15,6 +15,7 @@
 #include "rewards/redpacket/zv_reward_view_controller.h"
 #include "rewards/wallet/zv_not_reward_model.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
 namespace ui = platform::ui;
@@ -116,17 +117,17 @@ void ZVUserNotRewardViewController::loadView() {
     const Rect screen = ui::Screen::bounds();
     const double W = screen.width(), H = screen.height();
     root->setBackgroundColor(Color::rgb255(242, 242, 242));
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, W, kNotRewardBarHeight));
-    bar->setBackgroundColor(ZVRedPacketLook::red());
-    auto title = ui::makeLabel(Rect::make(60, 20, W - 120, 44), platform::Font::boldSystemFont(18), Color::white(),
-                               ui::TextAlignment::Center);
-    title->setText(MSLocalizedString("ZVUserNotRewardViewController.title.text"));
-    backBtn = ui::makeButton(Rect::make(0, 20, 60, 44), Color::white());
-    backBtn->setTitle("‹");
-    if (auto* t = backBtn->titleLabel()) t->font = platform::Font::systemFont(34);
+    ZVTitleBar::Look look;
+    look.color = ZVRedPacketLook::red();
+    look.width = W;
+    look.titleFont = platform::Font::boldSystemFont(18);
+    look.backText = "‹";
+    look.backFont = platform::Font::systemFont(34);
+    auto titleBar = ZVTitleBar::make(*root, look);
+    auto bar = titleBar.view;
+    titleBar.title->setText(MSLocalizedString("ZVUserNotRewardViewController.title.text"));
+    backBtn = titleBar.back;
     ui::addTarget(*backBtn, weakAs<ZVUserNotRewardViewController>(), &ZVUserNotRewardViewController::goBack);
-    bar->addSubview(title);
-    bar->addSubview(backBtn);
     rewardTabelView = std::make_shared<ui::TableView>(Rect::make(0, kNotRewardBarHeight, W, H - kNotRewardBarHeight));
     noNotRewardTitle = ui::makeLabel(Rect::make(20, H / 2 - 40, W - 40, 60), 16, Color::rgb255(153, 153, 153),
                                      ui::TextAlignment::Center);

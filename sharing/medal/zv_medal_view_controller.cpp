@@ -15,6 +15,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
 #include "rewards/medal/zv_medal_image_table.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
 namespace answer = platform::answer;
@@ -45,15 +46,18 @@ void ZVMedalViewController::loadView() {
     auto root = view();
     const double W = ui::Screen::bounds().width();
     root->setBackgroundColor(Color::white());
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, W, 64));
-    bar->setBackgroundColor(kDetailGreen);
-    medalTitle = ui::makeLabel(Rect::make(60, 20, W - 120, 44), 18, Color::white(), ui::TextAlignment::Center);
-    backBtn = ui::makeButton(Rect::make(0, 20, 54, 44), Color::white());
-    backBtn->setTitle("‹");
-    if (auto* t = backBtn->titleLabel()) t->font = platform::Font::systemFont(34);
+    ZVTitleBar::Look look;
+    look.color = kDetailGreen;
+    look.width = W;
+    look.titleFont = platform::Font::systemFont(18);
+    look.backText = "‹";
+    look.backFont = platform::Font::systemFont(34);
+    look.backFrame = Rect::make(0, 20, 54, 44);
+    auto titleBar = ZVTitleBar::make(*root, look);
+    auto bar = titleBar.view;
+    medalTitle = titleBar.title;
+    backBtn = titleBar.back;
     ui::addTarget(*backBtn, weakAs<ZVMedalViewController>(), &ZVMedalViewController::goBack);
-    bar->addSubview(medalTitle);
-    bar->addSubview(backBtn);
 
     medalImageView = std::make_shared<ui::ImageView>();
     medalImageView->setFrame(Rect::make((W - 200) / 2, 100, 200, 200));

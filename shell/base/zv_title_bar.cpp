@@ -5,21 +5,35 @@
 
 namespace ui = platform::ui;
 using platform::Color;
-using platform::Font;
 using platform::Rect;
 
 ZVTitleBar ZVTitleBar::make(ui::View& root, const Color& color) {
-    const double w = root.width();
+    Look look;
+    look.color = color;
+    return make(root, look);
+}
+
+ZVTitleBar ZVTitleBar::make(ui::View& root, const Look& look) {
+    const double w = look.width > 0 ? look.width : root.width();
     ZVTitleBar t;
     t.view = ui::make<ui::View>(Rect::make(0, 0, w, kHeight));
-    t.view->setBackgroundColor(color);
+    t.view->setBackgroundColor(look.color);
     root.addSubview(t.view);
-    t.back = ui::makeButton(Rect::make(0, 20, 60, 44), Color::white());
-    t.back->setTitle("<");
-    t.back->titleLabel()->font = Font::systemFont(20);
-    t.view->addSubview(t.back);
-    t.title = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
-                            ui::TextAlignment::Center);
+    if (!look.backText.empty() || look.backImage) {
+        t.back = ui::makeButton(look.backFrame, look.backColor);
+        if (look.backImage) t.back->setImage(look.backImage);
+        else t.back->setTitle(look.backText);
+        t.back->titleLabel()->font = look.backFont;
+        t.view->addSubview(t.back);
+    }
+    t.title = ui::makeLabel(Rect::make(look.titleInset, look.titleTop, w - 2 * look.titleInset, look.titleHeight),
+                            look.titleFont, look.titleColor, ui::TextAlignment::Center);
     t.view->addSubview(t.title);
     return t;
+}
+
+std::shared_ptr<ui::Button> ZVTitleBar::addButton(const Rect& frame, const Color& titleColor) const {
+    auto b = ui::makeButton(frame, titleColor);
+    view->addSubview(b);
+    return b;
 }

@@ -22,6 +22,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
+#include "shell/base/zv_title_bar.h"
 
 using platform::Color;
 using platform::Rect;
@@ -262,16 +263,13 @@ void ZVOperateGuideViewController::viewDidLoad() {
     isNoBackImage = true;
     auto root = view();
     const double w = root->width(), h = root->height();
-    auto title = std::make_shared<ui::Label>(Rect::make(60, 20, w - 120, 44));
-    title->textAlignment = ui::TextAlignment::Center;
-    title->font = platform::Font::boldSystemFont(17);
-    root->addSubview(title);
-    mTitleLabel = title;
-    auto back = std::make_shared<ui::Button>(Rect::make(0, 20, 60, 44));
-    back->setTitle("<");
+    ZVTitleBar::Look look;
+    look.titleColor = platform::Color::black();
+    look.backFont = platform::Font::systemFont(15);
+    auto bar = ZVTitleBar::make(*root, look);
+    mTitleLabel = bar.title;
     auto weak = weakAs<ZVOperateGuideViewController>();
-    ui::addTarget(*back, weak, &ZVOperateGuideViewController::goback);
-    root->addSubview(back);
+    ui::addTarget(*bar.back, weak, &ZVOperateGuideViewController::goback);
     auto scroll = std::make_shared<ui::ScrollView>(Rect::make(0, 64, w, h - 64));
     const double pictureHeight = 1600;
     auto picture = std::make_shared<ui::ImageView>(Rect::make(0, 0, w, pictureHeight));

@@ -16,6 +16,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
 #include "platform/widgets/remote_image.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
 
 namespace ui = platform::ui;
@@ -116,20 +117,14 @@ void ZVMeMessageViewController::msFrameworkInit() {
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(Color::rgb255(238, 240, 243));
     tableView = ui::make<ui::TableView>(Rect::make(0, 0, w, h));
-    auto top = ui::make<ui::View>(Rect::make(0, 0, w, kTopInset));
-    top->setBackgroundColor(Color::rgb255(42, 42, 59));
-    mTitleLabel = ui::make<ui::Label>(Rect::make(60, 20, w - 120, 44));
-    mTitleLabel->font = Font::boldSystemFont(17);
-    mTitleLabel->textColor = Color::white();
-    mTitleLabel->textAlignment = ui::TextAlignment::Center;
-    backBtn = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
-    backBtn->setTitle("<");
-    backBtn->setTitleColor(Color::white());
-    ui::addTarget(*backBtn, weakAs<ZVMeMessageViewController>(), &ZVMeMessageViewController::back);
-    top->addSubview(mTitleLabel);
-    top->addSubview(backBtn);
     root->addSubview(tableView);
-    root->addSubview(top);
+    ZVTitleBar::Look look;
+    look.color = Color::rgb255(42, 42, 59);
+    look.backFont = Font::systemFont(15);
+    auto top = ZVTitleBar::make(*root, look);
+    mTitleLabel = top.title;
+    backBtn = top.back;
+    ui::addTarget(*backBtn, weakAs<ZVMeMessageViewController>(), &ZVMeMessageViewController::back);
 }
 
 void ZVMeMessageViewController::msComInit() {

@@ -22,6 +22,7 @@
 #include "platform/widgets/refresh.h"
 #include "shell/app/zv_push_service_handler.h"
 #include "shell/base/zv_request_tickets.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/messages/zv_message_frame.h"
 
 namespace ui = platform::ui;
@@ -95,20 +96,13 @@ void ZVSendMessageViewController::viewDidLoad() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(Color::rgb255(238, 240, 243));
-    auto top = ui::make<ui::View>(Rect::make(0, 0, w, kThreadTopHeight));
-    top->setBackgroundColor(Color::rgb255(42, 42, 59));
-    backBtn = ui::make<ui::Button>(Rect::make(0, 20, 60, 44));
-    backBtn->setTitle("<");
-    backBtn->setTitleColor(Color::white());
-    contactBtn = ui::make<ui::Button>(Rect::make(w - 60, 20, 60, 44));
-    contactBtn->setTitleColor(Color::white());
-    messageTitle = ui::make<ui::Label>(Rect::make(60, 20, w - 120, 44));
-    messageTitle->font = Font::boldSystemFont(17);
-    messageTitle->textColor = Color::white();
-    messageTitle->textAlignment = ui::TextAlignment::Center;
-    top->addSubview(backBtn);
-    top->addSubview(messageTitle);
-    top->addSubview(contactBtn);
+    ZVTitleBar::Look look;
+    look.color = Color::rgb255(42, 42, 59);
+    look.backFont = Font::systemFont(15);
+    auto top = ZVTitleBar::make(*root, look);
+    backBtn = top.back;
+    messageTitle = top.title;
+    contactBtn = top.addButton(Rect::make(w - 60, 20, 60, 44));
 
     tableView = ui::make<ui::TableView>(Rect::make(0, kThreadTopHeight, w, h - kThreadTopHeight - kThreadBarHeight));
     tableView->setBackgroundColor(Color::clear());
@@ -128,7 +122,7 @@ void ZVSendMessageViewController::viewDidLoad() {
     bottomToolView->addSubview(sendBtn);
     root->addSubview(tableView);
     root->addSubview(bottomToolView);
-    root->addSubview(top);
+    root->addSubview(top.view);
 
     auto weak = weakAs<ZVSendMessageViewController>();
     ui::addTarget(*sendBtn, weak, &ZVSendMessageViewController::sendClick);

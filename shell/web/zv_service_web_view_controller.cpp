@@ -1,4 +1,5 @@
 #include "shell/web/zv_service_web_view_controller.h"
+#include "shell/base/zv_title_bar.h"
 
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
@@ -20,19 +21,17 @@ void ZVServiceWebViewController::viewDidLoad() {
     const double height = root.frame().size.height > 0 ? root.frame().size.height : 568;
     root.setBackgroundColor(platform::Color::white());
 
-    navigationView = std::make_shared<ui::View>(platform::Rect::make(0, 0, width, kNavigationHeight));
-    navigationView->setBackgroundColor(platform::Color::hex(0x2FB96B));
-    root.addSubview(navigationView);
-    goBackBtn = std::make_shared<ui::Button>(platform::Rect::make(0, 20, 60, 44));
-    goBackBtn->setTitle("<");
-    goBackBtn->setTitleColor(platform::Color::white());
+    ZVTitleBar::Look look;
+    look.color = platform::Color::hex(0x2FB96B);
+    look.width = width;
+    look.titleFont = platform::Font::systemFont(17);
+    look.backFont = platform::Font::systemFont(15);
+    auto bar = ZVTitleBar::make(root, look);
+    navigationView = bar.view;
+    goBackBtn = bar.back;
     ui::addTarget(*goBackBtn, weakAs<ZVServiceWebViewController>(), &ZVServiceWebViewController::goBackClick);
-    navigationView->addSubview(goBackBtn);
-    webTitleLabel = std::make_shared<ui::Label>(platform::Rect::make(60, 20, width - 120, 44));
-    webTitleLabel->textAlignment = ui::TextAlignment::Center;
-    webTitleLabel->textColor = platform::Color::white();
+    webTitleLabel = bar.title;
     webTitleLabel->setText(webTitle);
-    navigationView->addSubview(webTitleLabel);
 
     serviceWV = std::make_shared<platform::webview::WebView>(
         platform::Rect::make(0, kNavigationHeight, width, height - kNavigationHeight));

@@ -27,6 +27,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/hud.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/web/zv_service_web_view_controller.h"
 
 namespace ui = platform::ui;
@@ -224,15 +225,18 @@ void ZVWebViewController::viewDidLoad() {
     root.setBackgroundColor(platform::Color::white());
 
     // The screen's interface: the top strip, the page, the failure view.
-    navigationView = std::make_shared<ui::View>(platform::Rect::make(0, 0, width, kNavigationHeight));
-    navigationView->setBackgroundColor(platform::Color::hex(0x2FB96B));
-    goBackBtn = std::make_shared<ui::Button>(platform::Rect::make(0, 20, 50, 44));
-    goBackBtn->setTitle("<");
-    goBackBtn->setTitleColor(platform::Color::white());
+    ZVTitleBar::Look look;
+    look.color = platform::Color::hex(0x2FB96B);
+    look.width = width;
+    look.titleFont = platform::Font::systemFont(17);
+    look.titleInset = 100;
+    look.backFont = platform::Font::systemFont(15);
+    look.backFrame = platform::Rect::make(0, 20, 50, 44);
+    auto bar = ZVTitleBar::make(root, look);
+    navigationView = bar.view;
+    goBackBtn = bar.back;
     ui::addTarget(*goBackBtn, weakAs<ZVWebViewController>(), &ZVWebViewController::goBack);
-    webTitle = std::make_shared<ui::Label>(platform::Rect::make(100, 20, width - 200, 44));
-    webTitle->textAlignment = ui::TextAlignment::Center;
-    webTitle->textColor = platform::Color::white();
+    webTitle = bar.title;
     locationCtl = std::make_shared<ui::Control>(platform::Rect::make(width - 100, 20, 50, 44));
     locationCtl->setHidden(true);
     ui::addTarget(*locationCtl, weakAs<ZVWebViewController>(), &ZVWebViewController::locationClick);
@@ -240,12 +244,10 @@ void ZVWebViewController::viewDidLoad() {
     locationLabel->textColor = platform::Color::white();
     locationLabel->font = platform::Font::systemFont(13);
     locationCtl->addSubview(locationLabel);
-    shareBtn = std::make_shared<ui::Button>(platform::Rect::make(width - 50, 20, 50, 44));
-    shareBtn->setTitleColor(platform::Color::white());
+    navigationView->addSubview(locationCtl);
+    shareBtn = bar.addButton(platform::Rect::make(width - 50, 20, 50, 44));
     shareBtn->setHidden(true);
     ui::addTarget(*shareBtn, weakAs<ZVWebViewController>(), &ZVWebViewController::shareClick);
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{goBackBtn, webTitle, locationCtl, shareBtn})
-        navigationView->addSubview(v);
 
     myWebView = std::make_shared<platform::webview::WebView>(
         platform::Rect::make(0, kNavigationHeight, width, height - kNavigationHeight));
