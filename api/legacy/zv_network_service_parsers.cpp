@@ -1,6 +1,7 @@
 #include "api/legacy/zv_network_service.h"
 #include "api/models/zv_kind_model.h"
 #include "api/models/zv_message.h"
+#include "api/solver/zv_code_answers.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/user/user_model.h"
 #include "platform/net/url.h"
@@ -114,19 +115,7 @@ std::int64_t ZVNetworkService::parseBeforehandAddActivityData(const Req& r) {
 
 #define ZV_CODE_PARSER(NAME) \
     ZVNetworkService::Code ZVNetworkService::NAME(const Req& r) { return codeOf(r.responseData()); }
-ZV_CODE_PARSER(parseDeleteMessageData)
-ZV_CODE_PARSER(parseAddActivityData)
-ZV_CODE_PARSER(parseModifyActivityData)
-ZV_CODE_PARSER(parseModifyUserInfoData)
-ZV_CODE_PARSER(parseChangePasswordData)
-ZV_CODE_PARSER(parseGetPhoneRegisterdData)
-ZV_CODE_PARSER(parseSendPhoneVerifyCodeData)
-ZV_CODE_PARSER(parsePusherIndexIosData)
-ZV_CODE_PARSER(parseSendDiscussionData)
-ZV_CODE_PARSER(parsePraiseFeedData)
-ZV_CODE_PARSER(parseLogoutData)
-ZV_CODE_PARSER(parseUploadFinishData)
-ZV_CODE_PARSER(parseReadUserActivityMessageData)
+ZV_CODE_ANSWER_PARSERS(ZV_CODE_PARSER)
 #undef ZV_CODE_PARSER
 
 ZVNetworkService::Code ZVNetworkService::parseModifyUserActivityStatusData(const std::string& body) {

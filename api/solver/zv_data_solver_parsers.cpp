@@ -2,6 +2,7 @@
 // and values. Nothing here trusts the answer's shape.
 #include "api/models/zv_kind_model.h"
 #include "api/models/zv_message.h"
+#include "api/solver/zv_code_answers.h"
 #include "api/solver/zv_data_solver.h"
 #include "api/solver/zv_params.h"
 #include "foundation/user/user_model.h"
@@ -130,20 +131,8 @@ std::int64_t ZVDataSolver::parseBeforehandAddActivityData(const Json& answer) {
 
 #define ZV_CODE_PARSER(name) \
     std::optional<std::int64_t> ZVDataSolver::name(const Json& answer) { return integerCode(answer); }
-ZV_CODE_PARSER(parseDeleteMessageData)
+ZV_CODE_ANSWER_PARSERS(ZV_CODE_PARSER)
 ZV_CODE_PARSER(parseModifyUserActivityStatusData)
-ZV_CODE_PARSER(parseAddActivityData)
-ZV_CODE_PARSER(parseModifyActivityData)
-ZV_CODE_PARSER(parseModifyUserInfoData)
-ZV_CODE_PARSER(parseChangePasswordData)
-ZV_CODE_PARSER(parseGetPhoneRegisterdData)
-ZV_CODE_PARSER(parseSendPhoneVerifyCodeData)
-ZV_CODE_PARSER(parsePusherIndexIosData)
-ZV_CODE_PARSER(parseSendDiscussionData)
-ZV_CODE_PARSER(parsePraiseFeedData)
-ZV_CODE_PARSER(parseLogoutData)
-ZV_CODE_PARSER(parseUploadFinishData)
-ZV_CODE_PARSER(parseReadUserActivityMessageData)
 #undef ZV_CODE_PARSER
 
 Json ZVDataSolver::parseApplyAddFriendData(const Json& answer) { return answer; }

@@ -30,6 +30,11 @@ struct DemoStep {
 // as soon as chat is in.
 constexpr double kDemoChatSignInSeconds = 60;
 
+// Whether a chat step can go on: the app's window is up, someone is signed in
+// and chat has signed in within kDemoChatSignInSeconds. Says what is missing
+// when not.
+bool demoChatSignedIn(DemoContext& ctx);
+
 // The steps in order. To add one: write `bool demoSomething(DemoContext&)`
 // in its own file under app/demo/, declare it below and add its row to the
 // list in demo_steps.cpp.

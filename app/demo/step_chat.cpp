@@ -74,6 +74,21 @@ std::shared_ptr<DemoChatFriend> demoChatFriendSignsIn(DemoContext& ctx) {
 
 }  // namespace
 
+bool demoChatSignedIn(DemoContext& ctx) {
+    if (!ZVTools::getMainWindow() || !ZVAppInstance::hasLogin()) {
+        ctx.out << "  nobody is signed in\n";
+        return false;
+    }
+    // The tab bar starts the chat sign-in when it comes on screen.
+    auto app = im::ImClient::shared();
+    if (!platform::RunLoop::main().runUntil([&] { return ZVAccountManager::judgeHxLoginStatus() && app->loginInfo(); },
+                                            kDemoChatSignInSeconds)) {
+        ctx.out << "  chat did not sign in\n";
+        return false;
+    }
+    return true;
+}
+
 std::shared_ptr<DemoChatFriend>& demoChatFriend() {
     static std::shared_ptr<DemoChatFriend> pal;
     return pal;
@@ -84,16 +99,9 @@ std::shared_ptr<DemoChatFriend>& demoChatFriend() {
 // the input bar, a photo of the album from the more panel and a voice note
 // held on the record button; each arrives on the friend's phone.
 bool demoChat(DemoContext& ctx) {
+    if (!demoChatSignedIn(ctx)) return false;
     auto window = ZVTools::getMainWindow();
-    if (!window || !ZVAppInstance::hasLogin()) {
-        ctx.out << "  needs the signed-in app\n";
-        return false;
-    }
     auto& loop = platform::RunLoop::main();
-    if (!loop.runUntil([] { return ZVAccountManager::judgeHxLoginStatus(); }, kDemoChatSignInSeconds)) {
-        ctx.out << "  chat did not sign in\n";
-        return false;
-    }
     auto pal = demoChatFriendSignsIn(ctx);
     if (!pal) {
         ctx.out << "  the friend could not sign in to chat\n";

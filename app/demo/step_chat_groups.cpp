@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "account/session/zv_account_manager.h"
 #include "app/demo/demo_frame.h"
 #include "app/demo/demo_phone.h"
 #include "app/demo/demo_road.h"
@@ -22,7 +21,6 @@
 #include "chat/home/msg_home_view_controller.h"
 #include "chat/list/chat_list_view_controller.h"
 #include "chat/toolbar/xh_message_text_view.h"
-#include "foundation/hubs/zv_app_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/im/im_client.h"
@@ -80,19 +78,8 @@ bool demoSettleUntil(ui::UiTestDriver& driver, Done done, double seconds = 20) {
 // member chooser (once; a later run finds it), sees it in the group list,
 // and opens the public groups from the list's bar.
 bool demoChatGroups(DemoContext& ctx) {
+    if (!demoChatSignedIn(ctx)) return false;
     auto window = ZVTools::getMainWindow();
-    if (!window || !ZVAppInstance::hasLogin()) {
-        ctx.out << "  nobody is signed in\n";
-        return false;
-    }
-    auto& loop = platform::RunLoop::main();
-    auto app = im::ImClient::shared();
-    if (!loop.runUntil([&] { return ZVAccountManager::judgeHxLoginStatus() && app->loginInfo(); },
-                       kDemoChatSignInSeconds)) {
-        ctx.out << "  chat did not sign in\n";
-        return false;
-    }
-
     ui::UiTestDriver driver(window);
     auto tab = demoOpenMeTab(driver, ctx.out);
     if (!tab) return false;
@@ -186,18 +173,10 @@ bool demoChatGroups(DemoContext& ctx) {
 // accepts it; the group list opens the group's chat, whose detail button
 // opens the detail with its members' tiles under their names.
 bool demoChatGroupDetail(DemoContext& ctx) {
+    if (!demoChatSignedIn(ctx)) return false;
     auto window = ZVTools::getMainWindow();
-    if (!window || !ZVAppInstance::hasLogin()) {
-        ctx.out << "  nobody is signed in\n";
-        return false;
-    }
     auto& loop = platform::RunLoop::main();
     auto app = im::ImClient::shared();
-    if (!loop.runUntil([&] { return ZVAccountManager::judgeHxLoginStatus() && app->loginInfo(); },
-                       kDemoChatSignInSeconds)) {
-        ctx.out << "  chat did not sign in\n";
-        return false;
-    }
     const std::string me = app->loginInfo()->username;
     auto invitation = [&](const std::string& groupId) -> std::optional<int> {
         const auto& applies = ApplyViewController::shareController()->dataSource();

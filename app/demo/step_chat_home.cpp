@@ -3,7 +3,6 @@
 #include <ostream>
 #include <string>
 
-#include "account/session/zv_account_manager.h"
 #include "app/demo/demo_frame.h"
 #include "app/demo/demo_phone.h"
 #include "app/demo/demo_road.h"
@@ -12,7 +11,6 @@
 #include "chat/contacts/contacts_view_controller.h"
 #include "chat/home/msg_home_view_controller.h"
 #include "chat/list/chat_list_view_controller.h"
-#include "foundation/hubs/zv_app_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/im/im_client.h"
@@ -33,18 +31,10 @@ namespace im = platform::im;
 // the contacts list her under her name's pinyin.
 bool demoChatHome(DemoContext& ctx) {
     namespace ui = platform::ui;
+    if (!demoChatSignedIn(ctx)) return false;
     auto window = ZVTools::getMainWindow();
-    if (!window || !ZVAppInstance::hasLogin()) {
-        ctx.out << "  nobody is signed in\n";
-        return false;
-    }
     auto& loop = platform::RunLoop::main();
     auto app = im::ImClient::shared();
-    if (!loop.runUntil([&] { return ZVAccountManager::judgeHxLoginStatus() && app->loginInfo(); },
-                       kDemoChatSignInSeconds)) {
-        ctx.out << "  chat did not sign in\n";
-        return false;
-    }
     const std::string me = app->loginInfo()->username;
 
     std::string linName, zhouName;

@@ -1,12 +1,10 @@
 #include <cstdio>
 #include <ostream>
 
-#include "account/session/zv_account_manager.h"
 #include "app/demo/demo_frame.h"
 #include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "chat/screen/push_notification_view_controller.h"
-#include "foundation/hubs/zv_app_instance.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/im/im_client.h"
 #include "platform/runtime/run_loop.h"
@@ -23,17 +21,9 @@ namespace app {
 // IM server keeps them for the account.
 bool demoChatSettings(DemoContext& ctx) {
     namespace ui = platform::ui;
+    if (!demoChatSignedIn(ctx)) return false;
     auto window = ZVTools::getMainWindow();
-    if (!window || !ZVAppInstance::hasLogin()) {
-        ctx.out << "  nobody is signed in\n";
-        return false;
-    }
-    // The tab bar signed in to chat when it came on screen.
     auto& loop = platform::RunLoop::main();
-    if (!loop.runUntil([] { return ZVAccountManager::judgeHxLoginStatus(); }, kDemoChatSignInSeconds)) {
-        ctx.out << "  chat did not sign in\n";
-        return false;
-    }
     ui::UiTestDriver driver(window);
     auto set = demoOpenSettings(driver, ctx.out);
     if (!set) return false;

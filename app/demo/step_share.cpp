@@ -1,3 +1,4 @@
+#include <optional>
 #include <ostream>
 
 #include "app/demo/demo_frame.h"
@@ -26,6 +27,57 @@
 namespace app {
 
 namespace {
+
+// Back from a share screen `screens` deep to the record screen.
+bool demoBackToRecordScreen(DemoContext& ctx, platform::ui::UiTestDriver& driver, int screens) {
+    auto& loop = platform::RunLoop::main();
+    loop.advance(2);
+    for (int i = 0; i < screens; ++i) {
+        if (i > 0) loop.advance(1);
+        driver.tapBack();
+    }
+    if (!demoWaitForScreen(driver, "ZVRideRunRecordViewController")) {
+        ctx.out << "  back did not reach the record screen\n";
+        return false;
+    }
+    loop.advance(1);
+    return true;
+}
+
+// What an editor's ✓ sent out from the watermark share screen.
+struct DemoWatermarkShared {
+    std::shared_ptr<ZVWatermarkShareViewController> screen;
+    platform::share::SentShare sent;
+    std::shared_ptr<platform::gfx::Image> picture;
+};
+
+// On the watermark share screen an editor's ✓ opens: Weibo, then 分享, until
+// the screen says how it went. Nothing when the screen or the share failed
+// (`what` names the share in the line that says so).
+std::optional<DemoWatermarkShared> demoShareOnWatermarkScreen(DemoContext& ctx, platform::ui::UiTestDriver& driver,
+                                                              const char* what) {
+    namespace sh = platform::share;
+    auto& loop = platform::RunLoop::main();
+    if (!demoWaitForScreen(driver, ZVWatermarkShareViewController::kClassName)) {
+        ctx.out << "  ✓ opened no watermark share screen\n";
+        return std::nullopt;
+    }
+    loop.advance(1);
+    driver.settle();
+    auto screen = std::dynamic_pointer_cast<ZVWatermarkShareViewController>(driver.topScreen()->shared_from_this());
+    auto& kit = sh::SocialShareKit::shared();
+    const std::size_t before = kit.sent().size();
+    driver.tap(driver.findViewByAccessibilityIdentifier(sh::kSina));
+    driver.tap(screen->shareBtn);
+    loop.runUntil([&] { return screen->shortMsgLabel() && !screen->shortMsgLabel()->text().empty(); }, 15);
+    driver.settle();
+    if (kit.sent().size() <= before) {
+        ctx.out << "  the " << what << " did not go out\n";
+        return std::nullopt;
+    }
+    const auto& sent = kit.sent().back();
+    return DemoWatermarkShared{screen, sent, platform::gfx::Image::fromFile(sent.picture)};
+}
 
 // The panel's sport line: the outside-share screen, a mood and a note kept
 // with the record, the picture posted to Weibo with the server's link.
@@ -72,14 +124,7 @@ bool demoShareOutside(DemoContext& ctx, platform::ui::UiTestDriver& driver, ZVRi
         if (auto picture = platform::gfx::Image::fromFile(sent.picture))
             ctx.frame->writeScreen("outside-share-picture", *picture);
     }
-    loop.advance(2);
-    driver.tapBack();
-    if (!demoWaitForScreen(driver, "ZVRideRunRecordViewController")) {
-        ctx.out << "  back did not reach the record screen\n";
-        return false;
-    }
-    loop.advance(1);
-    return true;
+    return demoBackToRecordScreen(ctx, driver, 1);
 }
 
 // A photo from the phone's album: a park path under the sky.
@@ -156,26 +201,11 @@ bool demoSharePhotoWatermark(DemoContext& ctx, platform::ui::UiTestDriver& drive
             << " masks for a run; the second writes \"" << label->text() << "\"\n";
     if (ctx.frame) ctx.frame->writeScreen("photo-watermark-editor", *window);
     driver.tap(editor->completeBtn);
-    if (!demoWaitForScreen(driver, ZVWatermarkShareViewController::kClassName)) {
-        ctx.out << "  ✓ opened no watermark share screen\n";
-        return false;
-    }
-    loop.advance(1);
-    driver.settle();
-    auto shareScreen =
-        std::dynamic_pointer_cast<ZVWatermarkShareViewController>(driver.topScreen()->shared_from_this());
-    auto& kit = sh::SocialShareKit::shared();
-    const std::size_t before = kit.sent().size();
-    driver.tap(driver.findViewByAccessibilityIdentifier(sh::kSina));
-    driver.tap(shareScreen->shareBtn);
-    loop.runUntil([&] { return shareScreen->shortMsgLabel() && !shareScreen->shortMsgLabel()->text().empty(); }, 15);
-    driver.settle();
-    if (kit.sent().size() <= before) {
-        ctx.out << "  the picture did not go out\n";
-        return false;
-    }
-    const auto& sent = kit.sent().back();
-    auto picture = platform::gfx::Image::fromFile(sent.picture);
+    auto shared = demoShareOnWatermarkScreen(ctx, driver, "picture");
+    if (!shared) return false;
+    const auto& sent = shared->sent;
+    const auto& picture = shared->picture;
+    const auto& shareScreen = shared->screen;
     ctx.out << "  tap ✓, then 分享: the watermarked photo to " << sent.target << " with \"" << sent.text << "\" ("
             << shareScreen->shortMsgLabel()->text() << ")";
     if (picture) ctx.out << ", picture " << picture->pixelWidth() << "x" << picture->pixelHeight();
@@ -184,16 +214,7 @@ bool demoSharePhotoWatermark(DemoContext& ctx, platform::ui::UiTestDriver& drive
         ctx.frame->writeScreen("watermark-share", *window);
         if (picture) ctx.frame->writeScreen("watermark-share-picture", *picture);
     }
-    loop.advance(2);
-    driver.tapBack();
-    loop.advance(1);
-    driver.tapBack();
-    if (!demoWaitForScreen(driver, "ZVRideRunRecordViewController")) {
-        ctx.out << "  back did not reach the record screen\n";
-        return false;
-    }
-    loop.advance(1);
-    return true;
+    return demoBackToRecordScreen(ctx, driver, 2);
 }
 
 // A second photo of the album: the river at dusk.
@@ -287,41 +308,17 @@ bool demoShareCollage(DemoContext& ctx, platform::ui::UiTestDriver& driver, ZVRi
             << editor->locationNameLabel->text() << " " << editor->timeLabel->text() << "\"\n";
     if (ctx.frame) ctx.frame->writeScreen("collage-editor", *window);
     driver.tap(editor->completeBtn);
-    if (!demoWaitForScreen(driver, ZVWatermarkShareViewController::kClassName)) {
-        ctx.out << "  ✓ opened no watermark share screen\n";
-        return false;
-    }
-    loop.advance(1);
-    driver.settle();
-    auto shareScreen =
-        std::dynamic_pointer_cast<ZVWatermarkShareViewController>(driver.topScreen()->shared_from_this());
-    auto& kit = sh::SocialShareKit::shared();
-    const std::size_t before = kit.sent().size();
-    driver.tap(driver.findViewByAccessibilityIdentifier(sh::kSina));
-    driver.tap(shareScreen->shareBtn);
-    loop.runUntil([&] { return shareScreen->shortMsgLabel() && !shareScreen->shortMsgLabel()->text().empty(); }, 15);
-    driver.settle();
-    if (kit.sent().size() <= before) {
-        ctx.out << "  the collage did not go out\n";
-        return false;
-    }
-    const auto& sent = kit.sent().back();
-    auto picture = platform::gfx::Image::fromFile(sent.picture);
+    auto shared = demoShareOnWatermarkScreen(ctx, driver, "collage");
+    if (!shared) return false;
+    const auto& sent = shared->sent;
+    const auto& picture = shared->picture;
+    const auto& shareScreen = shared->screen;
     ctx.out << "  tap ✓, then 分享: the collage to " << sent.target << " (" << shareScreen->shortMsgLabel()->text()
             << ")";
     if (picture) ctx.out << ", picture " << picture->pixelWidth() << "x" << picture->pixelHeight();
     ctx.out << "\n";
     if (ctx.frame && picture) ctx.frame->writeScreen("collage-share-picture", *picture);
-    loop.advance(2);
-    driver.tapBack();
-    loop.advance(1);
-    driver.tapBack();
-    if (!demoWaitForScreen(driver, "ZVRideRunRecordViewController")) {
-        ctx.out << "  back did not reach the record screen\n";
-        return false;
-    }
-    loop.advance(1);
-    return true;
+    return demoBackToRecordScreen(ctx, driver, 2);
 }
 
 }  // namespace

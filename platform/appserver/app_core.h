@@ -231,6 +231,9 @@ std::string publicNick(const Json& row);
 
 // Small texts.
 std::string htmlEscaped(const std::string& text);
+// A UTF-8 HTML page of the server's web pages: the title escaped, the body
+// as it stands.
+ApiReply htmlPage(int status, const std::string& title, const std::string& body);
 bool isDigits(const std::string& text);
 bool isHex(const std::string& text, std::size_t length);
 // Well-formed UTF-8 without NUL bytes.

@@ -216,6 +216,15 @@ std::string htmlEscaped(const std::string& text) {
     return out;
 }
 
+ApiReply htmlPage(int status, const std::string& title, const std::string& body) {
+    ApiReply page;
+    page.status = status;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscaped(title) +
+                "</title></head><body>" + body + "</body></html>";
+    return page;
+}
+
 bool isDigits(const std::string& text) {
     if (text.empty()) return false;
     for (char c : text)

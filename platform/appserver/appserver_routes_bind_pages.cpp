@@ -55,21 +55,12 @@ std::string pageValue(const std::map<std::string, std::string>& query, const Fie
 
 std::int64_t pageId(const std::string& text) { return isDigits(text) && text.size() <= 18 ? std::stoll(text) : 0; }
 
-ApiReply pageHtml(int status, const std::string& title, const std::string& body) {
-    ApiReply page;
-    page.status = status;
-    page.contentType = "text/html; charset=utf-8";
-    page.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscaped(title) +
-                "</title></head><body>" + body + "</body></html>";
-    return page;
-}
-
 // The outcome's page: its text and the bridge address the script opens.
 ApiReply pageOutcome(AppServer::Core& core, const std::string& title, const std::string& text,
                      const std::string& action, const std::vector<std::string>& args) {
     std::string address = core.baseUrl() + AppServer::kCirclePagesPrefix + "local_call?local_action=" + action;
     for (std::size_t i = 0; i < args.size(); ++i) address += "&arg" + std::to_string(i) + "=" + pageEncoded(args[i]);
-    return pageHtml(200, title,
+    return htmlPage(200, title,
                     "<p>" + htmlEscaped(text) + "</p><a id=\"next\" href=\"" + htmlEscaped(address) + "\">OK</a>");
 }
 
@@ -81,9 +72,9 @@ std::string pageNick(AppServer::Core& core, std::int64_t user) {
 ApiReply qqBindPage(AppServer::Core& core, const FieldPairs* form, const std::string& cookies) {
     const double now = core.now();
     const auto user = core.sessionUser(pageCookie(cookies, "sid"), now);
-    if (!user) return pageHtml(401, "绑定QQ", "<p>Sign in to the app first.</p>");
+    if (!user) return htmlPage(401, "绑定QQ", "<p>Sign in to the app first.</p>");
     if (!form)
-        return pageHtml(
+        return htmlPage(
             200, "绑定QQ",
             "<p>Bind a QQ account to " + htmlEscaped(pageNick(core, *user)) + ".</p><form method=\"post\" action=\"" +
                 std::string(AppServer::kCirclePagesPrefix) +
@@ -119,7 +110,7 @@ ApiReply mergePage(AppServer::Core& core, const std::map<std::string, std::strin
         auto hidden = [](const char* name, const std::string& value) {
             return "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" + htmlEscaped(value) + "\">";
         };
-        return pageHtml(200, "合并账号",
+        return htmlPage(200, "合并账号",
                         "<p>Merge " + htmlEscaped(pageNick(core, a)) + " and " + htmlEscaped(pageNick(core, b)) +
                             ": choose the account that stays.</p><form method=\"post\" action=\"" +
                             std::string(AppServer::kCirclePagesPrefix) + "bind/index\">" +

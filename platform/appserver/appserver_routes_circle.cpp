@@ -64,15 +64,6 @@ std::int64_t circleCount(AppServer::Core& core, const char* sql, std::int64_t us
     return row.is_object() && row["n"].is_number_integer() ? row["n"].get<std::int64_t>() : 0;
 }
 
-ApiReply circleHtml(int status, const std::string& title, const std::string& body) {
-    ApiReply page;
-    page.status = status;
-    page.contentType = "text/html; charset=utf-8";
-    page.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscaped(title) +
-                "</title></head><body>" + body + "</body></html>";
-    return page;
-}
-
 }  // namespace
 
 ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::map<std::string, std::string>& query) {
@@ -83,18 +74,17 @@ ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::m
     if (page == "main") {
         const std::int64_t follows = circleCount(core, "SELECT COUNT(*) AS n FROM follows WHERE follower = ?", user);
         const std::int64_t fans = circleCount(core, "SELECT COUNT(*) AS n FROM follows WHERE followed = ?", user);
-        return circleHtml(200, "Circles",
-                          "<p>" + who + "'s circle: " + std::to_string(follows) + " following, " +
-                              std::to_string(fans) + " fans.</p><h2>From your circle:</h2>" +
-                              circlePosts(core, circleFollowed(core, user)));
+        return htmlPage(200, "Circles",
+                        "<p>" + who + "'s circle: " + std::to_string(follows) + " following, " + std::to_string(fans) +
+                            " fans.</p><h2>From your circle:</h2>" + circlePosts(core, circleFollowed(core, user)));
     }
     if (page == "discoverMain")
-        return circleHtml(200, "Discover",
-                          "<p>Hello " + who + ".</p><h2>Latest posts:</h2>" + circlePosts(core, circleLatest(core)));
+        return htmlPage(200, "Discover",
+                        "<p>Hello " + who + ".</p><h2>Latest posts:</h2>" + circlePosts(core, circleLatest(core)));
     if (page == "feed") {
         const bool following = circleParam(query, "type") == "follow";
-        return circleHtml(200, following ? "Following" : "Latest",
-                          circlePosts(core, following ? circleFollowed(core, user) : circleLatest(core)));
+        return htmlPage(200, following ? "Following" : "Latest",
+                        circlePosts(core, following ? circleFollowed(core, user) : circleLatest(core)));
     }
     if (page == "findNearbyUserForZelvo7") {
         const std::string lat = circleParam(query, "latitude"), lon = circleParam(query, "longitude");
@@ -102,22 +92,22 @@ ApiReply circlePage(AppServer::Core& core, const std::string& page, const std::m
             core.db.queryOne("SELECT COUNT(*) AS n FROM users WHERE id != ?", {user})["n"].get<std::int64_t>();
         const std::string where = lat.empty() || lon.empty() ? std::string("Position unknown")
                                                              : "Near " + htmlEscaped(lat) + ", " + htmlEscaped(lon);
-        return circleHtml(200, "Riders nearby", "<p>" + where + ":</p><p>" + std::to_string(riders) + " riders</p>");
+        return htmlPage(200, "Riders nearby", "<p>" + where + ":</p><p>" + std::to_string(riders) + " riders</p>");
     }
-    if (page == "tryCreateCircle") return circleHtml(200, "Create a circle", "<p>" + who + ", name your circle.</p>");
-    if (page == "notice") return circleHtml(200, "Notices", "<p>No new notices.</p>");
+    if (page == "tryCreateCircle") return htmlPage(200, "Create a circle", "<p>" + who + ", name your circle.</p>");
+    if (page == "notice") return htmlPage(200, "Notices", "<p>No new notices.</p>");
     if (page == "editDiscussion") {
         const std::string id = circleParam(query, "photo_id");
         Json photo = isDigits(id) && id.size() <= 18
                          ? core.db.queryOne("SELECT file_key FROM photos WHERE photo_id = ?", {std::stoll(id)})
                          : Json();
         if (photo.is_null() || !photo["file_key"].is_string())
-            return circleHtml(404, "New topic", "<p>The photo is not known.</p>");
-        return circleHtml(200, "New topic",
-                          "<p>Photo " + htmlEscaped(id) + " is ready to post.</p><img src=\"/storage/" +
-                              htmlEscaped(photo["file_key"].get<std::string>()) + "\">");
+            return htmlPage(404, "New topic", "<p>The photo is not known.</p>");
+        return htmlPage(200, "New topic",
+                        "<p>Photo " + htmlEscaped(id) + " is ready to post.</p><img src=\"/storage/" +
+                            htmlEscaped(photo["file_key"].get<std::string>()) + "\">");
     }
-    return circleHtml(404, "Zelvo", "<p>This page is not known.</p>");
+    return htmlPage(404, "Zelvo", "<p>This page is not known.</p>");
 }
 
 std::int64_t AppServer::addPost(std::int64_t userId, const std::string& title) {

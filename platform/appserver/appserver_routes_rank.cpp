@@ -73,15 +73,6 @@ std::string rankName(const Json& row) {
     return htmlEscaped(nick);
 }
 
-ApiReply rankHtml(int status, const std::string& title, const std::string& body) {
-    ApiReply page;
-    page.status = status;
-    page.contentType = "text/html; charset=utf-8";
-    page.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscaped(title) +
-                "</title></head><body>" + body + "</body></html>";
-    return page;
-}
-
 ApiReply rankBoardPage(AppServer::Core& core, const RankBoard& board, std::int64_t reader) {
     const std::int64_t begin = rankWeekStart(static_cast<std::int64_t>(core.now()));
     // Every user with a distance this week, farthest first; ties by id.
@@ -108,7 +99,7 @@ ApiReply rankBoardPage(AppServer::Core& core, const RankBoard& board, std::int64
             own = "<p>You: No. " + place + " of " + std::to_string(count) + ", " + rankKm(metres) + ".</p>";
     }
     const std::string head = "<p>This week: " + std::to_string(count) + " " + board.people + ".</p>";
-    return rankHtml(200, board.title, head + (list.empty() ? std::string() : "<ol>" + list + "</ol>") + own);
+    return htmlPage(200, board.title, head + (list.empty() ? std::string() : "<ol>" + list + "</ol>") + own);
 }
 
 }  // namespace
@@ -125,7 +116,7 @@ ApiReply groupRunPage(AppServer::Core& core, const std::string& page, const std:
         const Json runs = core.db.query(
             "SELECT g.id AS id, g.reward AS reward, (SELECT COUNT(*) FROM group_run_members m WHERE m.group_run_id = "
             "g.id) AS members FROM group_runs g ORDER BY g.id");
-        if (!runs.is_array() || runs.empty()) return rankHtml(200, "Challenges", "<p>No challenges are open.</p>");
+        if (!runs.is_array() || runs.empty()) return htmlPage(200, "Challenges", "<p>No challenges are open.</p>");
         std::string list;
         for (const Json& run : runs) {
             if (!list.empty()) list += " · ";
@@ -134,12 +125,12 @@ ApiReply groupRunPage(AppServer::Core& core, const std::string& page, const std:
                     (members == 1 ? " member" : " members") + ", reward " +
                     rankYuan(run["reward"].get<std::int64_t>()) + "</li>";
         }
-        return rankHtml(200, "Challenges", "<p>" + std::to_string(runs.size()) + " open:</p><ul>" + list + "</ul>");
+        return htmlPage(200, "Challenges", "<p>" + std::to_string(runs.size()) + " open:</p><ul>" + list + "</ul>");
     }
     if (page == "daychallenge/person_challenge_record") {
         const std::int64_t reader = rankReader(query);
         const Json user = reader > 0 ? core.userRow(reader) : Json();
-        if (!user.is_object()) return rankHtml(200, "My challenges", "<p>Sign in to see your challenges.</p>");
+        if (!user.is_object()) return htmlPage(200, "My challenges", "<p>Sign in to see your challenges.</p>");
         const Json joined = core.db.query(
             "SELECT m.group_run_id AS id, m.drawn AS drawn, g.reward AS reward FROM group_run_members m JOIN "
             "group_runs g ON g.id = m.group_run_id WHERE m.user_id = ? ORDER BY m.joined, m.group_run_id",
@@ -148,7 +139,7 @@ ApiReply groupRunPage(AppServer::Core& core, const std::string& page, const std:
         named["user_id"] = reader;
         const std::string who = rankName(named);
         if (!joined.is_array() || joined.empty())
-            return rankHtml(200, "My challenges", "<p>" + who + " has joined no challenge yet.</p>");
+            return htmlPage(200, "My challenges", "<p>" + who + " has joined no challenge yet.</p>");
         std::string list;
         for (const Json& run : joined) {
             if (!list.empty()) list += " · ";
@@ -156,11 +147,11 @@ ApiReply groupRunPage(AppServer::Core& core, const std::string& page, const std:
                     rankYuan(run["reward"].get<std::int64_t>()) +
                     (run["drawn"].get<std::int64_t>() != 0 ? " drawn" : " waiting") + "</li>";
         }
-        return rankHtml(200, "My challenges",
+        return htmlPage(200, "My challenges",
                         "<p>" + who + " joined " + std::to_string(joined.size()) +
                             (joined.size() == 1 ? " challenge" : " challenges") + ":</p><ul>" + list + "</ul>");
     }
-    return rankHtml(404, "Zelvo", "<p>This page is not known.</p>");
+    return htmlPage(404, "Zelvo", "<p>This page is not known.</p>");
 }
 
 std::int64_t AppServer::addRecord(std::int64_t userId, int kindId, double metres, double seconds, std::int64_t time) {

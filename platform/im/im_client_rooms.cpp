@@ -637,6 +637,21 @@ void imChangeMembers(const std::shared_ptr<ImClientCore>& core, const std::strin
     });
 }
 
+// Joins the group's room for good and answers with the group as it is then:
+// a public group the user joins and an invitation the user accepts alike.
+void imJoinGroup(const std::shared_ptr<ImClientCore>& core, const std::string& groupId, ImGroupAnswer completion) {
+    auto answer = imOnMain(core, std::move(completion));
+    if (!core->loggedIn) return answer(std::nullopt, imError(ImErrorCode::NotLoggedIn, "not signed in"));
+    if (!imIsValidNode(groupId)) return answer(std::nullopt, imError(ImErrorCode::InvalidArgument, "no such group"));
+    core->post([core, groupId, answer] {
+        core->joinRoom(groupId, [core, groupId, answer](std::optional<ImError> e) {
+            if (e) return answer(std::nullopt, e);
+            core->setJoined(groupId, true);
+            core->fetchGroup(groupId, answer);
+        });
+    });
+}
+
 }  // namespace
 
 namespace {
@@ -779,17 +794,7 @@ void ImClient::asyncFetchAllPublicGroups(std::function<void(std::vector<ImGroup>
 
 void ImClient::asyncJoinPublicGroup(const std::string& groupId,
                                     std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
-    auto core = core_;
-    auto answer = imOnMain(core, std::move(completion));
-    if (!core->loggedIn) return answer(std::nullopt, imError(ImErrorCode::NotLoggedIn, "not signed in"));
-    if (!imIsValidNode(groupId)) return answer(std::nullopt, imError(ImErrorCode::InvalidArgument, "no such group"));
-    core->post([core, groupId, answer] {
-        core->joinRoom(groupId, [core, groupId, answer](std::optional<ImError> e) {
-            if (e) return answer(std::nullopt, e);
-            core->setJoined(groupId, true);
-            core->fetchGroup(groupId, answer);
-        });
-    });
+    imJoinGroup(core_, groupId, std::move(completion));
 }
 
 void ImClient::asyncApplyJoinPublicGroup(const std::string& groupId, const std::string& groupName,
@@ -853,17 +858,7 @@ bool ImClientCore::isBlockedGroup(const std::string& groupId) const {
 
 void ImClient::asyncAcceptGroupInvitation(
     const std::string& groupId, std::function<void(std::optional<ImGroup>, std::optional<ImError>)> completion) {
-    auto core = core_;
-    auto answer = imOnMain(core, std::move(completion));
-    if (!core->loggedIn) return answer(std::nullopt, imError(ImErrorCode::NotLoggedIn, "not signed in"));
-    if (!imIsValidNode(groupId)) return answer(std::nullopt, imError(ImErrorCode::InvalidArgument, "no such group"));
-    core->post([core, groupId, answer] {
-        core->joinRoom(groupId, [core, groupId, answer](std::optional<ImError> e) {
-            if (e) return answer(std::nullopt, e);
-            core->setJoined(groupId, true);
-            core->fetchGroup(groupId, answer);
-        });
-    });
+    imJoinGroup(core_, groupId, std::move(completion));
 }
 
 void ImClient::asyncDeclineGroupInvitation(const std::string& groupId, const std::string& inviter,
