@@ -9,6 +9,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;
@@ -41,17 +42,18 @@ void GroupSettingViewController::viewDidLoad() {
     isNoBackImage = true;
     // The title bar: back, title, save.
     const double w = view()->width() > 0 ? view()->width() : 320;
-    viewNavigation = std::make_shared<ui::View>(Rect::make(0, 0, w, kNavigationHeight));
-    viewNavigation->setBackgroundColor(Color::rgb255(28, 192, 25));
+    ZVTitleBar::Look look;
+    look.color = Color::rgb255(28, 192, 25);
+    look.width = w;
+    look.titleFont = platform::Font::systemFont(17);
+    look.backImage = ZVChatGroupsImage("back");
+    look.backFont = platform::Font::systemFont(15);
+    auto bar = ZVTitleBar::make(*view(), look);
+    viewNavigation = bar.view;
     viewNavigation->autoresizingMask = ui::AutoresizingFlexibleWidth;
-    btnBack = ui::makeButton(Rect::make(0, 20, 60, 44));
-    btnBack->setImage(ZVChatGroupsImage("back"));
-    labelTitle = ui::makeLabel(Rect::make(60, 20, w - 120, 44), 17, Color::white(), ui::TextAlignment::Center);
-    btnSave = ui::makeButton(Rect::make(w - 60, 20, 60, 44));
-    viewNavigation->addSubview(btnBack);
-    viewNavigation->addSubview(labelTitle);
-    viewNavigation->addSubview(btnSave);
-    view()->addSubview(viewNavigation);
+    btnBack = bar.back;
+    labelTitle = bar.title;
+    btnSave = bar.addButton(Rect::make(w - 60, 20, 60, 44));
     ui::addTarget(*btnBack, weakAs<GroupSettingViewController>(), &GroupSettingViewController::onBtnBack);
     ui::addTarget(*btnSave, weakAs<GroupSettingViewController>(), &GroupSettingViewController::onBtnSave);
     ZVBaseViewController::viewDidLoad();

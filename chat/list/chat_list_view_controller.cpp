@@ -22,6 +22,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;
@@ -63,17 +64,18 @@ ChatListViewController::~ChatListViewController() { unregisterNotifications(); }
 
 void ChatListViewController::viewDidLoad() {
     const double w = view()->width() > 0 ? view()->width() : 320;
-    viewNavigation = std::make_shared<ui::View>(Rect::make(0, 0, w, kStripHeight));
-    viewNavigation->setBackgroundColor(Color::rgb255(28, 192, 25));
-    btnBack = ui::makeButton(Rect::make(0, 20, 60, 44));
-    btnBack->setImage(ZVChatListImage("back"));
-    labelTitle = ui::makeLabel(Rect::make(70, 20, w - 140, 44), 17, Color::white(), ui::TextAlignment::Center);
-    btnContacts = ui::makeButton(Rect::make(w - 70, 20, 70, 44));
-    btnContacts->titleLabel()->font = platform::Font::systemFont(15);
-    viewNavigation->addSubview(btnBack);
-    viewNavigation->addSubview(labelTitle);
-    viewNavigation->addSubview(btnContacts);
-    view()->addSubview(viewNavigation);
+    ZVTitleBar::Look look;
+    look.color = Color::rgb255(28, 192, 25);
+    look.width = w;
+    look.titleFont = platform::Font::systemFont(17);
+    look.titleInset = 70;
+    look.backImage = ZVChatListImage("back");
+    look.backFont = platform::Font::systemFont(15);
+    auto bar = ZVTitleBar::make(*view(), look);
+    viewNavigation = bar.view;
+    btnBack = bar.back;
+    labelTitle = bar.title;
+    btnContacts = bar.addButton(Rect::make(w - 70, 20, 70, 44));
     ui::addTarget(*btnBack, weakAs<ChatListViewController>(), &ChatListViewController::onBackBtn);
     ui::addTarget(*btnContacts, weakAs<ChatListViewController>(), &ChatListViewController::onContactsBtn);
     ZVBaseViewController::viewDidLoad();

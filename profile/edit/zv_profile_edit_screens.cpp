@@ -13,6 +13,7 @@
 #include "profile/edit/zv_user_info_modify.h"
 #include "profile/edit/zv_user_info_modify_fav_sport.h"
 #include "profile/edit/zv_user_info_modifyf_area.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -61,11 +62,17 @@ std::shared_ptr<ui::View> editPage(ui::NibBuilder& b, const std::string& backAct
                                    const std::string& completeAction) {
     auto root = b.add<ui::View>(nullptr, "", Rect::make(0, 0, kEditWidth, kEditHeight));
     root->setBackgroundColor(kEditBackground);
-    auto bar = b.add<ui::View>(root.get(), "", Rect::make(0, 0, kEditWidth, 64));
-    bar->setBackgroundColor(kEditBar);
-    editButton(b, bar.get(), "", Rect::make(4, 20, 50, 44), backAction)->setTitle("<");
-    editLabel(b, bar.get(), "mTitleLabel", Rect::make(60, 20, 200, 44), 18, Color::white(), ui::TextAlignment::Center);
-    if (!completeAction.empty()) editButton(b, bar.get(), completeOutlet, Rect::make(250, 20, 66, 44), completeAction);
+    ZVTitleBar::Look look;
+    look.color = kEditBar;
+    look.width = kEditWidth;
+    look.titleFont = Font::systemFont(18);
+    look.backFont = Font::systemFont(15);
+    look.backFrame = Rect::make(4, 20, 50, 44);
+    auto bar = ZVTitleBar::make(*root, look);
+    b.action(*bar.back, ui::ControlEventTouchUpInside, backAction);
+    b.outlet("mTitleLabel", bar.title);
+    if (!completeAction.empty())
+        editButton(b, bar.view.get(), completeOutlet, Rect::make(250, 20, 66, 44), completeAction);
     return root;
 }
 
@@ -163,8 +170,14 @@ void bodyPanel(ui::NibBuilder& b, ui::View* root, const char* panelOutlet, const
 
 void buildBodySetNib(ui::NibBuilder& b) {
     auto root = b.add<ui::View>(nullptr, "", Rect::make(0, 0, kEditWidth, kEditHeight));
-    editButton(b, root.get(), "", Rect::make(4, 20, 50, 44), "goback:")->setTitle("<");
-    editLabel(b, root.get(), "mTitleLabel", Rect::make(60, 20, 200, 44), 18, Color::white(), ui::TextAlignment::Center);
+    ZVTitleBar::Look look;
+    look.width = kEditWidth;
+    look.titleFont = Font::systemFont(18);
+    look.backFont = Font::systemFont(15);
+    look.backFrame = Rect::make(4, 20, 50, 44);
+    auto bar = ZVTitleBar::make(*root, look);
+    b.action(*bar.back, ui::ControlEventTouchUpInside, "goback:");
+    b.outlet("mTitleLabel", bar.title);
     bodyValue(b, root.get(), 120, "heightTitleLabel", "heightLabel", "heightUnitLabel", "heightClick:");
     bodyValue(b, root.get(), 206, "weightTitleLabel", "weightLabel", "weightUnitLabel", "weightClick:");
     auto tip =

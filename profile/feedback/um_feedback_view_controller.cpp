@@ -25,6 +25,7 @@
 #include "profile/feedback/um_post_table_view_cell.h"
 #include "profile/feedback/um_radial_view.h"
 #include "profile/feedback/um_text_view.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -119,18 +120,21 @@ void UMFeedbackViewController::viewDidLoad() {
     ui::addTarget(record, weak, &UMFeedbackViewController::recordButtonTouchUpOutside, ui::ControlEventTouchUpOutside);
 
     // The title bar lies over everything.
-    auto bar = std::make_shared<ui::View>(Rect::make(0, 0, w, kTitleBarHeight));
-    bar->setBackgroundColor(kFeedbackBlue);
-    navTitleLabel =
-        ui::makeLabel(Rect::make((w - 320) / 2, 32, 320, 20), 15, Color::white(), ui::TextAlignment::Center);
+    ZVTitleBar::Look look;
+    look.color = kFeedbackBlue;
+    look.width = w;
+    look.titleFont = platform::Font::systemFont(15);
+    look.titleInset = (w - 320) / 2;
+    look.titleTop = 32;
+    look.titleHeight = 20;
+    look.backImage = ui::imageNamed("arrow_left_white");
+    look.backFont = platform::Font::systemFont(15);
+    look.backFrame = Rect::make(0, 22, 60, 40);
+    auto bar = ZVTitleBar::make(root, look);
+    navTitleLabel = bar.title;
     navTitleLabel->setText(MSLocalizedString("UMFeedbackViewController.navTitleLabel.text"));
-    bar->addSubview(navTitleLabel);
-    backButton = ui::makeButton(Rect::make(0, 22, 60, 40), Color::white(), Color::clear());
-    if (auto arrow = ui::imageNamed("arrow_left_white")) backButton->setImage(arrow);
-    else backButton->setTitle("<");
+    backButton = bar.back;
     ui::addTarget(*backButton, weak, &UMFeedbackViewController::goBack);
-    bar->addSubview(backButton);
-    root.addSubview(bar);
 
     if (modalStyle) {
         navBar = std::make_shared<ui::View>(Rect::make(0, 20, w, 44));

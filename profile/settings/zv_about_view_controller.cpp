@@ -28,7 +28,7 @@ void ZVAboutViewController::viewDidLoad() {
     const double h = root.height() > 0 ? root.height() : 568;
     root.setBackgroundColor(platform::Color::white());
     aboutMV = std::make_shared<platform::webview::WebView>(
-        platform::Rect::make(0, ZVSettingsTitleBar::kHeight, w, h - ZVSettingsTitleBar::kHeight));
+        platform::Rect::make(0, ZVTitleBar::kHeight, w, h - ZVTitleBar::kHeight));
     root.addSubview(aboutMV);
     auto bar = ZVMakeSettingsTitleBar(root);
     mTitleLabel = bar.title;

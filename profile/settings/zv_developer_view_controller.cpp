@@ -49,7 +49,7 @@ void ZVDeveloperViewController::viewDidLoad() {
     mTitleLabel = bar.title;
     backBtn = bar.back;
     ui::addTarget(*backBtn, weakAs<ZVDeveloperViewController>(), &ZVDeveloperViewController::goBack);
-    double y = ZVSettingsTitleBar::kHeight + 24;
+    double y = ZVTitleBar::kHeight + 24;
     for (auto [button, action] : {std::pair{&addOutsideRunBtn, &ZVDeveloperViewController::addOutsideRunData},
                                   std::pair{&addNewActivityBtn, &ZVDeveloperViewController::addNewActivity}}) {
         *button = ui::makeButton(Rect::make(16, y, w - 32, 44), Color::white(), Color::rgb255(28, 192, 25));

@@ -30,7 +30,7 @@ void ZVFeedbackViewController::viewDidLoad() {
     backBtn = bar.back;
     ui::addTarget(*backBtn, weakAs<ZVFeedbackViewController>(), &ZVFeedbackViewController::goBack);
 
-    const double top = ZVSettingsTitleBar::kHeight + 16;
+    const double top = ZVTitleBar::kHeight + 16;
     feedbackInfoTV = ui::make<ui::TextView>(Rect::make(16, top, w - 32, 180));
     feedbackInfoTV->setBackgroundColor(Color::white());
     feedbackInfoTV->font = platform::Font::systemFont(15);

@@ -31,7 +31,7 @@ void ZVMLanguageViewController::msComInit() {
     auto& root = *view();
     tableView = ZVMakeSettingsTable(root);
     auto bar = ZVMakeSettingsTitleBar(root);
-    topView = bar.bar;
+    topView = bar.view;
     titleLabel = bar.title;
     backBtn = bar.back;
     confirmBtn = ui::makeButton(Rect::make(topView->width() - 80, 20, 80, 44), Color::white());

@@ -109,7 +109,7 @@ void ZVSetViewController::buildViews() {
     backBtn = bar.back;
     ui::addTarget(*backBtn, weakAs<ZVSetViewController>(), &ZVSetViewController::goBack);
 
-    backSV = ui::make<ui::ScrollView>(Rect::make(0, ZVSettingsTitleBar::kHeight, w, h - ZVSettingsTitleBar::kHeight));
+    backSV = ui::make<ui::ScrollView>(Rect::make(0, ZVTitleBar::kHeight, w, h - ZVTitleBar::kHeight));
     backSV->scrollEnabled = true;
     root->addSubview(backSV);
     contentBackView = ui::make<ui::View>(Rect::make(0, 0, w, 0));

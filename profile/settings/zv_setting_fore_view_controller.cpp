@@ -40,7 +40,7 @@ void ZVSettingForeViewController::msComInit() {
     auto& root = *view();
     tableView = ZVMakeSettingsTable(root);
     auto bar = ZVMakeSettingsTitleBar(root);
-    topView = bar.bar;
+    topView = bar.view;
     titleLabel = bar.title;
     backBtn = bar.back;
 }

@@ -25,26 +25,20 @@ void ZVRegisterSettingsScreens() {
     ZVFeedbackViewController::registerScreen();
 }
 
-ZVSettingsTitleBar ZVMakeSettingsTitleBar(ui::View& root) {
-    const double w = root.width() > 0 ? root.width() : 320;
-    ZVSettingsTitleBar b;
-    b.bar = ui::make<ui::View>(Rect::make(0, 0, w, ZVSettingsTitleBar::kHeight));
-    b.bar->setBackgroundColor(Color::rgb255(28, 192, 25));
-    b.title = ui::makeLabel(Rect::make(60, 20, w - 120, 44), platform::Font::boldSystemFont(17), Color::white(),
-                            ui::TextAlignment::Center);
-    b.bar->addSubview(b.title);
-    b.back = ui::makeButton(Rect::make(0, 20, 44, 44), Color::white());
-    if (auto arrow = ui::imageNamed("arrow_left_white")) b.back->setImage(arrow);
-    else b.back->setTitle("<");
-    b.bar->addSubview(b.back);
-    root.addSubview(b.bar);
-    return b;
+ZVTitleBar ZVMakeSettingsTitleBar(ui::View& root) {
+    ZVTitleBar::Look look;
+    look.color = Color::rgb255(28, 192, 25);
+    look.width = root.width() > 0 ? root.width() : 320;
+    look.backImage = ui::imageNamed("arrow_left_white");
+    look.backFont = platform::Font::systemFont(15);
+    look.backFrame = Rect::make(0, 20, 44, 44);
+    return ZVTitleBar::make(root, look);
 }
 
 std::shared_ptr<ui::TableView> ZVMakeSettingsTable(ui::View& root) {
     const double w = root.width() > 0 ? root.width() : 320;
     const double h = root.height() > 0 ? root.height() : 568;
-    const double top = ZVSettingsTitleBar::kHeight;
+    const double top = ZVTitleBar::kHeight;
     auto table = std::make_shared<ui::TableView>(Rect::make(0, top, w, h - top), ui::TableViewStyle::Grouped);
     table->setContentInset({30, 0, 0, 0});
     table->scrollIndicatorInsets = {30, 0, 0, 0};

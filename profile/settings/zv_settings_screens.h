@@ -8,6 +8,7 @@
 #include <string>
 
 #include "account/session/zv_sign_out.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace platform::ui {
 class Button;
@@ -22,15 +23,8 @@ class View;
 void ZVRegisterSettingsScreens();
 
 // The title bar these screens draw themselves (the navigation bar stays
-// hidden): a green band of 64 points with the title centred and a back
-// button on the left.
-struct ZVSettingsTitleBar {
-    static constexpr double kHeight = 64;
-    std::shared_ptr<platform::ui::View> bar;
-    std::shared_ptr<platform::ui::Label> title;
-    std::shared_ptr<platform::ui::Button> back;
-};
-ZVSettingsTitleBar ZVMakeSettingsTitleBar(platform::ui::View& root);
+// hidden): the kit's bar in green, its back button the white arrow picture.
+ZVTitleBar ZVMakeSettingsTitleBar(platform::ui::View& root);
 
 // The grouped table under the title bar of the table screens (the
 // international settings, the language choice): 30 points of inset at the

@@ -33,6 +33,7 @@
 #include "profile/metable/zv_me_cells.h"
 #include "records/list/zv_foot_view_controller.h"
 #include "records/ridestats/zv_user_ride_info_view_controller.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/statistics/zv_statistics_mgr.h"
 #include "shell/web/zv_web_view_controller.h"
 
@@ -156,16 +157,12 @@ void ZVUserInfoViewController::buildViews() {
     std::weak_ptr<ZVUserInfoViewController> weak = weakAs<ZVUserInfoViewController>();
 
     // The page's own bar (the navigation bar stays hidden).
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, w, kUserInfoBarHeight));
-    bar->setBackgroundColor(kUserInfoGreen);
-    root->addSubview(bar);
-    auto back = userInfoButton(Rect::make(0, 20, 60, 44), Color::white(), Color::clear());
-    back->setTitle("<");
-    ui::addTarget(*back, weak, &ZVUserInfoViewController::goBack);
-    bar->addSubview(back);
-    titleLabel = ui::makeLabel(Rect::make(60, 20, w - 120, 44), Font::boldSystemFont(17), Color::white(),
-                               ui::TextAlignment::Center);
-    bar->addSubview(titleLabel);
+    ZVTitleBar::Look look;
+    look.color = kUserInfoGreen;
+    look.backFont = Font::systemFont(15);
+    auto bar = ZVTitleBar::make(*root, look);
+    ui::addTarget(*bar.back, weak, &ZVUserInfoViewController::goBack);
+    titleLabel = bar.title;
 
     scrollView =
         ui::make<ui::ScrollView>(Rect::make(0, kUserInfoBarHeight, w, h - kUserInfoBarHeight - kUserInfoBottomHeight));

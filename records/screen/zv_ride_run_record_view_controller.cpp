@@ -27,6 +27,7 @@
 #include "recording/maps/map_manager.h"
 #include "records/review/zv_record_review.h"
 #include "records/share/zv_record_share.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -132,24 +133,24 @@ void ZVRideRunRecordViewController::buildInterface() {
     root->setBackgroundColor(kRecordScreenDark);
 
     // Bar: back, the date as title, more options, complete.
-    auto bar = std::make_shared<ui::View>(Rect::make(0, 0, W, kBarHeight));
-    bar->setBackgroundColor(kRecordScreenDark);
-    root->addSubview(bar);
-    backBtn = ui::makeButton(Rect::make(0, kRecordScreenBarTop, 54, 44));
-    backBtn->setTitle("‹");
+    ZVTitleBar::Look look;
+    look.color = kRecordScreenDark;
+    look.width = W;
+    look.titleFont = platform::Font::systemFont(16);
+    look.titleTop = kRecordScreenBarTop;
+    look.backText = "‹";
+    look.backFont = platform::Font::systemFont(15);
+    look.backFrame = Rect::make(0, kRecordScreenBarTop, 54, 44);
+    auto bar = ZVTitleBar::make(*root, look);
+    backBtn = bar.back;
     ui::addTarget(*backBtn, weakAs<ZVRideRunRecordViewController>(), &ZVRideRunRecordViewController::goBack);
-    bar->addSubview(backBtn);
-    titleLabel =
-        ui::makeLabel(Rect::make(60, kRecordScreenBarTop, W - 120, 44), 16, Color::white(), ui::TextAlignment::Center);
-    bar->addSubview(titleLabel);
-    moreBtn = ui::makeButton(Rect::make(W - 96, kRecordScreenBarTop + 7, 40, 30));
+    titleLabel = bar.title;
+    moreBtn = bar.addButton(Rect::make(W - 96, kRecordScreenBarTop + 7, 40, 30));
     moreBtn->setTitle("···");
     ui::addTarget(*moreBtn, weakAs<ZVRideRunRecordViewController>(), &ZVRideRunRecordViewController::moreOptionClick);
-    bar->addSubview(moreBtn);
-    completeBtn = ui::makeButton(Rect::make(W - 54, kRecordScreenBarTop + 7, 48, 30));
+    completeBtn = bar.addButton(Rect::make(W - 54, kRecordScreenBarTop + 7, 48, 30));
     completeBtn->setTitle("✓");
     ui::addTarget(*completeBtn, weakAs<ZVRideRunRecordViewController>(), &ZVRideRunRecordViewController::completeClick);
-    bar->addSubview(completeBtn);
 
     // Header: kind, distance, duration, share.
     auto header = std::make_shared<ui::View>(Rect::make(0, kBarHeight, W, kHeaderHeight));

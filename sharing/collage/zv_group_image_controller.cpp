@@ -20,6 +20,7 @@
 #include "platform/ui/screen_factory.h"
 #include "sharing/share/zv_share_pictures.h"
 #include "sharing/watermark/zv_watermark_share_view_controller.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/hud/loading_view_manager.h"
 #include "shell/uikit/ui_color_help.h"
 
@@ -80,16 +81,19 @@ void ZVGroupImageController::buildViews() {
     root->setBackgroundColor(kGroupBack);
     auto weak = weakAs<ZVGroupImageController>();
 
-    backBtn = ui::makeButton(Rect::make(8, 24, 44, 32));
-    backBtn->setTitle("<");
-    backBtn->titleLabel()->font = platform::Font::boldSystemFont(22);
+    ZVTitleBar::Look look;
+    look.titleTop = 24;
+    look.titleHeight = 32;
+    look.backFont = platform::Font::boldSystemFont(22);
+    look.backFrame = Rect::make(8, 24, 44, 32);
+    auto bar = ZVTitleBar::make(*root, look);
+    backBtn = bar.back;
     ui::addTarget(*backBtn, weak, &ZVGroupImageController::goBack);
-    completeBtn = ui::makeButton(Rect::make(w - 60, 24, 52, 32), kGroupGreen);
+    mTitleLabel = bar.title;
+    completeBtn = bar.addButton(Rect::make(w - 60, 24, 52, 32), kGroupGreen);
     completeBtn->setTitle("✓");
     completeBtn->titleLabel()->font = platform::Font::boldSystemFont(22);
     ui::addTarget(*completeBtn, weak, &ZVGroupImageController::completeClick);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 24, w - 120, 32), platform::Font::boldSystemFont(17), Color::white(),
-                                ui::TextAlignment::Center);
 
     // The result area, made 3:4 when the screen is prepared.
     resultBackView = std::make_shared<ui::View>(Rect::make(0, 64, w, h - 64 - 100));
@@ -158,8 +162,8 @@ void ZVGroupImageController::buildViews() {
     waitView = std::make_shared<ui::View>(Rect::make(0, 64, w, h - 64));
     waitView->setBackgroundColor(kGroupBack);
     waitView->userInteractionEnabled = false;
-    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{resultBackView, backBtn, completeBtn, mTitleLabel,
-                                                         duangBackView, watermarkBtn, waitView})
+    for (const ui::ViewPtr& v :
+         std::vector<ui::ViewPtr>{resultBackView, bar.view, duangBackView, watermarkBtn, waitView})
         root->addSubview(v);
     showPanelButton();
 }

@@ -21,6 +21,7 @@
 #include "sharing/share/zv_share_pictures.h"
 #include "sharing/share/zv_share_user.h"
 #include "sharing/watermark/zv_watermark_share_view_controller.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 namespace gfx = platform::gfx;
@@ -104,16 +105,19 @@ void ZVFilterViewController::buildViews() {
     root->setBackgroundColor(kFilterBack);
     auto weak = weakAs<ZVFilterViewController>();
 
-    backBtn = ui::makeButton(Rect::make(8, 24, 44, 32));
-    backBtn->setTitle("<");
-    backBtn->titleLabel()->font = platform::Font::boldSystemFont(22);
+    ZVTitleBar::Look look;
+    look.titleTop = 24;
+    look.titleHeight = 32;
+    look.backFont = platform::Font::boldSystemFont(22);
+    look.backFrame = Rect::make(8, 24, 44, 32);
+    auto bar = ZVTitleBar::make(*root, look);
+    backBtn = bar.back;
     ui::addTarget(*backBtn, weak, &ZVFilterViewController::goBack);
-    completeBtn = ui::makeButton(Rect::make(w - 60, 24, 52, 32), kFilterGreen);
+    mTitleLabel = bar.title;
+    completeBtn = bar.addButton(Rect::make(w - 60, 24, 52, 32), kFilterGreen);
     completeBtn->setTitle("✓");
     completeBtn->titleLabel()->font = platform::Font::boldSystemFont(22);
     ui::addTarget(*completeBtn, weak, &ZVFilterViewController::completeClick);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 24, w - 120, 32), platform::Font::boldSystemFont(17), Color::white(),
-                                ui::TextAlignment::Center);
 
     // The picture area, sized to its ratio on the first appearance.
     resultBackView = std::make_shared<ui::View>(Rect::make(0, 64, w, h - 64 - 160));
@@ -167,8 +171,8 @@ void ZVFilterViewController::buildViews() {
 
     waitView = std::make_shared<ui::View>(Rect::make(0, 64, w, h - 64));
     waitView->setBackgroundColor(kFilterBack);
-    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{resultBackView, backBtn, completeBtn, mTitleLabel,
-                                                         duangBackView, filterBtn, watermarkBtn, waitView})
+    for (const ui::ViewPtr& v :
+         std::vector<ui::ViewPtr>{resultBackView, bar.view, duangBackView, filterBtn, watermarkBtn, waitView})
         root->addSubview(v);
     showPanelButtons();
 }

@@ -36,6 +36,7 @@
 #include "sharing/share/zv_share_pictures.h"
 #include "sharing/share/zv_share_user.h"
 #include "sharing/share/zv_umeng_helper.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
 namespace ui = platform::ui;
@@ -95,12 +96,15 @@ void ZVOutsideShareViewController::buildViews() {
     root->setBackgroundColor(kOutsideBack);
     auto weak = weakAs<ZVOutsideShareViewController>();
 
-    backBtn = ui::makeButton(Rect::make(8, 24, 44, 32));
-    backBtn->setTitle("<");
-    backBtn->titleLabel()->font = platform::Font::boldSystemFont(22);
+    ZVTitleBar::Look look;
+    look.titleTop = 24;
+    look.titleHeight = 32;
+    look.backFont = platform::Font::boldSystemFont(22);
+    look.backFrame = Rect::make(8, 24, 44, 32);
+    auto bar = ZVTitleBar::make(*root, look);
+    backBtn = bar.back;
     ui::addTarget(*backBtn, weak, &ZVOutsideShareViewController::goBack);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 24, w - 120, 32), platform::Font::boldSystemFont(17), Color::white(),
-                                ui::TextAlignment::Center);
+    mTitleLabel = bar.title;
 
     runInfoImageView = std::make_shared<ui::ImageView>(Rect::make(15, 64, w - 30, h - 392));
     runInfoImageView->contentMode = ui::ContentMode::ScaleAspectFit;
@@ -173,8 +177,8 @@ void ZVOutsideShareViewController::buildViews() {
     emojiSelectView->addSubview(emojiShowView);
 
     for (const ui::ViewPtr& v :
-         std::vector<ui::ViewPtr>{backBtn, mTitleLabel, runInfoImageView, motionThisTimeLabel, selectEmojiImageView,
-                                  noteTV, shareBackView, shareBtn, emojiSelectView})
+         std::vector<ui::ViewPtr>{bar.view, runInfoImageView, motionThisTimeLabel, selectEmojiImageView, noteTV,
+                                  shareBackView, shareBtn, emojiSelectView})
         root->addSubview(v);
 
     if (MSLocalizable::shared().isZhHans())

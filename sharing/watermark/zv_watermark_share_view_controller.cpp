@@ -24,6 +24,7 @@
 #include "platform/ui/screen_factory.h"
 #include "sharing/share/zv_share_user.h"
 #include "sharing/share/zv_umeng_helper.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
 namespace ui = platform::ui;
@@ -78,12 +79,15 @@ void ZVWatermarkShareViewController::buildViews() {
     root->setBackgroundColor(kWatermarkShareBack);
     auto weak = weakAs<ZVWatermarkShareViewController>();
 
-    backBtn = ui::makeButton(Rect::make(8, 24, 44, 32));
-    backBtn->setTitle("<");
-    backBtn->titleLabel()->font = platform::Font::boldSystemFont(22);
+    ZVTitleBar::Look look;
+    look.titleTop = 24;
+    look.titleHeight = 32;
+    look.backFont = platform::Font::boldSystemFont(22);
+    look.backFrame = Rect::make(8, 24, 44, 32);
+    auto bar = ZVTitleBar::make(*root, look);
+    backBtn = bar.back;
     ui::addTarget(*backBtn, weak, &ZVWatermarkShareViewController::goBack);
-    mTitleLabel = ui::makeLabel(Rect::make(60, 24, w - 120, 32), platform::Font::boldSystemFont(17), Color::white(),
-                                ui::TextAlignment::Center);
+    mTitleLabel = bar.title;
 
     backSV = std::make_shared<ui::ScrollView>(Rect::make(0, 64, w, h - 64));
     // As wide as lets the picture and the share area fit the screen.
@@ -106,7 +110,7 @@ void ZVWatermarkShareViewController::buildViews() {
     // Covers the screen until its first appearance has laid it out.
     waitView = std::make_shared<ui::View>(Rect::make(0, 64, w, h - 64));
     waitView->setBackgroundColor(kWatermarkShareBack);
-    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{backBtn, mTitleLabel, backSV, waitView}) root->addSubview(v);
+    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{bar.view, backSV, waitView}) root->addSubview(v);
 }
 
 void ZVWatermarkShareViewController::msLangInit() {

@@ -12,6 +12,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "shell/base/zv_screen_services.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/roottab/zv_root_tab_bar_controller.h"
 #include "shell/web/zv_web_view_controller.h"
 #include "social/circle/zv_circle_vc.h"
@@ -66,19 +67,21 @@ void ZVNewCircleViewController::viewDidLoad() {
     root.setBackgroundColor(platform::Color::white());
     webBackView = std::make_shared<ui::View>(platform::Rect::make(0, 0, width, height));
     root.addSubview(webBackView);
-    topBar = std::make_shared<ui::View>(platform::Rect::make(0, 0, width, 64));
-    topBar->setBackgroundColor(platform::Color::hex(0x2FB96B));
-    auto title = ui::makeLabel(platform::Rect::make(90, 20, width - 180, 44), platform::Font::boldSystemFont(17),
-                               platform::Color::white(), ui::TextAlignment::Center);
-    title->setText(MSLocalizedString("ZVCircleVC.title.text"));
+    ZVTitleBar::Look look;
+    look.color = platform::Color::hex(0x2FB96B);
+    look.width = width;
+    look.titleInset = 90;
+    look.backText.clear();  // a tab's first screen
+    auto bar = ZVTitleBar::make(root, look);
+    topBar = bar.view;
+    bar.title->setText(MSLocalizedString("ZVCircleVC.title.text"));
     btnMsg = ui::makeButton(platform::Rect::make(width - 64, 20, 56, 44));
     btnMsg->setTitle(MSLocalizedString("ZVNewCircleViewController.btnMsg.title"));
     ui::addTarget(*btnMsg, weakAs<ZVNewCircleViewController>(), &ZVNewCircleViewController::onMsgClick);
     unreadMsgView = std::make_shared<ui::View>(platform::Rect::make(width - 14, 28, 8, 8));
     unreadMsgView->setBackgroundColor(platform::Color::rgb255(255, 57, 57));
     unreadMsgView->layer().cornerRadius = 4;
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{title, btnMsg, unreadMsgView}) topBar->addSubview(v);
-    root.addSubview(topBar);
+    for (auto v : std::vector<std::shared_ptr<ui::View>>{btnMsg, unreadMsgView}) topBar->addSubview(v);
 
     ZVBaseViewController::viewDidLoad();
     showModel = kShowTabOnly;

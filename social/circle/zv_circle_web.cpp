@@ -7,6 +7,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/web/zv_web_view_controller.h"
 
 namespace ui = platform::ui;
@@ -34,11 +35,14 @@ void ZVTabWebFrameController::buildFrame(const std::string& address) {
     const double width = root.bounds().size.width > 0 ? root.bounds().size.width : 320;
     root.setBackgroundColor(platform::Color::white());
 
-    navigationView = std::make_shared<ui::View>(platform::Rect::make(0, 0, width, kTopHeight));
-    navigationView->setBackgroundColor(platform::Color::hex(0x2FB96B));
-    titleLabel = ui::makeLabel(platform::Rect::make(90, 20, width - 180, 44), platform::Font::boldSystemFont(17),
-                               platform::Color::white(), ui::TextAlignment::Center);
-    navigationView->addSubview(titleLabel);
+    ZVTitleBar::Look look;
+    look.color = platform::Color::hex(0x2FB96B);
+    look.width = width;
+    look.titleInset = 90;
+    look.backText.clear();  // a tab's first screen
+    auto bar = ZVTitleBar::make(root, look);
+    navigationView = bar.view;
+    titleLabel = bar.title;
 
     webVC = std::make_shared<ZVWebViewController>();
     webVC->isTab = true;

@@ -29,6 +29,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/web/zv_web_view_controller.h"
 #include "social/circle/zv_circle_web.h"
 
@@ -90,18 +91,22 @@ void ZVTrendsViewController::viewDidLoad() {
         return b;
     };
 
-    auto top = std::make_shared<ui::View>(platform::Rect::make(0, 0, width, kTopHeight));
-    top->setBackgroundColor(platform::Color::hex(0x2FB96B));
-    gobackBtn = button(platform::Rect::make(0, 20, 50, 44), &ZVTrendsViewController::goback);
-    gobackBtn->setTitle("<");
+    ZVTitleBar::Look look;
+    look.color = platform::Color::hex(0x2FB96B);
+    look.width = width;
+    look.titleInset = 100;
+    look.backFont = platform::Font::systemFont(15);
+    look.backFrame = platform::Rect::make(0, 20, 50, 44);
+    auto bar = ZVTitleBar::make(root, look);
+    auto top = bar.view;
+    gobackBtn = bar.back;
+    ui::addTarget(*gobackBtn, weak, &ZVTrendsViewController::goback);
+    vcTitle = bar.title;
     logoIV = std::make_shared<ui::ImageView>(platform::Rect::make(12, 27, 30, 30));
     logoIV->setHidden(true);
-    vcTitle = ui::makeLabel(platform::Rect::make(100, 20, width - 200, 44), platform::Font::boldSystemFont(17),
-                            platform::Color::white(), ui::TextAlignment::Center);
     noticeBtn = button(platform::Rect::make(width - 100, 20, 50, 44), &ZVTrendsViewController::onClickNotifycation);
     shareBtn = button(platform::Rect::make(width - 50, 20, 50, 44), &ZVTrendsViewController::shareClick);
-    for (auto v : std::vector<std::shared_ptr<ui::View>>{gobackBtn, logoIV, vcTitle, noticeBtn, shareBtn})
-        top->addSubview(v);
+    for (auto v : std::vector<std::shared_ptr<ui::View>>{logoIV, noticeBtn, shareBtn}) top->addSubview(v);
 
     infoBackView = std::make_shared<ui::View>(platform::Rect::make(0, kTopHeight, width, height - kTopHeight));
     infoTitleBackView = std::make_shared<ui::View>(platform::Rect::make(0, 0, width, kStripHeight));
