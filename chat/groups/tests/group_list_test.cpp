@@ -39,8 +39,11 @@ protected:
         EXPECT_TRUE(chooser) << "the bar's button opened no chooser";
         return chooser;
     }
-    bool choose(CreateGroupViewController& form, const std::vector<std::string>& members,
-                const char* picture = nullptr) {
+    // With `holdAnswer` the IM service is paused before the choice goes in,
+    // so that what the form shows while it works can be read; the caller
+    // resumes it.
+    bool choose(CreateGroupViewController& form, const std::vector<std::string>& members, const char* picture = nullptr,
+                bool holdAnswer = false) {
         auto chooser = openChooser(form);
         if (!chooser) return false;
         for (const auto& name : members) {
@@ -51,6 +54,7 @@ protected:
             }
         }
         if (picture) writePicture(picture);
+        if (holdAnswer) pauseImServer();
         if (!driver_->tap(chooser->doneButton())) return false;
         driver_->settle();
         return top<ContactSelectionViewController>() == nullptr;
@@ -183,11 +187,12 @@ TEST_F(GroupListTest, ANewGroupIsMadeWithTheChosenMembersWhoSeeItThroughTheServi
     writePicture("create_group_form.png");
 
     const auto before = groupIds();
-    ASSERT_TRUE(choose(*form, {zhou->name, lin->name}, "create_group_chooser.png"));
+    ASSERT_TRUE(choose(*form, {zhou->name, lin->name}, "create_group_chooser.png", true));
     EXPECT_EQ(top<CreateGroupViewController>(), form) << "the chooser goes back to the form";
     EXPECT_TRUE(shows(MSLocalizedString("group.create.ongoing")));
     EXPECT_FALSE(form->rightItem()->enabled());
     writePicture("create_group_making.png");
+    resumeImServer();
     ASSERT_TRUE(settleUntil([&] { return top<GroupListViewController>() == list; })) << "the form stayed";
     auto made = newGroup(before);
     ASSERT_TRUE(made);

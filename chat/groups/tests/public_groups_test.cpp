@@ -106,8 +106,12 @@ TEST_F(PublicGroupsTest, TheListShowsEveryPublicGroupSearchesSubjectsAndJoinsAnO
     writePicture("public_group_detail.png");
 
     const auto present = fetched(*owner->client, open.groupId).groupOnlineOccupantsCount;
+    // The service held: what shows while the join is on its way, whatever
+    // the machine's speed.
+    pauseImServer();
     ASSERT_TRUE(driver_->tap(detail->footerButton()));
     EXPECT_TRUE(shows(MSLocalizedString("group.joining")));
+    resumeImServer();
     ASSERT_TRUE(settleUntil([&] { return top<PublicGroupListViewController>() == list; }))
         << "the detail stayed after joining";
     EXPECT_TRUE(appJoined(open.groupId));
@@ -151,8 +155,10 @@ TEST_F(PublicGroupsTest, AGroupThatNeedsApprovalTakesAnApplicationWithTheTypedMe
     ASSERT_TRUE(alert->textFieldAtIndex(0));
     alert->textFieldAtIndex(0)->typeText("我也想去");
     writePicture("public_group_apply.png");
+    pauseImServer();
     ASSERT_TRUE(driver_->answerAlert(MSLocalizedString("ok")));
     EXPECT_TRUE(shows(MSLocalizedString("group.sendingApply")));
+    resumeImServer();
     ASSERT_TRUE(settleUntil([&] { return shows(MSLocalizedString("group.applySent")); }));
     EXPECT_EQ(top<PublicGroupDetailViewController>(), detail) << "the detail stays after applying";
     ASSERT_TRUE(settleUntil([&] { return !heard->applications.empty(); }));
@@ -173,8 +179,11 @@ TEST_F(PublicGroupsTest, AGroupThatNeedsApprovalTakesAnApplicationWithTheTypedMe
     // The owner lets the user in: the user is invited and a member.
     bool added = false;
     owner->client->asyncAddOccupants(group.groupId, {me}, "", [&](auto, auto e) { added = !e; });
-    ASSERT_TRUE(settleUntil([&] { return added && appJoined(group.groupId); }));
-    EXPECT_FALSE(appHeard->invitations.empty());
+    // The group list is the IM thread's and the invitation an event for
+    // the main thread: either may come first.
+    ASSERT_TRUE(settleUntil([&] { return added && appJoined(group.groupId) && !appHeard->invitations.empty(); }))
+        << "added " << added << ", joined " << appJoined(group.groupId) << ", invitations "
+        << appHeard->invitations.size();
 }
 
 TEST_F(PublicGroupsTest, AGroupJoinedIsKnownByItsIdWhateverItsListedFlags) {
