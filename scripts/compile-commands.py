@@ -5,7 +5,8 @@ The unity batches (`<target>_unity/batch_N.cpp`, cmake/zelvo.cmake) include
 the sources of a target; CMake's compile database names only the batches, so
 editors and tools found no command for a source. Each batch entry becomes
 one entry per source it includes, with the batch's command (same flags) on
-that source. Entries of other files are kept. A source compiled by several
+that source. Entries of other files are kept. Every entry drops the forced
+include of the precompiled headers. A source compiled by several
 targets keeps its first command.
 
 usage: compile-commands.py BUILD_DIR
@@ -16,6 +17,10 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^#include "([^"]+)"$')
+# The shared precompiled headers (cmake/zelvo.cmake) are forced into every
+# object; a source's own entry goes without them, so that it is compiled (and
+# `make check-standalone` checks it) with only the includes it names.
+PCH = re.compile(r" -Winvalid-pch| -include \S*cmake_pch\.hxx")
 
 
 def sources_of(batch):
@@ -33,6 +38,7 @@ def main():
     source_root = None
     out, seen = [], set()
     for entry in entries:
+        entry["command"] = PCH.sub("", entry["command"])
         batch = entry["file"]
         if "_unity/batch_" not in batch or not os.path.exists(batch):
             if entry["file"] not in seen:
