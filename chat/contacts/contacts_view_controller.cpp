@@ -8,7 +8,6 @@
 #include "chat/list/chat_list_images.h"
 #include "chat/list/chinese_to_pinyin.h"
 #include "chat/list/em_search_display_controller.h"
-#include "chat/list/realtime_search_util.h"
 #include "foundation/hubs/zv_user_instance.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
+#include "shell/base/realtime_search_util.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;

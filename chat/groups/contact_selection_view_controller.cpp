@@ -9,7 +9,6 @@
 #include "chat/list/base_table_view_cell.h"
 #include "chat/list/chinese_to_pinyin.h"
 #include "chat/list/em_search_display_controller.h"
-#include "chat/list/realtime_search_util.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/user/user_model.h"
 #include "platform/im/im_client.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "shell/base/realtime_search_util.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;

@@ -8,7 +8,6 @@
 #include "chat/groups/public_group_list_view_controller.h"
 #include "chat/list/base_table_view_cell.h"
 #include "chat/list/em_search_display_controller.h"
-#include "chat/list/realtime_search_util.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "platform/ui/controls.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
+#include "shell/base/zv_searchable_list.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;
@@ -51,10 +51,6 @@ void GroupListViewController::viewDidLoad() {
     view()->setBackgroundColor(Color::white());
     view()->addSubview(tableView());
     std::weak_ptr<GroupListViewController> weak = weakAs<GroupListViewController>();
-    slimeView_ = platform::widgets::RefreshHeader::attach(*tableView(), [weak] {
-        if (auto self = weak.lock()) self->refresh();
-    });
-    searchController();
 
     // [create, public]: the first stands at the right edge.
     auto create = ui::BarButtonItem::withImage(ZVGroupListImage("add"), ui::BarButtonItemStyle::Plain,
@@ -87,65 +83,68 @@ void GroupListViewController::viewDidLayoutSubviews() {
     tableView()->setFrame(Rect::make(0, top, view()->width(), std::max(0.0, view()->height() - top)));
 }
 
-const std::shared_ptr<ui::TableView>& GroupListViewController::tableView() {
-    if (!tableView_) {
-        tableView_ = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
-        tableView_->separatorStyle = ui::TableViewCellSeparatorStyle::None;
-        tableView_->setBackgroundColor(Color::white());
-        tableView_->autoresizingMask = ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight;
-        tableView_->dataSource = weakAs<ui::TableViewDataSource>();
-        tableView_->setDelegate(sharedAs<ui::TableViewDelegate>());
-        tableView_->setTableFooterView(std::make_shared<ui::View>());
-        tableView_->setTableHeaderView(searchBar());
-    }
-    return tableView_;
-}
+const std::shared_ptr<ui::TableView>& GroupListViewController::tableView() { return list().table(); }
 
 const std::shared_ptr<EMSearchBar>& GroupListViewController::searchBar() {
-    if (!searchBar_) {
-        searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), 44));
-        searchBar_->setPlaceholder(MSLocalizedString("search"));
-        searchBar_->setBackgroundColor(Color::rgb(0.747, 0.756, 0.751));
-        searchBar_->setCancelButtonTitle(MSLocalizedString("cancel"));
-    }
+    list();
     return searchBar_;
 }
 
 const std::shared_ptr<EMSearchDisplayController>& GroupListViewController::searchController() {
-    if (!searchController_) {
-        searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar(), this);
-        searchController_->setSearchBarDelegate(weakAs<ui::SearchBarDelegate>());
-        searchController_->searchResultsTableView().separatorStyle = ui::TableViewCellSeparatorStyle::None;
-        std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
-        searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table,
-                                                                          const ui::IndexPath& ip) {
-            auto cell = table.dequeueReusableCell(kResultCell);
-            if (!cell) cell = BaseTableViewCell::initWithStyle(ui::TableViewCellStyle::Default, kResultCell);
-            auto search = weakSearch.lock();
-            if (search && ip.row < static_cast<int>(search->resultsSource.size())) {
-                const auto& group = std::any_cast<const im::ImGroup&>(search->resultsSource[ip.row]);
-                cell->imageView()->image =
-                    ZVGroupListImage(group.isPublic ? "groupPublicHeader" : "groupPrivateHeader");
-                cell->textLabel()->setText(group.groupSubject);
-            }
-            return cell;
-        };
-        searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) {
-            return 50.0;
-        };
-        std::weak_ptr<GroupListViewController> weak = weakAs<GroupListViewController>();
-        searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
-                                                                                  const ui::IndexPath& ip) {
-            table.deselectRow(ip, true);
-            auto self = weak.lock();
-            auto search = weakSearch.lock();
-            if (!self || !search || ip.row >= static_cast<int>(search->resultsSource.size())) return;
-            const auto group = std::any_cast<im::ImGroup>(search->resultsSource[ip.row]);
-            self->searchBar()->textField()->resignFirstResponder();
-            self->openChat(group, false);
-        };
-    }
+    list();
     return searchController_;
+}
+
+platform::widgets::RefreshHeader* GroupListViewController::slimeView() { return list().refreshHeader(); }
+
+ZVSearchableList& GroupListViewController::list() {
+    if (list_) return *list_;
+    searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), ZVSearchableList::kBarHeight));
+    searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar_, this);
+    std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
+    searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table, const ui::IndexPath& ip) {
+        auto cell = table.dequeueReusableCell(kResultCell);
+        if (!cell) cell = BaseTableViewCell::initWithStyle(ui::TableViewCellStyle::Default, kResultCell);
+        auto search = weakSearch.lock();
+        if (const auto* group = search ? search->resultAt<im::ImGroup>(ip) : nullptr) {
+            cell->imageView()->image = ZVGroupListImage(group->isPublic ? "groupPublicHeader" : "groupPrivateHeader");
+            cell->textLabel()->setText(group->groupSubject);
+        }
+        return cell;
+    };
+    searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) { return 50.0; };
+    std::weak_ptr<GroupListViewController> weak = weakAs<GroupListViewController>();
+    searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
+                                                                              const ui::IndexPath& ip) {
+        table.deselectRow(ip, true);
+        auto self = weak.lock();
+        auto search = weakSearch.lock();
+        const auto* group = search ? search->resultAt<im::ImGroup>(ip) : nullptr;
+        if (!self || !group) return;
+        const im::ImGroup chosen = *group;
+        self->searchBar_->textField()->resignFirstResponder();
+        self->openChat(chosen, false);
+    };
+    list_ = ZVSearchableList::make({
+        .bar = searchBar_,
+        .results = searchController_,
+        .source =
+            [weak] {
+                auto self = weak.lock();
+                return self ? ZVSearchableList::entries(self->dataSource,
+                                                        [](const im::ImGroup& g) { return g.groupSubject; })
+                            : std::vector<ZVSearchableList::Entry>{};
+            },
+        .cancelTitle = MSLocalizedString("cancel"),
+        .frame = view()->bounds(),
+        .dataSource = weakAs<ui::TableViewDataSource>(),
+        .delegate = weakAs<ui::TableViewDelegate>(),
+        .onPull =
+            [weak] {
+                if (auto self = weak.lock()) self->refresh();
+            },
+    });
+    return *list_;
 }
 
 void GroupListViewController::reloadDataSource() {
@@ -166,8 +165,6 @@ void GroupListViewController::refresh() {
             self->dataSource = std::move(groups);
             self->tableView()->reloadData();
         });
-    // The rows change when the answer comes; the pull itself ends now.
-    slimeView_->endRefreshing();
 }
 
 void GroupListViewController::showPublicGroupList() {
@@ -203,35 +200,6 @@ void GroupListViewController::openChat(const im::ImGroup& group, bool titled) {
                                kChatClass, {{"chatter", std::any(group.groupId)}, {"isGroup", std::any(true)}});
     auto nav = navigationController();
     if (screen && nav) nav->pushViewController(screen, true);
-}
-
-bool GroupListViewController::searchBarShouldBeginEditing(ui::SearchBar& bar) {
-    bar.setShowsCancelButton(true, true);
-    return true;
-}
-
-void GroupListViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text) {
-    std::weak_ptr<GroupListViewController> weak = weakAs<GroupListViewController>();
-    RealtimeSearchUtil::currentUtil().realtimeSearchWithSource<im::ImGroup>(
-        dataSource, text, [](const im::ImGroup& g) { return std::optional<std::string>(g.groupSubject); },
-        [weak](std::vector<im::ImGroup> results) {
-            auto self = weak.lock();
-            if (!self || !self->searchController_) return;
-            auto& search = *self->searchController_;
-            search.resultsSource.assign(results.begin(), results.end());
-            search.searchResultsTableView().reloadData();
-        });
-}
-
-void GroupListViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
-    bar.textField()->resignFirstResponder();
-}
-
-void GroupListViewController::searchBarCancelButtonClicked(ui::SearchBar& bar) {
-    bar.setText("");
-    RealtimeSearchUtil::currentUtil().realtimeSearchStop();
-    bar.textField()->resignFirstResponder();
-    bar.setShowsCancelButton(false, true);
 }
 
 void GroupListViewController::groupDidUpdateInfo(const im::ImGroup&, const std::optional<im::ImError>& e) {

@@ -6,13 +6,13 @@
 #include "chat/contacts/chat_ui_base.h"
 #include "platform/im/im_client.h"
 #include "platform/ui/table_view.h"
-#include "platform/ui/text_input.h"
 
 namespace platform::widgets {
 class RefreshHeader;
 }
 class EMSearchBar;
 class EMSearchDisplayController;
+class ZVSearchableList;
 
 // The IM groups the user belongs to, as the IM client holds them, with a
 // live search over the subjects and pull to refresh from the IM service; the
@@ -21,7 +21,6 @@ class EMSearchDisplayController;
 class GroupListViewController : public BaseViewController,
                                 public platform::ui::TableViewDataSource,
                                 public platform::ui::TableViewDelegate,
-                                public platform::ui::SearchBarDelegate,
                                 public platform::im::ImChatDelegate {
 public:
     static constexpr const char* kClassName = "GroupListViewController";
@@ -50,7 +49,7 @@ public:
     const std::shared_ptr<platform::ui::TableView>& tableView();
     const std::shared_ptr<EMSearchBar>& searchBar();
     const std::shared_ptr<EMSearchDisplayController>& searchController();
-    platform::widgets::RefreshHeader* slimeView() const { return slimeView_.get(); }
+    platform::widgets::RefreshHeader* slimeView();
 
     // TableViewDataSource / TableViewDelegate
     int numberOfRows(platform::ui::TableView&, int) override { return static_cast<int>(dataSource.size()); }
@@ -59,12 +58,6 @@ public:
     double heightForRow(platform::ui::TableView&, const platform::ui::IndexPath&) override { return 50; }
     void didSelectRow(platform::ui::TableView&, const platform::ui::IndexPath&) override;
 
-    // SearchBarDelegate
-    bool searchBarShouldBeginEditing(platform::ui::SearchBar&) override;
-    void searchBarTextDidChange(platform::ui::SearchBar&, const std::string& text) override;
-    void searchBarSearchButtonClicked(platform::ui::SearchBar&) override;
-    void searchBarCancelButtonClicked(platform::ui::SearchBar&) override;
-
     // ImChatDelegate
     void groupDidUpdateInfo(const platform::im::ImGroup&, const std::optional<platform::im::ImError>&) override;
     void didUpdateGroupList(const std::vector<platform::im::ImGroup>&,
@@ -72,9 +65,9 @@ public:
 
 private:
     void openChat(const platform::im::ImGroup& group, bool titled);
-    std::shared_ptr<platform::ui::TableView> tableView_;
+    ZVSearchableList& list();
     std::shared_ptr<EMSearchBar> searchBar_;
     std::shared_ptr<EMSearchDisplayController> searchController_;
-    std::shared_ptr<platform::widgets::RefreshHeader> slimeView_;
+    std::shared_ptr<ZVSearchableList> list_;
     std::weak_ptr<platform::im::ImClient> listenedTo_;
 };

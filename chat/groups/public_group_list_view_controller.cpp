@@ -8,7 +8,6 @@
 #include "chat/groups/public_group_detail_view_controller.h"
 #include "chat/list/base_table_view_cell.h"
 #include "chat/list/em_search_display_controller.h"
-#include "chat/list/realtime_search_util.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "platform/im/im_client.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
+#include "shell/base/realtime_search_util.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;

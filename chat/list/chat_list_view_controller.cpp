@@ -7,7 +7,6 @@
 #include "chat/list/chat_list_cell.h"
 #include "chat/list/chat_list_images.h"
 #include "chat/list/em_search_display_controller.h"
-#include "chat/list/realtime_search_util.h"
 #include "foundation/lang/ms_localizable.h"
 #include "foundation/log/ms_log.h"
 #include "foundation/models/zv_chat_group.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
+#include "shell/base/realtime_search_util.h"
 #include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;

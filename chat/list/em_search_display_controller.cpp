@@ -33,6 +33,11 @@ std::shared_ptr<EMSearchDisplayController> EMSearchDisplayController::initWithSe
     return c;
 }
 
+void EMSearchDisplayController::showSearchResults(std::vector<std::any> rows) {
+    resultsSource = std::move(rows);
+    searchResultsTableView().reloadData();
+}
+
 std::shared_ptr<ui::TableViewCell> EMSearchDisplayController::cellForRow(TableView& table, const IndexPath& ip) {
     if (cellForRowAtIndexPathCompletion) return cellForRowAtIndexPathCompletion(table, ip);
     static constexpr const char* kIdentifier = "ContactListCell";

@@ -8,6 +8,7 @@
 #include "platform/ui/search_display.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_input.h"
+#include "shell/base/zv_searchable_list.h"
 
 namespace platform::ui {
 class ViewController;
@@ -22,13 +23,14 @@ public:
     void setCancelButtonTitle(const std::string& title) { cancelButtonTitle = title; }
 };
 
-// A search display whose results table is served from `resultsSource`: the
-// owner fills it and reloads the results table when a search delivers, and
-// supplies the rows, heights and selection through the hooks. Without a
+// A search display whose results table is served from `resultsSource`: a
+// searchable list (or the owner) fills it when a search delivers, and the
+// owner supplies the rows, heights and selection through the hooks. Without a
 // cell hook a row is a plain BaseTableViewCell ("ContactListCell"); without
 // a height hook rows are 50 high. Main thread only.
 class EMSearchDisplayController : public platform::ui::TableViewDataSource,
                                   public platform::ui::TableViewDelegate,
+                                  public ZVSearchResults,
                                   public std::enable_shared_from_this<EMSearchDisplayController> {
 public:
     using IndexPath = platform::ui::IndexPath;
@@ -50,6 +52,14 @@ public:
     std::function<void(TableView&, const IndexPath&)> didDeselectRowAtIndexPathCompletion;
 
     platform::ui::SearchDisplayController& display() { return *display_; }
+    platform::ui::SearchDisplayController& searchDisplay() override { return *display_; }
+    void showSearchResults(std::vector<std::any> rows) override;
+    // The result at a row of the results table, when it is one of type T.
+    template <class T>
+    const T* resultAt(const IndexPath& ip) const {
+        if (ip.row < 0 || ip.row >= static_cast<int>(resultsSource.size())) return nullptr;
+        return std::any_cast<T>(&resultsSource[static_cast<std::size_t>(ip.row)]);
+    }
     TableView& searchResultsTableView() { return display_->searchResultsTableView(); }
     platform::ui::SearchBar& searchBar() { return display_->searchBar(); }
     void setDelegate(std::weak_ptr<platform::ui::SearchDisplayDelegate> d) { display_->delegate = std::move(d); }

@@ -12,7 +12,6 @@
 #include "chat/contacts/contacts_view_controller.h"
 #include "chat/list/chinese_to_pinyin.h"
 #include "chat/list/em_search_display_controller.h"
-#include "chat/list/realtime_search_util.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/run_loop.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/widgets/refresh.h"
+#include "shell/base/realtime_search_util.h"
 
 namespace {
 

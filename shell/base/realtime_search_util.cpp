@@ -1,4 +1,4 @@
-#include "chat/list/realtime_search_util.h"
+#include "shell/base/realtime_search_util.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "chat/list/realtime_search_util.h"
 #include "platform/testing/device_test.h"
+#include "shell/base/realtime_search_util.h"
 
 namespace {
 
