@@ -83,68 +83,39 @@ void GroupListViewController::viewDidLayoutSubviews() {
     tableView()->setFrame(Rect::make(0, top, view()->width(), std::max(0.0, view()->height() - top)));
 }
 
-const std::shared_ptr<ui::TableView>& GroupListViewController::tableView() { return list().table(); }
+const std::shared_ptr<ui::TableView>& GroupListViewController::tableView() { return search().list->table(); }
 
-const std::shared_ptr<EMSearchBar>& GroupListViewController::searchBar() {
-    list();
-    return searchBar_;
-}
+const std::shared_ptr<EMSearchBar>& GroupListViewController::searchBar() { return search().bar; }
 
 const std::shared_ptr<EMSearchDisplayController>& GroupListViewController::searchController() {
-    list();
-    return searchController_;
+    return search().results;
 }
 
-platform::widgets::RefreshHeader* GroupListViewController::slimeView() { return list().refreshHeader(); }
+platform::widgets::RefreshHeader* GroupListViewController::slimeView() { return search().list->refreshHeader(); }
 
-ZVSearchableList& GroupListViewController::list() {
-    if (list_) return *list_;
-    searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), ZVSearchableList::kBarHeight));
-    searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar_, this);
-    std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
-    searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table, const ui::IndexPath& ip) {
-        auto cell = table.dequeueReusableCell(kResultCell);
-        if (!cell) cell = BaseTableViewCell::initWithStyle(ui::TableViewCellStyle::Default, kResultCell);
-        auto search = weakSearch.lock();
-        if (const auto* group = search ? search->resultAt<im::ImGroup>(ip) : nullptr) {
-            cell->imageView()->image = ZVGroupListImage(group->isPublic ? "groupPublicHeader" : "groupPrivateHeader");
-            cell->textLabel()->setText(group->groupSubject);
-        }
-        return cell;
-    };
-    searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) { return 50.0; };
+ZVGroupSearch& GroupListViewController::search() {
+    if (search_) return *search_;
     std::weak_ptr<GroupListViewController> weak = weakAs<GroupListViewController>();
-    searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
-                                                                              const ui::IndexPath& ip) {
-        table.deselectRow(ip, true);
-        auto self = weak.lock();
-        auto search = weakSearch.lock();
-        const auto* group = search ? search->resultAt<im::ImGroup>(ip) : nullptr;
-        if (!self || !group) return;
-        const im::ImGroup chosen = *group;
-        self->searchBar_->textField()->resignFirstResponder();
-        self->openChat(chosen, false);
-    };
-    list_ = ZVSearchableList::make({
-        .bar = searchBar_,
-        .results = searchController_,
-        .source =
-            [weak] {
-                auto self = weak.lock();
-                return self ? ZVSearchableList::entries(self->dataSource,
-                                                        [](const im::ImGroup& g) { return g.groupSubject; })
-                            : std::vector<ZVSearchableList::Entry>{};
-            },
-        .cancelTitle = MSLocalizedString("cancel"),
-        .frame = view()->bounds(),
+    search_ = ZVGroupSearch::make({
+        .screen = this,
         .dataSource = weakAs<ui::TableViewDataSource>(),
         .delegate = weakAs<ui::TableViewDelegate>(),
+        .frame = view()->bounds(),
+        .groups =
+            [weak] {
+                auto self = weak.lock();
+                return self ? self->dataSource : std::vector<im::ImGroup>{};
+            },
+        .chosen =
+            [weak](const im::ImGroup& group) {
+                if (auto self = weak.lock()) self->openChat(group, false);
+            },
         .onPull =
             [weak] {
                 if (auto self = weak.lock()) self->refresh();
             },
     });
-    return *list_;
+    return *search_;
 }
 
 void GroupListViewController::reloadDataSource() {

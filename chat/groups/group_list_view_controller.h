@@ -1,9 +1,11 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chat/contacts/chat_ui_base.h"
+#include "chat/groups/group_search.h"
 #include "platform/im/im_client.h"
 #include "platform/ui/table_view.h"
 
@@ -12,7 +14,6 @@ class RefreshHeader;
 }
 class EMSearchBar;
 class EMSearchDisplayController;
-class ZVSearchableList;
 
 // The IM groups the user belongs to, as the IM client holds them, with a
 // live search over the subjects and pull to refresh from the IM service; the
@@ -65,9 +66,7 @@ public:
 
 private:
     void openChat(const platform::im::ImGroup& group, bool titled);
-    ZVSearchableList& list();
-    std::shared_ptr<EMSearchBar> searchBar_;
-    std::shared_ptr<EMSearchDisplayController> searchController_;
-    std::shared_ptr<ZVSearchableList> list_;
+    ZVGroupSearch& search();
+    std::optional<ZVGroupSearch> search_;
     std::weak_ptr<platform::im::ImClient> listenedTo_;
 };

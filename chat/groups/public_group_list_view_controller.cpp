@@ -15,7 +15,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
-#include "shell/base/realtime_search_util.h"
+#include "shell/base/zv_searchable_list.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;
@@ -24,7 +24,6 @@ using platform::Rect;
 
 namespace {
 constexpr const char* kPublicGroupCell = "GroupCell";
-constexpr const char* kPublicResultCell = "ContactListCell";
 }  // namespace
 
 std::string ZVGroupDisplayName(const im::ImGroup& group) {
@@ -46,15 +45,7 @@ void PublicGroupListViewController::viewDidLoad() {
     setTitle(MSLocalizedString("title.publicGroup"));
     view()->setBackgroundColor(Color::white());
     view()->addSubview(tableView());
-    searchController();
     std::weak_ptr<PublicGroupListViewController> weak = weakAs<PublicGroupListViewController>();
-    slimeView_ = platform::widgets::RefreshHeader::attach(*tableView(), [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->reloadDataSource();
-        // The rows change when the answer comes; the pull itself ends now.
-        self->slimeView_->endRefreshing();
-    });
     navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withImage(
         ZVGroupListImage("back"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
             auto self = weak.lock();
@@ -76,65 +67,39 @@ void PublicGroupListViewController::viewDidLayoutSubviews() {
     tableView()->setFrame(Rect::make(0, top, view()->width(), std::max(0.0, view()->height() - top)));
 }
 
-const std::shared_ptr<ui::TableView>& PublicGroupListViewController::tableView() {
-    if (!tableView_) {
-        tableView_ = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
-        tableView_->separatorStyle = ui::TableViewCellSeparatorStyle::None;
-        tableView_->setBackgroundColor(Color::white());
-        tableView_->autoresizingMask = ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight;
-        tableView_->dataSource = weakAs<ui::TableViewDataSource>();
-        tableView_->setDelegate(sharedAs<ui::TableViewDelegate>());
-        tableView_->setTableFooterView(std::make_shared<ui::View>());
-        tableView_->setTableHeaderView(searchBar());
-    }
-    return tableView_;
-}
+const std::shared_ptr<ui::TableView>& PublicGroupListViewController::tableView() { return search().list->table(); }
 
-const std::shared_ptr<EMSearchBar>& PublicGroupListViewController::searchBar() {
-    if (!searchBar_) {
-        searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), 44));
-        searchBar_->setPlaceholder(MSLocalizedString("search"));
-        searchBar_->setBackgroundColor(Color::rgb(0.747, 0.756, 0.751));
-        searchBar_->setCancelButtonTitle(MSLocalizedString("cancel"));
-    }
-    return searchBar_;
-}
+const std::shared_ptr<EMSearchBar>& PublicGroupListViewController::searchBar() { return search().bar; }
 
 const std::shared_ptr<EMSearchDisplayController>& PublicGroupListViewController::searchController() {
-    if (!searchController_) {
-        searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar(), this);
-        searchController_->setSearchBarDelegate(weakAs<ui::SearchBarDelegate>());
-        searchController_->searchResultsTableView().separatorStyle = ui::TableViewCellSeparatorStyle::None;
-        std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
-        searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table,
-                                                                          const ui::IndexPath& ip) {
-            auto cell = table.dequeueReusableCell(kPublicResultCell);
-            if (!cell) cell = BaseTableViewCell::initWithStyle(ui::TableViewCellStyle::Default, kPublicResultCell);
-            auto search = weakSearch.lock();
-            if (search && ip.row < static_cast<int>(search->resultsSource.size())) {
-                const auto& group = std::any_cast<const im::ImGroup&>(search->resultsSource[ip.row]);
-                cell->imageView()->image =
-                    ZVGroupListImage(group.isPublic ? "groupPublicHeader" : "groupPrivateHeader");
-                cell->textLabel()->setText(group.groupSubject);
-            }
-            return cell;
-        };
-        searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) {
-            return 50.0;
-        };
-        std::weak_ptr<PublicGroupListViewController> weak = weakAs<PublicGroupListViewController>();
-        searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
-                                                                                  const ui::IndexPath& ip) {
-            table.deselectRow(ip, true);
-            auto self = weak.lock();
-            auto search = weakSearch.lock();
-            if (!self || !search || ip.row >= static_cast<int>(search->resultsSource.size())) return;
-            const auto group = std::any_cast<im::ImGroup>(search->resultsSource[ip.row]);
-            self->searchBar()->textField()->resignFirstResponder();
-            self->showDetail(group);
-        };
-    }
-    return searchController_;
+    return search().results;
+}
+
+platform::widgets::RefreshHeader* PublicGroupListViewController::slimeView() { return search().list->refreshHeader(); }
+
+ZVGroupSearch& PublicGroupListViewController::search() {
+    if (search_) return *search_;
+    std::weak_ptr<PublicGroupListViewController> weak = weakAs<PublicGroupListViewController>();
+    search_ = ZVGroupSearch::make({
+        .screen = this,
+        .dataSource = weakAs<ui::TableViewDataSource>(),
+        .delegate = weakAs<ui::TableViewDelegate>(),
+        .frame = view()->bounds(),
+        .groups =
+            [weak] {
+                auto self = weak.lock();
+                return self ? self->dataSource : std::vector<im::ImGroup>{};
+            },
+        .chosen =
+            [weak](const im::ImGroup& group) {
+                if (auto self = weak.lock()) self->showDetail(group);
+            },
+        .onPull =
+            [weak] {
+                if (auto self = weak.lock()) self->reloadDataSource();
+            },
+    });
+    return *search_;
 }
 
 void PublicGroupListViewController::reloadDataSource() {
@@ -183,33 +148,4 @@ void PublicGroupListViewController::showDetail(const im::ImGroup& group) {
     auto detail = PublicGroupDetailViewController::initWithGroupId(group.groupId);
     detail->setTitle(group.groupSubject);
     nav->pushViewController(detail, true);
-}
-
-bool PublicGroupListViewController::searchBarShouldBeginEditing(ui::SearchBar& bar) {
-    bar.setShowsCancelButton(true, true);
-    return true;
-}
-
-void PublicGroupListViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text) {
-    std::weak_ptr<PublicGroupListViewController> weak = weakAs<PublicGroupListViewController>();
-    RealtimeSearchUtil::currentUtil().realtimeSearchWithSource<im::ImGroup>(
-        dataSource, text, [](const im::ImGroup& g) { return std::optional<std::string>(g.groupSubject); },
-        [weak](std::vector<im::ImGroup> results) {
-            auto self = weak.lock();
-            if (!self || !self->searchController_) return;
-            auto& search = *self->searchController_;
-            search.resultsSource.assign(results.begin(), results.end());
-            search.searchResultsTableView().reloadData();
-        });
-}
-
-void PublicGroupListViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
-    bar.textField()->resignFirstResponder();
-}
-
-void PublicGroupListViewController::searchBarCancelButtonClicked(ui::SearchBar& bar) {
-    bar.setText("");
-    RealtimeSearchUtil::currentUtil().realtimeSearchStop();
-    bar.textField()->resignFirstResponder();
-    bar.setShowsCancelButton(false, true);
 }

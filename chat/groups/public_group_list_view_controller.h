@@ -1,13 +1,14 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chat/contacts/chat_ui_base.h"
 #include "chat/groups/group_request.h"
+#include "chat/groups/group_search.h"
 #include "platform/im/im_group.h"
 #include "platform/ui/table_view.h"
-#include "platform/ui/text_input.h"
 
 namespace platform::widgets {
 class RefreshHeader;
@@ -22,8 +23,7 @@ class EMSearchDisplayController;
 // fetch is told to the user with the rows kept.
 class PublicGroupListViewController : public BaseViewController,
                                       public platform::ui::TableViewDataSource,
-                                      public platform::ui::TableViewDelegate,
-                                      public platform::ui::SearchBarDelegate {
+                                      public platform::ui::TableViewDelegate {
 public:
     static constexpr const char* kClassName = "PublicGroupListViewController";
 
@@ -47,7 +47,7 @@ public:
     const std::shared_ptr<platform::ui::TableView>& tableView();
     const std::shared_ptr<EMSearchBar>& searchBar();
     const std::shared_ptr<EMSearchDisplayController>& searchController();
-    platform::widgets::RefreshHeader* slimeView() const { return slimeView_.get(); }
+    platform::widgets::RefreshHeader* slimeView();
 
     // TableViewDataSource / TableViewDelegate
     int numberOfRows(platform::ui::TableView&, int) override { return static_cast<int>(dataSource.size()); }
@@ -56,18 +56,10 @@ public:
     double heightForRow(platform::ui::TableView&, const platform::ui::IndexPath&) override { return 50; }
     void didSelectRow(platform::ui::TableView&, const platform::ui::IndexPath&) override;
 
-    // SearchBarDelegate
-    bool searchBarShouldBeginEditing(platform::ui::SearchBar&) override;
-    void searchBarTextDidChange(platform::ui::SearchBar&, const std::string& text) override;
-    void searchBarSearchButtonClicked(platform::ui::SearchBar&) override;
-    void searchBarCancelButtonClicked(platform::ui::SearchBar&) override;
-
 private:
     void fetched(const std::vector<platform::im::ImGroup>& groups);
-    std::shared_ptr<platform::ui::TableView> tableView_;
-    std::shared_ptr<EMSearchBar> searchBar_;
-    std::shared_ptr<EMSearchDisplayController> searchController_;
-    std::shared_ptr<platform::widgets::RefreshHeader> slimeView_;
+    ZVGroupSearch& search();
+    std::optional<ZVGroupSearch> search_;
     GroupRequest fetch_;
 };
 

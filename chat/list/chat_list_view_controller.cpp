@@ -21,7 +21,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
-#include "shell/base/realtime_search_util.h"
+#include "shell/base/zv_searchable_list.h"
 #include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
@@ -88,13 +88,6 @@ void ChatListViewController::viewWillAppear(bool animated) {
     if (!tableAdded_) {
         tableAdded_ = true;
         view()->addSubview(tableView());
-        std::weak_ptr<ChatListViewController> weak = weakAs<ChatListViewController>();
-        slimeView_ = platform::widgets::RefreshHeader::attach(*tableView(), [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->refreshDataSource();
-            if (self->slimeView_) self->slimeView_->endRefreshing();
-        });
     }
     networkStateView();
     searchController();
@@ -112,75 +105,86 @@ void ChatListViewController::msLangInit() {
     btnContacts->setTitle(MSLocalizedString("chatListViewController.contacts"));
 }
 
-const std::shared_ptr<ui::TableView>& ChatListViewController::tableView() {
-    if (!tableView_) {
-        const double top = viewNavigation ? viewNavigation->height() : 0;
-        tableView_ = std::make_shared<ui::TableView>(Rect::make(0, top, view()->width(), view()->height() - top),
-                                                     ui::TableViewStyle::Plain);
-        tableView_->setBackgroundColor(Color::white());
-        tableView_->autoresizingMask = ui::AutoresizingFlexibleHeight;
-        tableView_->setTableFooterView(std::make_shared<ui::View>());
-        tableView_->separatorStyle = ui::TableViewCellSeparatorStyle::None;
-        tableView_->dataSource = weakAs<ui::TableViewDataSource>();
-        tableView_->setDelegate(sharedAs<ui::TableViewDelegate>());
-        tableView_->setTableHeaderView(searchBar());
-        MSLOG_INFO("table frame %f %f %f %f", tableView_->frame().origin.x, tableView_->frame().origin.y,
-                   tableView_->frame().size.width, tableView_->frame().size.height);
-    }
-    return tableView_;
-}
+const std::shared_ptr<ui::TableView>& ChatListViewController::tableView() { return list().table(); }
 
 const std::shared_ptr<EMSearchBar>& ChatListViewController::searchBar() {
-    if (!searchBar_) {
-        searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), 44));
-        searchBar_->setPlaceholder(MSLocalizedString("search"));
-        searchBar_->setBackgroundColor(Color::rgb(0.747, 0.756, 0.751));
-        searchBar_->setCancelButtonTitle(MSLocalizedString("cancel"));
-    }
+    list();
     return searchBar_;
 }
 
 const std::shared_ptr<EMSearchDisplayController>& ChatListViewController::searchController() {
-    if (!searchController_) {
-        searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar(), this);
-        searchController_->setSearchBarDelegate(weakAs<ui::SearchBarDelegate>());
-        searchController_->searchResultsTableView().separatorStyle = ui::TableViewCellSeparatorStyle::None;
-        std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
-        searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table,
-                                                                          const ui::IndexPath& ip) {
-            auto cell =
-                std::dynamic_pointer_cast<ChatListCell>(table.dequeueReusableCell(ChatListCell::kReuseIdentifier));
-            if (!cell) cell = ChatListCell::initWithFrame(Rect::make(0, 0, table.width(), ChatListCell::kHeight));
-            auto search = weakSearch.lock();
-            if (!search || ip.row >= static_cast<int>(search->resultsSource.size()))
-                return std::shared_ptr<ui::TableViewCell>(cell);
-            const auto& row = std::any_cast<const Row&>(search->resultsSource[ip.row]);
-            fillCell(*cell, row);
-            if (row.type == im::ImConversationType::GroupChat) {
-                bool isPublic = true;
-                for (const auto& g : im::ImClient::shared()->groupList())
-                    if (g.groupId == row.chatter) isPublic = g.isPublic;
-                cell->placeholderImage = ZVChatListImage(isPublic ? "groupPublicHeader" : "groupPrivateHeader");
-            }
-            cell->contentView()->setBackgroundColor(ip.row % 2 == 1 ? Color::rgb255(246, 246, 246) : Color::white());
-            return std::shared_ptr<ui::TableViewCell>(cell);
-        };
-        searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) {
-            return ChatListCell::kHeight;
-        };
-        std::weak_ptr<ChatListViewController> weak = weakAs<ChatListViewController>();
-        searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
-                                                                                  const ui::IndexPath& ip) {
-            auto self = weak.lock();
-            auto search = weakSearch.lock();
-            table.deselectRow(ip, true);
-            if (!self || !search || ip.row >= static_cast<int>(search->resultsSource.size())) return;
-            const Row row = std::any_cast<Row>(search->resultsSource[ip.row]);
-            self->searchBar()->textField()->resignFirstResponder();
-            self->openConversation(row, false);
-        };
-    }
+    list();
     return searchController_;
+}
+
+platform::widgets::RefreshHeader* ChatListViewController::slimeView() { return list().refreshHeader(); }
+
+ZVSearchableList& ChatListViewController::list() {
+    if (list_) return *list_;
+    searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), ZVSearchableList::kBarHeight));
+    searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar_, this);
+    std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
+    searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table, const ui::IndexPath& ip) {
+        auto cell = std::dynamic_pointer_cast<ChatListCell>(table.dequeueReusableCell(ChatListCell::kReuseIdentifier));
+        if (!cell) cell = ChatListCell::initWithFrame(Rect::make(0, 0, table.width(), ChatListCell::kHeight));
+        auto search = weakSearch.lock();
+        const auto* row = search ? search->resultAt<Row>(ip) : nullptr;
+        if (!row) return std::shared_ptr<ui::TableViewCell>(cell);
+        fillCell(*cell, *row);
+        if (row->type == im::ImConversationType::GroupChat) {
+            bool isPublic = true;
+            for (const auto& g : im::ImClient::shared()->groupList())
+                if (g.groupId == row->chatter) isPublic = g.isPublic;
+            cell->placeholderImage = ZVChatListImage(isPublic ? "groupPublicHeader" : "groupPrivateHeader");
+        }
+        cell->contentView()->setBackgroundColor(ip.row % 2 == 1 ? Color::rgb255(246, 246, 246) : Color::white());
+        return std::shared_ptr<ui::TableViewCell>(cell);
+    };
+    searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) {
+        return ChatListCell::kHeight;
+    };
+    std::weak_ptr<ChatListViewController> weak = weakAs<ChatListViewController>();
+    searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
+                                                                              const ui::IndexPath& ip) {
+        auto self = weak.lock();
+        auto search = weakSearch.lock();
+        table.deselectRow(ip, true);
+        const auto* row = search ? search->resultAt<Row>(ip) : nullptr;
+        if (!self || !row) return;
+        const Row chosen = *row;
+        self->searchBar_->textField()->resignFirstResponder();
+        self->openConversation(chosen, false);
+    };
+    const double top = viewNavigation ? viewNavigation->height() : 0;
+    list_ = ZVSearchableList::make({
+        .bar = searchBar_,
+        .results = searchController_,
+        // A conversation is found by the name it shows or by its id; the
+        // names are looked up once per refresh, not at every keystroke.
+        .source =
+            [weak] {
+                auto self = weak.lock();
+                if (!self) return std::vector<ZVSearchableList::Entry>{};
+                auto& texts = self->searchTexts_;
+                if (texts.size() != self->dataSource.size()) {
+                    texts.clear();
+                    for (const auto& r : self->dataSource) texts.push_back(displayNameOf(r) + "\n" + r.chatter);
+                }
+                std::vector<ZVSearchableList::Entry> entries;
+                entries.reserve(texts.size());
+                for (std::size_t i = 0; i < texts.size(); ++i) entries.push_back({self->dataSource[i], texts[i]});
+                return entries;
+            },
+        .cancelTitle = MSLocalizedString("cancel"),
+        .frame = Rect::make(0, top, view()->width(), view()->height() - top),
+        .dataSource = weakAs<ui::TableViewDataSource>(),
+        .delegate = weakAs<ui::TableViewDelegate>(),
+        .onPull =
+            [weak] {
+                if (auto self = weak.lock()) self->refreshDataSource();
+            },
+    });
+    return *list_;
 }
 
 const std::shared_ptr<ui::View>& ChatListViewController::networkStateView() {
@@ -202,7 +206,7 @@ const std::shared_ptr<ui::View>& ChatListViewController::networkStateView() {
 void ChatListViewController::refreshDataSource() {
     dataSource = loadDataSource();
     searchTexts_.clear();
-    if (tableView_) tableView_->reloadData();
+    if (list_) list_->table()->reloadData();
 }
 
 void ChatListViewController::networkChanged(im::ImConnectionState state) {
@@ -210,19 +214,20 @@ void ChatListViewController::networkChanged(im::ImConnectionState state) {
 }
 
 void ChatListViewController::isConnect(bool connected) {
-    if (!tableView_ || !networkStateView_) return;
+    if (!list_ || !networkStateView_) return;
+    auto& table = *list_->table();
     // The search bar stays on top; the banner goes under it.
     if (connected) {
         networkStateView_->removeFromSuperview();
-        tableView_->setTableHeaderView(searchBar());
+        table.setTableHeaderView(searchBar());
         return;
     }
-    auto header = std::make_shared<ui::View>(Rect::make(0, 0, tableView_->width(), 88));
-    searchBar()->setFrame(Rect::make(0, 0, tableView_->width(), 44));
+    auto header = std::make_shared<ui::View>(Rect::make(0, 0, table.width(), 88));
+    searchBar()->setFrame(Rect::make(0, 0, table.width(), 44));
     header->addSubview(searchBar());
-    networkStateView_->setFrame(Rect::make(0, 44, tableView_->width(), 44));
+    networkStateView_->setFrame(Rect::make(0, 44, table.width(), 44));
     header->addSubview(networkStateView_);
-    tableView_->setTableHeaderView(header);
+    table.setTableHeaderView(header);
 }
 
 std::vector<ChatListViewController::Row> ChatListViewController::loadDataSource() const {
@@ -394,44 +399,4 @@ void ChatListViewController::onContactsBtn() {
     auto screen = ui::ScreenFactory::create(kContactsScreenClass);
     auto nav = navigationController();
     if (screen && nav) nav->pushViewController(screen, true);
-}
-
-bool ChatListViewController::searchBarShouldBeginEditing(ui::SearchBar& bar) {
-    bar.setShowsCancelButton(true, true);
-    return true;
-}
-
-void ChatListViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text) {
-    std::weak_ptr<ChatListViewController> weak = weakAs<ChatListViewController>();
-    // A conversation is found by the name it shows or by its id; the names
-    // are looked up once per refresh, not at every keystroke.
-    if (searchTexts_.size() != dataSource.size()) {
-        searchTexts_.clear();
-        for (const auto& r : dataSource) searchTexts_.push_back(displayNameOf(r) + "\n" + r.chatter);
-    }
-    std::vector<std::pair<Row, std::string>> source;
-    source.reserve(dataSource.size());
-    for (std::size_t i = 0; i < dataSource.size(); ++i) source.emplace_back(dataSource[i], searchTexts_[i]);
-    RealtimeSearchUtil::currentUtil().realtimeSearchWithSource<std::pair<Row, std::string>>(
-        std::move(source), text,
-        [](const std::pair<Row, std::string>& e) { return std::optional<std::string>(e.second); },
-        [weak](std::vector<std::pair<Row, std::string>> results) {
-            auto self = weak.lock();
-            if (!self || !self->searchController_) return;
-            auto& search = *self->searchController_;
-            search.resultsSource.clear();
-            for (auto& r : results) search.resultsSource.emplace_back(std::move(r.first));
-            search.searchResultsTableView().reloadData();
-        });
-}
-
-void ChatListViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
-    bar.textField()->resignFirstResponder();
-}
-
-void ChatListViewController::searchBarCancelButtonClicked(ui::SearchBar& bar) {
-    bar.setText("");
-    RealtimeSearchUtil::currentUtil().realtimeSearchStop();
-    bar.textField()->resignFirstResponder();
-    bar.setShowsCancelButton(false, true);
 }

@@ -21,6 +21,7 @@ class RefreshHeader;
 class ChatListCell;
 class EMSearchBar;
 class EMSearchDisplayController;
+class ZVSearchableList;
 
 // The signed-in user's conversations, newest first: the other user's name
 // and avatar (or the group's name and up to four member avatars), the
@@ -34,7 +35,6 @@ class EMSearchDisplayController;
 class ChatListViewController : public ZVBaseViewController,
                                public platform::ui::TableViewDataSource,
                                public platform::ui::TableViewDelegate,
-                               public platform::ui::SearchBarDelegate,
                                public platform::im::ImChatDelegate {
 public:
     static constexpr const char* kClassName = "ChatListViewController";
@@ -73,7 +73,7 @@ public:
     const std::shared_ptr<EMSearchBar>& searchBar();
     const std::shared_ptr<EMSearchDisplayController>& searchController();
     const std::shared_ptr<platform::ui::View>& networkStateView();
-    platform::widgets::RefreshHeader* slimeView() const { return slimeView_.get(); }
+    platform::widgets::RefreshHeader* slimeView();
     std::shared_ptr<platform::ui::View> viewNavigation;
     std::shared_ptr<platform::ui::Button> btnBack, btnContacts;
     std::shared_ptr<platform::ui::Label> labelTitle;
@@ -89,12 +89,6 @@ public:
     double heightForRow(platform::ui::TableView&, const platform::ui::IndexPath&) override;
     void didSelectRow(platform::ui::TableView&, const platform::ui::IndexPath&) override;
 
-    // SearchBarDelegate
-    bool searchBarShouldBeginEditing(platform::ui::SearchBar&) override;
-    void searchBarTextDidChange(platform::ui::SearchBar&, const std::string& text) override;
-    void searchBarSearchButtonClicked(platform::ui::SearchBar&) override;
-    void searchBarCancelButtonClicked(platform::ui::SearchBar&) override;
-
     // ImChatDelegate
     void didUnreadMessagesCountChanged() override { refreshDataSource(); }
     void didUpdateGroupList(const std::vector<platform::im::ImGroup>&,
@@ -109,11 +103,11 @@ public:
 
 private:
     void openConversation(const Row& conversation, bool withTitle);
-    std::shared_ptr<platform::ui::TableView> tableView_;
+    ZVSearchableList& list();
     std::shared_ptr<EMSearchBar> searchBar_;
     std::shared_ptr<EMSearchDisplayController> searchController_;
+    std::shared_ptr<ZVSearchableList> list_;
     std::shared_ptr<platform::ui::View> networkStateView_;
-    std::shared_ptr<platform::widgets::RefreshHeader> slimeView_;
     std::weak_ptr<platform::im::ImClient> listening_;
     std::vector<std::string> searchTexts_;  // what the search matches, row by row
     bool tableAdded_ = false;

@@ -36,8 +36,7 @@ public:
 // what the search goes over. The search bar's cancel button clears the text,
 // drops the search in flight and ends editing; its search button ends
 // editing. Main thread only.
-class ZVSearchableList : public platform::ui::SearchBarDelegate,
-                         public std::enable_shared_from_this<ZVSearchableList> {
+class ZVSearchableList : public platform::ui::SearchBarDelegate, public std::enable_shared_from_this<ZVSearchableList> {
 public:
     static constexpr double kBarHeight = 44;
 
