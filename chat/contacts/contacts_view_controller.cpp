@@ -22,7 +22,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
-#include "shell/base/realtime_search_util.h"
+#include "shell/base/zv_searchable_list.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;
@@ -61,16 +61,9 @@ void ContactsViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     setTitle(MSLocalizedString("chatListViewController.contacts"));
     view()->setBackgroundColor(Color::white());
-    searchController();
-    const double w = view()->width(), h = view()->height();
-    searchBar()->setFrame(Rect::make(0, 0, w, 44));
     view()->addSubview(searchBar());
-    tableView()->setFrame(Rect::make(0, 44, w, h - 44));
     view()->addSubview(tableView());
     std::weak_ptr<ContactsViewController> weak = weakAs<ContactsViewController>();
-    slimeView_ = platform::widgets::RefreshHeader::attach(*tableView(), [weak] {
-        if (auto self = weak.lock()) self->refresh();
-    });
     navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withImage(
         ZVChatListImage("back"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
             auto self = weak.lock();
@@ -87,7 +80,7 @@ void ContactsViewController::viewDidLoad() {
                                                                             self->reloadApplyView();
                                                                     }));
     // The first display shows the loading state until the first fetch ends.
-    slimeView_->beginRefreshing();
+    list().beginRefreshing();
 }
 
 void ContactsViewController::viewWillAppear(bool animated) {
@@ -105,63 +98,74 @@ void ContactsViewController::viewDidLayoutSubviews() {
     tableView()->setFrame(Rect::make(0, top + 44, w, std::max(0.0, h - top - 44)));
 }
 
-const std::shared_ptr<ui::TableView>& ContactsViewController::tableView() {
-    if (!tableView_) {
-        tableView_ = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
-        tableView_->separatorStyle = ui::TableViewCellSeparatorStyle::None;
-        tableView_->setBackgroundColor(Color::white());
-        tableView_->autoresizingMask = ui::AutoresizingFlexibleHeight;
-        tableView_->dataSource = weakAs<ui::TableViewDataSource>();
-        tableView_->setDelegate(sharedAs<ui::TableViewDelegate>());
-        tableView_->setTableFooterView(std::make_shared<ui::View>());
-    }
-    return tableView_;
-}
+const std::shared_ptr<ui::TableView>& ContactsViewController::tableView() { return list().table(); }
 
 const std::shared_ptr<EMSearchBar>& ContactsViewController::searchBar() {
-    if (!searchBar_) {
-        searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), 44));
-        searchBar_->setPlaceholder(MSLocalizedString("search"));
-        searchBar_->setBackgroundColor(Color::rgb(0.747, 0.756, 0.751));
-        searchBar_->setCancelButtonTitle(MSLocalizedString("cancel"));
-    }
+    list();
     return searchBar_;
 }
 
 const std::shared_ptr<EMSearchDisplayController>& ContactsViewController::searchController() {
-    if (!searchController_) {
-        searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar(), this);
-        searchController_->setSearchBarDelegate(weakAs<ui::SearchBarDelegate>());
-        searchController_->searchResultsTableView().separatorStyle = ui::TableViewCellSeparatorStyle::None;
-        std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
-        searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table,
-                                                                          const ui::IndexPath& ip) {
-            auto cell = table.dequeueReusableCell(kContactCell);
-            if (!cell) cell = BaseTableViewCell::initWithStyle(ui::TableViewCellStyle::Default, kContactCell);
-            cell->imageView()->image = ZVChatListImage("chatListCellHead");
-            auto search = weakSearch.lock();
-            if (search && ip.row < static_cast<int>(search->resultsSource.size()))
-                cell->textLabel()->setText(std::any_cast<const Contact&>(search->resultsSource[ip.row]).name);
-            return cell;
-        };
-        searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) {
-            return 50.0;
-        };
-        std::weak_ptr<ContactsViewController> weak = weakAs<ContactsViewController>();
-        searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
-                                                                                  const ui::IndexPath& ip) {
-            table.deselectRow(ip, true);
-            auto self = weak.lock();
-            auto search = weakSearch.lock();
-            if (!self || !search || ip.row >= static_cast<int>(search->resultsSource.size())) return;
-            const Contact contact = std::any_cast<Contact>(search->resultsSource[ip.row]);
-            const std::string me = loginUsername();
-            if (!me.empty() && me == contact.buddy.username) return self->alertSelf("friend.notChatSelf");
-            self->searchBar()->textField()->resignFirstResponder();
-            self->openChat(contact);
-        };
-    }
+    list();
     return searchController_;
+}
+
+platform::widgets::RefreshHeader* ContactsViewController::slimeView() { return list().refreshHeader(); }
+
+ZVSearchableList& ContactsViewController::list() {
+    if (list_) return *list_;
+    const double w = view()->width(), h = view()->height();
+    searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, w, ZVSearchableList::kBarHeight));
+    searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar_, this);
+    std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
+    searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table, const ui::IndexPath& ip) {
+        auto cell = table.dequeueReusableCell(kContactCell);
+        if (!cell) cell = BaseTableViewCell::initWithStyle(ui::TableViewCellStyle::Default, kContactCell);
+        cell->imageView()->image = ZVChatListImage("chatListCellHead");
+        auto search = weakSearch.lock();
+        if (const auto* contact = search ? search->resultAt<Contact>(ip) : nullptr)
+            cell->textLabel()->setText(contact->name);
+        return cell;
+    };
+    searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) { return 50.0; };
+    std::weak_ptr<ContactsViewController> weak = weakAs<ContactsViewController>();
+    searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
+                                                                              const ui::IndexPath& ip) {
+        table.deselectRow(ip, true);
+        auto self = weak.lock();
+        auto search = weakSearch.lock();
+        const auto* found = search ? search->resultAt<Contact>(ip) : nullptr;
+        if (!self || !found) return;
+        const Contact contact = *found;
+        const std::string me = loginUsername();
+        if (!me.empty() && me == contact.buddy.username) return self->alertSelf("friend.notChatSelf");
+        self->searchBar_->textField()->resignFirstResponder();
+        self->openChat(contact);
+    };
+    list_ = ZVSearchableList::make({
+        .bar = searchBar_,
+        .results = searchController_,
+        // A buddy is found by the name shown or the user name.
+        .source =
+            [weak] {
+                auto self = weak.lock();
+                return self ? ZVSearchableList::entries(
+                                  self->contactsSource,
+                                  [](const Contact& c) { return c.name + "\n" + c.buddy.username; })
+                            : std::vector<ZVSearchableList::Entry>{};
+            },
+        .barPlace = ZVSearchableList::BarPlace::Apart,
+        .cancelTitle = MSLocalizedString("cancel"),
+        .frame = Rect::make(0, ZVSearchableList::kBarHeight, w, h - ZVSearchableList::kBarHeight),
+        .dataSource = weakAs<ui::TableViewDataSource>(),
+        .delegate = weakAs<ui::TableViewDelegate>(),
+        .onPull =
+            [weak] {
+                if (auto self = weak.lock()) self->refresh();
+            },
+        .pullEnds = ZVSearchableList::PullEnds::WhenDone,
+    });
+    return *list_;
 }
 
 const std::shared_ptr<ui::Label>& ContactsViewController::unapplyCountLabel() {
@@ -182,7 +186,7 @@ void ContactsViewController::refresh() {
         if (!self) return;
         if (!e) self->reloadDataSource();
         else MSLOG_INFO("the buddy list did not come: %s", e->description.c_str());
-        if (self->slimeView_) self->slimeView_->endRefreshing();
+        self->list().endRefreshing();
     });
 }
 
@@ -427,35 +431,4 @@ void ContactsViewController::cellImageViewLongPressAtIndexPath(const ui::IndexPa
         });
     };
     sheet->showInView(nullptr);
-}
-
-bool ContactsViewController::searchBarShouldBeginEditing(ui::SearchBar& bar) {
-    bar.setShowsCancelButton(true, true);
-    return true;
-}
-
-void ContactsViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text) {
-    std::weak_ptr<ContactsViewController> weak = weakAs<ContactsViewController>();
-    // A buddy is found by the name shown or the user name.
-    RealtimeSearchUtil::currentUtil().realtimeSearchWithSource<Contact>(
-        contactsSource, text,
-        [](const Contact& c) { return std::optional<std::string>(c.name + "\n" + c.buddy.username); },
-        [weak](std::vector<Contact> results) {
-            auto self = weak.lock();
-            if (!self || !self->searchController_) return;
-            auto& search = *self->searchController_;
-            search.resultsSource.assign(results.begin(), results.end());
-            search.searchResultsTableView().reloadData();
-        });
-}
-
-void ContactsViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
-    bar.textField()->resignFirstResponder();
-}
-
-void ContactsViewController::searchBarCancelButtonClicked(ui::SearchBar& bar) {
-    bar.setText("");
-    RealtimeSearchUtil::currentUtil().realtimeSearchStop();
-    bar.textField()->resignFirstResponder();
-    bar.setShowsCancelButton(false, true);
 }

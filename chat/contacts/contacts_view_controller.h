@@ -9,7 +9,6 @@
 #include "platform/im/im_types.h"
 #include "platform/runtime/subscription.h"
 #include "platform/ui/table_view.h"
-#include "platform/ui/text_input.h"
 
 namespace platform::ui {
 class Label;
@@ -19,6 +18,7 @@ class RefreshHeader;
 }
 class EMSearchBar;
 class EMSearchDisplayController;
+class ZVSearchableList;
 
 // The IM contacts: two fixed rows (the applications with the count of those
 // waiting, the groups), then the buddies under the initial of their names'
@@ -31,7 +31,6 @@ class EMSearchDisplayController;
 class ContactsViewController : public BaseViewController,
                                public platform::ui::TableViewDataSource,
                                public platform::ui::TableViewDelegate,
-                               public platform::ui::SearchBarDelegate,
                                public BaseTableCellDelegate {
 public:
     static constexpr const char* kClassName = "ContactsViewController";
@@ -70,7 +69,7 @@ public:
     const std::shared_ptr<EMSearchBar>& searchBar();
     const std::shared_ptr<EMSearchDisplayController>& searchController();
     const std::shared_ptr<platform::ui::Label>& unapplyCountLabel();
-    platform::widgets::RefreshHeader* slimeView() const { return slimeView_.get(); }
+    platform::widgets::RefreshHeader* slimeView();
     // The section and row of a buddy, when listed.
     std::optional<platform::ui::IndexPath> indexPathOf(const std::string& username) const;
 
@@ -90,12 +89,6 @@ public:
     std::shared_ptr<platform::ui::View> viewForHeader(platform::ui::TableView&, int section) override;
     void didSelectRow(platform::ui::TableView&, const platform::ui::IndexPath&) override;
 
-    // SearchBarDelegate
-    bool searchBarShouldBeginEditing(platform::ui::SearchBar&) override;
-    void searchBarTextDidChange(platform::ui::SearchBar&, const std::string& text) override;
-    void searchBarSearchButtonClicked(platform::ui::SearchBar&) override;
-    void searchBarCancelButtonClicked(platform::ui::SearchBar&) override;
-
     // BaseTableCellDelegate
     void cellImageViewLongPressAtIndexPath(const platform::ui::IndexPath& indexPath) override;
 
@@ -103,11 +96,11 @@ private:
     void openChat(const Contact& contact);
     void removeListed(const std::string& username);
     void alertSelf(const std::string& messageKey);
-    std::shared_ptr<platform::ui::TableView> tableView_;
+    ZVSearchableList& list();
     std::shared_ptr<EMSearchBar> searchBar_;
     std::shared_ptr<EMSearchDisplayController> searchController_;
+    std::shared_ptr<ZVSearchableList> list_;
     std::shared_ptr<platform::ui::Label> unapplyCountLabel_;
-    std::shared_ptr<platform::widgets::RefreshHeader> slimeView_;
     std::shared_ptr<platform::ui::ViewController> groupController_;
     std::vector<std::string> deleting_;
     platform::Subscription applyCount_;

@@ -18,7 +18,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
-#include "shell/base/realtime_search_util.h"
+#include "shell/base/zv_searchable_list.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;
@@ -160,10 +160,8 @@ void ContactSelectionViewController::viewDidLayoutSubviews() {
 
 const std::shared_ptr<EMSearchBar>& ContactSelectionViewController::searchBar() {
     if (!searchBar_) {
-        searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), 44));
-        searchBar_->setPlaceholder(MSLocalizedString("search"));
+        searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), ZVSearchableList::kBarHeight));
         searchBar_->autoresizingMask = ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleBottomMargin;
-        searchBar_->setBackgroundColor(Color::rgb(0.747, 0.756, 0.751));
     }
     return searchBar_;
 }
@@ -171,11 +169,9 @@ const std::shared_ptr<EMSearchBar>& ContactSelectionViewController::searchBar() 
 const std::shared_ptr<EMSearchDisplayController>& ContactSelectionViewController::searchController() {
     if (searchController_) return searchController_;
     searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar(), this);
-    searchController_->setSearchBarDelegate(weakAs<ui::SearchBarDelegate>());
     searchController_->setDelegate(weakAs<ui::SearchDisplayDelegate>());
     searchController_->editingStyle = ui::TableViewCellEditingStyle::Insert;
     auto& results = searchController_->searchResultsTableView();
-    results.separatorStyle = ui::TableViewCellSeparatorStyle::None;
     results.allowsSelectionDuringEditing = true;
     results.allowsMultipleSelection = true;
     std::weak_ptr<ContactSelectionViewController> weak = weakAs<ContactSelectionViewController>();
@@ -208,6 +204,32 @@ const std::shared_ptr<EMSearchDisplayController>& ContactSelectionViewController
     searchController_->didDeselectRowAtIndexPathCompletion = [weak](ui::TableView& table, const IndexPath& ip) {
         if (auto self = weak.lock()) self->searchResultTapped(table, ip, false);
     };
+    list_ = ZVSearchableList::make({
+        .bar = searchBar(),
+        .results = searchController_,
+        // A buddy is found by the name shown or the user name.
+        .source =
+            [weak] {
+                auto self = weak.lock();
+                if (!self) return std::vector<ZVSearchableList::Entry>{};
+                return ZVSearchableList::entries(self->contactsSource, [names = self->names_](const im::ImBuddy& b) {
+                    return contactLabel(*names, b.username) + "\n" + b.username;
+                });
+            },
+        // The chosen stay chosen among the results.
+        .shown =
+            [weak](const std::vector<std::any>& found) {
+                auto self = weak.lock();
+                if (!self) return;
+                auto& table = self->searchController_->searchResultsTableView();
+                for (std::size_t i = 0; i < found.size(); ++i)
+                    if (self->isChosen(contactBuddy(found[i]).username))
+                        table.selectRow(IndexPath{0, static_cast<int>(i)}, false, ui::TableViewScrollPosition::None);
+            },
+        .barPlace = ZVSearchableList::BarPlace::Apart,
+        .cancelTitle = MSLocalizedString("ok"),
+        .table = tableView(),
+    });
     return searchController_;
 }
 
@@ -356,44 +378,6 @@ void ContactSelectionViewController::doneAction() {
 }
 
 // ---------------------------------------------------------------- search
-
-bool ContactSelectionViewController::searchBarShouldBeginEditing(ui::SearchBar& bar) {
-    bar.setShowsCancelButton(true, true);
-    searchBar()->setCancelButtonTitle(MSLocalizedString("ok"));
-    return true;
-}
-
-void ContactSelectionViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text) {
-    std::weak_ptr<ContactSelectionViewController> weak = weakAs<ContactSelectionViewController>();
-    auto names = names_;
-    RealtimeSearchUtil::currentUtil().realtimeSearchWithSource<im::ImBuddy>(
-        contactsSource, text,
-        [names](const im::ImBuddy& b) {
-            return std::optional<std::string>(contactLabel(*names, b.username) + "\n" + b.username);
-        },
-        [weak](std::vector<im::ImBuddy> results) {
-            auto self = weak.lock();
-            if (!self || !self->searchController_) return;
-            auto& search = *self->searchController_;
-            search.resultsSource.assign(results.begin(), results.end());
-            auto& table = search.searchResultsTableView();
-            table.reloadData();
-            for (std::size_t i = 0; i < results.size(); ++i)
-                if (self->isChosen(results[i].username))
-                    table.selectRow(IndexPath{0, static_cast<int>(i)}, false, ui::TableViewScrollPosition::None);
-        });
-}
-
-void ContactSelectionViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
-    bar.textField()->resignFirstResponder();
-}
-
-void ContactSelectionViewController::searchBarCancelButtonClicked(ui::SearchBar& bar) {
-    bar.setText("");
-    RealtimeSearchUtil::currentUtil().realtimeSearchStop();
-    bar.textField()->resignFirstResponder();
-    bar.setShowsCancelButton(false, true);
-}
 
 void ContactSelectionViewController::willShowSearchResultsTableView(ui::SearchDisplayController&,
                                                                     ui::TableView& table) {

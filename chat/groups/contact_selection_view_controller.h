@@ -14,6 +14,7 @@ class ScrollView;
 }
 class EMSearchBar;
 class EMSearchDisplayController;
+class ZVSearchableList;
 
 // The buddy chooser: the IM buddies with any follow state, ticked in a list
 // sectioned by the phone's collation, with a live search above and a footer
@@ -25,9 +26,7 @@ class EMSearchDisplayController;
 //
 // A buddy is shown, sectioned and sorted by the nick the display cache
 // knows, else by the user name; the search finds either.
-class ContactSelectionViewController : public EMChooseViewController,
-                                       public platform::ui::SearchBarDelegate,
-                                       public platform::ui::SearchDisplayDelegate {
+class ContactSelectionViewController : public EMChooseViewController, public platform::ui::SearchDisplayDelegate {
 public:
     static constexpr const char* kClassName = "ContactSelectionViewController";
     static constexpr double kFooterHeight = 50;
@@ -67,11 +66,6 @@ public:
     void didSelectRow(TableView&, const IndexPath&) override;
     void didDeselectRow(TableView&, const IndexPath&) override;
 
-    // SearchBarDelegate
-    bool searchBarShouldBeginEditing(platform::ui::SearchBar&) override;
-    void searchBarTextDidChange(platform::ui::SearchBar&, const std::string& text) override;
-    void searchBarSearchButtonClicked(platform::ui::SearchBar&) override;
-    void searchBarCancelButtonClicked(platform::ui::SearchBar&) override;
     // SearchDisplayDelegate
     void willShowSearchResultsTableView(platform::ui::SearchDisplayController&, TableView&) override;
 
@@ -85,6 +79,7 @@ private:
     std::shared_ptr<std::map<std::string, std::string>> names_ = std::make_shared<std::map<std::string, std::string>>();
     std::shared_ptr<EMSearchBar> searchBar_;
     std::shared_ptr<EMSearchDisplayController> searchController_;
+    std::shared_ptr<ZVSearchableList> list_;
     std::shared_ptr<platform::ui::View> footerView_;
     std::shared_ptr<platform::ui::ScrollView> footerScrollView_;
     std::shared_ptr<platform::ui::Button> doneButton_;

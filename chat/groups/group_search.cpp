@@ -14,7 +14,8 @@ namespace im = platform::im;
 ZVGroupSearch ZVGroupSearch::make(Setup setup) {
     static constexpr const char* kResultCell = GroupListViewController::kResultCell;
     ZVGroupSearch made;
-    made.bar = EMSearchBar::initWithFrame(platform::Rect::make(0, 0, setup.frame.size.width, ZVSearchableList::kBarHeight));
+    made.bar =
+        EMSearchBar::initWithFrame(platform::Rect::make(0, 0, setup.frame.size.width, ZVSearchableList::kBarHeight));
     made.results = EMSearchDisplayController::initWithSearchBar(made.bar, setup.screen);
     std::weak_ptr<EMSearchDisplayController> weakSearch = made.results;
     made.results->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table, const ui::IndexPath& ip) {

@@ -19,6 +19,7 @@
 #include "platform/runtime/user_defaults.h"
 #include "platform/testing/bench_main.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/search_display.h"
 #include "platform/ui/ui_test_driver.h"
 #include "platform/widgets/refresh.h"
 #include "shell/base/realtime_search_util.h"
@@ -69,7 +70,7 @@ void BM_ContactSearchKeystroke(benchmark::State& state) {
             search.resultsSource.clear();
             const auto delivered = util.delivered();
             const auto t0 = std::chrono::steady_clock::now();
-            screen->searchBarTextDidChange(bar, text);
+            search.display().searchBarDelegate.lock()->searchBarTextDidChange(bar, text);
             platform::RunLoop::main().runUntil([&] { return util.delivered() > delivered; }, 5);
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             if (util.delivered() == delivered) {
