@@ -80,7 +80,7 @@ void ContactsViewController::viewDidLoad() {
                                                                             self->reloadApplyView();
                                                                     }));
     // The first display shows the loading state until the first fetch ends.
-    list().beginRefreshing();
+    search().list->beginRefreshing();
 }
 
 void ContactsViewController::viewWillAppear(bool animated) {
@@ -98,27 +98,38 @@ void ContactsViewController::viewDidLayoutSubviews() {
     tableView()->setFrame(Rect::make(0, top + 44, w, std::max(0.0, h - top - 44)));
 }
 
-const std::shared_ptr<ui::TableView>& ContactsViewController::tableView() { return list().table(); }
+const std::shared_ptr<ui::TableView>& ContactsViewController::tableView() { return search().list->table(); }
 
-const std::shared_ptr<EMSearchBar>& ContactsViewController::searchBar() {
-    list();
-    return searchBar_;
-}
+const std::shared_ptr<EMSearchBar>& ContactsViewController::searchBar() { return search().bar; }
 
 const std::shared_ptr<EMSearchDisplayController>& ContactsViewController::searchController() {
-    list();
-    return searchController_;
+    return search().results;
 }
 
-platform::widgets::RefreshHeader* ContactsViewController::slimeView() { return list().refreshHeader(); }
+platform::widgets::RefreshHeader* ContactsViewController::slimeView() { return search().list->refreshHeader(); }
 
-ZVSearchableList& ContactsViewController::list() {
-    if (list_) return *list_;
-    const double w = view()->width(), h = view()->height();
-    searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, w, ZVSearchableList::kBarHeight));
-    searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar_, this);
-    std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
-    searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table, const ui::IndexPath& ip) {
+EMSearch& ContactsViewController::search() {
+    if (search_.list) return search_;
+    const double w = view()->width(), h = view()->height(), bar = ZVSearchableList::kBarHeight;
+    std::weak_ptr<ContactsViewController> weak = weakAs<ContactsViewController>();
+    auto pull = [weak] {
+        if (auto self = weak.lock()) self->refresh();
+    };
+    // A buddy is found by the name shown or the user name.
+    search_ = EMSearch::make(
+        this, w,
+        {.source = ZVSearchableList::sourceOf(weak, &ContactsViewController::contactsSource,
+                                              [](const Contact& c) { return c.name + "\n" + c.buddy.username; }),
+         .barPlace = ZVSearchableList::BarPlace::Apart,
+         .cancelTitle = MSLocalizedString("cancel"),
+         .frame = Rect::make(0, bar, w, h - bar),
+         .dataSource = weakAs<ui::TableViewDataSource>(),
+         .delegate = weakAs<ui::TableViewDelegate>(),
+         .onPull = std::move(pull),
+         .pullEnds = ZVSearchableList::PullEnds::WhenDone});
+    auto& results = *search_.results;
+    std::weak_ptr<EMSearchDisplayController> weakSearch = search_.results;
+    results.cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table, const ui::IndexPath& ip) {
         auto cell = table.dequeueReusableCell(kContactCell);
         if (!cell) cell = BaseTableViewCell::initWithStyle(ui::TableViewCellStyle::Default, kContactCell);
         cell->imageView()->image = ZVChatListImage("chatListCellHead");
@@ -127,10 +138,8 @@ ZVSearchableList& ContactsViewController::list() {
             cell->textLabel()->setText(contact->name);
         return cell;
     };
-    searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) { return 50.0; };
-    std::weak_ptr<ContactsViewController> weak = weakAs<ContactsViewController>();
-    searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
-                                                                              const ui::IndexPath& ip) {
+    results.heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) { return 50.0; };
+    results.didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table, const ui::IndexPath& ip) {
         table.deselectRow(ip, true);
         auto self = weak.lock();
         auto search = weakSearch.lock();
@@ -139,33 +148,10 @@ ZVSearchableList& ContactsViewController::list() {
         const Contact contact = *found;
         const std::string me = loginUsername();
         if (!me.empty() && me == contact.buddy.username) return self->alertSelf("friend.notChatSelf");
-        self->searchBar_->textField()->resignFirstResponder();
+        self->search_.bar->textField()->resignFirstResponder();
         self->openChat(contact);
     };
-    list_ = ZVSearchableList::make({
-        .bar = searchBar_,
-        .results = searchController_,
-        // A buddy is found by the name shown or the user name.
-        .source =
-            [weak] {
-                auto self = weak.lock();
-                return self ? ZVSearchableList::entries(
-                                  self->contactsSource,
-                                  [](const Contact& c) { return c.name + "\n" + c.buddy.username; })
-                            : std::vector<ZVSearchableList::Entry>{};
-            },
-        .barPlace = ZVSearchableList::BarPlace::Apart,
-        .cancelTitle = MSLocalizedString("cancel"),
-        .frame = Rect::make(0, ZVSearchableList::kBarHeight, w, h - ZVSearchableList::kBarHeight),
-        .dataSource = weakAs<ui::TableViewDataSource>(),
-        .delegate = weakAs<ui::TableViewDelegate>(),
-        .onPull =
-            [weak] {
-                if (auto self = weak.lock()) self->refresh();
-            },
-        .pullEnds = ZVSearchableList::PullEnds::WhenDone,
-    });
-    return *list_;
+    return search_;
 }
 
 const std::shared_ptr<ui::Label>& ContactsViewController::unapplyCountLabel() {
@@ -186,7 +172,7 @@ void ContactsViewController::refresh() {
         if (!self) return;
         if (!e) self->reloadDataSource();
         else MSLOG_INFO("the buddy list did not come: %s", e->description.c_str());
-        self->list().endRefreshing();
+        self->search().list->endRefreshing();
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "chat/contacts/chat_ui_base.h"
 #include "chat/list/base_table_view_cell.h"
+#include "chat/list/em_search_display_controller.h"
 #include "platform/im/im_types.h"
 #include "platform/runtime/subscription.h"
 #include "platform/ui/table_view.h"
@@ -16,9 +17,6 @@ class Label;
 namespace platform::widgets {
 class RefreshHeader;
 }
-class EMSearchBar;
-class EMSearchDisplayController;
-class ZVSearchableList;
 
 // The IM contacts: two fixed rows (the applications with the count of those
 // waiting, the groups), then the buddies under the initial of their names'
@@ -96,10 +94,8 @@ private:
     void openChat(const Contact& contact);
     void removeListed(const std::string& username);
     void alertSelf(const std::string& messageKey);
-    ZVSearchableList& list();
-    std::shared_ptr<EMSearchBar> searchBar_;
-    std::shared_ptr<EMSearchDisplayController> searchController_;
-    std::shared_ptr<ZVSearchableList> list_;
+    EMSearch& search();
+    EMSearch search_;
     std::shared_ptr<platform::ui::Label> unapplyCountLabel_;
     std::shared_ptr<platform::ui::ViewController> groupController_;
     std::vector<std::string> deleting_;

@@ -158,30 +158,49 @@ void ContactSelectionViewController::viewDidLayoutSubviews() {
 
 // ---------------------------------------------------------------- views
 
-const std::shared_ptr<EMSearchBar>& ContactSelectionViewController::searchBar() {
-    if (!searchBar_) {
-        searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), ZVSearchableList::kBarHeight));
-        searchBar_->autoresizingMask = ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleBottomMargin;
-    }
-    return searchBar_;
-}
+const std::shared_ptr<EMSearchBar>& ContactSelectionViewController::searchBar() { return search().bar; }
 
 const std::shared_ptr<EMSearchDisplayController>& ContactSelectionViewController::searchController() {
-    if (searchController_) return searchController_;
-    searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar(), this);
-    searchController_->setDelegate(weakAs<ui::SearchDisplayDelegate>());
-    searchController_->editingStyle = ui::TableViewCellEditingStyle::Insert;
-    auto& results = searchController_->searchResultsTableView();
+    return search().results;
+}
+
+EMSearch& ContactSelectionViewController::search() {
+    if (search_.list) return search_;
+    std::weak_ptr<ContactSelectionViewController> weak = weakAs<ContactSelectionViewController>();
+    // The chosen stay chosen among the results.
+    auto shown = [weak](const std::vector<std::any>& found) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto& table = self->search_.results->searchResultsTableView();
+        for (std::size_t i = 0; i < found.size(); ++i)
+            if (self->isChosen(contactBuddy(found[i]).username))
+                table.selectRow(IndexPath{0, static_cast<int>(i)}, false, ui::TableViewScrollPosition::None);
+    };
+    // A buddy is found by the name shown or the user name.
+    auto textOf = [names = names_](const im::ImBuddy& b) {
+        return contactLabel(*names, b.username) + "\n" + b.username;
+    };
+    search_ = EMSearch::make(
+        this, view()->width(),
+        {.source = ZVSearchableList::sourceOf(weak, &ContactSelectionViewController::contactsSource, std::move(textOf)),
+         .shown = std::move(shown),
+         .barPlace = ZVSearchableList::BarPlace::Apart,
+         .cancelTitle = MSLocalizedString("ok"),
+         .table = tableView()});
+    search_.bar->autoresizingMask = ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleBottomMargin;
+    auto& display = *search_.results;
+    display.setDelegate(weakAs<ui::SearchDisplayDelegate>());
+    display.editingStyle = ui::TableViewCellEditingStyle::Insert;
+    auto& results = display.searchResultsTableView();
     results.allowsSelectionDuringEditing = true;
     results.allowsMultipleSelection = true;
-    std::weak_ptr<ContactSelectionViewController> weak = weakAs<ContactSelectionViewController>();
-    std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
+    std::weak_ptr<EMSearchDisplayController> weakSearch = search_.results;
     auto resultAt = [weakSearch](const IndexPath& ip) -> std::optional<im::ImBuddy> {
         auto search = weakSearch.lock();
         if (!search || ip.row < 0 || ip.row >= static_cast<int>(search->resultsSource.size())) return std::nullopt;
         return contactBuddy(search->resultsSource[ip.row]);
     };
-    searchController_->cellForRowAtIndexPathCompletion = [weak, resultAt](ui::TableView& table, const IndexPath& ip) {
+    display.cellForRowAtIndexPathCompletion = [weak, resultAt](ui::TableView& table, const IndexPath& ip) {
         auto self = weak.lock();
         auto buddy = resultAt(ip);
         if (!self || !buddy) return std::make_shared<ui::TableViewCell>();
@@ -192,45 +211,19 @@ const std::shared_ptr<EMSearchDisplayController>& ContactSelectionViewController
                                   : ui::TableViewCellAccessory::None;
         return cell;
     };
-    searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const IndexPath&) { return 50.0; };
-    searchController_->canEditRowAtIndexPath = [weak, resultAt](ui::TableView&, const IndexPath& ip) {
+    display.heightForRowAtIndexPathCompletion = [](ui::TableView&, const IndexPath&) { return 50.0; };
+    display.canEditRowAtIndexPath = [weak, resultAt](ui::TableView&, const IndexPath& ip) {
         auto self = weak.lock();
         auto buddy = resultAt(ip);
         return self && buddy && !self->isBlockUsername(buddy->username);
     };
-    searchController_->didSelectRowAtIndexPathCompletion = [weak](ui::TableView& table, const IndexPath& ip) {
+    display.didSelectRowAtIndexPathCompletion = [weak](ui::TableView& table, const IndexPath& ip) {
         if (auto self = weak.lock()) self->searchResultTapped(table, ip, true);
     };
-    searchController_->didDeselectRowAtIndexPathCompletion = [weak](ui::TableView& table, const IndexPath& ip) {
+    display.didDeselectRowAtIndexPathCompletion = [weak](ui::TableView& table, const IndexPath& ip) {
         if (auto self = weak.lock()) self->searchResultTapped(table, ip, false);
     };
-    list_ = ZVSearchableList::make({
-        .bar = searchBar(),
-        .results = searchController_,
-        // A buddy is found by the name shown or the user name.
-        .source =
-            [weak] {
-                auto self = weak.lock();
-                if (!self) return std::vector<ZVSearchableList::Entry>{};
-                return ZVSearchableList::entries(self->contactsSource, [names = self->names_](const im::ImBuddy& b) {
-                    return contactLabel(*names, b.username) + "\n" + b.username;
-                });
-            },
-        // The chosen stay chosen among the results.
-        .shown =
-            [weak](const std::vector<std::any>& found) {
-                auto self = weak.lock();
-                if (!self) return;
-                auto& table = self->searchController_->searchResultsTableView();
-                for (std::size_t i = 0; i < found.size(); ++i)
-                    if (self->isChosen(contactBuddy(found[i]).username))
-                        table.selectRow(IndexPath{0, static_cast<int>(i)}, false, ui::TableViewScrollPosition::None);
-            },
-        .barPlace = ZVSearchableList::BarPlace::Apart,
-        .cancelTitle = MSLocalizedString("ok"),
-        .table = tableView(),
-    });
-    return searchController_;
+    return search_;
 }
 
 const std::shared_ptr<ui::View>& ContactSelectionViewController::footerView() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chat/groups/em_choose_view_controller.h"
+#include "chat/list/em_search_display_controller.h"
 #include "platform/im/im_types.h"
 #include "platform/ui/search_display.h"
 #include "platform/ui/text_input.h"
@@ -12,9 +13,6 @@
 namespace platform::ui {
 class ScrollView;
 }
-class EMSearchBar;
-class EMSearchDisplayController;
-class ZVSearchableList;
 
 // The buddy chooser: the IM buddies with any follow state, ticked in a list
 // sectioned by the phone's collation, with a live search above and a footer
@@ -77,9 +75,8 @@ private:
     std::shared_ptr<platform::ui::TableViewCell> buddyCell(TableView& table, const platform::im::ImBuddy& buddy);
     // Nick (else user name) by user name, read from the cache at load.
     std::shared_ptr<std::map<std::string, std::string>> names_ = std::make_shared<std::map<std::string, std::string>>();
-    std::shared_ptr<EMSearchBar> searchBar_;
-    std::shared_ptr<EMSearchDisplayController> searchController_;
-    std::shared_ptr<ZVSearchableList> list_;
+    EMSearch& search();
+    EMSearch search_;
     std::shared_ptr<platform::ui::View> footerView_;
     std::shared_ptr<platform::ui::ScrollView> footerScrollView_;
     std::shared_ptr<platform::ui::Button> doneButton_;

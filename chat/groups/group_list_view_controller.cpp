@@ -93,29 +93,12 @@ const std::shared_ptr<EMSearchDisplayController>& GroupListViewController::searc
 
 platform::widgets::RefreshHeader* GroupListViewController::slimeView() { return search().list->refreshHeader(); }
 
-ZVGroupSearch& GroupListViewController::search() {
-    if (search_) return *search_;
-    std::weak_ptr<GroupListViewController> weak = weakAs<GroupListViewController>();
-    search_ = ZVGroupSearch::make({
-        .screen = this,
-        .dataSource = weakAs<ui::TableViewDataSource>(),
-        .delegate = weakAs<ui::TableViewDelegate>(),
-        .frame = view()->bounds(),
-        .groups =
-            [weak] {
-                auto self = weak.lock();
-                return self ? self->dataSource : std::vector<im::ImGroup>{};
-            },
-        .chosen =
-            [weak](const im::ImGroup& group) {
-                if (auto self = weak.lock()) self->openChat(group, false);
-            },
-        .onPull =
-            [weak] {
-                if (auto self = weak.lock()) self->refresh();
-            },
-    });
-    return *search_;
+EMSearch& GroupListViewController::search() {
+    if (!search_.list)
+        search_ = ZVGroupSearch::make<GroupListViewController>(
+            *this, [](GroupListViewController& s, const im::ImGroup& g) { s.openChat(g, false); },
+            &GroupListViewController::refresh);
+    return search_;
 }
 
 void GroupListViewController::reloadDataSource() {

@@ -66,7 +66,7 @@ public:
 
 private:
     void openChat(const platform::im::ImGroup& group, bool titled);
-    ZVGroupSearch& search();
-    std::optional<ZVGroupSearch> search_;
+    EMSearch& search();
+    EMSearch search_;
     std::weak_ptr<platform::im::ImClient> listenedTo_;
 };

@@ -77,29 +77,11 @@ const std::shared_ptr<EMSearchDisplayController>& PublicGroupListViewController:
 
 platform::widgets::RefreshHeader* PublicGroupListViewController::slimeView() { return search().list->refreshHeader(); }
 
-ZVGroupSearch& PublicGroupListViewController::search() {
-    if (search_) return *search_;
-    std::weak_ptr<PublicGroupListViewController> weak = weakAs<PublicGroupListViewController>();
-    search_ = ZVGroupSearch::make({
-        .screen = this,
-        .dataSource = weakAs<ui::TableViewDataSource>(),
-        .delegate = weakAs<ui::TableViewDelegate>(),
-        .frame = view()->bounds(),
-        .groups =
-            [weak] {
-                auto self = weak.lock();
-                return self ? self->dataSource : std::vector<im::ImGroup>{};
-            },
-        .chosen =
-            [weak](const im::ImGroup& group) {
-                if (auto self = weak.lock()) self->showDetail(group);
-            },
-        .onPull =
-            [weak] {
-                if (auto self = weak.lock()) self->reloadDataSource();
-            },
-    });
-    return *search_;
+EMSearch& PublicGroupListViewController::search() {
+    if (!search_.list)
+        search_ = ZVGroupSearch::make<PublicGroupListViewController>(*this, &PublicGroupListViewController::showDetail,
+                                                                     &PublicGroupListViewController::reloadDataSource);
+    return search_;
 }
 
 void PublicGroupListViewController::reloadDataSource() {

@@ -58,8 +58,8 @@ public:
 
 private:
     void fetched(const std::vector<platform::im::ImGroup>& groups);
-    ZVGroupSearch& search();
-    std::optional<ZVGroupSearch> search_;
+    EMSearch& search();
+    EMSearch search_;
     GroupRequest fetch_;
 };
 

@@ -105,26 +105,48 @@ void ChatListViewController::msLangInit() {
     btnContacts->setTitle(MSLocalizedString("chatListViewController.contacts"));
 }
 
-const std::shared_ptr<ui::TableView>& ChatListViewController::tableView() { return list().table(); }
+const std::shared_ptr<ui::TableView>& ChatListViewController::tableView() { return search().list->table(); }
 
-const std::shared_ptr<EMSearchBar>& ChatListViewController::searchBar() {
-    list();
-    return searchBar_;
-}
+const std::shared_ptr<EMSearchBar>& ChatListViewController::searchBar() { return search().bar; }
 
 const std::shared_ptr<EMSearchDisplayController>& ChatListViewController::searchController() {
-    list();
-    return searchController_;
+    return search().results;
 }
 
-platform::widgets::RefreshHeader* ChatListViewController::slimeView() { return list().refreshHeader(); }
+platform::widgets::RefreshHeader* ChatListViewController::slimeView() { return search().list->refreshHeader(); }
 
-ZVSearchableList& ChatListViewController::list() {
-    if (list_) return *list_;
-    searchBar_ = EMSearchBar::initWithFrame(Rect::make(0, 0, view()->width(), ZVSearchableList::kBarHeight));
-    searchController_ = EMSearchDisplayController::initWithSearchBar(searchBar_, this);
-    std::weak_ptr<EMSearchDisplayController> weakSearch = searchController_;
-    searchController_->cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table, const ui::IndexPath& ip) {
+EMSearch& ChatListViewController::search() {
+    if (search_.list) return search_;
+    std::weak_ptr<ChatListViewController> weak = weakAs<ChatListViewController>();
+    const double top = viewNavigation ? viewNavigation->height() : 0;
+    // A conversation is found by the name it shows or by its id; the names
+    // are looked up once per refresh, not at every keystroke.
+    auto source = [weak] {
+        auto self = weak.lock();
+        if (!self) return std::vector<ZVSearchableList::Entry>{};
+        auto& texts = self->searchTexts_;
+        if (texts.size() != self->dataSource.size()) {
+            texts.clear();
+            for (const auto& r : self->dataSource) texts.push_back(displayNameOf(r) + "\n" + r.chatter);
+        }
+        std::vector<ZVSearchableList::Entry> entries;
+        entries.reserve(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) entries.push_back({self->dataSource[i], texts[i]});
+        return entries;
+    };
+    auto pull = [weak] {
+        if (auto self = weak.lock()) self->refreshDataSource();
+    };
+    search_ = EMSearch::make(this, view()->width(),
+                             {.source = std::move(source),
+                              .cancelTitle = MSLocalizedString("cancel"),
+                              .frame = Rect::make(0, top, view()->width(), view()->height() - top),
+                              .dataSource = weakAs<ui::TableViewDataSource>(),
+                              .delegate = weakAs<ui::TableViewDelegate>(),
+                              .onPull = std::move(pull)});
+    auto& results = *search_.results;
+    std::weak_ptr<EMSearchDisplayController> weakSearch = search_.results;
+    results.cellForRowAtIndexPathCompletion = [weakSearch](ui::TableView& table, const ui::IndexPath& ip) {
         auto cell = std::dynamic_pointer_cast<ChatListCell>(table.dequeueReusableCell(ChatListCell::kReuseIdentifier));
         if (!cell) cell = ChatListCell::initWithFrame(Rect::make(0, 0, table.width(), ChatListCell::kHeight));
         auto search = weakSearch.lock();
@@ -140,51 +162,20 @@ ZVSearchableList& ChatListViewController::list() {
         cell->contentView()->setBackgroundColor(ip.row % 2 == 1 ? Color::rgb255(246, 246, 246) : Color::white());
         return std::shared_ptr<ui::TableViewCell>(cell);
     };
-    searchController_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) {
+    results.heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) {
         return ChatListCell::kHeight;
     };
-    std::weak_ptr<ChatListViewController> weak = weakAs<ChatListViewController>();
-    searchController_->didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table,
-                                                                              const ui::IndexPath& ip) {
+    results.didSelectRowAtIndexPathCompletion = [weak, weakSearch](ui::TableView& table, const ui::IndexPath& ip) {
         auto self = weak.lock();
         auto search = weakSearch.lock();
         table.deselectRow(ip, true);
         const auto* row = search ? search->resultAt<Row>(ip) : nullptr;
         if (!self || !row) return;
         const Row chosen = *row;
-        self->searchBar_->textField()->resignFirstResponder();
+        self->search_.bar->textField()->resignFirstResponder();
         self->openConversation(chosen, false);
     };
-    const double top = viewNavigation ? viewNavigation->height() : 0;
-    list_ = ZVSearchableList::make({
-        .bar = searchBar_,
-        .results = searchController_,
-        // A conversation is found by the name it shows or by its id; the
-        // names are looked up once per refresh, not at every keystroke.
-        .source =
-            [weak] {
-                auto self = weak.lock();
-                if (!self) return std::vector<ZVSearchableList::Entry>{};
-                auto& texts = self->searchTexts_;
-                if (texts.size() != self->dataSource.size()) {
-                    texts.clear();
-                    for (const auto& r : self->dataSource) texts.push_back(displayNameOf(r) + "\n" + r.chatter);
-                }
-                std::vector<ZVSearchableList::Entry> entries;
-                entries.reserve(texts.size());
-                for (std::size_t i = 0; i < texts.size(); ++i) entries.push_back({self->dataSource[i], texts[i]});
-                return entries;
-            },
-        .cancelTitle = MSLocalizedString("cancel"),
-        .frame = Rect::make(0, top, view()->width(), view()->height() - top),
-        .dataSource = weakAs<ui::TableViewDataSource>(),
-        .delegate = weakAs<ui::TableViewDelegate>(),
-        .onPull =
-            [weak] {
-                if (auto self = weak.lock()) self->refreshDataSource();
-            },
-    });
-    return *list_;
+    return search_;
 }
 
 const std::shared_ptr<ui::View>& ChatListViewController::networkStateView() {
@@ -206,7 +197,7 @@ const std::shared_ptr<ui::View>& ChatListViewController::networkStateView() {
 void ChatListViewController::refreshDataSource() {
     dataSource = loadDataSource();
     searchTexts_.clear();
-    if (list_) list_->table()->reloadData();
+    if (search_.list) search_.list->table()->reloadData();
 }
 
 void ChatListViewController::networkChanged(im::ImConnectionState state) {
@@ -214,8 +205,8 @@ void ChatListViewController::networkChanged(im::ImConnectionState state) {
 }
 
 void ChatListViewController::isConnect(bool connected) {
-    if (!list_ || !networkStateView_) return;
-    auto& table = *list_->table();
+    if (!search_.list || !networkStateView_) return;
+    auto& table = *search_.list->table();
     // The search bar stays on top; the banner goes under it.
     if (connected) {
         networkStateView_->removeFromSuperview();

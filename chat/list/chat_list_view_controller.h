@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "chat/list/em_search_display_controller.h"
 #include "platform/im/im_client.h"
 #include "platform/im/im_store.h"
 #include "platform/ui/search_display.h"
@@ -19,9 +20,6 @@ namespace platform::widgets {
 class RefreshHeader;
 }
 class ChatListCell;
-class EMSearchBar;
-class EMSearchDisplayController;
-class ZVSearchableList;
 
 // The signed-in user's conversations, newest first: the other user's name
 // and avatar (or the group's name and up to four member avatars), the
@@ -103,10 +101,8 @@ public:
 
 private:
     void openConversation(const Row& conversation, bool withTitle);
-    ZVSearchableList& list();
-    std::shared_ptr<EMSearchBar> searchBar_;
-    std::shared_ptr<EMSearchDisplayController> searchController_;
-    std::shared_ptr<ZVSearchableList> list_;
+    EMSearch& search();
+    EMSearch search_;
     std::shared_ptr<platform::ui::View> networkStateView_;
     std::weak_ptr<platform::im::ImClient> listening_;
     std::vector<std::string> searchTexts_;  // what the search matches, row by row

@@ -45,3 +45,13 @@ std::shared_ptr<ui::TableViewCell> EMSearchDisplayController::cellForRow(TableVi
     if (!cell) cell = BaseTableViewCell::initWithStyle(ui::TableViewCellStyle::Default, kIdentifier);
     return cell;
 }
+
+EMSearch EMSearch::make(ui::ViewController* screen, double width, ZVSearchableList::Setup setup) {
+    EMSearch made;
+    made.bar = EMSearchBar::initWithFrame(platform::Rect::make(0, 0, width, ZVSearchableList::kBarHeight));
+    made.results = EMSearchDisplayController::initWithSearchBar(made.bar, screen);
+    setup.bar = made.bar;
+    setup.results = made.results;
+    made.list = ZVSearchableList::make(std::move(setup));
+    return made;
+}

@@ -89,3 +89,15 @@ public:
 private:
     std::shared_ptr<platform::ui::SearchDisplayController> display_;
 };
+
+// A chat list's search: the flat bar, as wide as the list, the display over
+// the screen that shows the results, and the searchable list joining them
+// with the rest of `setup`. The owner gives the results' rows, heights and
+// selection through the display's hooks.
+struct EMSearch {
+    std::shared_ptr<EMSearchBar> bar;
+    std::shared_ptr<EMSearchDisplayController> results;
+    std::shared_ptr<ZVSearchableList> list;
+
+    static EMSearch make(platform::ui::ViewController* screen, double width, ZVSearchableList::Setup setup);
+};

@@ -53,6 +53,16 @@ public:
         return out;
     }
 
+    // A source listing `rows` of the screen while it lives.
+    template <class Screen, class T, class TextOf>
+    static std::function<std::vector<Entry>()> sourceOf(std::weak_ptr<Screen> screen, std::vector<T> Screen::*rows,
+                                                        TextOf textOf) {
+        return [screen = std::move(screen), rows, textOf] {
+            auto s = screen.lock();
+            return s ? entries((*s).*rows, textOf) : std::vector<Entry>{};
+        };
+    }
+
     // The bar as the table's header, or apart, laid out by the screen.
     enum class BarPlace { TableHeader, Apart };
     // A pull ends at once (the rows change when the answer comes) or when

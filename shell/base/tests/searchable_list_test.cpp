@@ -78,7 +78,8 @@ public:
 
     void viewDidLoad() override {
         ui::ViewController::viewDidLoad();
-        bar = std::make_shared<ui::SearchBar>(platform::Rect::make(0, 0, view()->width(), ZVSearchableList::kBarHeight));
+        bar =
+            std::make_shared<ui::SearchBar>(platform::Rect::make(0, 0, view()->width(), ZVSearchableList::kBarHeight));
         results = NameResults::make(bar, this);
         std::weak_ptr<RunnerListScreen> weak = weakAs<RunnerListScreen>();
         list = ZVSearchableList::make({
@@ -163,9 +164,9 @@ TEST_F(SearchableListTest, TypingFiltersByTheRowsTextsInTheListsOrderWithoutRega
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"b", {"Bob", "Brianna"}},                       // in the list's order, upper-case matched by lower
-        {"R", {"Brianna"}},                              // and lower-case by upper
-        {"10", {"Ann", "Bob", "Brianna", "曾文"}},       // the id the text carries
+        {"b", {"Bob", "Brianna"}},                  // in the list's order, upper-case matched by lower
+        {"R", {"Brianna"}},                         // and lower-case by upper
+        {"10", {"Ann", "Bob", "Brianna", "曾文"}},  // the id the text carries
         {"曾", {"曾文"}},
     };
     for (const auto& c : cases) {
