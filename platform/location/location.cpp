@@ -47,17 +47,16 @@ double distanceBetween(const Coordinate& a, const Coordinate& b) {
     return s12;
 }
 
-std::vector<double> stepDistances(const std::vector<Coordinate>& points) {
+namespace {
+
+// Runs measure(from, to) over [0, n) in parts at once: the queue's threads
+// and the caller.
+template <class Measure>
+void measureInParts(size_t n, const Measure& measure) {
     // A step costs about half a microsecond, a part handed to a queue thread
     // tens of microseconds: parts of fewer steps do not pay.
     constexpr size_t kStepsPerPart = 1000;
-    // The queue's threads and the caller.
     constexpr size_t kMostParts = 4;
-    const size_t n = points.size();
-    std::vector<double> steps(n, 0.0);
-    auto measure = [&points, &steps](size_t from, size_t to) {
-        for (size_t i = std::max<size_t>(from, 1); i < to; ++i) steps[i] = distanceBetween(points[i - 1], points[i]);
-    };
     const size_t parts =
         std::clamp<size_t>(std::min<size_t>(n / kStepsPerPart, platform::usableProcessors()), 1, kMostParts);
     auto& queue = platform::GlobalQueue::high();
@@ -67,6 +66,39 @@ std::vector<double> stepDistances(const std::vector<Coordinate>& points) {
         others.emplace_back(queue, [&measure, from = n * k / parts, to = n * (k + 1) / parts] { measure(from, to); });
     measure(0, n / parts);
     for (auto& part : others) part.get();
+}
+
+}  // namespace
+
+std::vector<double> stepDistances(const std::vector<Coordinate>& points) {
+    const size_t n = points.size();
+    std::vector<double> steps(n, 0.0);
+    measureInParts(n, [&points, &steps](size_t from, size_t to) {
+        for (size_t i = std::max<size_t>(from, 1); i < to; ++i) steps[i] = distanceBetween(points[i - 1], points[i]);
+    });
+    return steps;
+}
+
+std::vector<std::vector<double>> stepDistancesOfEach(const std::vector<const std::vector<Coordinate>*>& lists) {
+    std::vector<std::vector<double>> steps(lists.size());
+    size_t total = 0;
+    for (size_t k = 0; k < lists.size(); ++k) {
+        steps[k].assign(lists[k]->size(), 0.0);
+        total += lists[k]->size();
+    }
+    // Index g of all the lists' points in a row is point g - start of the
+    // list that holds it; each list's first point has no step.
+    measureInParts(total, [&lists, &steps](size_t from, size_t to) {
+        size_t start = 0;
+        for (size_t k = 0; k < lists.size() && start < to; start += lists[k]->size(), ++k) {
+            const std::vector<Coordinate>& points = *lists[k];
+            const size_t first = std::max(from, start + 1), end = std::min(to, start + points.size());
+            for (size_t g = first; g < end; ++g) {
+                const size_t i = g - start;
+                steps[k][i] = distanceBetween(points[i - 1], points[i]);
+            }
+        }
+    });
     return steps;
 }
 

@@ -27,6 +27,9 @@ double distanceBetween(const Coordinate& a, const Coordinate& b);
 // in parts at once on the high-priority global queue (the user waits for it);
 // each step is the same value whichever part measures it.
 std::vector<double> stepDistances(const std::vector<Coordinate>& points);
+// stepDistances of each list, all of them in one go: the parts are cut from
+// all their steps together, so short and long lists keep every thread busy.
+std::vector<std::vector<double>> stepDistancesOfEach(const std::vector<const std::vector<Coordinate>*>& lists);
 // Initial azimuth of that geodesic, degrees clockwise from true north in [0, 360).
 double bearingBetween(const Coordinate& a, const Coordinate& b);
 // The point `metres` along the geodesic from `from` in direction `bearingDegrees`.

@@ -93,6 +93,7 @@ void GoogleMapManager::reviewBegin(const std::vector<Location>& points) {
     reviewPath_ = {};
     reviewPath_.addCoordinate(p0.coordinate);
     reviewSpans_.clear();
+    reviewSpans_.reserve(points.size() - 1);
     reviewPrevSpeed_ = p0.speed;
 }
 

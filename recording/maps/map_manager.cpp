@@ -166,13 +166,17 @@ void MapManager::drawLocations(const ZvRunPointList& points, bool shouldAdd, con
 }
 
 std::vector<double> MapManager::stepsOf(const ZvRunPointList& points) {
-    std::vector<double> steps;
-    if (std::find(points.begin(), points.end(), nullptr) != points.end()) return steps;
-    // constructLoc's coordinates, read without building the locations.
+    if (std::find(points.begin(), points.end(), nullptr) != points.end()) return {};
+    return pl::stepDistances(stepPositionsOf(points));
+}
+
+std::vector<MapManager::Coordinate> MapManager::stepPositionsOf(const ZvRunPointList& points) {
     std::vector<Coordinate> positions;
+    if (std::find(points.begin(), points.end(), nullptr) != points.end()) return positions;
+    // constructLoc's coordinates, read without building the locations.
     positions.reserve(points.size());
     for (const auto& p : points) positions.push_back({p->latitude.value_or(0), p->longitude.value_or(0)});
-    return pl::stepDistances(positions);
+    return positions;
 }
 
 void MapManager::drawLocations(const ZvRunPointList& points, bool shouldAdd, double distance,

@@ -87,6 +87,9 @@ public:
     // The ground length of each step of a gapless stored track as a review
     // draws it (the first 0); empty when the list has gaps.
     static std::vector<double> stepsOf(const ZvRunPointList& points);
+    // The positions those steps are measured between, one per point; empty
+    // when the list has gaps.
+    static std::vector<Coordinate> stepPositionsOf(const ZvRunPointList& points);
 
     void fitCamera(const std::vector<Location>& points);
     void fitCamera(const ZvRunPointList& points);

@@ -142,6 +142,37 @@ void ZVRecordReview::customPathArrayWithTrack(ZVRecordStatistics::Track track) {
     afterHandOver(nullptr);
 }
 
+ZVRecordReview::TrackSteps ZVRecordReview::measureSteps(const ZVPathPointList& paths, const ZvRunPointList& mapPoints,
+                                                        const std::optional<double>& distance) {
+    const auto stats = ZVRecordStatistics::stepPositionsOf(paths);
+    const auto map = MapManager::stepPositionsOf(mapPoints);
+    std::vector<platform::location::Coordinate> paces;
+    if (static_cast<float>(distance.value_or(0)) >= 1000) paces = ZVPaceList::stepPositionsOf(paths);
+    auto steps = platform::location::stepDistancesOfEach({&stats, &paces, &map});
+    return {std::move(steps[0]), std::move(steps[1]), std::move(steps[2])};
+}
+
+namespace {
+
+// The statistics, the kilometre list and the map's steps of one track, each
+// rounding's steps measured once: the walks share no data they write (the
+// speeds set each point's pace, the list its mile, the climb only reads),
+// so the list is cut on the global queue while the statistics are worked
+// out here; a walk no queue thread has taken yet runs in get(). On one
+// processor the walks run in turn.
+void reviewMeasure(ZVRecordReview::MeasuredTrack& m, const ZVPathPointList& paths, const ZvRunPointList& mapPoints) {
+    auto steps = ZVRecordReview::measureSteps(paths, mapPoints, m.distance);
+    const bool together = ZVRecordStatistics::concurrentWalks() > 1;
+    auto list = [&] { return ZVPaceList::listOf(paths, m.distance, m.time, &steps.paces); };
+    auto paces = together ? platform::QueuedTask<ZVPaceList::List>(platform::GlobalQueue::high(), list)
+                          : platform::QueuedTask<ZVPaceList::List>(list);
+    m.pass = ZVRecordStatistics::passOf(paths, m.slopeInterval, &steps.stats);
+    m.paces = paces.get();
+    m.mapSteps = std::move(steps.map);
+}
+
+}  // namespace
+
 ZVRecordReview::MeasuredTrack ZVRecordReview::measureTrack(ZVRecordStatistics::Track track,
                                                            const std::optional<double>& distance,
                                                            const std::optional<double>& time, int slopeInterval) {
@@ -152,26 +183,7 @@ ZVRecordReview::MeasuredTrack ZVRecordReview::measureTrack(ZVRecordStatistics::T
     m.time = time;
     // One point (or none) gets no statistics at the hand-over.
     if (m.track.paths.size() <= 1) return m;
-    const ZVPathPointList& paths = m.track.paths;
-    const ZvRunPointList& mapPoints = m.track.mapPoints;
-    // The walks share no data they write (the speeds set each point's pace,
-    // the list its mile, the climb only reads; the map reads its own
-    // points), and each measures its steps in parts at once. They go to the
-    // global queue; a walk no queue thread has taken yet runs in get(). On
-    // one processor the walks run in turn.
-    const bool together = ZVRecordStatistics::concurrentWalks() > 1;
-    auto& queue = platform::GlobalQueue::high();  // the user waits for it
-    auto walk = [&](auto fn) {
-        using R = std::invoke_result_t<decltype(fn)&>;
-        return together ? platform::QueuedTask<R>(queue, std::move(fn)) : platform::QueuedTask<R>(std::move(fn));
-    };
-    auto paces = walk([&] { return ZVPaceList::listOf(paths, distance, time); });
-    auto steps = walk([&] { return MapManager::stepsOf(mapPoints); });
-    // The climb reuses the speeds' steps: where a slope starts, and to pass
-    // over stretches too short for one.
-    m.pass = ZVRecordStatistics::passOf(paths, slopeInterval);
-    m.paces = paces.get();
-    m.mapSteps = steps.get();
+    reviewMeasure(m, m.track.paths, m.track.mapPoints);
     return m;
 }
 
@@ -184,6 +196,16 @@ void ZVRecordReview::customPathArrayWithTrack(MeasuredTrack track) {
 void ZVRecordReview::afterHandOver(MeasuredTrack* measured) {
     // One point (or none) is no track: no statistics, map, list or curve.
     if (!runnerModel->runPointArray || runnerModel->runPointArray->size() <= 1) return;
+    MeasuredTrack own;
+    if (!measured) {
+        // The readers share one measuring of the record's points.
+        own.slopeInterval = ZVRecordStatistics::slopePointInterval();
+        own.distance = runnerModel->distance;
+        own.time = runnerModel->time;
+        static const ZvRunPointList kNoMap;
+        reviewMeasure(own, *runnerModel->runPointArray, mapMgr ? runPointArr : kNoMap);
+        measured = &own;
+    }
     customMapView(measured);
     paceList(measured);
 }

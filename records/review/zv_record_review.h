@@ -102,6 +102,16 @@ public:
     // A track with the hand-over's heavy part worked out beforehand: the
     // statistics pass, the per-kilometre list and the map's steps, each a
     // walk over every point with its own ground distances.
+    // The steps of a track measured once for each rounding of its
+    // coordinates its readers take: the statistics' single-precision degrees,
+    // the kilometre list's micro-degrees (only from 1000 m of the record's
+    // distance, below which the list measures nothing) and the map points'
+    // own. All three lists in one go, in parts at once; any thread.
+    struct TrackSteps {
+        std::vector<double> stats, paces, map;
+    };
+    static TrackSteps measureSteps(const ZVPathPointList& paths, const ZvRunPointList& mapPoints,
+                                   const std::optional<double>& distance);
     struct MeasuredTrack {
         ZVRecordStatistics::Track track;
         // What the measures were worked out for.

@@ -13,6 +13,7 @@
 #include "platform/runtime/dispatch.h"
 #include "platform/runtime/json_depth.h"
 #include "platform/runtime/queued_task.h"
+#include "platform/runtime/run_loop.h"
 #include "records/review/zv_record_review.h"
 #include "records/screen/zv_ride_run_record_view_controller.h"
 #include "records/stats/zv_record_statistics.h"
@@ -68,12 +69,12 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
     }
     // The read runs on the database's queue, and so does building the
     // review's lists from the points and measuring them (statistics,
-    // kilometres, the map's steps); the screen goes on meanwhile.
+    // kilometres, the map's steps); the screen goes on meanwhile and takes
+    // the track over as soon as it is measured.
     struct Loaded {
-        bool read = false;       // the read answered
-        bool anyStored = false;  // with at least one point
-        ZvRunPointList points;   // the record's window of them
-        ZVRecordReview::MeasuredTrack track;
+        bool read = false;                  // the read answered
+        bool anyStored = false;             // with at least one point
+        ZvRunPointList points;              // the record's window of them
         std::optional<std::string> detail;  // their upload text, for a record not uploaded
     };
     auto loaded = std::make_shared<Loaded>();
@@ -86,7 +87,7 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
     const bool toUpload = !r.isUp;
     auto weak = weakAs<ZVRideRunRecordViewController>();
     ZVDB::sharedDb()->inAsyncMainDatabase(
-        [loaded, localId, window, slopeInterval, toUpload, paused = pausedTime](MSDatabase* db) {
+        [weak, loaded, localId, window, slopeInterval, toUpload, paused = pausedTime](MSDatabase* db) {
             auto stored = ZvRunPointTable::selectZvRunPointByRecordId(localId, db);
             loaded->read = stored.has_value();
             if (!stored || stored->empty()) return;
@@ -98,8 +99,17 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
             if (toUpload)
                 detail.emplace(platform::GlobalQueue::high(),
                                [&points = loaded->points] { return uploadDetailOf(points); });
-            loaded->track = ZVRecordReview::measureTrack(ZVRecordStatistics::trackOf(loaded->points), window.distance,
-                                                         window.time, slopeInterval);
+            auto track = std::make_shared<ZVRecordReview::MeasuredTrack>(ZVRecordReview::measureTrack(
+                ZVRecordStatistics::trackOf(loaded->points), window.distance, window.time, slopeInterval));
+            // The user waits for the track, not for the upload's text: the
+            // screen takes it over now, the upload follows once the text is
+            // written (the completion, posted after this).
+            platform::RunLoop::main().post([weak, track] {
+                auto self = weak.lock();
+                if (!self || !self->runnerModel) return;
+                ++self->trackHandOvers_;
+                self->review->customPathArrayWithTrack(std::move(*track));
+            });
             if (detail) loaded->detail = detail->get();
         },
         [weak, loaded] {
@@ -120,8 +130,6 @@ void ZVRideRunRecordViewController::getRunnerPathData() {
                 }
                 return;
             }
-            ++self->trackHandOvers_;
-            self->review->customPathArrayWithTrack(std::move(loaded->track));
             if (!record.isUp && loaded->detail) {
                 record.detail = std::move(loaded->detail);
                 self->afterTrackLoaded(record.isUp, std::nullopt, true);

@@ -42,6 +42,17 @@ double ZVPaceList::distance(const ZVPathPointModel& a, const ZVPathPointModel& b
     return platform::location::distanceBetween(paceListPosition(a), paceListPosition(b));
 }
 
+std::vector<double> ZVPaceList::stepsOf(const ZVPathPointList& points) {
+    return platform::location::stepDistances(stepPositionsOf(points));
+}
+
+std::vector<platform::location::Coordinate> ZVPaceList::stepPositionsOf(const ZVPathPointList& points) {
+    std::vector<platform::location::Coordinate> positions;
+    positions.reserve(points.size());
+    for (const auto& p : points) positions.push_back(paceListPosition(*p));
+    return positions;
+}
+
 void ZVPaceList::paceList(ZVRunModel& record) {
     static const ZVPathPointList kNoPoints;
     takeList(record, listOf(record.runPointArray ? *record.runPointArray : kNoPoints, record.distance, record.time));
@@ -55,7 +66,7 @@ void ZVPaceList::takeList(ZVRunModel& record, List&& list) {
 }
 
 ZVPaceList::List ZVPaceList::listOf(const ZVPathPointList& pts, const std::optional<double>& totalDistance,
-                                    const std::optional<double>& startTime) {
+                                    const std::optional<double>& startTime, const std::vector<double>* given) {
     List out;
     auto& list = out.entries;
     list.push_back(paceListEntry(0, 0, 0));
@@ -70,12 +81,10 @@ ZVPaceList::List ZVPaceList::listOf(const ZVPathPointList& pts, const std::optio
     pts[0]->mile = 1;
 
     if (Lf >= 1000) {
-        // Each step is measured once (a long track in parts at once): the
-        // track's length, then the walk.
-        std::vector<platform::location::Coordinate> positions;
-        positions.reserve(n);
-        for (const auto& p : pts) positions.push_back(paceListPosition(*p));
-        const std::vector<double> steps = platform::location::stepDistances(positions);
+        // Each step is measured once: the track's length, then the walk.
+        std::vector<double> own;
+        if (!given || given->size() != n) own = stepsOf(pts);
+        const std::vector<double>& steps = own.empty() ? *given : own;
         double P = 0;
         for (size_t k = 1; k < n; ++k) P += steps[k];
         const double K = static_cast<double>(Lf / 1000.0f);

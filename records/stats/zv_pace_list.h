@@ -10,6 +10,7 @@
 // and every path point's `mile` (kilometre number from 1; a point that ends
 // a kilometre already carries the next number).
 #include "foundation/sport/zv_run_model.h"
+#include "platform/location/location.h"
 
 class ZVPaceList {
 public:
@@ -24,11 +25,19 @@ public:
         ZVRunSpeedList entries;
         bool isAddPace = false;
     };
+    // Given `steps` (stepsOf the same points, measured beforehand on any
+    // thread), the list measures none of its own; steps that do not fit the
+    // points are measured anew.
     static List listOf(const ZVPathPointList& points, const std::optional<double>& distance,
-                       const std::optional<double>& time);
+                       const std::optional<double>& time, const std::vector<double>* steps = nullptr);
     static void takeList(ZVRunModel& record, List&& list);
 
     // Ground distance between two path points as the list measures it: from
     // their micro-degree positions (missing reads 0).
     static double distance(const ZVPathPointModel& a, const ZVPathPointModel& b);
+    // That distance for each step: steps[i] from point i - 1 to i, steps[0]
+    // = 0; a long track in parts at once.
+    static std::vector<double> stepsOf(const ZVPathPointList& points);
+    // The positions those steps are measured between, one per point.
+    static std::vector<platform::location::Coordinate> stepPositionsOf(const ZVPathPointList& points);
 };

@@ -163,10 +163,14 @@ double ZVRecordStatistics::distance(const ZVPathPointModel& a, const ZVPathPoint
 }
 
 std::vector<double> ZVRecordStatistics::stepsOf(const ZVPathPointList& points) {
+    return platform::location::stepDistances(stepPositionsOf(points));
+}
+
+std::vector<platform::location::Coordinate> ZVRecordStatistics::stepPositionsOf(const ZVPathPointList& points) {
     std::vector<platform::location::Coordinate> positions;
     positions.reserve(points.size());
     for (const auto& p : points) positions.push_back(statsPosition(*p));
-    return platform::location::stepDistances(positions);
+    return positions;
 }
 
 int ZVRecordStatistics::slopePointInterval() {
@@ -180,11 +184,16 @@ void ZVRecordStatistics::customMapView(ZVRunModel& record, int slopeInterval) {
     takePass(record, passOf(record.runPointArray ? *record.runPointArray : kNoPoints, slopeInterval));
 }
 
-ZVRecordStatistics::Pass ZVRecordStatistics::passOf(const ZVPathPointList& pts, int slopeInterval) {
+ZVRecordStatistics::Pass ZVRecordStatistics::passOf(const ZVPathPointList& pts, int slopeInterval,
+                                                    const std::vector<double>* steps) {
     Pass pass;
-    std::vector<double> steps;
-    speedPassOf(pts, pass, &steps);
-    climbPassOf(pts, slopeInterval, pass, &steps);
+    std::vector<double> own;
+    if (!steps || steps->size() != pts.size()) {
+        own = stepsOf(pts);
+        steps = &own;
+    }
+    speedPassOf(pts, pass, *steps);
+    climbPassOf(pts, slopeInterval, pass, steps);
     return pass;
 }
 
@@ -242,9 +251,8 @@ void ZVRecordStatistics::climbPassOf(const ZVPathPointList& pts, int slopeInterv
     pass.riseHeight = statsSingle(H);
 }
 
-void ZVRecordStatistics::speedPassOf(const ZVPathPointList& pts, Pass& pass, std::vector<double>* steps) {
+void ZVRecordStatistics::speedPassOf(const ZVPathPointList& pts, Pass& pass, const std::vector<double>& measured) {
     const size_t n = pts.size();
-    std::vector<double> measured = stepsOf(pts);
     auto& speeds = pass.speeds;
     speeds.clear();
     speeds.reserve(n);
@@ -261,7 +269,6 @@ void ZVRecordStatistics::speedPassOf(const ZVPathPointList& pts, Pass& pass, std
         speeds.push_back(static_cast<float>(v));
         p1.pace = v > kStatsMinPaceSpeed ? std::trunc(1000 / v) : 0.0;
     }
-    if (steps) *steps = std::move(measured);
 }
 
 void ZVRecordStatistics::takePass(ZVRunModel& record, Pass&& pass) {

@@ -20,6 +20,7 @@
 
 #include "foundation/sport/zv_run_model.h"
 #include "foundation/sport/zv_run_point.h"
+#include "platform/location/location.h"
 
 class ZVRecordStatistics {
 public:
@@ -66,15 +67,18 @@ public:
         bool isAltitude = false;
         double maxSlope = 0, riseDistance = 0, riseHeight = 0;  // single precision values
     };
-    static Pass passOf(const ZVPathPointList& points, int slopeInterval);
+    // Given `steps` (stepsOf the same points, measured beforehand on any
+    // thread), the pass measures none of its own; steps that do not fit the
+    // points are measured anew.
+    static Pass passOf(const ZVPathPointList& points, int slopeInterval, const std::vector<double>* steps = nullptr);
     // passOf's two halves (they fill different fields, so two threads may
     // work them out on one Pass): the altitudes and the climb; the speeds and
-    // the points' paces. Given `steps` (stepsOf), the speeds record theirs
-    // and the climb reuses them where a slope starts and measures no
-    // stretch whose way along the track is too short for a slope.
+    // the points' paces from `steps` (stepsOf). Given `steps`, the climb
+    // reuses them where a slope starts and measures no stretch whose way
+    // along the track is too short for a slope.
     static void climbPassOf(const ZVPathPointList& points, int slopeInterval, Pass& pass,
                             const std::vector<double>* steps = nullptr);
-    static void speedPassOf(const ZVPathPointList& points, Pass& pass, std::vector<double>* steps = nullptr);
+    static void speedPassOf(const ZVPathPointList& points, Pass& pass, const std::vector<double>& steps);
     static void takePass(ZVRunModel& record, Pass&& pass);
 
     // `slope_point_interval` of the cached online configuration; 1 when it is
@@ -90,4 +94,6 @@ public:
     // That distance for each step: steps[i] from point i - 1 to i, steps[0]
     // = 0; a long track in parts at once.
     static std::vector<double> stepsOf(const ZVPathPointList& points);
+    // The positions those steps are measured between, one per point.
+    static std::vector<platform::location::Coordinate> stepPositionsOf(const ZVPathPointList& points);
 };

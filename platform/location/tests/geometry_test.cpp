@@ -76,6 +76,29 @@ TEST(Distance, StepsAlongAListAreEachStepsDistance) {
     }
 }
 
+// Several lists measured in one go: each list's steps are its own
+// stepDistances, whatever part a list's points fall in (lists shorter and
+// longer than a part, an empty one, one of one point).
+TEST(Distance, StepsOfSeveralListsAreEachListsSteps) {
+    std::vector<std::vector<Coordinate>> lists;
+    for (size_t n : {1500u, 0u, 1u, 999u, 36000u, 2u, 4003u}) {
+        std::vector<Coordinate> points;
+        if (n) points.push_back({30.25 + 0.01 * static_cast<double>(lists.size()), 120.14});
+        double bearing = 10;
+        for (size_t i = 1; i < n; ++i) {
+            bearing += 7 * std::sin(static_cast<double>(i));
+            points.push_back(destination(points.back(), bearing, 2 + i % 9));
+        }
+        lists.push_back(std::move(points));
+    }
+    std::vector<const std::vector<Coordinate>*> each;
+    for (const auto& l : lists) each.push_back(&l);
+    const auto steps = stepDistancesOfEach(each);
+    ASSERT_EQ(steps.size(), lists.size());
+    for (size_t k = 0; k < lists.size(); ++k) EXPECT_EQ(steps[k], stepDistances(lists[k])) << k;
+    EXPECT_TRUE(stepDistancesOfEach({}).empty());
+}
+
 TEST(Location, DefaultsMarkMissingReadings) {
     Location l;
     EXPECT_LT(l.verticalAccuracy, 0);

@@ -39,6 +39,7 @@
 #include "records/curves/zv_run_curve_view.h"
 #include "records/review/zv_record_review.h"
 #include "records/stats/tests/record_track_fixture.h"
+#include "records/stats/zv_pace_list.h"
 #include "records/stats/zv_record_statistics.h"
 
 namespace {
@@ -615,6 +616,72 @@ TEST_F(RecordReviewTest, MeasuredTrackHandsOverTheSame) {
         EXPECT_EQ(outcomes[0].kilometres, outcomes[1].kilometres);
         EXPECT_EQ(outcomes[0].figures, outcomes[1].figures);
         EXPECT_EQ(outcomes[0].pathMiles, outcomes[1].pathMiles);
+    }
+}
+
+// A ten-hour ride at one fix a second: the hand-over measures each rounding
+// of the coordinates once for all its readers, and every figure, list,
+// kilometre, map milestone and pixel is the one each reader gives measuring
+// its own steps, bit for bit.
+TEST_F(RecordReviewTest, LongRideFiguresAreEachReadersOwn) {
+    constexpr int kPoints = 36000;
+    constexpr double kStart = 1'700'000'000;
+    Json detail = Json::array();
+    platform::location::Coordinate c{30.25, 120.15};
+    double heading = 45, length = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        const double speed = 5.5 + 2.5 * std::sin(i / 600.0);
+        heading += 0.3 * std::sin(i / 97.0);
+        // Standing still now and then.
+        if (i % 700 != 0) c = platform::location::destination(c, heading, speed);
+        if (i % 700 != 0) length += speed;
+        const double alt = 100 + 60 * std::sin(i / 1800.0) + 0.7 * std::sin(i / 3.0);
+        detail.push_back({{"a", static_cast<std::int64_t>(c.latitude * 1e6)},
+                          {"b", static_cast<std::int64_t>(c.longitude * 1e6)},
+                          {"latitude", c.latitude},
+                          {"longitude", c.longitude},
+                          {"time", kStart + i},
+                          {"g", 5},
+                          {"pointId", i + 1},
+                          {"runId", -2},
+                          {"intro", Json({{"altitude", alt}}).dump()}});
+    }
+    for (int sdk : {kLocationSdkGoogle, kLocationSdkAMap}) {
+        SCOPED_TRACE("sdk " + std::to_string(sdk));
+        ReviewOutcome outcomes[2];
+        for (int shared = 0; shared < 2; ++shared) {
+            auto record = recordOf(std::floor(length) + 431, kStart, kPoints - 1, 3);
+            record->locationSdk = sdk;
+            openFresh(record, sdk);
+            if (shared) {
+                review->customPathArrayWithArray(detail);
+            } else {
+                // The hand-over's steps, each reader measuring for itself.
+                review->runPointArr = ZVRecordStatistics::customPathArrayWithArray(*record, detail);
+                ZVRecordStatistics::customMapView(*record, ZVRecordStatistics::slopePointInterval());
+                review->altitudeRegionLabel->setText(ZVRecordStatistics::altitudeRegionText(*record));
+                review->mapMgr->drawLocations(review->runPointArr, true);
+                review->mapMgr->fitCamera(review->runPointArr);
+                review->mapMgr->drawMilestonePoints();
+                ZVPaceList::paceList(*record);
+                review->drawComplexInfoView();
+                review->drawSpeedCurve();
+                review->addSlidePan();
+            }
+            driver->settle();
+            ASSERT_EQ(record->runPointArray->size(), static_cast<size_t>(kPoints));
+            ASSERT_GT(record->milePaceArray->size(), 190u);
+            ASSERT_GT(review->mapMgr->milestoneArr()->size(), 190u);
+            outcomes[shared] = reviewOutcomeOf(*record, *review, driver->window());
+        }
+        EXPECT_EQ(outcomes[0].speeds, outcomes[1].speeds);
+        EXPECT_EQ(outcomes[0].paces, outcomes[1].paces);
+        EXPECT_EQ(outcomes[0].pathMiles, outcomes[1].pathMiles);
+        EXPECT_EQ(outcomes[0].mapMiles, outcomes[1].mapMiles);
+        EXPECT_EQ(outcomes[0].figures, outcomes[1].figures);
+        EXPECT_EQ(outcomes[0].kilometres, outcomes[1].kilometres);
+        EXPECT_EQ(outcomes[0].milestones, outcomes[1].milestones);
+        EXPECT_TRUE(outcomes[0] == outcomes[1]);
     }
 }
 

@@ -191,6 +191,7 @@ void BM_RecordScreenRightAfterEnd(benchmark::State& state) {
     auto window = std::make_shared<platform::ui::Window>();
     window->makeKeyAndVisible();
     size_t points = 0;
+    int openings = 0, uploadsOver = 0;
     for (auto _ : state) {
         ZVRunModel::shareRunModelWithModel(device.record->copy());
         auto screen = std::make_shared<ZVRideRunRecordViewController>();
@@ -202,18 +203,22 @@ void BM_RecordScreenRightAfterEnd(benchmark::State& state) {
         benchmark::DoNotOptimize(picture);
         points = screen->runnerModel->runPointArray->size();
         state.PauseTiming();
+        // The upload of this opening (its text, form and refusal, partly
+        // while the frame was drawn) is over before the next opening starts.
+        loop.runUntil([&] { return screen->uploadState() == ZVRideRunRecordViewController::UploadState::Failed; }, 30);
+        uploadsOver += screen->uploadState() == ZVRideRunRecordViewController::UploadState::Failed;
         window->setRootViewController(nullptr);
         screen.reset();
-        // The form built off the main thread for this opening is done
-        // before the next opening starts.
         platform::GlobalQueue::high().waitIdle();
         loop.runUntilIdle();
+        ++openings;
         state.ResumeTiming();
     }
     platform::Settings::shared().unset("api.host");
     window.reset();
     state.counters["points"] = static_cast<double>(points);
     if (points != kScreenBenchPoints) state.SkipWithError("the whole ride was not drawn");
+    if (uploadsOver != openings) state.SkipWithError("an opening's upload was not sent and refused");
 }
 BENCHMARK(BM_RecordScreenRightAfterEnd)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
