@@ -48,6 +48,7 @@ EMChatViewBaseCell::EMChatViewBaseCell(const std::string& reuseIdentifier)
     });
     headImageView->addGestureRecognizer(tap);
     contentView()->addSubview(headImageView);
+    headPlaceholder_ = ChatPictures::named("chatListCellHead.png");
 
     nameLabel = ui::makeLabel({}, 12, kChatCellNameColor);
     nameLabel->setBackgroundColor(Color::clear());
@@ -65,8 +66,7 @@ void EMChatViewBaseCell::setMessageModel(const std::shared_ptr<MessageModel>& mo
     if (!model) return;
     nameLabel->setHidden(!model->isChatGroup);
     model->headImageURL = ZVTools::getUserSmallHeadImg(std::atoi(model->username.c_str()));
-    platform::widgets::setImageWithUrl(*headImageView, model->headImageURL,
-                                       ChatPictures::named("chatListCellHead.png"));
+    platform::widgets::setImageWithUrl(*headImageView, model->headImageURL, headPlaceholder_);
     setNeedsLayout();
 }
 
@@ -74,7 +74,7 @@ void EMChatViewBaseCell::prepareForReuse() {
     TableViewCell::prepareForReuse();
     // A late picture of the previous sender must not land on the new row.
     platform::widgets::cancelImageLoad(*headImageView);
-    headImageView->image = ChatPictures::named("chatListCellHead.png");
+    headImageView->image = headPlaceholder_;
 }
 
 void EMChatViewBaseCell::layoutSubviews() {

@@ -7,6 +7,9 @@
 class MessageModel;
 class EMChatBaseBubbleView;
 
+namespace platform::gfx {
+class Image;
+}
 namespace platform::ui {
 class ActivityIndicator;
 class Button;
@@ -42,6 +45,11 @@ public:
 
 protected:
     std::shared_ptr<MessageModel> messageModel_;
+
+private:
+    // The picture a head shows until the sender's own comes: looked up once
+    // per cell, not at every reuse (the lookup asks the file system).
+    std::shared_ptr<platform::gfx::Image> headPlaceholder_;
 };
 
 // The chat screen's message row: the base row plus, for sent messages, the

@@ -368,10 +368,9 @@ void ChatViewController::applyPage(std::uint64_t generation, std::vector<Row> pa
             newModels.push_back(*m);
         }
     // The rows below keep their time rows as a full rebuild would give them:
-    // walk them with the page's mark until both marks agree again.
+    // walk them with the page's mark until both marks agree again; the rows
+    // walked give way to the page and their new form, the rest stay.
     double oldMark = 0;
-    std::vector<Row> below;
-    below.reserve(rows_.size() + 2);
     std::size_t i = 0;
     bool aligned = rows_.empty();
     for (; i < rows_.size() && !aligned; ++i) {
@@ -381,28 +380,35 @@ void ChatViewController::applyPage(std::uint64_t generation, std::vector<Row> pa
         const bool needs = date - mark > kTimeRowGap || date - mark < -kTimeRowGap;
         if (had) oldMark = date;
         if (needs) {
-            below.emplace_back(had ? rows_[i - 1] : Row(NSDateCategory::formattedTime(date)));
+            page.emplace_back(had ? rows_[i - 1] : Row(NSDateCategory::formattedTime(date)));
             mark = date;
         }
-        below.push_back(rows_[i]);
+        page.push_back(rows_[i]);
         aligned = mark == oldMark;
     }
-    below.insert(below.end(), std::make_move_iterator(rows_.begin() + static_cast<long>(i)),
-                 std::make_move_iterator(rows_.end()));
+    const std::size_t walked = i;
     const std::size_t previousCount = rows_.size();
     const double previousOffset = tableView_ ? tableView_->contentOffset().y : 0;
     const double previousHeight = tableView_ ? tableView_->contentSize().height : 0;
-    page.insert(page.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
-    rows_ = std::move(page);
+    rows_.erase(rows_.begin(), rows_.begin() + static_cast<long>(walked));
+    rows_.insert(rows_.begin(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
     // A later page meets the rows below where both marks agree, so the mark
     // new messages compare with changes only with the first page.
     if (first) chatTagDate_ = mark;
     if (tableView_) {
-        tableView_->reloadData();
         if (first || previousCount == 0) {
+            tableView_->reloadData();
             scrollViewToBottom(false);
         } else {
-            // The row that was at the top stays where the user saw it.
+            // Only the rows that changed are measured; the row that was at
+            // the top stays where the user saw it.
+            std::vector<ui::IndexPath> gone, put;
+            for (std::size_t k = 0; k < walked; ++k) gone.push_back({0, static_cast<int>(k)});
+            for (std::size_t k = 0; k < page.size(); ++k) put.push_back({0, static_cast<int>(k)});
+            tableView_->beginUpdates();
+            tableView_->deleteRows(gone, ui::TableViewRowAnimation::None);
+            tableView_->insertRows(put, ui::TableViewRowAnimation::None);
+            tableView_->endUpdates();
             tableView_->setContentOffset({0, previousOffset + tableView_->contentSize().height - previousHeight});
         }
     }
@@ -444,7 +450,7 @@ void ChatViewController::reloadData() {
     for (auto& row : rows)
         if (auto* m = std::get_if<std::shared_ptr<MessageModel>>(&row))
             (*m)->message = client->liveMessage(*(*m)->message);
-    rows_ = std::move(rows);
+    rows_.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     chatTagDate_ = mark;
     if (tableView_) tableView_->reloadData();
 }
@@ -611,6 +617,13 @@ std::shared_ptr<ui::TableViewCell> ChatViewController::cellForRow(ui::TableView&
     if (!cell) cell = EMChatViewCell::initWithMessageModel(model, id);
     cell->setMessageModel(model);
     return cell;
+}
+
+void ChatViewController::willDisplayCell(ui::TableView&, ui::TableViewCell&, const ui::IndexPath& ip) {
+    if (!visible_) return;
+    std::vector<im::ImMessage> due;
+    ackRow(ip.row, due);
+    sendHasReadResponseForMessages(due);
 }
 
 double ChatViewController::heightForRow(ui::TableView&, const ui::IndexPath& ip) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,8 +81,9 @@ public:
     bool isPlayingAudio = false;
     const std::shared_ptr<platform::im::ImConversation>& conversation() const { return conversation_; }
 
-    // What the table shows, oldest first: time texts and message records.
-    const std::vector<Row>& dataSource() const { return rows_; }
+    // What the table shows, oldest first: time texts and message records
+    // (a page goes in at the front).
+    const std::deque<Row>& dataSource() const { return rows_; }
     // The messages behind the records, in the same order.
     std::vector<std::shared_ptr<platform::im::ImMessage>> messages() const;
     // True while a page is being loaded.
@@ -191,6 +193,9 @@ public:
     std::shared_ptr<platform::ui::TableViewCell> cellForRow(platform::ui::TableView&,
                                                             const platform::ui::IndexPath&) override;
     double heightForRow(platform::ui::TableView&, const platform::ui::IndexPath&) override;
+    // A message row coming into view while the chat is seen is read.
+    void willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&,
+                         const platform::ui::IndexPath&) override;
 
     // ---- handlers of the screen's notifications
     void applicationDidEnterBackground();
@@ -216,7 +221,9 @@ private:
     void markConversationRead();
     // The mark new messages compare with: the date under the last time row.
     void recomputeTimeMark();
+    // The messages on the rows in view that are due a read receipt get one.
     void ackVisibleRows();
+    void ackRow(int row, std::vector<platform::im::ImMessage>& due) const;
     void recordWhenPermitted();
     // A recording that did not start or end well: why, for a second, the
     // hold button off meanwhile.
@@ -249,7 +256,7 @@ private:
     bool reachedOldest_ = false;
     std::uint64_t generation_ = 0;
     std::shared_ptr<platform::im::ImConversation> conversation_;
-    std::vector<Row> rows_;
+    std::deque<Row> rows_;
     double chatTagDate_ = 0;  // the last time row's date, seconds; 0 when cleared
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::shared_ptr<DXMessageToolBar> chatToolBar_;

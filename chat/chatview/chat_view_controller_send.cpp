@@ -384,10 +384,17 @@ void ChatViewController::sendHasReadResponseForMessages(const std::vector<im::Im
     for (const auto& m : list) client->sendHasReadResponseForMessage(m);
 }
 
+void ChatViewController::ackRow(int row, std::vector<im::ImMessage>& due) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
+    const auto* model = std::get_if<std::shared_ptr<MessageModel>>(&rows_[static_cast<std::size_t>(row)]);
+    if (model && *model && (*model)->message && shouldAckMessage(*(*model)->message, false))
+        due.push_back(*(*model)->message);
+}
+
 void ChatViewController::ackVisibleRows() {
+    if (!tableView_) return;
     std::vector<im::ImMessage> due;
-    for (const auto& m : messages())
-        if (m && shouldAckMessage(*m, false)) due.push_back(*m);
+    for (const auto& ip : tableView_->indexPathsForVisibleRows()) ackRow(ip.row, due);
     sendHasReadResponseForMessages(due);
 }
 

@@ -363,6 +363,11 @@ void ImClient::sendHasReadResponseForMessage(const ImMessage& message) {
     stored->isReadAcked = true;
     stored->isRead = true;
     s->update(*stored);
+    // The screens' copies know it is acknowledged and ask no more.
+    core_->eachLive(stored->messageId, [](ImMessage& live) {
+        live.isReadAcked = true;
+        live.isRead = true;
+    });
     if (stored->isGroup) return;  // group messages carry no read markers
     auto core = core_;
     const std::string to = core->jidOf(stored->from);

@@ -313,38 +313,35 @@ double TableView::defaultHeaderHeight(int section, bool header) const {
     return titled ? 38 : (header && section == 0 ? 35 : 10);
 }
 
-void TableView::rebuildGeometry() {
-    geometryValid_ = true;
-    sections_.clear();
-    auto ds = dataSource.lock();
-    auto d = tableDelegate.lock();
+double TableView::measureRow(const std::shared_ptr<TableViewDelegate>& d, const IndexPath& ip) {
+    ++heightRequests_;
+    const double h = d ? d->heightForRow(*this, ip) : -1;
+    return h < 0 ? rowHeight : h;
+}
+
+void TableView::SectionGeometry::restack(size_t lo, size_t hi) {
+    const size_t n = rowStarts.size();
+    if (n == 0) return;
+    if (hi < n && hi <= n - lo) {
+        for (size_t j = hi; j-- > 0;) rowStarts[j] = rowStarts[j + 1] - rowHeights[j];
+    } else {
+        size_t j = lo;
+        if (j == 0) rowStarts[j++] = headerHeight;
+        for (; j < n; ++j) rowStarts[j] = rowStarts[j - 1] + rowHeights[j - 1];
+    }
+    origin = rowStarts.front() - headerHeight;
+}
+
+void TableView::stackSections() {
     double y = 0;
     if (header_) {
         header_->setFrame(Rect::make(0, 0, width(), header_->height()));
         y = header_->height();
     }
     contentTop_ = y;
-    int n = ds ? std::max(0, ds->numberOfSections(*this)) : 0;
-    sections_.resize(size_t(n));
-    for (int s = 0; s < n; ++s) {
-        auto& g = sections_[size_t(s)];
+    for (auto& g : sections_) {
         g.top = y;
-        double hh = d ? d->heightForHeader(*this, s) : -1;
-        g.headerHeight = hh >= 0 ? hh : defaultHeaderHeight(s, true);
-        int rows = std::max(0, ds->numberOfRows(*this, s));
-        g.rowTops.resize(size_t(rows));
-        g.rowHeights.resize(size_t(rows));
-        double ry = g.headerHeight;
-        for (int r = 0; r < rows; ++r) {
-            double h = d ? d->heightForRow(*this, {s, r}) : -1;
-            if (h < 0) h = rowHeight;
-            g.rowTops[size_t(r)] = ry;
-            g.rowHeights[size_t(r)] = h;
-            ry += h;
-        }
-        double fh = d ? d->heightForFooter(*this, s) : -1;
-        g.footerHeight = fh >= 0 ? fh : defaultHeaderHeight(s, false);
-        g.height = ry + g.footerHeight;
+        g.height = g.headerAndRowsHeight() + g.footerHeight;
         y += g.height;
     }
     if (footer_) {
@@ -354,10 +351,81 @@ void TableView::rebuildGeometry() {
     setContentSize({width(), y});
 }
 
+void TableView::rebuildGeometry() {
+    geometryValid_ = true;
+    sections_.clear();
+    auto ds = dataSource.lock();
+    auto d = tableDelegate.lock();
+    int n = ds ? std::max(0, ds->numberOfSections(*this)) : 0;
+    sections_.resize(size_t(n));
+    for (int s = 0; s < n; ++s) {
+        auto& g = sections_[size_t(s)];
+        double hh = d ? d->heightForHeader(*this, s) : -1;
+        g.headerHeight = hh >= 0 ? hh : defaultHeaderHeight(s, true);
+        int rows = std::max(0, ds->numberOfRows(*this, s));
+        double ry = g.headerHeight;
+        for (int r = 0; r < rows; ++r) {
+            const double h = measureRow(d, {s, r});
+            g.rowStarts.push_back(ry);
+            g.rowHeights.push_back(h);
+            ry += h;
+        }
+        double fh = d ? d->heightForFooter(*this, s) : -1;
+        g.footerHeight = fh >= 0 ? fh : defaultHeaderHeight(s, false);
+    }
+    stackSections();
+}
+
+void TableView::applyRowEdits() {
+    auto d = tableDelegate.lock();
+    const std::set<int> none;
+    for (int s = 0; s < numberOfSections(); ++s) {
+        auto& g = sections_[size_t(s)];
+        double hh = d ? d->heightForHeader(*this, s) : -1;
+        g.headerHeight = hh >= 0 ? hh : defaultHeaderHeight(s, true);
+        auto ins = insertedRows_.find(s);
+        auto del = deletedRows_.find(s);
+        if (ins != insertedRows_.end() || del != deletedRows_.end()) {
+            const std::set<int>& inserted = ins != insertedRows_.end() ? ins->second : none;
+            const std::set<int>& deleted = del != deletedRows_.end() ? del->second : none;
+            const size_t before = g.rowStarts.size();
+            const size_t after = before - deleted.size() + inserted.size();
+            // Rows before the first edit and after the last one are the same
+            // rows as before; only those between are laid out again.
+            const size_t lo = std::min(deleted.empty() ? before : size_t(*deleted.begin()),
+                                       inserted.empty() ? after : size_t(*inserted.begin()));
+            const size_t kept = std::min(deleted.empty() ? before : before - 1 - size_t(*deleted.rbegin()),
+                                         inserted.empty() ? after : after - 1 - size_t(*inserted.rbegin()));
+            std::vector<double> heights;
+            heights.reserve(after - kept - lo);
+            size_t old = lo;
+            for (size_t j = lo; j < after - kept; ++j) {
+                if (inserted.count(int(j))) {
+                    heights.push_back(measureRow(d, {s, int(j)}));
+                    continue;
+                }
+                while (deleted.count(int(old))) ++old;
+                heights.push_back(g.rowHeights[old++]);
+            }
+            const auto from = long(lo), to = long(before - kept);
+            g.rowHeights.erase(g.rowHeights.begin() + from, g.rowHeights.begin() + to);
+            g.rowStarts.erase(g.rowStarts.begin() + from, g.rowStarts.begin() + to);
+            g.rowHeights.insert(g.rowHeights.begin() + from, heights.begin(), heights.end());
+            g.rowStarts.insert(g.rowStarts.begin() + from, heights.size(), 0.0);
+            g.restack(lo, after - kept);
+        } else if (!g.rowStarts.empty()) {
+            g.origin = g.rowStarts.front() - g.headerHeight;
+        }
+        double fh = d ? d->heightForFooter(*this, s) : -1;
+        g.footerHeight = fh >= 0 ? fh : defaultHeaderHeight(s, false);
+    }
+    stackSections();
+}
+
 int TableView::numberOfRows(int section) const {
     if (!geometryValid_) const_cast<TableView*>(this)->rebuildGeometry();
     if (section < 0 || size_t(section) >= sections_.size()) return 0;
-    return int(sections_[size_t(section)].rowTops.size());
+    return int(sections_[size_t(section)].rowStarts.size());
 }
 
 bool TableView::validPath(const IndexPath& ip) const { return ip.row >= 0 && ip.row < numberOfRows(ip.section); }
@@ -372,7 +440,7 @@ Rect TableView::rectForSection(int s) const {
 Rect TableView::rectForRow(const IndexPath& ip) const {
     if (!validPath(ip)) return {};
     auto& g = sections_[size_t(ip.section)];
-    return Rect::make(0, g.top + g.rowTops[size_t(ip.row)], width(), g.rowHeights[size_t(ip.row)]);
+    return Rect::make(0, g.top + g.rowTop(size_t(ip.row)), width(), g.rowHeights[size_t(ip.row)]);
 }
 
 Rect TableView::rectForHeader(int s) const {
@@ -394,12 +462,12 @@ std::vector<IndexPath> TableView::indexPathsForRowsInRect(const Rect& rect) cons
     for (size_t s = 0; s < sections_.size(); ++s) {
         auto& g = sections_[s];
         if (g.top + g.height <= rect.minY() || g.top >= rect.maxY()) continue;
-        double rel0 = rect.minY() - g.top;
+        double rel0 = rect.minY() - g.top + g.origin;
         // First row whose bottom is below the rect's top.
-        auto it = std::upper_bound(g.rowTops.begin(), g.rowTops.end(), rel0);
-        size_t r = it == g.rowTops.begin() ? 0 : size_t(it - g.rowTops.begin()) - 1;
-        for (; r < g.rowTops.size(); ++r) {
-            double top = g.top + g.rowTops[r];
+        auto it = std::upper_bound(g.rowStarts.begin(), g.rowStarts.end(), rel0);
+        size_t r = it == g.rowStarts.begin() ? 0 : size_t(it - g.rowStarts.begin()) - 1;
+        for (; r < g.rowStarts.size(); ++r) {
+            double top = g.top + g.rowTop(r);
             if (top >= rect.maxY()) break;
             if (top + g.rowHeights[r] > rect.minY() && g.rowHeights[r] > 0) out.push_back({int(s), int(r)});
         }
@@ -561,7 +629,7 @@ std::shared_ptr<View> TableView::footerViewForSection(int s) {
     return it == visibleFooters_.end() ? nullptr : it->second;
 }
 
-void TableView::reloadData() {
+void TableView::dropVisibleViews() {
     auto d = tableDelegate.lock();
     auto copy = visible_;
     visible_.clear();
@@ -577,6 +645,10 @@ void TableView::reloadData() {
         }
         shown->clear();
     }
+}
+
+void TableView::reloadData() {
+    dropVisibleViews();
     selected_.clear();
     rebuildGeometry();
     setNeedsLayout();
@@ -590,7 +662,26 @@ void TableView::reloadSections(const std::set<int>&, TableViewRowAnimation) {
 }
 
 void TableView::reloadRows(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
-    rebuildGeometry();
+    // Only these rows are measured again, while the data source's counts are
+    // what the table holds (else everything is).
+    auto ds = dataSource.lock();
+    bool same = geometryValid_ && ds && ds->numberOfSections(*this) == numberOfSections();
+    for (int s = 0; same && s < numberOfSections(); ++s)
+        same = ds->numberOfRows(*this, s) == int(sections_[size_t(s)].rowStarts.size());
+    if (same) {
+        auto d = tableDelegate.lock();
+        std::map<int, std::pair<size_t, size_t>> spans;
+        for (auto& ip : rows) {
+            if (!validPath(ip)) continue;
+            sections_[size_t(ip.section)].rowHeights[size_t(ip.row)] = measureRow(d, ip);
+            auto [it, fresh] = spans.try_emplace(ip.section, size_t(ip.row), size_t(ip.row) + 1);
+            it->second = {std::min(it->second.first, size_t(ip.row)), std::max(it->second.second, size_t(ip.row) + 1)};
+        }
+        for (auto& [s, span] : spans) sections_[size_t(s)].restack(span.first, span.second);
+        stackSections();
+    } else {
+        rebuildGeometry();
+    }
     for (auto& ip : rows) {
         auto it = visible_.find(ip);
         if (it == visible_.end()) continue;
@@ -605,8 +696,10 @@ void TableView::beginUpdates() {
     if (updateDepth_++ == 0) {
         countsBefore_.clear();
         if (!geometryValid_) rebuildGeometry();
-        for (auto& g : sections_) countsBefore_.push_back(int(g.rowTops.size()));
+        for (auto& g : sections_) countsBefore_.push_back(int(g.rowStarts.size()));
         rowDelta_.clear();
+        insertedRows_.clear();
+        deletedRows_.clear();
         sectionDelta_ = 0;
     }
 }
@@ -618,7 +711,10 @@ void TableView::endUpdates() {
 
 void TableView::insertRows(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
     beginUpdates();
-    for (auto& ip : rows) rowDelta_[ip.section] += 1;
+    for (auto& ip : rows) {
+        rowDelta_[ip.section] += 1;
+        insertedRows_[ip.section].insert(ip.row);
+    }
     // Selected rows at or after an insertion move down.
     for (auto& ip : rows) {
         std::set<IndexPath> moved;
@@ -633,7 +729,10 @@ void TableView::insertRows(const std::vector<IndexPath>& rows, TableViewRowAnima
 
 void TableView::deleteRows(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
     beginUpdates();
-    for (auto& ip : rows) rowDelta_[ip.section] -= 1;
+    for (auto& ip : rows) {
+        rowDelta_[ip.section] -= 1;
+        deletedRows_[ip.section].insert(ip.row);
+    }
     std::vector<IndexPath> sorted = rows;
     std::sort(sorted.rbegin(), sorted.rend());
     for (auto& ip : sorted) {
@@ -680,11 +779,35 @@ void TableView::applyEdits() {
         reloadData();
         return;
     }
+    // Row edits that name rows the table and the data source have are laid
+    // out row by row; anything else (sections added or taken, an empty batch,
+    // a changed header) measures everything again.
+    bool rowsOnly = ds && geometryValid_ && sectionDelta_ == 0 && (!insertedRows_.empty() || !deletedRows_.empty());
+    for (auto* edits : {&insertedRows_, &deletedRows_})
+        for (auto& [s, rows] : *edits) {
+            if (!rowsOnly) break;
+            const bool inserted = edits == &insertedRows_;
+            const int count = s >= 0 && s < numberOfSections()
+                                  ? (inserted ? ds->numberOfRows(*this, s) : countsBefore_[size_t(s)])
+                                  : 0;
+            rowsOnly = !rows.empty() && *rows.begin() >= 0 && *rows.rbegin() < count;
+        }
+    for (int s = 0; rowsOnly && s < numberOfSections(); ++s) {
+        const auto ins = insertedRows_.find(s), del = deletedRows_.find(s);
+        const int put = ins == insertedRows_.end() ? 0 : int(ins->second.size());
+        const int taken = del == deletedRows_.end() ? 0 : int(del->second.size());
+        rowsOnly = int(sections_[size_t(s)].rowStarts.size()) + put - taken == ds->numberOfRows(*this, s);
+    }
     auto sel = selected_;
-    reloadData();
+    dropVisibleViews();
+    selected_.clear();
+    if (rowsOnly) applyRowEdits();
+    else rebuildGeometry();
+    // The cells come at the next layout, as after a reload: a caller that
+    // moves the content to follow the edit shows only where it ends.
+    setNeedsLayout();
     for (auto& ip : sel)
         if (validPath(ip)) selected_.insert(ip);
-    updateVisibleCells();
 }
 
 void TableView::scrollToRow(const IndexPath& ip, TableViewScrollPosition pos, bool animated) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -167,8 +168,12 @@ private:
 };
 
 // Rows in sections. Geometry (heights of all rows, headers and footers) is
-// computed at reload; only the cells within the visible bounds are asked for
-// and kept, and cells scrolled away go back to their reuse pools.
+// computed at reload; afterwards rows inserted or reloaded are the only ones
+// whose heights are asked for (the others keep theirs, and rows put in at
+// either end of a section leave the others' offsets alone), so an edit costs
+// what it changes, not what the table holds. An update batch with no row
+// edits measures every row again. Only the cells within the visible bounds
+// are asked for and kept, and cells scrolled away go back to their reuse pools.
 class TableView : public ScrollView {
 public:
     explicit TableView(const Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
@@ -223,9 +228,10 @@ public:
     void reloadData();
     void reloadSections(const std::set<int>& sections, TableViewRowAnimation a = TableViewRowAnimation::Automatic);
     void reloadRows(const std::vector<IndexPath>& rows, TableViewRowAnimation a = TableViewRowAnimation::Automatic);
-    // Outside begin/endUpdates these apply at once. The counts the data source
-    // gives afterwards must match the edits; when they do not, the table
-    // reports it and reloads everything instead of failing.
+    // Outside begin/endUpdates these apply at once. Within a batch, deleted
+    // rows are numbered as before it and inserted rows as after it. The
+    // counts the data source gives afterwards must match the edits; when they
+    // do not, the table reports it and reloads everything instead of failing.
     void insertRows(const std::vector<IndexPath>& rows, TableViewRowAnimation a = TableViewRowAnimation::Automatic);
     void deleteRows(const std::vector<IndexPath>& rows, TableViewRowAnimation a = TableViewRowAnimation::Automatic);
     void insertSections(const std::set<int>& sections, TableViewRowAnimation a = TableViewRowAnimation::Automatic);
@@ -273,6 +279,8 @@ public:
 
     // How many cells the data source was asked for (for tests of reuse).
     size_t cellRequests() const { return cellRequests_; }
+    // How many row heights the delegate was asked for (for tests of edits).
+    size_t heightRequests() const { return heightRequests_; }
 
     void layoutSubviews() override;
 
@@ -280,11 +288,33 @@ private:
     struct SectionGeometry {
         double top = 0;
         double headerHeight = 0, footerHeight = 0;
-        std::vector<double> rowTops;  // relative to the section top, after the header
-        std::vector<double> rowHeights;
+        // Where each row starts, less `origin`: its top in the section (the
+        // header included). Rows put in at the front take starts before the
+        // first one's and move the origin, so the others' starts stay.
+        std::deque<double> rowStarts;
+        std::deque<double> rowHeights;
+        double origin = 0;
         double height = 0;
+        double rowTop(size_t r) const { return rowStarts[r] - origin; }
+        // The header and the rows.
+        double headerAndRowsHeight() const {
+            return rowStarts.empty() ? headerHeight : rowStarts.back() + rowHeights.back() - origin;
+        }
+        // Starts again for rows [lo, hi), those before and after keeping their
+        // places relative to each other, from the shorter side; the first row
+        // under the header.
+        void restack(size_t lo, size_t hi);
     };
+    // Every row, header and footer measured again.
     void rebuildGeometry();
+    // The batch's row edits applied to the geometry: inserted rows measured,
+    // deleted ones dropped, headers, footers and section tops again.
+    void applyRowEdits();
+    double measureRow(const std::shared_ptr<TableViewDelegate>& d, const IndexPath& ip);
+    // Section tops, the footer view and the content size from the sections' heights.
+    void stackSections();
+    // Visible cells, headers and footers back to their pools.
+    void dropVisibleViews();
     void updateVisibleCells();
     void updateSectionIndex();
     void recycle(const std::shared_ptr<TableViewCell>& cell);
@@ -311,9 +341,11 @@ private:
     int expectedDelta_ = 0;  // pending row changes inside begin/endUpdates, per table
     std::vector<int> countsBefore_;
     std::map<int, int> rowDelta_;
+    std::map<int, std::set<int>> insertedRows_, deletedRows_;  // per section, within the batch
     int sectionDelta_ = 0;
     int inconsistent_ = 0;
     size_t cellRequests_ = 0;
+    size_t heightRequests_ = 0;
     bool updatingCells_ = false;
 };
 

@@ -1,8 +1,10 @@
-// The chat screen over a conversation of 10,000 stored messages: opening it
-// until the newest 20 are on the table (read and formatted on the screen's
-// queue, the rows handed to the main thread, the window laid out), and
-// paging back through all of it 20 at a time. `page_first_ms` and
-// `page_last_ms` are the mean times of the first and the last ten pages.
+// The chat screen over conversations of 10,000 and 100,000 stored messages:
+// opening the first until the newest 20 are on the table (read and formatted
+// on the screen's queue, the rows handed to the main thread, the window laid
+// out), and paging back through all of either 20 at a time as the user does,
+// by pulling the list down at its top. `page_first_ms` and `page_last_ms` are
+// the mean times of the first and the last ten pages: a page costs the same
+// however much is loaded when the two agree.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "platform/testing/bench_main.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/window.h"
+#include "platform/widgets/refresh.h"
 
 namespace {
 
@@ -32,7 +35,13 @@ namespace im = platform::im;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kChatBenchMessages = 10000;
+constexpr int kChatBenchLongMessages = 100000;
 constexpr const char* kChatBenchPeer = "bench-peer";
+constexpr const char* kChatBenchLongPeer = "bench-peer-long";
+
+const char* chatBenchPeerOf(int messages) {
+    return messages == kChatBenchLongMessages ? kChatBenchLongPeer : kChatBenchPeer;
+}
 
 double chatBenchMs(SteadyClock::time_point from) {
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - from).count();
@@ -63,15 +72,19 @@ struct ChatBenchDevice {
         client->asyncLogin(me, "im-pass", [&](auto, auto) { done = true; });
         platform::RunLoop::main().runUntil([&] { return done; }, 20);
         im::ImClient::setShared(client);
-        // Texts of every length, a message a minute: about one time row in two.
+        for (int messages : {kChatBenchMessages, kChatBenchLongMessages}) fill(*client, messages);
+    }
+    // Texts of every length, a message a minute: about one time row in two.
+    void fill(im::ImClient& client, int messages) const {
+        const std::string peer = chatBenchPeerOf(messages);
         std::vector<im::ImMessage> batch;
         const std::int64_t start = 1'700'000'000'000;
-        for (int i = 0; i < kChatBenchMessages; ++i) {
+        for (int i = 0; i < messages; ++i) {
             im::ImMessage m;
-            m.messageId = "bench-" + std::to_string(i);
-            m.conversationChatter = kChatBenchPeer;
-            m.from = i % 2 ? me : kChatBenchPeer;
-            m.to = i % 2 ? kChatBenchPeer : me;
+            m.messageId = peer + "-" + std::to_string(i);
+            m.conversationChatter = peer;
+            m.from = i % 2 ? me : peer;
+            m.to = i % 2 ? peer : me;
             m.isSender = i % 2;
             m.isRead = m.isReadAcked = true;
             m.deliveryState = im::ImDeliveryState::Delivered;
@@ -79,7 +92,7 @@ struct ChatBenchDevice {
             m.bodies = {im::ImMessageBody::makeText(std::string(1 + i % 60, 'a' + i % 26) + " 跑步")};
             batch.push_back(std::move(m));
         }
-        client->store()->insertAll(batch);
+        client.store()->insertAll(batch);
     }
     ~ChatBenchDevice() {
         im::ImClient::shared()->logoff(false);
@@ -100,8 +113,8 @@ ChatBenchDevice& chatBenchDevice() {
     return *g_chatBenchDevice;
 }
 
-std::shared_ptr<ChatViewController> chatBenchOpen(platform::ui::Window& window) {
-    auto screen = ChatViewController::initWithChatter(kChatBenchPeer, false);
+std::shared_ptr<ChatViewController> chatBenchOpen(platform::ui::Window& window, const char* peer = kChatBenchPeer) {
+    auto screen = ChatViewController::initWithChatter(peer, false);
     window.setRootViewController(std::make_shared<platform::ui::NavigationController>(screen));
     auto& loop = platform::RunLoop::main();
     loop.runUntil(
@@ -146,19 +159,30 @@ BENCHMARK(BM_ChatScreenOpensOnTenThousandMessages)->Unit(benchmark::kMillisecond
 
 void BM_ChatScreenPagesBackThroughAll(benchmark::State& state) {
     chatBenchDevice();
+    const int messages = static_cast<int>(state.range(0));
     auto window = std::make_shared<platform::ui::Window>();
     window->makeKeyAndVisible();
+    auto& loop = platform::RunLoop::main();
     std::vector<double> pages;
     std::size_t loaded = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto screen = chatBenchOpen(*window);
+        auto screen = chatBenchOpen(*window, chatBenchPeerOf(messages));
+        auto table = screen->tableView();
+        auto* header = screen->slimeView().get();
         pages.clear();
         state.ResumeTiming();
         while (!screen->reachedOldest()) {
             const auto t0 = SteadyClock::now();
-            screen->loadMoreMessages();
-            platform::RunLoop::main().runUntil([&] { return !screen->isLoadingPage(); }, 30);
+            // The user scrolls to the top and pulls the list down there.
+            table->setContentOffset({0, 0});
+            header->simulatePull();
+            loop.runUntil(
+                [&] {
+                    window->layoutIfNeeded();
+                    return !header->isRefreshing() && !screen->isLoadingPage();
+                },
+                30);
             window->layoutIfNeeded();
             pages.push_back(chatBenchMs(t0));
         }
@@ -166,7 +190,7 @@ void BM_ChatScreenPagesBackThroughAll(benchmark::State& state) {
         state.PauseTiming();
         window->setRootViewController(nullptr);
         screen.reset();
-        platform::RunLoop::main().runUntilIdle();
+        loop.runUntilIdle();
         state.ResumeTiming();
     }
     const std::size_t ten = std::min<std::size_t>(10, pages.size());
@@ -174,9 +198,13 @@ void BM_ChatScreenPagesBackThroughAll(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(pages.size());
     state.counters["page_first_ms"] = mean(pages.begin(), pages.begin() + static_cast<long>(ten));
     state.counters["page_last_ms"] = mean(pages.end() - static_cast<long>(ten), pages.end());
-    if (loaded != static_cast<std::size_t>(kChatBenchMessages)) state.SkipWithError("not every message was loaded");
+    if (loaded != static_cast<std::size_t>(messages)) state.SkipWithError("not every message was loaded");
 }
-BENCHMARK(BM_ChatScreenPagesBackThroughAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChatScreenPagesBackThroughAll)
+    ->Arg(kChatBenchMessages)
+    ->Arg(kChatBenchLongMessages)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

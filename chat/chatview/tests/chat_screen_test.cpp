@@ -1,6 +1,7 @@
 // The chat screen end to end: the user and another phone exchange texts,
 // emoji, pictures, a video, a location and voice notes through it, with
 // receipts, resending, the long-press menu and the paging of older messages.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +16,7 @@
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/gesture.h"
+#include "platform/widgets/refresh.h"
 
 namespace chatscreen {
 namespace {
@@ -471,6 +473,104 @@ TEST_F(ChatScreenTest, OpeningAChatMarksItsUnreadMessagesReadAndTheCountsFollow)
         screen.reset();
     }
     client->removeDelegate(listener.get());
+}
+
+// 60 messages from the other phone, none acknowledged yet: only what shows
+// is acknowledged, at opening and as the user scrolls up; a page pulled in
+// above leaves the row the user was reading where it was, and its own
+// messages unacknowledged until they come into view.
+TEST_F(ChatScreenTest, APagePulledInAboveKeepsWhatTheUserReadsInPlaceAndOnlyWhatShowsIsRead) {
+    signInApp();
+    signInPeer();
+    peer->addDelegate(receipts);
+    auto client = im::ImClient::shared();
+    auto conversation = client->conversationForChatter(peerName, im::ImConversationType::Chat, true);
+    auto peerConversation = peer->conversationForChatter(me, im::ImConversationType::Chat, true);
+    const std::int64_t start = static_cast<std::int64_t>(platform::now() * 1000) - 60 * 90'000;
+    for (int i = 0; i < 60; ++i) {
+        auto m = peer->makeMessage(me, {im::ImMessageBody::makeText("第" + std::to_string(i) + "条")}, false);
+        m.messageId = "page-" + std::to_string(i);
+        m.from = peerName;
+        m.to = me;
+        m.isSender = false;
+        m.isRead = true;
+        m.isReadAcked = false;
+        m.conversationChatter = peerName;
+        m.timestamp = start + i * 90'000;
+        ASSERT_TRUE(conversation->insertMessage(m));
+        // The other phone keeps what it sent: a receipt for it is heard there.
+        auto sent = m;
+        sent.isSender = true;
+        sent.conversationChatter = me;
+        ASSERT_TRUE(peerConversation->insertMessage(sent));
+    }
+    driver_ = std::make_unique<ui::UiTestDriver>();
+    screen = ChatViewController::initWithChatter(peerName, false);
+    push();
+    ASSERT_TRUE(settleUntil([&] { return !screen->isLoadingPage() && screen->messages().size() == 20; }));
+    auto table = screen->tableView();
+    auto acked = [&](int i) { return client->messageWithId("page-" + std::to_string(i))->isReadAcked; };
+    // The messages of the rows in view, by number.
+    auto shown = [&] {
+        std::vector<int> out;
+        for (const auto& ip : table->indexPathsForVisibleRows()) {
+            const auto* m = std::get_if<std::shared_ptr<MessageModel>>(&screen->dataSource()[ip.row]);
+            if (!m) continue;
+            auto* cell = dynamic_cast<EMChatViewCell*>(table->cellForRow(ip).get());
+            if (cell && ui::UiTestDriver::isVisible(cell)) out.push_back(std::stoi((*m)->messageId().substr(5)));
+        }
+        return out;
+    };
+    auto heard = [&](int i) {
+        return std::find(receipts->read.begin(), receipts->read.end(), "page-" + std::to_string(i)) !=
+               receipts->read.end();
+    };
+
+    // At the foot: the newest show and are read, the page's others are not.
+    const auto atFoot = shown();
+    ASSERT_FALSE(atFoot.empty());
+    EXPECT_EQ(atFoot.back(), 59);
+    ASSERT_TRUE(settleUntil([&] { return heard(atFoot.front()) && heard(59); })) << "no receipt for what shows";
+    for (int i = 40; i < 60; ++i) EXPECT_EQ(acked(i), std::find(atFoot.begin(), atFoot.end(), i) != atFoot.end()) << i;
+
+    // Scrolled up to the page's top: what comes into view is read.
+    table->setContentOffset({0, 0});
+    driver_->settle();
+    const auto atTop = shown();
+    ASSERT_FALSE(atTop.empty());
+    EXPECT_EQ(atTop.front(), 40);
+    ASSERT_TRUE(settleUntil([&] { return heard(40); })) << "the rows scrolled into view were not read";
+    for (int i : atTop) EXPECT_TRUE(acked(i)) << i;
+
+    // The user pulls the list down: 20 older come in above.
+    auto* reading = dynamic_cast<EMChatViewCell*>(table->cellForRow({0, 1}).get());
+    ASSERT_TRUE(reading);
+    const auto readingModel = reading->messageModel();
+    ASSERT_EQ(readingModel->content, "第40条");
+    const auto where = ui::UiTestDriver::frameInWindow(reading);
+    screen->slimeView()->simulatePull();
+    ASSERT_TRUE(settleUntil([&] {
+        return !screen->slimeView()->isRefreshing() && !screen->isLoadingPage() && screen->messages().size() == 40;
+    }));
+    EXPECT_EQ(shown(), atTop) << "what the user was reading moved";
+    const int row = rowOf(readingModel);
+    ASSERT_GT(row, 0);
+    auto* still = dynamic_cast<EMChatViewCell*>(table->cellForRow({0, row}).get());
+    ASSERT_TRUE(still);
+    EXPECT_EQ(ui::UiTestDriver::frameInWindow(still), where);
+    const auto texts = driver_->visibleTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "第40条"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "第39条"), texts.end());
+    for (int i = 20; i < 40; ++i) EXPECT_FALSE(acked(i)) << i << " was read before it showed";
+
+    // Up to the new top: those come into view and are read.
+    table->setContentOffset({0, 0});
+    driver_->settle();
+    const auto older = shown();
+    ASSERT_FALSE(older.empty());
+    EXPECT_EQ(older.front(), 20);
+    ASSERT_TRUE(settleUntil([&] { return heard(20); }));
+    for (int i = 20; i < 40; ++i) EXPECT_EQ(acked(i), std::find(older.begin(), older.end(), i) != older.end()) << i;
 }
 
 // 100 messages three to a millisecond: paging back shows every one, once,

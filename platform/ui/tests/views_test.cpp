@@ -363,6 +363,123 @@ TEST_F(ViewsTest, DeleteThatDoesNotMatchTheModelReloadsInsteadOfFailing) {
     EXPECT_EQ(table->numberOfRows(0), 4);
 }
 
+// Rows of their own heights, named by ids, as a list that grows at both ends.
+class IdRows : public TableViewDataSource, public TableViewDelegate {
+public:
+    int numberOfRows(TableView&, int) override { return int(ids.size()); }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& t, const IndexPath& ip) override {
+        auto cell = t.dequeueReusableCell("row", ip);
+        cell->textLabel()->setText("Row " + std::to_string(ids[size_t(ip.row)]));
+        return cell;
+    }
+    double heightForRow(TableView&, const IndexPath& ip) override { return heightOf(ids[size_t(ip.row)]); }
+    double heightOf(int id) const { return id == tall ? 300 : 30 + (id % 7) * 10; }
+    std::vector<int> ids;
+    int tall = -1;  // ids are not negative
+};
+
+// Edits on a long table measure only the rows put in (or reloaded), and leave
+// every row where a table built afresh on the same rows puts it.
+TEST_F(ViewsTest, RowEditsMeasureOnlyTheRowsTheyPutInAndLayOutAsAFreshTable) {
+    struct Case {
+        const char* name;
+        std::vector<int> deleted;              // as numbered before
+        std::vector<std::pair<int, int>> put;  // (row as numbered after, id)
+    };
+    auto ids = [](int from, int count, int row) {
+        std::vector<std::pair<int, int>> out;
+        for (int k = 0; k < count; ++k) out.push_back({row + k, from + k});
+        return out;
+    };
+    const std::vector<Case> cases = {
+        {"a page at the top", {}, ids(100000, 40, 0)},
+        {"the top rows again with a page above", {0, 1, 2}, ids(100000, 43, 0)},
+        {"rows at the foot", {}, ids(20000, 2, 10000)},
+        {"rows out of the middle and others in", {4000, 4001, 6000}, ids(30000, 5, 5000)},
+        {"the last rows gone", {9997, 9998, 9999}, {}},
+        {"all gone but the first, two in", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rows = std::make_shared<IdRows>();
+        for (int i = 0; i < 10000; ++i) rows->ids.push_back(i);
+        auto table = make<TableView>(Rect::make(0, 0, 320, 500));
+        table->registerCellClass<TableViewCell>("row");
+        table->dataSource = rows;
+        table->setDelegate(rows);
+        table->visibleCells();
+        std::vector<IndexPath> deleted, put;
+        std::vector<int> gone = c.deleted;
+        std::vector<std::pair<int, int>> added = c.put;
+        if (gone.empty() && added.empty()) {
+            for (int r = 1; r < 10000; ++r) gone.push_back(r);
+            added = {{1, 50000}, {2, 50001}};
+        }
+        for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+            rows->ids.erase(rows->ids.begin() + *it);
+            deleted.push_back({0, *it});
+        }
+        for (auto& [row, id] : added) {
+            rows->ids.insert(rows->ids.begin() + row, id);
+            put.push_back({0, row});
+        }
+        const size_t asked = table->heightRequests();
+        table->beginUpdates();
+        table->deleteRows(deleted);
+        table->insertRows(put);
+        table->endUpdates();
+        EXPECT_EQ(table->inconsistentUpdates(), 0);
+        EXPECT_EQ(table->heightRequests() - asked, added.size());
+
+        // One row taller, reloaded: only it is measured.
+        rows->tall = rows->ids[rows->ids.size() / 2];
+        const size_t beforeReload = table->heightRequests();
+        table->reloadRows({{0, int(rows->ids.size() / 2)}});
+        EXPECT_EQ(table->heightRequests() - beforeReload, 1u);
+
+        auto fresh = make<TableView>(Rect::make(0, 0, 320, 500));
+        fresh->registerCellClass<TableViewCell>("row");
+        fresh->dataSource = rows;
+        fresh->setDelegate(rows);
+        fresh->reloadData();
+        ASSERT_EQ(table->numberOfRows(0), int(rows->ids.size()));
+        EXPECT_EQ(table->contentSize(), fresh->contentSize());
+        int wrong = 0;
+        for (int r = 0; r < int(rows->ids.size()); ++r)
+            if (table->rectForRow({0, r}) != fresh->rectForRow({0, r}) && wrong++ < 3)
+                ADD_FAILURE() << "row " << r << " is at " << table->rectForRow({0, r}).y() << ", not "
+                              << fresh->rectForRow({0, r}).y();
+        // What shows at an offset is what a fresh table shows there.
+        for (double y : {0.0, 1234.0, table->contentSize().height - 500}) {
+            table->setContentOffset({0, y});
+            fresh->setContentOffset({0, y});
+            EXPECT_EQ(table->indexPathsForVisibleRows(), fresh->indexPathsForVisibleRows()) << y;
+        }
+        std::vector<std::string> texts;
+        for (auto& cell : table->visibleCells()) texts.push_back(cell->textLabel()->text());
+        std::vector<std::string> freshTexts;
+        for (auto& cell : fresh->visibleCells()) freshTexts.push_back(cell->textLabel()->text());
+        EXPECT_EQ(texts, freshTexts);
+    }
+}
+
+// An update batch without row edits asks every row's height again.
+TEST_F(ViewsTest, AnUpdateBatchWithoutEditsMeasuresEveryRowAgain) {
+    auto rows = std::make_shared<IdRows>();
+    for (int i = 0; i < 100; ++i) rows->ids.push_back(i);
+    auto table = make<TableView>(Rect::make(0, 0, 320, 500));
+    table->dataSource = rows;
+    table->setDelegate(rows);
+    table->registerCellClass<TableViewCell>("row");
+    table->visibleCells();
+    rows->tall = 0;
+    const size_t asked = table->heightRequests();
+    table->beginUpdates();
+    table->endUpdates();
+    EXPECT_EQ(table->heightRequests() - asked, 100u);
+    EXPECT_EQ(table->rectForRow({0, 1}).y(), 300);
+}
+
 TEST_F(ViewsTest, DequeueWithoutRegistrationGivesNothing) {
     TableView table(Rect::make(0, 0, 320, 100));
     EXPECT_EQ(table.dequeueReusableCell("nope"), nullptr);
