@@ -147,6 +147,9 @@ void UMFeedback::followOwner() {
     ++generation_;
     replies_.clear();
     outgoing_.clear();
+    // The previous user's post still in flight holds back nothing of this one's.
+    toSend_.clear();
+    sending_ = false;
     thumbs_.clear();
     images_.clear();
     fetching_.clear();
@@ -321,16 +324,35 @@ void UMFeedback::post(const std::shared_ptr<platform::gfx::Image>& mediaImage) {
 }
 
 void UMFeedback::send(const std::string& id) {
+    if (std::find(toSend_.begin(), toSend_.end(), id) == toSend_.end()) toSend_.push_back(id);
+    sendNext();
+}
+
+void UMFeedback::sendNext() {
+    while (!sending_ && !toSend_.empty()) {
+        const std::string id = toSend_.front();
+        toSend_.pop_front();
+        if (!find(id) || !outgoing_.count(id)) continue;
+        sending_ = true;
+        transmit(id);
+    }
+}
+
+void UMFeedback::transmit(const std::string& id) {
     Json* reply = find(id);
-    if (!reply) return;
     std::weak_ptr<UMFeedback> weak = weak_from_this();
     const std::uint64_t generation = generation_;
     const std::string owner = *ownerKey_;
     auto answered = [weak, id, generation, owner](const net::Result& result) {
         auto self = weak.lock();
         if (!self) return;
-        if (self->generation_ == generation) self->sent(id, result);
-        else if (result.ok()) self->sentForOther(owner, id);
+        if (self->generation_ == generation) {
+            self->sending_ = false;
+            self->sent(id, result);
+            self->sendNext();
+        } else if (result.ok()) {
+            self->sentForOther(owner, id);
+        }
     };
     if (!platform::Application::shared().internetReachable()) {
         // As the system answers when the device is offline.

@@ -10,6 +10,7 @@
 // Main thread; answers come on the main run loop.
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,7 +94,12 @@ private:
     std::string pendingFolder() const;
     void loadPending();
     void savePending();
+    // Replies go one at a time, in the order written: the service keeps a
+    // thread in the order its posts arrive, and posts in flight together may
+    // arrive in any order.
     void send(const std::string& localId);
+    void sendNext();
+    void transmit(const std::string& localId);
     void sent(const std::string& localId, const platform::net::Result& result);
     // A reply that went after its user had left: only that user's kept list
     // changes.
@@ -110,6 +116,8 @@ private:
         std::optional<std::string> audio, image, thumb;
     };
     std::map<std::string, Outgoing> outgoing_;
+    std::deque<std::string> toSend_;
+    bool sending_ = false;
     std::map<std::string, std::shared_ptr<platform::gfx::Image>> thumbs_, images_;
     std::set<std::string> fetching_;
     std::shared_ptr<UMRecorder> recorder_;

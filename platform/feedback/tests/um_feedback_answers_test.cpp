@@ -5,10 +5,12 @@
 // screens and for later sends. Then the same with generated answers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <random>
 
 #include "platform/feedback/um_feedback.h"
+#include "platform/graphics/image.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/settings.h"
 #include "platform/testserver/api_server_test.h"
@@ -131,6 +133,32 @@ TEST_F(FeedbackAnswersTest, RepliesOfAnotherShapeAreLeftOutAndTheRestIsKept) {
     EXPECT_FALSE(log_->lastPostFailed);
     EXPECT_EQ(ids(), (std::vector<std::string>{"7", "10"}));
     expectReadable();
+}
+
+// A text and then a picture, sent at once: the service keeps a thread in the
+// order its posts arrive, so the picture leaves only when the text's answer
+// is in, however slow that answer.
+TEST_F(FeedbackAnswersTest, RepliesGoOneAtATimeInTheOrderWritten) {
+    std::atomic<int> answered{0};
+    std::atomic<bool> overlapped{false};
+    server().handle("/feedback/replies", [&](const pt::RecordedRequest& r) {
+        const int n = ++answered;
+        // The first answer is held: a second post arriving meanwhile was sent
+        // before the first had its answer (nothing arriving is the pass).
+        if (n == 1 && server().waitForRequests(2, 1.0)) overlapped = true;
+        Json reply = {{"reply_id", std::to_string(n)}, {"type", "user_reply"}, {"content", r.field("content").value_or("")}};
+        if (r.part("image")) reply["pic_id"] = "p" + std::to_string(n);
+        return pt::Answer::json({{"code", 0}, {"reply", reply}});
+    });
+    client_->sendButtonPressed({{"content", "the map froze"}});
+    client_->post(platform::gfx::Image::filled({64, 48}, platform::Color::rgb255(200, 40, 40)));
+    ASSERT_TRUE(runUntilTrue([&] { return log_->posts == 2; }));
+    EXPECT_FALSE(overlapped) << "the picture went while the text had no answer";
+    const auto posts = server().requestsTo("/feedback/replies");
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].field("content").value_or("?"), "the map froze");
+    EXPECT_TRUE(posts[1].part("image"));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(FeedbackAnswersTest, AnAnswerOfAnotherShapeIsAFailureNotAnEnd) {

@@ -12,9 +12,12 @@ namespace {
 
 class RunLoopRunTest : public testing::DeviceTest {};
 
-// The app's own loop runs until stop(), serving work posted from other threads.
+// The app's own loop runs until stop(), serving work posted from other threads;
+// idle meanwhile, it waits rather than returning.
 TEST_F(RunLoopRunTest, RunServesPostedWorkUntilStopped) {
     std::atomic<int> served{0};
+    // Taken before the other thread starts: its pause lies wholly within.
+    const auto start = std::chrono::steady_clock::now();
     std::thread other([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         RunLoop::main().post([&] {
@@ -22,12 +25,11 @@ TEST_F(RunLoopRunTest, RunServesPostedWorkUntilStopped) {
             RunLoop::main().stop();
         });
     });
-    auto start = std::chrono::steady_clock::now();
     RunLoop::main().run();
     auto waited = std::chrono::steady_clock::now() - start;
     other.join();
     EXPECT_EQ(served.load(), 1);
-    EXPECT_GE(waited, std::chrono::milliseconds(40));
+    EXPECT_GE(waited, std::chrono::milliseconds(50));
 }
 
 }  // namespace
