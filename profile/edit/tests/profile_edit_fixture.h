@@ -92,11 +92,9 @@ protected:
                                                      ? driver_->topNavigation()->topViewController()->sharedController()
                                                      : nullptr);
     }
+    // Every answer in and its work done, then the screens laid out.
     void settle() {
-        for (int i = 0; i < 5; ++i) {
-            runUntil([] { return false; }, 0.05);
-            runUntilIdle();
-        }
+        EXPECT_TRUE(runUntilQuiet()) << "requests still in flight";
         if (driver_) driver_->settle();
     }
     std::string shownClass() const {

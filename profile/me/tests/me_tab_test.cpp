@@ -68,11 +68,9 @@ protected:
         settle();
         return me;
     }
+    // Every answer in and its work done, then the screens laid out.
     void settle() {
-        for (int i = 0; i < 5; ++i) {
-            runUntil([] { return false; }, 0.05);
-            runUntilIdle();
-        }
+        EXPECT_TRUE(runUntilQuiet()) << "requests still in flight";
         driver_->settle();
     }
     std::string shownScreen() const {

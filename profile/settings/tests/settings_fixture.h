@@ -98,11 +98,9 @@ protected:
         auto* nav = driver_->topNavigation();
         return nav && nav->topViewController() ? nav->topViewController()->className() : "";
     }
+    // Every answer in and its work done, then the screens laid out.
     void settle() {
-        for (int i = 0; i < 4; ++i) {
-            runUntil([] { return false; }, 0.03);
-            runUntilIdle();
-        }
+        EXPECT_TRUE(runUntilQuiet()) << "requests still in flight";
         driver_->settle();
     }
     // Waits for the window to show a root tab bar other than `old`.

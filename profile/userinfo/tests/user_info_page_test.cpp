@@ -56,11 +56,9 @@ protected:
         })) << nick;
         settle();
     }
+    // Every answer in and its work done, then the screens laid out.
     void settle() {
-        for (int i = 0; i < 4; ++i) {
-            runUntil([] { return false; }, 0.05);
-            runUntilIdle();
-        }
+        EXPECT_TRUE(runUntilQuiet()) << "requests still in flight";
         driver_->settle();
     }
     std::unique_ptr<ui::UiTestDriver> driver_ = std::make_unique<ui::UiTestDriver>();

@@ -10,6 +10,7 @@
 #include "foundation/log/ms_log.h"
 #include "platform/graphics/font.h"
 #include "platform/net/form_request.h"
+#include "platform/net/http_client.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/widget_center.h"
@@ -111,7 +112,8 @@ TEST_F(AppLaunchVendorTest, TheLaunchReportsAnswerIsLoggedAndOnlyItsOwn) {
     // The log of the day may hold earlier lines.
     const size_t oks = logCount("report_launch_ok"), fails = logCount("request fail:");
     ASSERT_TRUE(waitForPath("/sport/report_launch"));
-    runUntil([] { return false; }, 0.3);  // the upload's answer is in
+    // The upload's answer is in.
+    ASSERT_TRUE(runUntil([] { return platform::net::HttpClient::shared().runningCount() == 0; }));
     EXPECT_EQ(logCount("report_launch_ok"), oks);
     EXPECT_FALSE(delegate_->reportLaunchRequest());
 

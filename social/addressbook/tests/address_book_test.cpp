@@ -94,7 +94,7 @@ protected:
             if (book.rows()[i].name != name) continue;
             const ui::IndexPath ip{0, static_cast<int>(i)};
             book.addressBookTV->scrollToRow(ip, ui::TableViewScrollPosition::Middle, false);
-            settle(1);
+            settle();
             return dynamic_cast<ZVAddressBookTableViewCell*>(book.addressBookTV->cellForRow(ip).get());
         }
         return nullptr;

@@ -70,11 +70,9 @@ protected:
         EXPECT_TRUE(screen);
         return screen;
     }
+    // Every answer in and its work done, then the screens laid out.
     void settle() {
-        for (int i = 0; i < 4; ++i) {
-            runUntil([] { return false; }, 0.05);
-            runUntilIdle();
-        }
+        EXPECT_TRUE(runUntilQuiet()) << "requests still in flight";
         driver_->settle();
     }
     // Waits until the web view shows a page and loads nothing more.

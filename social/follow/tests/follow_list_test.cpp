@@ -48,7 +48,7 @@ protected:
             if (list.rows()[i].userId() != userId) continue;
             const ui::IndexPath ip{0, static_cast<int>(i)};
             list.followTV->scrollToRow(ip, ui::TableViewScrollPosition::Middle, false);
-            settle(1);
+            settle();
             return dynamic_cast<ZVFollowCell*>(list.followTV->cellForRow(ip).get());
         }
         return nullptr;

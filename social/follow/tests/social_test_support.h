@@ -39,12 +39,9 @@ protected:
         platform::UserDefaults::standard().setString(ZVTools::kIsLoginKey, "yes");
         return uid;
     }
-    // Runs posted work and answers for a while, then lets the screens lay out.
-    void settle(int rounds = 4) {
-        for (int i = 0; i < rounds; ++i) {
-            runUntil([] { return false; }, 0.05);
-            runUntilIdle();
-        }
+    // Every answer in and its work done, then the screens laid out.
+    void settle() {
+        EXPECT_TRUE(runUntilQuiet()) << "requests still in flight";
         driver->settle();
     }
     // Points the app at a port nobody listens on: requests fail in transport.

@@ -128,7 +128,7 @@ TEST_F(FriendScreensTest, AFriendListThatBecameEmptyOnTheServerEmptiesTheScreenA
     nav->pushViewController(other, false);
     settle();
     nav->popViewController(false);
-    settle(8);
+    settle();
     EXPECT_EQ(nicks(*list->tableView), (std::vector<std::string>{"Ann"}));
     EXPECT_FALSE(list->pAactivityIndicator->isAnimating());
     mendTheNetwork();
@@ -176,7 +176,7 @@ TEST_F(FriendScreensTest, TheRequestPushOpensTheAskerAndAcceptingClosesTheScreen
     writeScreen("new-friends");
 
     ASSERT_TRUE(driver->tap(cells[0]->operationBtn));
-    settle(1);
+    settle();
     // Closed at once; the answer comes on the list beneath.
     EXPECT_EQ(nav->topViewController(), list);
     asked.reset();
@@ -219,7 +219,7 @@ TEST_F(FriendScreensTest, AnAcceptanceTheServerRefusesOrThatGetsNoAnswerSaysSoAf
         ASSERT_EQ(cells.size(), 1u);
         ASSERT_TRUE(driver->tap(cells[0]->operationBtn));
         asked.reset();
-        settle(1);
+        settle();
         EXPECT_EQ(nav->topViewController(), list);
         ASSERT_TRUE(runUntilTrue([] { return ui::AlertView::topAlert() != nullptr; }, 15));
         EXPECT_EQ(alertText(), c.alert);

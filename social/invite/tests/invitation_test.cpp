@@ -74,7 +74,7 @@ protected:
         auto* row = rows.row(target);
         ASSERT_NE(row, nullptr);
         ASSERT_TRUE(driver->tap(row->button.get())) << target;
-        settle(1);
+        settle();
     }
     std::shared_ptr<ui::NavigationController> nav;
 };
@@ -296,7 +296,7 @@ TEST_F(CircleInvitationTest, CandidatesPageToTheEndAndInvitationsReachTheServer)
     EXPECT_EQ(invite["inviter"], me);
     EXPECT_EQ(invite["invited"], friends[1]);
     EXPECT_EQ(invite["circle_id"], "c5");
-    settle(1);
+    settle();
     const auto texts = driver->visibleTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "邀请已发送"), texts.end());
 }
@@ -398,7 +398,7 @@ TEST_F(CircleInvitationTest, TheSearchFieldStaysAboveTheKeyboardAndADragEndsTheE
     EXPECT_GT(ui::UiTestDriver::frameInWindow(circle->searchTF.get()).origin.y, ZVInviteScreen::kTitleBarHeight);
     writeScreen("circle_invitation_search_editing");
     circle->zelvoFriendTV->simulateDrag({0, 100});
-    settle(1);
+    settle();
     EXPECT_FALSE(circle->searchTF->isEditing());
     EXPECT_FALSE(keyboard.isVisible());
     EXPECT_EQ(circle->searchTF->text(), "ann");

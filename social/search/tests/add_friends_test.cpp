@@ -27,7 +27,7 @@ protected:
     // Another screen covers it for a moment, as a user goes and comes back.
     void coverAndReturn() {
         nav->pushViewController(std::make_shared<ui::ViewController>(), false);
-        settle(1);
+        settle();
         nav->popViewController(false);
         settle();
     }

@@ -215,7 +215,7 @@ TEST_F(UserSearchTest, TheRowButtonAsksToBeFriendsOpensAConversationOrDoesNothin
         ASSERT_EQ(cells.size(), 1u);
         if (c.withoutNick) cells[0]->refreshWithModel(*nameless, "", screen);
         cells[0]->setOperation(c.operation);
-        settle(1);
+        settle();
         const auto asked = appServer().receivedFields("/sport/apply_add_friend").size();
         ASSERT_TRUE(driver->tap(cells[0]->operationBtn) || c.operation == 0 || c.operation == 4);
         if (!c.alert.empty()) ASSERT_TRUE(runUntilTrue([] { return ui::AlertView::topAlert() != nullptr; }));
