@@ -8,6 +8,7 @@
 #include "app/demo/demo_road.h"
 #include "app/demo/demo_steps.h"
 #include "app/device.h"
+#include "chat/audio/em_cd_device_manager.h"
 #include "chat/chatview/chat_view_controller.h"
 #include "chat/toolbar/dx_chat_bar_more_view.h"
 #include "chat/toolbar/xh_message_text_view.h"
@@ -173,7 +174,8 @@ bool demoChat(DemoContext& ctx) {
     // A voice note, held two seconds.
     bar.styleChangeButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     bar.recordButton->sendActionsForControlEvents(ui::ControlEventTouchDown);
-    loop.runUntil([] { return false; }, 0.2);
+    // The two seconds count from when the recorder runs.
+    loop.runUntil([] { return EMCDDeviceManager::sharedInstance().isRecording(); }, 10);
     loop.advance(2.2);
     bar.recordButton->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     const bool arrived = loop.runUntil(

@@ -94,8 +94,6 @@ bool demoFollows(DemoContext& ctx) {
         ctx.out << "  the invitation row opened nothing\n";
         return false;
     }
-    followsWait(
-        driver, [] { return false; }, 0.5);
     auto& kit = platform::share::SocialShareKit::shared();
     const auto before = kit.sent().size();
     demoSettle(driver);

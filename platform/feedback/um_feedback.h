@@ -9,8 +9,8 @@
 // does not have the kinds below is left out.
 // Main thread; answers come on the main run loop.
 #include <cstdint>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>

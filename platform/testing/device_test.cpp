@@ -81,6 +81,22 @@ void DeviceTest::TearDown() {
     std::filesystem::remove_all(deviceRoot_, ec);
 }
 
+bool DeviceTest::runUntilAnswered(double timeout, const std::function<void()>& drain) {
+    auto& loop = RunLoop::main();
+    auto& http = net::HttpClient::shared();
+    return loop.runUntil(
+        [&] {
+            size_t ran = loop.runUntilIdle();
+            if (http.runningCount() != 0) return false;
+            if (drain) {
+                drain();
+                ran += loop.runUntilIdle();
+            }
+            return ran == 0 && http.runningCount() == 0 && loop.pendingTaskCount() == 0;
+        },
+        timeout);
+}
+
 std::string DeviceTest::documentsPath() const { return Sandbox::shared().documentsPath(); }
 
 }  // namespace platform::testing

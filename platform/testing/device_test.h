@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,12 @@ protected:
     bool runUntil(const std::function<bool()>& done, double timeout = 10) {
         return RunLoop::main().runUntil(done, timeout);
     }
+
+    // Runs the main loop until every request sent has had its answer handled
+    // and a round finds nothing more to run (the manual clock stays).
+    // `drain` waits for other queues whose work comes back to the main loop
+    // (a database's); what it hands back counts as more to run.
+    bool runUntilAnswered(double timeout = 10, const std::function<void()>& drain = {});
 
     // The sandbox's Documents folder ("<deviceRoot_>/Documents/").
     std::string documentsPath() const;

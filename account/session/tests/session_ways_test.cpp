@@ -112,9 +112,7 @@ protected:
     }
 
     // Lets work that is under way end (it has nothing to report).
-    void settled() {
-        runUntilTrue([] { return false; }, 0.3);
-    }
+    void settled() { EXPECT_TRUE(runUntilAnswered()); }
 };
 
 // ---------------------------------------------------------------- WeChat

@@ -70,7 +70,7 @@ TEST_F(LaunchWiringTest, ThirtySecondsAfterLaunchTheHeartbeatUploadsWhatIsNotOnT
     server().answer("/sport/report_runner_info", platform::testing::Answer::json({{"code", 0}, {"runner_id", 9001}}));
     launch();
     advance(29.8);
-    runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(server().requestCount("/sport/report_runner_info"), 0u);
     advance(0.4);
     ASSERT_TRUE(waitForPath("/sport/report_runner_info"));

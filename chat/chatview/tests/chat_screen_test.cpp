@@ -13,6 +13,7 @@
 #include "platform/im/testing/im_test_server.h"
 #include "platform/photos/image_picker.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/dispatch.h"
 #include "platform/runtime/notification_center.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/gesture.h"
@@ -174,7 +175,9 @@ TEST_F(ChatScreenTest, PicturesAVideoAndALocationFromThePanelAndTheCamera) {
     driver_->settle();
     media.mediaURL = broken;
     photos::ImagePickerController::presentedPicker()->pick(media);
-    runUntil([] { return false; }, 3);
+    // The export's worker has ended and its end has reached the screen.
+    platform::GlobalQueue::defaultPriority().waitIdle();
+    runUntilIdle();
     advance(1);  // the busy box fades
     driver_->settle();
     EXPECT_EQ(screen->dataSource().size(), rowsBefore);

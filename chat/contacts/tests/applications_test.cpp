@@ -174,11 +174,12 @@ TEST_F(ApplicationsTest, AcceptingAGroupInvitationJoinsTheGroupAndDecliningLeave
         auto c = im::ImClient::shared()->conversationForChatter(id, im::ImConversationType::GroupChat, false);
         return c ? c->loadNumbersOfMessages(100, 0).size() : 0u;
     };
+    // Both go on Bob's one stream, the night group's first: by the time the
+    // morning's message is in, the other would have come before it.
     bob->client->asyncSendMessage(bob->client->makeMessage(night->groupId, {im::ImMessageBody::makeText("夜")}, true));
     sends(*bob, im::ImMessageBody::makeText("早"), morning->groupId, true);
-    runUntil([] { return false; }, 0.5);
+    ASSERT_TRUE(runUntil([&] { return count(morning->groupId) == 1u; }));
     EXPECT_EQ(count(night->groupId), 0u);
-    EXPECT_EQ(count(morning->groupId), 1u);
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(AvatarViewsTest, APictureFromTheServerReplacesThePlaceholderAndAFailedOne
     auto drawn = ZVChatGroupsImage("group_participant_add");
     row[2]->setImage(drawn);
     EXPECT_EQ(row[2]->image(), drawn);
-    runUntilTrue([] { return false; }, 3.5);
+    EXPECT_TRUE(runUntilAnswered()) << "the slow load's answer";
     EXPECT_EQ(row[2]->imageView()->image, drawn);
 
     driver.settle();

@@ -226,7 +226,7 @@ TEST_F(ToolsTest, AFailedBindReportsNothing) {
     ZVTools::uploadBaiduChannelId();
     ASSERT_TRUE(runUntil([&] { return push.bindRequests() == 1; }));
     advance(1);
-    runUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(reports, 0);
     EXPECT_TRUE(push.tags().empty());
 }

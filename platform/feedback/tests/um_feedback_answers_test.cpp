@@ -146,7 +146,8 @@ TEST_F(FeedbackAnswersTest, RepliesGoOneAtATimeInTheOrderWritten) {
         // The first answer is held: a second post arriving meanwhile was sent
         // before the first had its answer (nothing arriving is the pass).
         if (n == 1 && server().waitForRequests(2, 1.0)) overlapped = true;
-        Json reply = {{"reply_id", std::to_string(n)}, {"type", "user_reply"}, {"content", r.field("content").value_or("")}};
+        Json reply = {
+            {"reply_id", std::to_string(n)}, {"type", "user_reply"}, {"content", r.field("content").value_or("")}};
         if (r.part("image")) reply["pic_id"] = "p" + std::to_string(n);
         return pt::Answer::json({{"code", 0}, {"reply", reply}});
     });

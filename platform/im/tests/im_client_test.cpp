@@ -467,7 +467,16 @@ TEST_F(ImClientTest, AGroupIsMadeJoinedByInvitationAndUsed) {
                                         [&](std::optional<ImGroup> g, std::optional<ImError>) { seen = g; });
     ASSERT_TRUE(runUntil([&] { return seen.has_value(); }));
     EXPECT_EQ(seen->owner, owner->user);
-    RunLoop::main().runUntil([] { return false; }, 0.3);  // the member's join reaches the room
+    // The member's join has reached the room.
+    ASSERT_TRUE(runUntil([&] {
+        std::optional<ImGroup> info;
+        bool done = false;
+        owner->client->asyncFetchGroupInfo(made->groupId, [&](std::optional<ImGroup> g, std::optional<ImError>) {
+            info = g;
+            done = true;
+        });
+        return runUntil([&] { return done; }) && info && info->groupOnlineOccupantsCount == 2;
+    }));
     owner->client->asyncSendMessage(
         owner->client->makeMessage(made->groupId, {ImMessageBody::makeText("集合!")}, true));
     ASSERT_TRUE(runUntil([&] { return !heard->received.empty(); }));

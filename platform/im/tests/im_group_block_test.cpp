@@ -61,6 +61,13 @@ protected:
         EXPECT_TRUE(runUntil([&] { return done; }));
         return {group, error};
     }
+    // Waits until the room holds that many phones, as its owner reads it.
+    bool online(Phone& owner, const std::string& groupId, std::int64_t phones) {
+        return runUntil([&] {
+            auto [group, error] = call([&](auto cb) { owner.client->asyncFetchGroupInfo(groupId, cb); });
+            return group && group->groupOnlineOccupantsCount == phones;
+        });
+    }
     void say(Phone& from, const std::string& groupId, const std::string& text) {
         from.client->asyncSendMessage(from.client->makeMessage(groupId, {ImMessageBody::makeText(text)}, true));
     }
@@ -81,7 +88,7 @@ TEST_F(ImGroupBlockTest, ABlockedGroupStaysJoinedWithoutItsMessagesAlsoAtTheNext
     });
     ASSERT_TRUE(made) << madeError->description;
     ASSERT_TRUE(runUntil([&] { return member->client->groupList().size() == 1; }));
-    RunLoop::main().runUntil([] { return false; }, 0.3);  // the member's join reaches the room
+    ASSERT_TRUE(online(*owner, made->groupId, 2)) << "the member's join reached the room";
     say(*owner, made->groupId, "one");
     ASSERT_TRUE(runUntil([&] { return member->heard->received.size() == 1; }));
 
@@ -99,7 +106,7 @@ TEST_F(ImGroupBlockTest, ABlockedGroupStaysJoinedWithoutItsMessagesAlsoAtTheNext
     auto [seen, seenError] = call([&](auto cb) { again->client->asyncFetchGroupInfo(made->groupId, cb); });
     ASSERT_TRUE(seen);
     EXPECT_TRUE(seen->isBlocked);
-    RunLoop::main().runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(online(*owner, made->groupId, 2)) << "the phone's join at its sign-in reached the room";
     say(*owner, made->groupId, "three");
     RunLoop::main().runUntil([] { return false; }, 0.8);
     EXPECT_TRUE(again->heard->received.empty())

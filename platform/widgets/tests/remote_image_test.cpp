@@ -166,7 +166,7 @@ TEST_F(RemoteImageTest, PictureArrivingAfterTheCellWasReusedStaysOffIt) {
     ASSERT_TRUE(runUntilTrue([&] { return imageLoadsInFlight() == 0; }));
     releaseHeld();
     ASSERT_TRUE(runUntilTrue([&] { return heldAnswerSent(); }));
-    runUntilTrue([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     for (auto& ip : rows) {
         auto cell = screen->table->cellForRow(ip);
         EXPECT_TRUE(remoteShowsColor(cell->imageView()->image, remoteRowColor(ip.row))) << "row " << ip.row;
@@ -283,7 +283,7 @@ TEST_F(RemoteImageTest, ButtonsFailuresAndPlaceholders) {
         auto gone = ui::make<ui::ImageView>(Rect::make(0, 0, 40, 40));
         setImageWithUrl(*gone, url(path(5)));
     }
-    runUntilTrue([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(imageLoadsInFlight(), 0u);
 }
 

@@ -42,7 +42,7 @@ protected:
         return browser;
     }
     std::vector<bool> loaded(const ZVImageBrowserViewController& b) {
-        runUntil([] { return false; }, 0.3);
+        EXPECT_TRUE(runUntilAnswered());
         driver_.settle();
         std::vector<bool> out;
         for (const auto& v : b.imageViews) out.push_back(v->image != nullptr);

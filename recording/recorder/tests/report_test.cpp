@@ -68,7 +68,7 @@ TEST_F(ReportTest, ServerFailureChangesNothingInTheRecording) {
     ASSERT_TRUE(runUntil([&] { return started; }));
     mgr.reportRunning();
     ASSERT_TRUE(waitForRequests(1));
-    runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_TRUE(mgr.isRunning());
 }
 

@@ -71,13 +71,9 @@ protected:
         ApiServerTest::TearDown();
     }
 
-    // Lets answers, database jobs and their completions run.
-    void settle(double seconds = 0.3) {
-        for (int i = 0; i < 6; ++i) {
-            runUntil([] { return false; }, seconds / 6);
-            ZVDB::sharedDb()->waitIdle();
-            runUntilIdle();
-        }
+    // Lets answers, database jobs and their completions run, until none is left.
+    void settle() {
+        EXPECT_TRUE(runUntilAnswered(10, [] { ZVDB::sharedDb()->waitIdle(); })) << "requests still in flight";
         driver->settle();
     }
     // Opens the home tab and waits for the aim answer.

@@ -20,11 +20,9 @@
 #include "foundation/sporttool/zv_sport_tool.h"
 #include "foundation/user/user_model.h"
 #include "platform/appserver/app_server_test.h"
-#include "platform/net/http_client.h"
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/notification_center.h"
-#include "platform/runtime/run_loop.h"
 #include "platform/ui/alert.h"
 
 namespace recordstest {
@@ -45,19 +43,10 @@ protected:
         AppServerTest::TearDown();
     }
 
-    // Runs the main loop until the app is quiet: no request in flight, the
+    // Runs the main loop until the app is quiet: every answer handled, the
     // database's queue done, nothing posted left (the device's clock stays).
     bool runUntilQuiet(double timeout = 10) {
-        auto& loop = platform::RunLoop::main();
-        auto& http = platform::net::HttpClient::shared();
-        return runUntil(
-            [&] {
-                loop.runUntilIdle();
-                if (http.runningCount() != 0) return false;
-                ZVDB::sharedDb()->waitIdle();
-                return loop.pendingTaskCount() == 0 && http.runningCount() == 0;
-            },
-            timeout);
+        return runUntilAnswered(timeout, [] { ZVDB::sharedDb()->waitIdle(); });
     }
 
     // Runs the call and waits for its result notification.

@@ -563,7 +563,7 @@ TEST_F(RecordScreenTest, ServerRecordOfflineStaysWithoutATrack) {
     platform::NotificationRecorder rec({"NTF_HTTP_GET_RUNNER_PATH_DATA"});
     auto s = open(record);
     ASSERT_TRUE(runUntil([&] { return rec.count("NTF_HTTP_GET_RUNNER_PATH_DATA") == 1; }));
-    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(rec.count("NTF_HTTP_GET_RUNNER_PATH_DATA"), 1u);
     EXPECT_EQ(s->trackHandOvers(), 0);
     EXPECT_TRUE(record->runPointArray->empty());
@@ -612,7 +612,7 @@ TEST_F(RecordScreenTest, UploadedRecordIsDeletedOnTheServerFirst) {
     auto s = open(record, {"Home"}, std::nullopt, true);
     tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
     ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
-    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_TRUE(onScreen(s));
     EXPECT_TRUE(rowOf(*record->localRunnerID));
 
@@ -682,7 +682,7 @@ TEST_F(RecordScreenTest, DeletionWhoseAnswerWasLostIsFinishedByTheNextOne) {
     tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
     ASSERT_TRUE(driver->tap(s->deleteEnsureBtn));
     ASSERT_TRUE(runUntil([&] { return server().requestCount("/sport/delete_runner_info") == 1; }));
-    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_TRUE(onScreen(s));
     EXPECT_TRUE(rowOf(*record->localRunnerID));
 
@@ -703,7 +703,7 @@ TEST_F(RecordScreenTest, DeletionWhoseAnswerWasLostIsFinishedByTheNextOne) {
     tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
     ASSERT_TRUE(driver->tap(s2->deleteEnsureBtn));
     ASSERT_TRUE(runUntil([&] { return server().requestCount("/sport/delete_runner_info") == 3; }));
-    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_TRUE(onScreen(s2));
     EXPECT_TRUE(rowOf(*other->localRunnerID));
 }
@@ -743,7 +743,7 @@ TEST_F(RecordScreenTest, UploadWhoseAnswerWasLostIsSettledBeforeTheDeletion) {
     tapOption("ZVMaRunRecordViewController.deleteRecordBtn.title");
     ASSERT_TRUE(driver->tap(s2->deleteEnsureBtn));
     ASSERT_TRUE(runUntil([&] { return server().requestCount("/sport/report_runner_info") == 2; }));
-    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_TRUE(onScreen(s2));
     EXPECT_TRUE(rowOf(*kept->localRunnerID));
     EXPECT_EQ(server().requestCount("/sport/delete_runner_info"), 0u);
@@ -930,7 +930,7 @@ TEST_F(RecordScreenTest, CompletedGroupRunOfTodayShowsItsPanel) {
             return c.panel ? driver->isVisible(s->groupRunBackView.get())
                            : server().requestCount("/sport/draw_share_reward") >= 2;
         }));
-        runUntil([] { return false; }, 0.3);
+        EXPECT_TRUE(runUntilAnswered());
         EXPECT_EQ(driver->isVisible(s->groupRunBackView.get()), c.panel);
         const bool asked = c.joined == today;
         EXPECT_EQ(server().requestCount("/sport/get_user_group_run_status"), asked ? 1u : 0u);

@@ -283,7 +283,7 @@ TEST_F(WeekReportTest, ShareWithoutPostingOrAfterAFailedUploadGoesWithoutALink) 
     sh::SocialShareKit::shared().answerNextSendWith(sh::kResponseFailed);
     auto failing = platform::ui::ActionSheet::topSheet();
     ASSERT_TRUE(failing && failing->tapButton(sh::SocialShareKit::displayName(sh::kQzone)));
-    runUntilTrue([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(served("/sport/draw_share_reward"), asked);
     EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(ZVHealthWeekTexts::rewardDayKey()));
     advance(2);

@@ -34,7 +34,7 @@ TEST_F(ProductIconTest, TheFirstIconOfTheFirstProductShowsInTheMallEntry) {
                 Answer::json({{"code", 0}, {"infos", Json::array({{{"iconurls", Json::array()}}})}}));
     style->getProductIcon();
     ASSERT_TRUE(runUntilTrue([&] { return mall.requestCount("/mall/get_product") == 1; }));
-    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(style->goodsIV->image, layoutPicture);
     auto sent = mall.lastRequestTo("/mall/get_product");
     ASSERT_TRUE(sent);

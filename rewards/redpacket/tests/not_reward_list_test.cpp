@@ -182,7 +182,7 @@ TEST_F(NotRewardListTest, TheListBelongsToTheSignedInUserAndGoesAtSignOut) {
     bool called = false;
     wallet->getUserNotRewardWithType(
         "get", [&](const std::shared_ptr<MSBaseResult>&) { called = true; }, 2);
-    runUntilTrue([] { return false; }, 0.3);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_FALSE(called);
     EXPECT_EQ(served("/sport/get_user_not_reward"), asked);
 }

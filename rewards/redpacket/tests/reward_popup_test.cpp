@@ -112,7 +112,7 @@ TEST_F(RewardPopupTest, TheRecordScreenOpensTheShareRedPacketOnlyAfterAShareThat
     ASSERT_TRUE(screen);
     // The server says today's share red packet is still to be drawn.
     ASSERT_TRUE(runUntilTrue([&] { return screen->isShareReward; }));
-    runUntilTrue([] { return false; }, 0.3);
+    EXPECT_TRUE(runUntilAnswered());
     const std::size_t checks = served("/sport/draw_share_reward");
     EXPECT_EQ(screen->shareBtn->currentTitle(), MSLocalizedString("common.share.mustGetReward.title"));
 

@@ -165,7 +165,7 @@ TEST_F(GroupImageTest, TwoPicturesMakeASquareCollageWithAFeelingsLineSharedThrou
     settle();
     EXPECT_EQ(editor_->duangBackView->alpha(), 1);
     ASSERT_TRUE(driver_->tap(driver_->findViewByAccessibilityIdentifier("watermark-1")));
-    runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(runUntilAnswered());
     settle();
     EXPECT_EQ(shownText().text(), "10.2KM 4'53\" 50:07");
     ASSERT_TRUE(driver_->tapAt({area.x() + 20, area.y() + 20}));
@@ -217,7 +217,7 @@ TEST_F(GroupImageTest, ThreePicturesShowThePlaceAndTheDayInTheirBox) {
     ASSERT_TRUE(driver_->tap(editor_->watermarkBtn));
     settle();
     ASSERT_TRUE(driver_->tap(driver_->findViewByAccessibilityIdentifier("watermark-1")));
-    runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(runUntilAnswered());
     settle();
     EXPECT_EQ(shownText().text(), "42.2KM 2'07\" 1:30:00");
     // The mask lies over the place box, never under it.

@@ -112,7 +112,7 @@ protected:
         }
         ASSERT_TRUE(driver_->tap(driver_->findViewByAccessibilityIdentifier("watermark-" + std::to_string(i))));
         // Mask pictures come from the server's storage.
-        runUntil([] { return false; }, 0.3);
+        EXPECT_TRUE(runUntilAnswered());
         settle();
     }
     // The shown text of the mask and where it lies in the picture area.

@@ -246,7 +246,7 @@ TEST_F(MedalScreensTest, ASharedMedalAsksForTheDaysRedPacketOnlyAfterAShareThatW
     ASSERT_TRUE(runUntilTrue([] { return ui::ActionSheet::topSheet() != nullptr; }));
     sh::SocialShareKit::shared().answerNextSendWith(sh::kResponseFailed);
     ASSERT_TRUE(ui::ActionSheet::topSheet()->tapButton(sh::SocialShareKit::displayName(sh::kSina)));
-    runUntilTrue([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(served("/sport/draw_share_reward"), asked);
     ASSERT_TRUE(popup->shortMsgLabel());
     EXPECT_EQ(popup->shortMsgLabel()->text(), MSLocalizedString("common.share.fail.text"));
@@ -306,7 +306,7 @@ TEST_F(MedalScreensTest, ADayWithoutARedPacketIsSettledAndThenSharesAskNothing) 
     ASSERT_TRUE(driver->tap(detail->shareBtn));
     ASSERT_TRUE(runUntilTrue([] { return ui::ActionSheet::topSheet() != nullptr; }));
     ASSERT_TRUE(ui::ActionSheet::topSheet()->tapButton(sh::SocialShareKit::displayName(sh::kSina)));
-    runUntilTrue([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(served("/sport/draw_share_reward"), asked + 1);
     EXPECT_EQ(detail->shortMsgLabel()->text(), MSLocalizedString("common.share.success.text"));
 }

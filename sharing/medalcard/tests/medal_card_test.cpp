@@ -55,7 +55,7 @@ TEST_F(MedalCardTest, TheCardIsAFullResolutionPictureOfTheMedalPostedForItsSourc
     // none for this user: the card waits for both of its fetches.
     EXPECT_TRUE(cards().empty());
     ASSERT_TRUE(runUntilTrue([&] { return !cards().empty(); }));
-    runUntilTrue([] { return false; }, 0.3);
+    EXPECT_TRUE(runUntilAnswered());
     ASSERT_EQ(cards().size(), 1u);
     const auto card = cards().front();
     ASSERT_TRUE(card && card->shareImage);
@@ -90,7 +90,7 @@ TEST_F(MedalCardTest, ACardNoOneWaitsForAnyMoreIsNeverPosted) {
     Mgr::shareMgr().shareImageWithModel(unknown, "ZVDrawMedalViewController");
     Mgr::shareMgr().shareImageWithModel(ZVHonorModel::initWithDic({{"key", "yinhua_7"}}), "ZVMedalViewController");
     ASSERT_TRUE(runUntilTrue([&] { return !cards().empty(); }));
-    runUntilTrue([] { return false; }, 1.0);
+    EXPECT_TRUE(runUntilAnswered());
     ASSERT_EQ(cards().size(), 1u);
     EXPECT_EQ(cards().front()->source, "ZVMedalViewController");
 

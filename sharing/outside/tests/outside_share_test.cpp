@@ -172,7 +172,7 @@ TEST_F(OutsideShareTest, AMoodAndANoteAreKeptInTheRecordsRowAndOnTheServer) {
     ASSERT_TRUE(runUntilTrue([&] { return served("/sport/modify_runner_info") == 3; }));
     pickMood("easy");
     settle();
-    runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(served("/sport/modify_runner_info"), 3u);
 
     // A note with colons in it comes back whole, with its mood.

@@ -289,7 +289,7 @@ TEST_F(WatermarkShareTest, TheOlderTopicRoadKeepsTheLinkOfAnAcceptedTopicAndShar
     other->delegate = screen_;
     const std::size_t before = sh::SocialShareKit::shared().sent().size();
     other->startAsynchronous();
-    runUntil([&] { return false; }, 1);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(sh::SocialShareKit::shared().sent().size(), before);
 }
 

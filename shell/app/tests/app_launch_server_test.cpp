@@ -132,7 +132,7 @@ protected:
     // Lets the first screen's requests go out and be answered.
     void letTheTabBarAsk() {
         for (int i = 0; i < 6; ++i) {
-            runUntil([] { return false; }, 0.1);
+            EXPECT_TRUE(runUntilAnswered());
             advance(1);
         }
     }

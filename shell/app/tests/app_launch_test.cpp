@@ -209,7 +209,7 @@ TEST_F(AppLaunchTest, TheFirstStartAfterAnUpdateClearsTheOlderSignIn) {
     ZVTools::saveLoginAccount("13800000000", "0123456789abcdef0123456789abcdef");
     guideSeen();
     launch();
-    runUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(d.integerForKey(ZVAppDelegate::kOldUserIdKey), kUserId);
     EXPECT_TRUE(d.boolForKey(ZVAppDelegate::kUpdateFirstOpenedKey));
     EXPECT_EQ(d.stringForKey("islogin"), "no");
@@ -249,7 +249,7 @@ TEST_F(AppLaunchTest, AStoredAccountWithoutProfileSignsInOnceAtLaunch) {
     launch();
     ASSERT_TRUE(waitForPath("/sport/login"));
     ASSERT_TRUE(runUntilTrue([] { return ZVAppInstance::hasLogin(); }));
-    runUntil([] { return false; }, 0.3);  // room for a second sign-in to show
+    EXPECT_TRUE(runUntilAnswered());  // a second sign-in would be in flight
     EXPECT_EQ(server().requestCount("/sport/login"), 1u);
     EXPECT_EQ(ZVAppInstance::userId(), kUserId);
     EXPECT_EQ(rootClass(), ZVAppDelegate::kRootTabBarClass);

@@ -52,7 +52,7 @@ TEST_F(AppLocationFixTest, AGuestGetsTheCoordinateAndCityKeptButNoReport) {
     EXPECT_EQ(d.stringForKey("location_province"), "广东省");
     EXPECT_FALSE(d.contains("LOCATION_DISTRICT"));
     EXPECT_FALSE(delegate_->locationManager()->isUpdatingLocation());
-    runUntilTrue([] { return false; }, 0.3);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(server().requestCount("/sport/report_location"), 0u);
 }
 

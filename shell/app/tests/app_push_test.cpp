@@ -100,7 +100,7 @@ TEST_F(AppLaunchTest, AColdStartPushOpensItsScreenOnceAcrossTheSessionRefresh) {
     // The refreshed session and the token registration open nothing more.
     ASSERT_TRUE(waitForPath("/sport/login"));
     ASSERT_TRUE(runUntilTrue([&] { return server().requestCount("/sport/pusher_index_ios") >= 1; }));
-    runUntilTrue([] { return false; }, 0.3);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(window().rootViewController(), first);
     EXPECT_EQ(ZVPushServiceHandler::sharedInstance().opened(), 1);
     EXPECT_EQ(UserDefaults::standard().integerForKey("user_id"), kUserId);
@@ -148,7 +148,7 @@ TEST_F(AppLaunchTest, AColdStartPushDuringTheLaunchSignInWaitsForIt) {
     EXPECT_NE(rootStackClass(), "ZVLoginViewController");
     ASSERT_TRUE(runUntilTrue([] { return ZVPushServiceHandler::sharedInstance().opened() == 1; }));
     EXPECT_EQ(rootStackClass(), "ZVNewFriendsViewController");
-    runUntil([] { return false; }, 0.3);  // room for a second sign-in to show
+    EXPECT_TRUE(runUntilAnswered());  // a second sign-in would be in flight
     EXPECT_EQ(server().requestCount("/sport/login"), 1u);
     EXPECT_EQ(ZVPushServiceHandler::sharedInstance().opened(), 1);
     EXPECT_EQ(ZVAppInstance::userId(), kUserId);

@@ -317,7 +317,7 @@ TEST_F(UserMsgMgrTest, AnAnswerForThePreviousUserIsDropped) {
     ZVAppInstance::setUserId(Json(732));
     EXPECT_TRUE(inbox()->data().empty());
     // Let the delayed answer arrive.
-    runUntilTrue([] { return false; }, 1.0);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_TRUE(inbox()->data().empty());
     EXPECT_FALSE(platform::files::exists(inboxFile("_732")));
     EXPECT_FALSE(platform::files::exists(inboxFile("_731")));

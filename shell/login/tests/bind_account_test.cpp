@@ -362,7 +362,7 @@ TEST_F(BindAccountTest, SignOutFromTheBindingScreen) {
     ASSERT_TRUE(driver().answerSheet(L("common.logout2")));
     EXPECT_EQ(alertMessage(), L("common.sureAboutLogout.text"));
     driver().answerAlert(0);
-    runUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(server().requestCount("/sport/logout"), 0u);
 
     ASSERT_TRUE(driver().tap(s->logoutBtn.lock()));

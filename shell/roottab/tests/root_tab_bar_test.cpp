@@ -267,7 +267,7 @@ TEST_F(RootTabBarTest, RedDotFollowsChatAndTheInbox) {
 
 TEST_F(RootTabBarTest, NoUserIdNoInboxSync) {
     auto root = openRoot();
-    runUntilTrue([] { return false; }, 0.3);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(server().requestCount("/message/user_msgs"), 0u);
     EXPECT_TRUE(root->messageBadge()->isHidden());
 }

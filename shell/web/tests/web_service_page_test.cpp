@@ -131,7 +131,7 @@ TEST_F(WebServicePageTest, AudioIsWrittenToItsPath) {
     // A failed one tells nobody.
     server().answer("/voice/gone.amr", Answer::drop());
     tool->downloadRecAudioWithUrl(url("/voice/gone.amr"));
-    runUntilTrue([] { return false; }, 0.5);
+    EXPECT_TRUE(runUntilAnswered());
     EXPECT_EQ(delegate->audio, 1);
 }
 
