@@ -5,11 +5,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "account/session/zv_account_manager.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "foundation/log/ms_log.h"
 #include "platform/net/url.h"
 #include "platform/runtime/answer_fields.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/run_loop.h"
+#include "platform/ui/view.h"
+#include "platform/widgets/hud.h"
 #include "shell/web/zv_web_view_controller.h"
 #include "shell/web/zv_web_view_helper.h"
 
@@ -40,4 +44,19 @@ bool ZVMeLinkOpensInside(const std::string& url) {
     if (ZVWebViewHelper::sharedInstance()->isSafaDomainNameForUrl(url)) return true;
     platform::Application::shared().openURL(url);
     return false;
+}
+
+void ZVMeWithChat(const std::shared_ptr<platform::ui::View>& cover,
+                  const std::function<void(std::function<void(bool)>)>& signIn, std::function<void(bool)> open) {
+    if (ZVAccountManager::judgeHxLoginStatus()) return open(true);
+    platform::widgets::ProgressHUD::showHUDAddedTo(cover.get(), true);
+    std::weak_ptr<platform::ui::View> weak = cover;
+    signIn([weak, open = std::move(open)](bool ok) {
+        platform::postToMain([weak, open, ok] {
+            auto view = weak.lock();
+            if (!view) return;
+            platform::widgets::ProgressHUD::hideHUDForView(view.get(), false);
+            open(ok);
+        });
+    });
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/runtime/json_fwd.h"
@@ -17,3 +19,13 @@ ZVMeMergePage ZVMeMergePageFor(const Json& userIdA, const Json& userIdB);
 // then opens in the app's web screen); otherwise the system opens it and the
 // answer is false.
 bool ZVMeLinkOpensInside(const std::string& url);
+
+namespace platform::ui {
+class View;
+}
+
+// A Me screen's chat entry: `open(true)` at once while chat is signed in;
+// otherwise chat signs in first through `signIn`, under a progress box over
+// `cover`, and `open` then gets whether it came in (on the main thread).
+void ZVMeWithChat(const std::shared_ptr<platform::ui::View>& cover,
+                  const std::function<void(std::function<void(bool)>)>& signIn, std::function<void(bool)> open);

@@ -7,7 +7,6 @@
 
 #include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
-#include "account/session/zv_account_manager.h"
 #include "api/kit/ms_base_result.h"
 #include "api/kit/zv_in_http_kit.h"
 #include "api/managers/zv_bind_mgr.h"
@@ -560,23 +559,15 @@ void ZVMeViewController::systemMessageClick() { push(ui::ScreenFactory::create("
 
 void ZVMeViewController::messageClick() {
     if (!appSignedIn()) return;
-    if (ZVAccountManager::judgeHxLoginStatus()) {
-        push(ui::ScreenFactory::create("MsgHomeViewController"));
-        return;
-    }
-    // Messaging is not signed in yet: signed in here, under the progress box;
-    // the chat home opens once it is.
-    platform::widgets::ProgressHUD::showHUDAddedTo(view().get(), true);
     std::weak_ptr<ZVMeViewController> weak = weakAs<ZVMeViewController>();
-    gMeImSignIn([weak](bool ok) {
-        platform::postToMain([weak, ok] {
+    ZVMeWithChat(
+        view(), [](std::function<void(bool)> done) { gMeImSignIn(std::move(done)); },
+        [weak](bool ok) {
             auto self = weak.lock();
             if (!self) return;
-            platform::widgets::ProgressHUD::hideHUDForView(self->view().get(), false);
             if (ok) self->push(ui::ScreenFactory::create("MsgHomeViewController"));
             else self->showInfoMessage(MSLocalizedString("common.pleaseRetryLater.text"));
         });
-    });
 }
 
 void ZVMeViewController::rideRecordClick() { push(ui::ScreenFactory::create("ZVUserRideInfoViewController")); }

@@ -6,7 +6,6 @@
 #include "account/manager/zv_account_mgr.h"
 #include "account/manager/zv_qq_mgr.h"
 #include "account/manager/zv_wechat_mgr.h"
-#include "account/session/zv_account_manager.h"
 #include "api/kit/ms_base_result.h"
 #include "api/url/zv_url.h"
 #include "foundation/hooks/zv_hook.h"
@@ -415,21 +414,15 @@ void ZVMMeViewController::toWXRank() {
 
 void ZVMMeViewController::toMsg() {
     if (!signedInOrPrompt()) return;
-    if (ZVAccountManager::judgeHxLoginStatus()) {
-        push(ui::ScreenFactory::create("MsgHomeViewController"));
-        return;
-    }
-    platform::widgets::ProgressHUD::showHUDAddedTo(view().get(), true);
     std::weak_ptr<ZVMMeViewController> weak = weakAs<ZVMMeViewController>();
-    gMMeImSignIn([weak](bool ok) {
-        platform::postToMain([weak, ok] {
+    ZVMeWithChat(
+        view(), [](std::function<void(bool)> done) { gMMeImSignIn(std::move(done)); },
+        [weak](bool ok) {
             auto s = weak.lock();
             if (!s) return;
-            platform::widgets::ProgressHUD::hideHUDForView(s->view().get(), false);
             if (ok) s->push(ui::ScreenFactory::create("MsgHomeViewController"));
             else s->notice(kMMeInfo, MSLocalizedString("common.pleaseRetryLater.text"));
         });
-    });
 }
 
 void ZVMMeViewController::toInvite() {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/session/zv_account_manager.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_hub_wiring.h"
 #include "foundation/hubs/zv_online_config.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/ui_test_driver.h"
+#include "platform/widgets/hud.h"
 #include "profile/me/zv_me_view_controller.h"
 #include "records/ridestats/tests/records_server_fixture.h"
 #include "shell/login/zv_login_view_controller.h"
@@ -166,6 +168,43 @@ TEST_F(MeTabTest, SignedOutTheHeaderInvitesToSignInAndEntriesAskForIt) {
     ASSERT_TRUE(driver_->tap(me->nameLabel->superview()));
     settle();
     EXPECT_EQ(shownScreen(), "ZVLoginViewController");
+}
+
+TEST_F(MeTabTest, TheChatRowSignsChatInFirstAndOpensTheChatHomeOnceItIs) {
+    const std::int64_t uid = signUp("13800000503");
+    signIn(uid);
+    auto me = openMeTab();
+    auto* chatRow = me->entryTitled(MSLocalizedString("common.me.chat.text"));
+    ASSERT_TRUE(chatRow);
+    // The row is further down the tab: scrolled up into sight.
+    const auto row = ui::UiTestDriver::frameInWindow(chatRow), list = ui::UiTestDriver::frameInWindow(me->backSV.get());
+    me->backSV->scrollRectToVisible(
+        platform::Rect::make(0, row.y() - list.y() + me->backSV->contentOffset().y, row.width(), row.height()), false);
+    settle();
+    auto shownText = [&] {
+        auto* hud = platform::widgets::ProgressHUD::HUDForView(me->view().get());
+        return hud ? hud->labelText() : std::string("(no box)");
+    };
+
+    // Chat not signed in and no IM server: the sign-in runs under the
+    // progress box, fails, and the tab asks to retry later.
+    ASSERT_TRUE(driver_->tap(chatRow));
+    EXPECT_EQ(shownText(), "");
+    ASSERT_TRUE(runUntilTrue([&] { return shownText() == MSLocalizedString("common.pleaseRetryLater.text"); }));
+    settle();
+    EXPECT_EQ(shownScreen(), ZVMeViewController::kClassName);
+    const auto reports = served("/huanxing/report_hx_flag");
+    EXPECT_EQ(reports, 1u);
+
+    // Chat signed in: the chat home at once, nothing asked.
+    advance(2);
+    settle();
+    ASSERT_EQ(shownText(), "(no box)");
+    ZVAccountManager::saveHxLoginStatus(true);
+    ASSERT_TRUE(driver_->tap(chatRow));
+    settle();
+    EXPECT_EQ(shownScreen(), "MsgHomeViewController");
+    EXPECT_EQ(served("/huanxing/report_hx_flag"), reports);
 }
 
 TEST_F(MeTabTest, TheInvitationEntryFollowsTheOnlineSwitch) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "account/session/zv_account_manager.h"
 #include "foundation/hubs/zv_app_instance.h"
 #include "foundation/hubs/zv_online_config.h"
 #include "foundation/hubs/zv_user_instance.h"
@@ -328,6 +329,11 @@ TEST_F(MeTableTest, SignedInTheHeaderAndTheActionsOfAnAccount) {
     ASSERT_TRUE(tapRow(*me, 0));
     ASSERT_TRUE(runUntilTrue([&] { return lastNotice(*me) == MSLocalizedString("common.pleaseRetryLater.text"); }));
     EXPECT_EQ(shownScreen(), ZVMMeViewController::kClassName);
+    // Once chat is signed in the chat home opens at once.
+    ZVAccountManager::saveHxLoginStatus(true);
+    ASSERT_TRUE(tapRow(*me, 0));
+    EXPECT_EQ(shownScreen(), "MsgHomeViewController");
+    back();
 
     // The invitation of the Chinese edition notes its kind.
     ASSERT_TRUE(tapRow(*me, 4));
