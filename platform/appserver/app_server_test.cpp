@@ -12,6 +12,7 @@
 #include "platform/net/reachability.h"
 #include "platform/net/url_cache.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/settings.h"
 
 namespace platform::testing {
@@ -69,6 +70,13 @@ void AppServerTest::TearDown() {
     appServer_.reset();
     serverData_.reset();
     DeviceTest::TearDown();
+}
+
+std::size_t AppServerTest::logged(const std::string& text) const {
+    const auto log = files::read(appServer_->dataDir() + "/server.log").value_or("");
+    std::size_t n = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
 }
 
 }  // namespace platform::testing

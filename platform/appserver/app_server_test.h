@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,12 @@ protected:
     void restartServer();
     // Runs the main loop until the condition holds (real time, for answers).
     bool runUntilTrue(const std::function<bool()>& done, double timeout = 10) { return runUntil(done, timeout); }
+
+    // How often the server's log (server.log) holds `text`; served and
+    // fetched: the answered posts to `path` and gets of it.
+    std::size_t logged(const std::string& text) const;
+    std::size_t served(const std::string& path) const { return logged("POST " + path + " "); }
+    std::size_t fetched(const std::string& path) const { return logged("GET " + path + " "); }
 
 private:
     void startServer();

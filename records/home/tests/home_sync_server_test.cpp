@@ -60,13 +60,7 @@ protected:
             ASSERT_EQ(platform::parseJson(r.response.body).value("code", -1), 0) << i;
         }
     }
-    std::size_t refusedLists() {
-        const auto log = platform::files::read(appServer().dataDir() + "/server.log").value_or("");
-        const std::string needle = "POST /sport/get_runner_info -> 200 code 1";
-        std::size_t n = 0;
-        for (auto at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
-        return n;
-    }
+    std::size_t refusedLists() { return logged("POST /sport/get_runner_info -> 200 code 1"); }
     std::int64_t uid_ = 0;
     std::unique_ptr<platform::ui::UiTestDriver> driver_;
 };

@@ -79,15 +79,6 @@ protected:
         return uid;
     }
 
-    // How many posts to the path the server has answered (from its log).
-    std::size_t served(const std::string& path) {
-        const auto log = platform::files::read(appServer().dataDir() + "/server.log").value_or("");
-        const std::string needle = "POST " + path + " ";
-        std::size_t n = 0;
-        for (auto at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
-        return n;
-    }
-
     static ZVRunModel record(std::int64_t uid, double localId, double kind, double distance, double cost, double time) {
         ZVRunModel m;
         m.userID = static_cast<double>(uid);

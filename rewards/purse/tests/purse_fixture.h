@@ -8,6 +8,7 @@
 
 #include "foundation/log/ms_log.h"
 #include "platform/render/render.h"
+#include "platform/runtime/files.h"
 #include "platform/testing/build_paths.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"

@@ -2,81 +2,15 @@
 // The wallet's fixture: the app wired as at launch, the stand-in app server
 // on 127.0.0.1 with a user registered by SMS code and signed in (the stored
 // account fetched), and deals paid into that user's wallet on the server.
-#include <gtest/gtest.h>
+#include <cstdint>
 
-#include <functional>
-#include <memory>
-#include <string>
-
-#include "account/manager/zv_account_mgr.h"
-#include "account/session/zv_sign_in_session.h"
-#include "api/kit/ms_base_result.h"
-#include "api/kit/ms_url_cache.h"
-#include "api/managers/zv_sport_mgr.h"
-#include "api/solver/zv_data_solver.h"
-#include "foundation/db/zv_db.h"
-#include "foundation/hubs/zv_hub_wiring.h"
-#include "foundation/hubs/zv_user_instance.h"
-#include "foundation/sporttool/zv_sport_tool.h"
-#include "foundation/user/user_model.h"
-#include "platform/appserver/app_server_test.h"
-#include "platform/net/url_cache.h"
-#include "platform/runtime/crypto.h"
-#include "platform/runtime/files.h"
-#include "platform/ui/alert.h"
+#include "account/session/tests/registered_user_test.h"
 
 namespace wallettest {
 
-class WalletTest : public platform::testing::AppServerTest {
+class WalletTest : public accounttest::RegisteredUserTest {
 protected:
-    void SetUp() override {
-        AppServerTest::SetUp();
-        ZVWireApp();
-        ZVUserInstance::resetForTesting();
-        ZVAccountMgr::resetForTesting();
-        MSURLCache::initURLCache();
-        UserModel::shareUserModel()->clear();
-        phone_ = "13900000" + std::to_string(100 + nextPhone_++);
-        uid_ = signUp(phone_);
-        ASSERT_GT(uid_, 0);
-    }
-    void TearDown() override {
-        runUntilIdle();
-        platform::ui::AlertView::resetShown();
-        ZVResetAppForTesting();
-        ZVDB::resetShared();
-        UserModel::shareUserModel()->clear();
-        ZVAccountMgr::resetForTesting();
-        ZVSportTool::resetSharedForTesting();
-        platform::net::UrlCache::setShared(nullptr);
-        AppServerTest::TearDown();
-    }
-
-    std::shared_ptr<MSBaseResult> await(const std::string& notification, const std::function<void()>& call) {
-        auto result = MSAwaitResult(notification, call);
-        EXPECT_TRUE(result) << notification;
-        return result;
-    }
-
-    // Registers the number and signs in as the registration screens do.
-    std::int64_t signUp(const std::string& phone) {
-        auto sport = ZVUserInstance::sportMgr();
-        const std::string digest = platform::crypto::md5Hex("wallet-" + phone);
-        EXPECT_TRUE(await("NTF_HTTP_SEND_PHONE_VERIFY_CODE", [&] {
-                        sport->sendPhoneVerifyCodeOfMid(1, ZVDataSolver::sendPhoneVerifyCode(phone));
-                    })->success);
-        const auto code = appServer().smsCode(phone).value_or("");
-        EXPECT_TRUE(await("NTF_HTTP_CHECK_PHONE_VERIFY_CODE", [&] {
-                        sport->checkPhoneVerifyCodeOfMid(1, ZVDataSolver::checkPhone(phone, code, false));
-                    })->success);
-        auto made =
-            await("NTF_HTTP_REGISTER", [&] { sport->registerOfMid(1, ZVDataSolver::regist(phone, digest, nullptr)); });
-        if (!made || !made->success) return 0;
-        EXPECT_TRUE(ZVSignInSession::signIn(ZVSignInSession::Method::Registration, made->data, {phone, digest}));
-        const std::int64_t uid = made->data["user_id"];
-        EXPECT_TRUE(runUntilTrue([] { return ZVUserInstance::getAccount() != nullptr; }));
-        return uid;
-    }
+    WalletTest() : RegisteredUserTest("13900000") {}
 
     // The user's balance of one money type on the server (0 red-packet money, 1 cash), in fen.
     std::int64_t serverBalance(int type) {
@@ -85,18 +19,6 @@ protected:
             if (d["user_id"] == uid_ && d["type"] == type) fen += d["reward"].get<std::int64_t>();
         return fen;
     }
-    // How many posts to the path the server has answered (from its log).
-    std::size_t served(const std::string& path) {
-        const auto log = platform::files::read(appServer().dataDir() + "/server.log").value_or("");
-        const std::string needle = "POST " + path + " ";
-        std::size_t n = 0;
-        for (auto at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
-        return n;
-    }
-
-    std::int64_t uid_ = 0;
-    std::string phone_;
-    static inline int nextPhone_ = 0;
 };
 
 }  // namespace wallettest

@@ -81,14 +81,6 @@ protected:
         settle();
         return ok;
     }
-    // How many times the server sent the page at `path` (from its log).
-    std::size_t fetched(const std::string& path) {
-        const auto log = platform::files::read(appServer().dataDir() + "/server.log").value_or("");
-        const std::string needle = "GET " + path + " ";
-        std::size_t n = 0;
-        for (auto at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
-        return n;
-    }
     std::string pagesUrl(const std::string& page) const { return appServer_().circlePagesUrl() + page; }
     platform::ui::NavigationController* selectedStack() const {
         return dynamic_cast<platform::ui::NavigationController*>(root_->selectedViewController().get());
