@@ -59,18 +59,10 @@ struct ChatBenchDevice {
         platform::Sandbox::shared().setRoot((root / "phone").string());
         platform::UserDefaults::resetShared();
         ZVWireApp();
-        auto& server = im::testing::sharedImServer();
         me = im::testing::newImAccount();
         auto client = std::make_shared<im::ImClient>();
-        im::ImOptions o;
-        o.host = server.host();
-        o.port = server.port();
-        o.domain = server.domain();
-        o.storeRoot = (root / "im").string();
-        client->registerSDK(o);
-        bool done = false;
-        client->asyncLogin(me, "im-pass", [&](auto, auto) { done = true; });
-        platform::RunLoop::main().runUntil([&] { return done; }, 20);
+        client->registerSDK(im::testing::sharedImServerOptions((root / "im").string()));
+        im::testing::signInOnSharedImServer(*client, me, 20);
         im::ImClient::setShared(client);
         for (int messages : {kChatBenchMessages, kChatBenchLongMessages}) fill(*client, messages);
     }

@@ -44,19 +44,11 @@ struct ListBenchDevice {
         platform::Sandbox::shared().setRoot(root.string());
         platform::UserDefaults::resetShared();
         ZVWireApp();
-        auto& server = im::testing::sharedImServer();
         me = im::testing::newImAccount();
         auto client = std::make_shared<im::ImClient>();
-        im::ImOptions o;
-        o.host = server.host();
-        o.port = server.port();
-        o.domain = server.domain();
-        o.storeRoot = (root / "im").string();
-        client->registerSDK(o);
+        client->registerSDK(im::testing::sharedImServerOptions((root / "im").string()));
         im::ImClient::setShared(client);
-        bool done = false;
-        client->asyncLogin(me, "im-pass", [&](auto, auto) { done = true; });
-        platform::RunLoop::main().runUntil([&] { return done; }, 10);
+        im::testing::signInOnSharedImServer(*client, me, 10);
     }
     ~ListBenchDevice() {
         im::ImClient::shared()->logoff(false);

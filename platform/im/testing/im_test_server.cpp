@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/im/im_account.h"
+#include "platform/runtime/run_loop.h"
 
 namespace platform::im::testing {
 
@@ -49,6 +50,26 @@ std::string newImAccount(const std::string& password) {
         {server.host(), server.port(), server.domain(), server.adminUser(), server.adminPassword()}, name, password);
     if (error) throw std::runtime_error("cannot register " + name + ": " + error->description);
     return name;
+}
+
+ImOptions sharedImServerOptions(const std::string& storeRoot) {
+    ImServer& server = sharedImServer();
+    ImOptions o;
+    o.host = server.host();
+    o.port = server.port();
+    o.domain = server.domain();
+    o.storeRoot = storeRoot;
+    return o;
+}
+
+bool signInOnSharedImServer(ImClient& client, const std::string& user, double timeout, const std::string& password) {
+    bool done = false, in = false;
+    client.asyncLogin(user, password, [&](auto info, auto error) {
+        in = info && !error;
+        done = true;
+    });
+    RunLoop::main().runUntil([&] { return done; }, timeout);
+    return in;
 }
 
 }  // namespace platform::im::testing
