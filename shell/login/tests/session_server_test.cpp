@@ -168,6 +168,31 @@ protected:
     platform::testing::TempDir keys_;
     std::shared_ptr<ui::NavigationController> nav_;
 
+    // From the home screen, signed out: the sign-in screen's forgotten
+    // password, the number, the texted code, up to the new-password screen.
+    // The sign-in screen it started from; null when the road broke off.
+    std::shared_ptr<ZVLoginViewController> forgottenPasswordUpToItsNewOne(const std::string& number) {
+        openHome();
+        auto login =
+            std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
+        login->openType = 1;
+        nav_->pushViewController(login, false);
+        driver().settle();
+        if (!driver().tap(login->forgetPwdBtn.lock())) return nullptr;
+        auto* phone = top<ZVRegisterViewController>();
+        if (!phone) return nullptr;
+        phone->userPhone.lock()->setText("");
+        driver().type(phone->userPhone.lock().get(), number);
+        if (!driver().tap(phone->btnNext.lock()) ||
+            !waitFor([&] { return top<ZVVerifyCodeViewController>() != nullptr; }))
+            return nullptr;
+        auto* code = top<ZVVerifyCodeViewController>();
+        driver().type(code->verifyCodeTF.lock().get(), appServer().smsCode(number).value_or(""));
+        const bool reached = driver().tap(code->sendVerifyCodeBtn.lock()) &&
+                             waitFor([&] { return top<ZVPasswordSetViewController>() != nullptr; });
+        return reached ? login : nullptr;
+    }
+
 private:
     logintest::LoginScreensStage stage_;
 };
@@ -181,23 +206,8 @@ TEST_F(SessionServerTest, TheForgottenPasswordRoadResetsAndSignsIn) {
     ASSERT_TRUE(device);
 
     // Forgotten: sign-in screen, the number, the texted code, a new password.
-    openHome();
-    auto login =
-        std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
-    login->openType = 1;
-    nav_->pushViewController(login, false);
-    driver().settle();
-    ASSERT_TRUE(driver().tap(login->forgetPwdBtn.lock()));
-    auto* phone = top<ZVRegisterViewController>();
-    ASSERT_TRUE(phone);
-    phone->userPhone.lock()->setText("");
-    driver().type(phone->userPhone.lock().get(), kPhoneA);
-    ASSERT_TRUE(driver().tap(phone->btnNext.lock()));
-    ASSERT_TRUE(waitFor([&] { return top<ZVVerifyCodeViewController>() != nullptr; }));
-    auto* code = top<ZVVerifyCodeViewController>();
-    driver().type(code->verifyCodeTF.lock().get(), appServer().smsCode(kPhoneA).value_or(""));
-    ASSERT_TRUE(driver().tap(code->sendVerifyCodeBtn.lock()));
-    ASSERT_TRUE(waitFor([&] { return top<ZVPasswordSetViewController>() != nullptr; }));
+    auto login = forgottenPasswordUpToItsNewOne(kPhoneA);
+    ASSERT_TRUE(login);
     // The checked code's session went into no credential item.
     EXPECT_EQ(tokenOf(uid), "");
     auto* pwd = top<ZVPasswordSetViewController>();
@@ -327,23 +337,8 @@ TEST_F(SessionServerTest, AResetLeftBeforeItsNewPasswordEndsTheSessionOfItsCode)
     const std::int64_t uid = registerThroughTheScreens(kPhoneA, "first-pass");
     ASSERT_GT(uid, 0);
     signOutInSettings();
-    openHome();
-    auto login =
-        std::dynamic_pointer_cast<ZVLoginViewController>(ui::ScreenFactory::create(MSLocalizedString("vc.login")));
-    login->openType = 1;
-    nav_->pushViewController(login, false);
-    driver().settle();
-    ASSERT_TRUE(driver().tap(login->forgetPwdBtn.lock()));
-    auto* phone = top<ZVRegisterViewController>();
-    ASSERT_TRUE(phone);
-    phone->userPhone.lock()->setText("");
-    driver().type(phone->userPhone.lock().get(), kPhoneA);
-    ASSERT_TRUE(driver().tap(phone->btnNext.lock()));
-    ASSERT_TRUE(waitFor([&] { return top<ZVVerifyCodeViewController>() != nullptr; }));
-    auto* code = top<ZVVerifyCodeViewController>();
-    driver().type(code->verifyCodeTF.lock().get(), appServer().smsCode(kPhoneA).value_or(""));
-    ASSERT_TRUE(driver().tap(code->sendVerifyCodeBtn.lock()));
-    ASSERT_TRUE(waitFor([&] { return top<ZVPasswordSetViewController>() != nullptr; }));
+    auto login = forgottenPasswordUpToItsNewOne(kPhoneA);
+    ASSERT_TRUE(login);
     const auto held = ZVSharedMemoryStore::sharedInstance()->resetSession(uid);
     ASSERT_TRUE(held);
     ASSERT_TRUE(accepted(uid, *held));
