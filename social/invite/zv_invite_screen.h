@@ -8,16 +8,7 @@
 #include "platform/ui/text_input.h"
 #include "shell/base/zv_base_view_controller.h"
 #include "shell/base/zv_title_bar.h"
-#include "social/invite/zv_invite_share.h"
-
-namespace platform::gfx {
-class Image;
-}
-namespace platform::ui {
-class Button;
-class Label;
-class View;
-}  // namespace platform::ui
+#include "social/invite/zv_invite_share.h"  // and the picture and view classes it declares
 
 class ZVInviteScreen : public ZVBaseViewController, public platform::ui::TextFieldDelegate {
 public:
