@@ -57,16 +57,7 @@ void BaiduMapManager::initMapViewWithFrame(const platform::Rect& frame, int mapU
         mapView_->rotateEnabled = review;
         mapView_->setShowMapScaleBar(true);
     }
-    std::weak_ptr<pm::BaiduMapView> weak = mapView_;
-    hostView_ = std::make_shared<ZVMapView>(
-        frame,
-        [weak](double scale) {
-            auto m = weak.lock();
-            return m ? m->snapshot(scale) : nullptr;
-        },
-        [weak](const platform::Rect& f) {
-            if (auto m = weak.lock()) m->setFrame(f);
-        });
+    hostView_ = ZVMapView::hosting(frame, mapView_);
 }
 
 std::shared_ptr<platform::ui::View> BaiduMapManager::getMapView() { return hostView_; }

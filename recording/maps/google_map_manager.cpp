@@ -24,16 +24,7 @@ void GoogleMapManager::initMapViewWithFrame(const platform::Rect& frame, int map
         mapView_->settings().setAllGesturesEnabled(mapUseType == kUseReview);
         mapView_->trafficEnabled = false;
     }
-    std::weak_ptr<pm::GoogleMapView> weak = mapView_;
-    hostView_ = std::make_shared<ZVMapView>(
-        frame,
-        [weak](double scale) {
-            auto m = weak.lock();
-            return m ? m->snapshot(scale) : nullptr;
-        },
-        [weak](const platform::Rect& f) {
-            if (auto m = weak.lock()) m->setFrame(f);
-        });
+    hostView_ = ZVMapView::hosting(frame, mapView_);
 }
 
 std::shared_ptr<platform::ui::View> GoogleMapManager::getMapView() { return hostView_; }

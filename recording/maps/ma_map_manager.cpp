@@ -42,16 +42,7 @@ void MaMapManager::initMapViewWithFrame(const platform::Rect& frame, int mapUseT
         mapView_->pausesLocationUpdatesAutomatically = false;
         if (platform::Device::current().systemVersionNumber() >= 9) mapView_->allowsBackgroundLocationUpdates = !review;
     }
-    std::weak_ptr<pm::AMapView> weak = mapView_;
-    hostView_ = std::make_shared<ZVMapView>(
-        frame,
-        [weak](double scale) {
-            auto m = weak.lock();
-            return m ? m->snapshot(scale) : nullptr;
-        },
-        [weak](const platform::Rect& f) {
-            if (auto m = weak.lock()) m->setFrame(f);
-        });
+    hostView_ = ZVMapView::hosting(frame, mapView_);
 }
 
 std::shared_ptr<platform::ui::View> MaMapManager::getMapView() { return hostView_; }
