@@ -60,3 +60,13 @@ std::shared_ptr<gfx::Image> ZVChatGroupsImage(const std::string& name) {
     static platform::ui::PictureCache pictures(chatGroupsDrawn);
     return pictures.named(bare);
 }
+
+ZVTitleBar::Look ZVChatGroupsBarLook(double width) {
+    ZVTitleBar::Look look;
+    look.color = platform::Color::rgb255(28, 192, 25);
+    look.width = width;
+    look.titleFont = platform::Font::systemFont(17);
+    look.backImage = ZVChatGroupsImage("back");
+    look.backFont = platform::Font::systemFont(15);
+    return look;
+}

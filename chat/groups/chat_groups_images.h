@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 
+#include "shell/base/zv_title_bar.h"
+
 namespace platform::gfx {
 class Image;
 }
@@ -12,3 +14,7 @@ class Image;
 // ("chatListCellHead", "back") come from ZVChatListImage. The bundle's
 // picture wins; without one the picture is drawn here once per process.
 std::shared_ptr<platform::gfx::Image> ZVChatGroupsImage(const std::string& name);
+
+// The green bar of the group detail and its message settings, `width` wide:
+// the back picture, the plain 17-point title.
+ZVTitleBar::Look ZVChatGroupsBarLook(double width);

@@ -42,13 +42,7 @@ void GroupSettingViewController::viewDidLoad() {
     isNoBackImage = true;
     // The title bar: back, title, save.
     const double w = view()->width() > 0 ? view()->width() : 320;
-    ZVTitleBar::Look look;
-    look.color = Color::rgb255(28, 192, 25);
-    look.width = w;
-    look.titleFont = platform::Font::systemFont(17);
-    look.backImage = ZVChatGroupsImage("back");
-    look.backFont = platform::Font::systemFont(15);
-    auto bar = ZVTitleBar::make(*view(), look);
+    auto bar = ZVTitleBar::make(*view(), ZVChatGroupsBarLook(w));
     viewNavigation = bar.view;
     viewNavigation->autoresizingMask = ui::AutoresizingFlexibleWidth;
     btnBack = bar.back;
