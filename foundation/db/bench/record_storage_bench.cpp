@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/db/ms_database.h"
 #include "foundation/db/zv_db.h"
@@ -278,10 +281,110 @@ void BM_ReadBack_Direct(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(n);
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+double msSince(SteadyClock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count();
+}
+
+// The app's road over the direct one, as pairs run back to back (which of
+// the two goes first alternates): a machine's load changes over seconds and
+// meets both halves of a pair alike, where two benchmarks run one after the
+// other each meet their own. `app` and `direct` return the milliseconds of
+// their work, their preparation left out. The counters are the pairs'
+// median and highest ratio; the time is the app's half.
+template <class App, class Direct>
+void ratioOfPairs(benchmark::State& state, App&& app, Direct&& direct) {
+    std::vector<double> ratios;
+    bool appFirst = true;
+    for (auto _ : state) {
+        double a = 0, d = 0;
+        if (appFirst) {
+            a = app();
+            d = direct();
+        } else {
+            d = direct();
+            a = app();
+        }
+        appFirst = !appFirst;
+        state.SetIterationTime(a / 1000);
+        ratios.push_back(a / d);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["worst_ratio"] = ratios.empty() ? 0 : ratios.back();
+}
+
+void BM_RecordRidePairs(benchmark::State& state) {
+    Device device;
+    ratioOfPairs(
+        state,
+        [&] {
+            auto db = device.freshDb();
+            const auto t0 = SteadyClock::now();
+            recordRideThroughTheApp(*db, -2);
+            return msSince(t0);
+        },
+        [&] {
+            const std::string path = preparedFile(device, -2);
+            Direct d(path);
+            const auto t0 = SteadyClock::now();
+            recordRideDirectly(d, -2);
+            return msSince(t0);
+        });
+}
+
+void BM_ReadBackPairs(benchmark::State& state) {
+    Device device;
+    std::string directPath = preparedFile(device, -2);
+    // The direct file apart from the app's, which freshDb() removes.
+    const std::string kept = directPath + ".direct";
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ec;
+        std::filesystem::rename(directPath + suffix, kept + suffix, ec);
+    }
+    Direct d(kept);
+    recordRideDirectly(d, -2);
+    sqlite3_stmt* sel = nullptr;
+    sqlite3_prepare_v2(d.db, kSelect, -1, &sel, nullptr);
+    auto db = device.freshDb();
+    recordRideThroughTheApp(*db, -2);
+    size_t appPoints = 0, directPoints = 0;
+    ratioOfPairs(
+        state,
+        [&] {
+            const auto t0 = SteadyClock::now();
+            db->inSyncMainDatabase([&](MSDatabase* c) {
+                auto points = ZvRunPointTable::selectZvRunPointByRecordId(-2.0, c);
+                appPoints = points ? points->size() : 0;
+                benchmark::DoNotOptimize(points);
+            });
+            return msSince(t0);
+        },
+        [&] {
+            const auto t0 = SteadyClock::now();
+            directPoints = 0;
+            sqlite3_bind_int(sel, 1, -2);
+            double sum = 0;
+            while (sqlite3_step(sel) == SQLITE_ROW) {
+                for (int c = 0; c < 15; ++c) sum += sqlite3_column_double(sel, c);
+                benchmark::DoNotOptimize(sqlite3_column_text(sel, 15));
+                ++directPoints;
+            }
+            sqlite3_reset(sel);
+            benchmark::DoNotOptimize(sum);
+            return msSince(t0);
+        });
+    sqlite3_finalize(sel);
+    if (appPoints != kFixes || directPoints != kFixes) state.SkipWithError("wrong number of points read back");
+}
+
 BENCHMARK(BM_RecordRide_App)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RecordRide_Direct)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ReadBack_App)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBack_Direct)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordRidePairs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_ReadBackPairs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // Prints the app-to-direct ratios after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -296,6 +399,8 @@ public:
             } else if (r.run_type == Run::RT_Iteration && !medians_.count(name)) {
                 realMs_[name] = r.GetAdjustedRealTime();
             }
+            if (r.run_type == Run::RT_Iteration && r.counters.count("ratio") && r.counters.count("worst_ratio"))
+                pairs_[name].push_back({r.counters.at("ratio").value, r.counters.at("worst_ratio").value});
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -304,6 +409,10 @@ public:
         ratio("BM_RecordRide_App/min_time:2.000/real_time", "BM_RecordRide_Direct/min_time:2.000/real_time",
               "recording (36,000 fixes)");
         ratio("BM_ReadBack_App/real_time", "BM_ReadBack_Direct/real_time", "read-back (36,000 points)");
+        // The figures to read on a machine with other work: app and direct
+        // back to back, the ratio of each pair.
+        pairRatio("BM_RecordRidePairs/iterations:6/manual_time", "recording (36,000 fixes), pairs");
+        pairRatio("BM_ReadBackPairs/iterations:40/manual_time", "read-back (36,000 points), pairs");
     }
 
 private:
@@ -312,7 +421,14 @@ private:
         if (a == realMs_.end() || d == realMs_.end() || d->second <= 0) return;
         std::printf("%s: app %.1f ms, direct %.1f ms, ratio %.2f\n", what, a->second, d->second, a->second / d->second);
     }
+    void pairRatio(const std::string& name, const char* what) {
+        auto it = pairs_.find(name);
+        if (it == pairs_.end()) return;
+        for (const auto& [median, worst] : it->second)
+            std::printf("%s: median ratio %.3f, highest %.3f\n", what, median, worst);
+    }
     std::map<std::string, double> realMs_;
+    std::map<std::string, std::vector<std::pair<double, double>>> pairs_;
     std::set<std::string> medians_;
 };
 
