@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include "platform/testing/bench_main.h"
 #include "platform/testing/build_paths.h"
@@ -31,11 +32,19 @@ std::string launchBenchDevice() {
 }
 
 void launchBenchRun(benchmark::State& state, const char* verb) {
+    // What the device said last, to name why a launch failed.
+    const std::string said = launchBenchDevice() + ".said";
     const std::string cmd = std::string("'") + platform::testing::zelvoBinary() + "' --device '" + launchBenchDevice() +
-                            "' " + verb + " > /dev/null 2>&1";
+                            "' " + verb + " > '" + said + "' 2>&1";
     for (auto _ : state) {
-        if (std::system(cmd.c_str()) != 0) {
-            state.SkipWithError("zelvo failed");
+        const int status = std::system(cmd.c_str());
+        if (status != 0) {
+            std::ifstream in(said);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // Kept: the message is read when the run is reported.
+            static std::string why;
+            why = "zelvo failed (status " + std::to_string(status) + "): " + text;
+            state.SkipWithError(why.c_str());
             break;
         }
     }
