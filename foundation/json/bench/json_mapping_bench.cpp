@@ -1,11 +1,12 @@
 // Mapping a server record list (10,000 records of 20 fields) into model
 // objects and back, against parsing and dumping the same text with
 // nlohmann::json alone. The counter ratio_to_bare is the mapping's time over
-// the bare parse + dump.
+// the bare parse + dump, run in pairs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "foundation/json/ms_json_kit.h"
 #include "platform/runtime/json_depth.h"
@@ -120,15 +121,29 @@ void BM_BareParseDump(benchmark::State& state) {
 }
 BENCHMARK(BM_BareParseDump)->Unit(benchmark::kMillisecond);
 
+// Each iteration maps and writes once and runs the bare parse and dump once
+// beside it (which goes first alternates): a machine's changing load meets
+// both halves of a pair alike. ratio_to_bare is the pairs' median ratio,
+// highest_ratio the highest; the time is the mapping's.
 void BM_MapRecordsAndBack(benchmark::State& state) {
-    const double bare = bestSeconds(bareParseDump, 5);
-    double best = 1e9;
+    bestSeconds(bareParseDump, 1);  // the text is made before any pair
+    std::vector<double> ratios;
+    bool mappingFirst = true;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        mapAndWrite();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        double bare = 0;
+        if (!mappingFirst) bare = bestSeconds(bareParseDump, 1);
+        state.ResumeTiming();
+        const double mapping = bestSeconds(mapAndWrite, 1);
+        state.PauseTiming();
+        if (mappingFirst) bare = bestSeconds(bareParseDump, 1);
+        mappingFirst = !mappingFirst;
+        ratios.push_back(mapping / bare);
+        state.ResumeTiming();
     }
-    state.counters["ratio_to_bare"] = best / bare;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_to_bare"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["highest_ratio"] = ratios.empty() ? 0 : ratios.back();
 }
 BENCHMARK(BM_MapRecordsAndBack)->Unit(benchmark::kMillisecond);
 
