@@ -9,6 +9,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
@@ -141,15 +142,13 @@ void PushNotificationViewController::didSelectRow(ui::TableView& table, const ui
     std::weak_ptr<PushNotificationViewController> weak = weakAs<PushNotificationViewController>();
     switch (ip.row) {
         case 0: {
-            auto alert = ui::AlertView::make(MSLocalizedString("prompt"), MSLocalizedString("setting.sureNotDisturb"),
-                                             {}, MSLocalizedString("no"), {MSLocalizedString("yes")});
-            alert->onClicked = [weak](ui::AlertView& a, int index) {
-                auto self = weak.lock();
-                if (!self || index == a.cancelButtonIndex()) return;
-                self->noDisturbStatus = 0;
-                self->tableView()->reloadData();
-            };
-            alert->show();
+            ZVPrompt::alert(MSLocalizedString("prompt"), MSLocalizedString("setting.sureNotDisturb"),
+                            {MSLocalizedString("no"), nullptr}, {{MSLocalizedString("yes"), [weak] {
+                                                                      auto self = weak.lock();
+                                                                      if (!self) return;
+                                                                      self->noDisturbStatus = 0;
+                                                                      self->tableView()->reloadData();
+                                                                  }}});
             break;
         }
         case 1:

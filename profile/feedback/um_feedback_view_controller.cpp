@@ -25,6 +25,7 @@
 #include "profile/feedback/um_post_table_view_cell.h"
 #include "profile/feedback/um_radial_view.h"
 #include "profile/feedback/um_text_view.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
@@ -349,13 +350,11 @@ void UMFeedbackViewController::didSelectRow(ui::TableView&, const ui::IndexPath&
         // The reply tapped is the one sent again, whatever the list shows by
         // the time the user answers.
         const std::string replyId = reply.value("reply_id", "");
-        auto alert = ui::AlertView::make(UMFeedbackText("Send again?"), "", {}, UMFeedbackText("Cancel"),
-                                         {UMFeedbackText("Resend")});
         std::weak_ptr<UMFeedbackViewController> weak = weakAs<UMFeedbackViewController>();
-        alert->onClicked = [weak, replyId](ui::AlertView&, int index) {
-            if (auto self = weak.lock(); self && index == 1) self->resend(replyId);
-        };
-        alert->show();
+        ZVPrompt::alert(UMFeedbackText("Send again?"), "", {UMFeedbackText("Cancel"), nullptr},
+                        {{UMFeedbackText("Resend"), [weak, replyId] {
+                              if (auto self = weak.lock()) self->resend(replyId);
+                          }}});
     } else if (auto url = firstLink(reply.value("content", ""))) {
         platform::Application::shared().openURL(*url);
     }

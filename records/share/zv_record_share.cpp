@@ -31,6 +31,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/widgets/hud.h"
+#include "shell/base/zv_prompt.h"
 
 namespace ui = platform::ui;
 namespace sh = platform::share;
@@ -440,19 +441,11 @@ void ZVRecordShare::cameraClick() {
 }
 
 void ZVRecordShare::openGetPicFileMenu() {
-    auto sheet =
-        ui::ActionSheet::make("", {}, MSLocalizedString("common.cancel"), "",
-                              {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
     std::weak_ptr<ZVRecordShare> weak = weak_from_this();
-    sheet->tag = 0;
-    sheet->onClicked = [weak](ui::ActionSheet& s, int index) {
-        auto self = weak.lock();
-        if (!self || index == s.cancelButtonIndex()) return;
-        if (index == 0) self->takePhoto();
-        else if (index == 1) self->LocalPhoto();
-    };
     auto host = hostView();
-    sheet->showInView(host.get());
+    ZVPrompt::sheet(host.get(), "", {MSLocalizedString("common.cancel"), nullptr},
+                    {{MSLocalizedString("common.open_camera"), ZVPrompt::call(weak, &ZVRecordShare::takePhoto)},
+                     {MSLocalizedString("common.open_albums"), ZVPrompt::call(weak, &ZVRecordShare::LocalPhoto)}});
 }
 
 void ZVRecordShare::takePhoto() {

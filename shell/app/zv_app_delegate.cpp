@@ -60,6 +60,7 @@
 #include "platform/ui/window.h"
 #include "platform/webview/web_view.h"
 #include "shell/app/zv_push_service_handler.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/hud/loading_view_manager.h"
 #include "shell/inbox/zv_message_item.h"
 #include "shell/inbox/zv_user_msg_mgr.h"
@@ -518,21 +519,19 @@ std::shared_ptr<platform::ui::AlertView> ZVAppDelegate::umCheck(const std::vecto
         message += std::to_string(++n) + ". " + TimeConversion::getyyyyMMddHHmmWithDate(ms / 1000) + " " +
                    answer::text(reply, "content").value_or("");
     }
-    auto alert =
-        ui::AlertView::make(std::to_string(newReplies.size()) + MSLocalizedString("app.feedback.newReplies"), message,
-                            {}, MSLocalizedString("common.cancel"), {MSLocalizedString("app.feedback.lookUp")});
     std::weak_ptr<ZVAppDelegate> weak = weak_from_this();
-    alert->onClicked = [weak](ui::AlertView& a, int index) {
+    auto lookUp = [weak] {
         auto self = weak.lock();
-        if (!self || index != a.firstOtherButtonIndex() || !self->window()) return;
+        if (!self || !self->window()) return;
         auto root = self->window()->rootViewController();
         auto screen = ui::ScreenFactory::create("UMFeedbackViewController");
         if (!root || !screen) return;
         while (root->presentedViewController()) root = root->presentedViewController();
         root->presentViewController(std::make_shared<ui::NavigationController>(screen), true);
     };
-    alert->show();
-    return alert;
+    return ZVPrompt::alert(std::to_string(newReplies.size()) + MSLocalizedString("app.feedback.newReplies"), message,
+                           {MSLocalizedString("common.cancel"), nullptr},
+                           {{MSLocalizedString("app.feedback.lookUp"), lookUp}});
 }
 
 // ---- state changes

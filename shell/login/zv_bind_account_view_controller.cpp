@@ -22,6 +22,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/window.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/hud/loading_view_manager.h"
 #include "shell/login/zv_login_flow.h"
 #include "shell/web/zv_web_view_controller.h"
@@ -405,14 +406,10 @@ void ZVBindAccountViewController::msUnBindQQWxFinished(const std::shared_ptr<MSB
 void ZVBindAccountViewController::loginClick() { pushLoginScreen(); }
 
 void ZVBindAccountViewController::logoutClick() {
-    logoutSheet =
-        ui::ActionSheet::make("", {}, MSLocalizedString("common.cancel"), "", {MSLocalizedString("common.logout2")});
-    std::weak_ptr<ui::Responder> weak = weak_from_this();
-    logoutSheet->onClicked = [weak](ui::ActionSheet& sheet, int index) {
-        auto self = std::dynamic_pointer_cast<ZVBindAccountViewController>(weak.lock());
-        if (self && index != sheet.cancelButtonIndex()) self->loginOutAlert();
-    };
-    logoutSheet->showInView(view().get());
+    logoutSheet = ZVPrompt::sheet(
+        view().get(), "", {MSLocalizedString("common.cancel"), nullptr},
+        {{MSLocalizedString("common.logout2"),
+          ZVPrompt::call(weakAs<ZVBindAccountViewController>(), &ZVBindAccountViewController::loginOutAlert)}});
 }
 
 void ZVBindAccountViewController::loginOutAlert() {
