@@ -10,6 +10,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
+#include "shell/base/zv_prompt.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;
@@ -180,20 +181,16 @@ void AddFriendViewController::didSelectRow(ui::TableView& table, const ui::Index
 }
 
 void AddFriendViewController::showMessageAlertView() {
-    auto alert = ui::AlertView::make("", MSLocalizedString("saySomething"), {}, MSLocalizedString("cancel"),
-                                     {MSLocalizedString("ok")});
-    alert->setAlertViewStyle(ui::AlertViewStyle::PlainTextInput);
     std::weak_ptr<AddFriendViewController> weak = weakAs<AddFriendViewController>();
-    alert->onClicked = [weak](ui::AlertView& a, int index) {
-        auto self = weak.lock();
-        if (!self || index == a.cancelButtonIndex() || !self->selectedIndexPath) return;
-        const std::string me = ApplyViewController::loginUsername();
-        const std::string text = a.textFieldAtIndex(0) ? a.textFieldAtIndex(0)->text() : "";
-        const std::string message =
-            !text.empty() ? me + "\xEF\xBC\x9A" + text : addFriendFormat("friend.somebodyInvite", me);
-        self->sendFriendApplyAtIndexPath(*self->selectedIndexPath, message);
-    };
-    alert->show();
+    ZVPrompt::input("", MSLocalizedString("saySomething"), MSLocalizedString("cancel"), MSLocalizedString("ok"),
+                    [weak](const std::string& text) {
+                        auto self = weak.lock();
+                        if (!self || !self->selectedIndexPath) return;
+                        const std::string me = ApplyViewController::loginUsername();
+                        const std::string message =
+                            !text.empty() ? me + "\xEF\xBC\x9A" + text : addFriendFormat("friend.somebodyInvite", me);
+                        self->sendFriendApplyAtIndexPath(*self->selectedIndexPath, message);
+                    });
 }
 
 void AddFriendViewController::sendFriendApplyAtIndexPath(const ui::IndexPath& ip, const std::string& message) {

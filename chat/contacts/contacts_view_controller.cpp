@@ -22,6 +22,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/refresh.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/base/zv_searchable_list.h"
 
 namespace ui = platform::ui;
@@ -399,13 +400,15 @@ void ContactsViewController::cellImageViewLongPressAtIndexPath(const ui::IndexPa
     const std::string username = dataSource[s][ip.row].buddy.username;
     if (username == loginUsername()) return;
     currentLongPressBuddy = username;
-    auto sheet = ui::ActionSheet::make("", {}, MSLocalizedString("cancel"), MSLocalizedString("friend.block"));
     std::weak_ptr<ContactsViewController> weak = weakAs<ContactsViewController>();
-    sheet->onClicked = [weak](ui::ActionSheet& sheet, int index) {
+    auto forget = [weak] {
+        if (auto self = weak.lock()) self->currentLongPressBuddy.reset();
+    };
+    auto block = [weak] {
         auto self = weak.lock();
         if (!self) return;
         const auto buddy = std::exchange(self->currentLongPressBuddy, std::nullopt);
-        if (index == sheet.cancelButtonIndex() || !buddy) return;
+        if (!buddy) return;
         im::ImClient::shared()->asyncBlockBuddy(*buddy, [weak, buddy](std::optional<im::ImError> e) {
             auto me = weak.lock();
             if (!me) return;
@@ -416,5 +419,5 @@ void ContactsViewController::cellImageViewLongPressAtIndexPath(const ui::IndexPa
             me->removeListed(*buddy);
         });
     };
-    sheet->showInView(nullptr);
+    ZVPrompt::sheet(nullptr, "", {MSLocalizedString("cancel"), forget}, {}, {MSLocalizedString("friend.block"), block});
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/window.h"
 #include "records/pace/zv_share_text.h"
 #include "records/share/zv_record_share.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 using platform::Rect;
@@ -102,9 +103,13 @@ void ZVPaceViewController::viewDidLoad() {
     auto root = view();
     const double w = root->width(), h = root->height();
     root->setBackgroundColor(kPaceOddRow);
-    backBtn = std::make_shared<ui::Button>(Rect::make(10, 24, 44, 30));
-    backBtn->setTitle("<");
-    shareBtn = std::make_shared<ui::Button>(Rect::make(w - 64, 24, 54, 30));
+    ZVTitleBar::Look look;
+    look.backFont = platform::Font::systemFont(15);
+    look.backFrame = Rect::make(10, 24, 44, 30);
+    auto bar = ZVTitleBar::make(*root, look);
+    bar.title->setHidden(true);
+    backBtn = bar.back;
+    shareBtn = bar.addButton(Rect::make(w - 64, 24, 54, 30));
     shareBtn->setTitle("分享");
     auto weak = weakAs<ZVPaceViewController>();
     ui::addTarget(*backBtn, weak, &ZVPaceViewController::goback);
@@ -130,7 +135,7 @@ void ZVPaceViewController::viewDidLoad() {
     paceBackView->addSubview(paceTV);
     backSV->addSubview(detailDataTV);
     backSV->addSubview(paceBackView);
-    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{backBtn, shareBtn, avgPaceTitleLabel, durationTitleLabel,
+    for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{bar.view, avgPaceTitleLabel, durationTitleLabel,
                                                          avergePaceLabel, totalCostTimeLabel, sc, backSV})
         root->addSubview(v);
 

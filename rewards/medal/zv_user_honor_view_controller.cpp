@@ -21,6 +21,7 @@
 #include "platform/widgets/refresh.h"
 #include "platform/widgets/remote_image.h"
 #include "rewards/medal/zv_medal_image_table.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
 namespace ui = platform::ui;
@@ -50,11 +51,16 @@ void ZVUserHonorViewController::loadView() {
     const Rect screen = ui::Screen::bounds();
     const double W = screen.width(), H = screen.height();
     root->setBackgroundColor(Color::rgb255(245, 245, 245));
-    auto bar = ui::make<ui::View>(Rect::make(0, 0, W, kBarHeight));
-    bar->setBackgroundColor(kHonorGreen);
-    backBtn = ui::makeButton(Rect::make(0, 20, 54, 44), Color::white());
-    backBtn->setTitle("‹");
-    if (auto* t = backBtn->titleLabel()) t->font = platform::Font::systemFont(34);
+    ZVTitleBar::Look look;
+    look.color = kHonorGreen;
+    look.width = W;
+    look.backText = "‹";
+    look.backFont = platform::Font::systemFont(34);
+    look.backFrame = Rect::make(0, 20, 54, 44);
+    auto titleBar = ZVTitleBar::make(*root, look);
+    titleBar.title->setHidden(true);  // the owned / not owned switch stands in its place
+    auto bar = titleBar.view;
+    backBtn = titleBar.back;
     ui::addTarget(*backBtn, weakAs<ZVUserHonorViewController>(), &ZVUserHonorViewController::goBack);
     honorSC = std::make_shared<ui::SegmentedControl>(
         std::vector<std::string>{MSLocalizedString("ZVUserHonorViewController.owned.title"),
@@ -69,7 +75,6 @@ void ZVUserHonorViewController::loadView() {
     honorSC->setTitleTextAttributes({std::nullopt, Color::white()}, ui::ControlStateNormal);
     ui::addTarget(*honorSC, weakAs<ZVUserHonorViewController>(), &ZVUserHonorViewController::honorChange,
                   ui::ControlEventValueChanged);
-    bar->addSubview(backBtn);
     bar->addSubview(honorSC);
 
     backSV = std::make_shared<ui::ScrollView>(Rect::make(0, kBarHeight, W, H - kBarHeight));

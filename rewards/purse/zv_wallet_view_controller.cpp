@@ -13,6 +13,7 @@
 #include "rewards/purse/zv_purse_cells.h"
 #include "rewards/redpacket/zv_red_packet_look.h"
 #include "rewards/wallet/zv_wallet_mgr.h"
+#include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -37,16 +38,18 @@ void ZVWalletViewController::msComInit() {
     ZVMBaseViewController::msComInit();
     const double W = view()->frame().width(), H = view()->frame().height();
     if (!topView) {
-        topView = ui::make<ui::View>(Rect::make(0, 0, W, kWalletBarHeight));
-        view()->addSubview(topView);
-    }
-    if (!titleLabel) {
-        titleLabel = ui::makeLabel(Rect::make(0, 20, W, 44), platform::Font::boldSystemFont(18), Color::white());
-        topView->addSubview(titleLabel);
-    }
-    if (!backBtn) {
-        backBtn = ui::makeButton(Rect::make(0, 20, 44, 44), Color::white());
-        topView->addSubview(backBtn);
+        ZVTitleBar::Look look;
+        look.width = W;
+        look.titleFont = platform::Font::boldSystemFont(18);
+        look.titleInset = 0;
+        look.backText = "‹";
+        look.backImage = ui::imageNamed("arrow_left_white");
+        look.backFont = platform::Font::systemFont(34);
+        look.backFrame = Rect::make(0, 20, 44, 44);
+        auto bar = ZVTitleBar::make(*view(), look);
+        topView = bar.view;
+        titleLabel = bar.title;
+        backBtn = bar.back;
     }
     if (!tableView) {
         tableView = std::make_shared<ui::TableView>(Rect::make(0, kWalletBarHeight, W, H - kWalletBarHeight));
@@ -87,12 +90,6 @@ void ZVWalletViewController::msStyleInit() {
     tableView->setBackgroundColor(Color::clear());
     tableView->setContentOffset({0, 0});
     tableView->allowsSelection = false;
-    topView->setBackgroundColor(Color::clear());
-    titleLabel->textAlignment = ui::TextAlignment::Center;
-    titleLabel->textColor = Color::white();
-    if (auto arrow = ui::imageNamed("arrow_left_white")) backBtn->setImage(arrow);
-    else backBtn->setTitle("‹");
-    if (auto* t = backBtn->titleLabel()) t->font = platform::Font::systemFont(34);
     ui::addTarget(*backBtn, weakAs<ZVWalletViewController>(), &ZVWalletViewController::clickToGoBack);
 }
 

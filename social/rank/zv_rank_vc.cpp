@@ -12,6 +12,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "shell/base/zv_screen_services.h"
+#include "shell/base/zv_title_bar.h"
 #include "shell/web/zv_web_view_controller.h"
 
 namespace ui = platform::ui;
@@ -58,10 +59,15 @@ void ZVRankVC::viewDidLoad() {
 void ZVRankVC::buildTopBar() {
     auto& root = *view();
     const double width = root.bounds().size.width > 0 ? root.bounds().size.width : 320;
-    topBar = std::make_shared<ui::View>(Rect::make(0, 0, width, kTopHeight));
-    topBar->setBackgroundColor(kRankBarColour);
-    backBtn = ui::makeButton(Rect::make(4, 20, 44, 44));
-    backBtn->setTitle("<");
+    ZVTitleBar::Look look;
+    look.color = kRankBarColour;
+    look.width = width;
+    look.backFont = platform::Font::systemFont(15);
+    look.backFrame = Rect::make(4, 20, 44, 44);
+    auto bar = ZVTitleBar::make(root, look);
+    bar.title->setHidden(true);  // the page buttons stand in its place
+    topBar = bar.view;
+    backBtn = bar.back;
     ui::addTarget(*backBtn, weakAs<ZVRankVC>(), &ZVRankVC::goBack);
     const double left = (width - 3 * kRankButtonWidth) / 2;
     auto pageBtn = [&](std::size_t i, void (ZVRankVC::*action)()) {
@@ -76,8 +82,8 @@ void ZVRankVC::buildTopBar() {
     viewSelectView->setBackgroundColor(Color::white());
     shareBtn = ui::makeButton(Rect::make(width - 60, 20, 56, 44));
     ui::addTarget(*shareBtn, weakAs<ZVRankVC>(), &ZVRankVC::onShare);
-    for (const auto& v : std::vector<std::shared_ptr<ui::View>>{backBtn, btnRunRank, btnWalkRank, btnBicycleRank,
-                                                                viewSelectView, shareBtn})
+    for (const auto& v :
+         std::vector<std::shared_ptr<ui::View>>{btnRunRank, btnWalkRank, btnBicycleRank, viewSelectView, shareBtn})
         topBar->addSubview(v);
     // The pager puts its pages at the back; the bar stays in front of them.
     root.addSubview(topBar);

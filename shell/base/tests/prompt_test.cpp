@@ -88,8 +88,9 @@ TEST_F(PromptTest, ASheetOrdersDestructiveOthersAndCancelAndRunsTheChosenOnce) {
         ran.clear();
         ui::UiTestDriver driver;
         auto host = ui::make<ui::View>(platform::Rect::make(0, 0, 320, 568));
-        auto sheet = ZVPrompt::sheet(host.get(), "", {"取消", note("取消")},
-                                     {{"拍照", note("拍照")}, {"从相册选择", note("从相册选择")}}, {"拉黑", note("拉黑")});
+        auto sheet =
+            ZVPrompt::sheet(host.get(), "", {"取消", note("取消")},
+                            {{"拍照", note("拍照")}, {"从相册选择", note("从相册选择")}}, {"拉黑", note("拉黑")});
         ASSERT_EQ(driver.topSheet(), sheet);
         EXPECT_EQ(sheet->shownInView(), host.get());
         std::vector<std::string> titles;
