@@ -29,6 +29,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/scroll_view.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
@@ -412,27 +413,26 @@ void ChatGroupDetailViewController::deleteContactBeganAt(platform::Point point) 
         const auto i = static_cast<std::size_t>(avatar->index);
         if (i >= dataSource.size() || dataSource[i] == me) return;
         selectedContact = std::static_pointer_cast<ContactView>(avatar->sharedView());
-        auto sheet = ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("cancel"), "",
-                                           {MSLocalizedString("delete"), MSLocalizedString("friend.block")});
-        sheet->showInView(view().get());
+        std::weak_ptr<ChatGroupDetailViewController> weak = weakAs<ChatGroupDetailViewController>();
+        auto forget = [weak] {
+            if (auto self = weak.lock()) self->selectedContact.reset();
+        };
+        auto remove = [weak] {
+            auto self = weak.lock();
+            if (auto chosen = self ? std::exchange(self->selectedContact, nullptr) : nullptr) chosen->deleteAction();
+        };
+        auto block = [weak] {
+            auto self = weak.lock();
+            auto chosen = self ? std::exchange(self->selectedContact, nullptr) : nullptr;
+            if (!chosen) return;
+            const auto at = static_cast<std::size_t>(chosen->index);
+            if (at < self->dataSource.size()) self->blockMember(self->dataSource[at]);
+        };
+        ZVPrompt::sheet(view().get(), "", {MSLocalizedString("cancel"), forget},
+                        {{MSLocalizedString("delete"), remove}, {MSLocalizedString("friend.block"), block}});
         return;
     }
 }
-
-void ChatGroupDetailViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
-    auto avatar = std::move(selectedContact);
-    selectedContact.reset();
-    if (!avatar || index == sheet.cancelButtonIndex()) return;
-    const std::string title = sheet.buttonTitleAtIndex(index);
-    if (title == MSLocalizedString("delete")) {
-        avatar->deleteAction();
-        return;
-    }
-    const auto i = static_cast<std::size_t>(avatar->index);
-    if (title == MSLocalizedString("friend.block") && i < dataSource.size()) blockMember(dataSource[i]);
-}
-
-void ChatGroupDetailViewController::actionSheetCancel(ui::ActionSheet&) { selectedContact.reset(); }
 
 void ChatGroupDetailViewController::dropMember(const std::string& memberId) {
     dataSource.erase(std::remove(dataSource.begin(), dataSource.end(), memberId), dataSource.end());

@@ -40,7 +40,6 @@ class MSBaseResult;
 class ChatGroupDetailViewController : public ZVBaseViewController,
                                       public platform::ui::TableViewDataSource,
                                       public platform::ui::TableViewDelegate,
-                                      public platform::ui::ActionSheetDelegate,
                                       public platform::im::ImChatDelegate,
                                       public EMChooseViewDelegate {
 public:
@@ -123,10 +122,6 @@ public:
                                                             const platform::ui::IndexPath&) override;
     double heightForRow(platform::ui::TableView&, const platform::ui::IndexPath&) override;
     void didSelectRow(platform::ui::TableView&, const platform::ui::IndexPath&) override;
-
-    // ActionSheetDelegate
-    void actionSheetClickedButtonAtIndex(platform::ui::ActionSheet&, int index) override;
-    void actionSheetCancel(platform::ui::ActionSheet&) override;
 
     // ImChatDelegate
     void didIgnoreGroupPushNotification(const std::vector<std::string>& ignoredGroupIds,

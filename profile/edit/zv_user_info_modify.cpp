@@ -32,6 +32,7 @@
 #include "platform/ui/text_input.h"
 #include "platform/ui/window.h"
 #include "platform/widgets/remote_image.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/login/zv_login_flow.h"
 #include "shell/statistics/zv_statistics_mgr.h"
 #include "shell/web/zv_web_view_controller.h"
@@ -250,39 +251,38 @@ void ZVUserInfoModify::msGetUserNumFinished(const MSBaseResult& r) {
 
 void ZVUserInfoModify::sexChooserClicked() {
     backgroundDown();
-    if (!sexSheet_)
-        sexSheet_ = ui::ActionSheet::make(
-            "", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"), "",
-            {MSLocalizedString("common.user.sex.male"), MSLocalizedString("common.user.sex.female")});
-    sexSheet_->showInView(view().get());
-}
-
-void ZVUserInfoModify::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
-    if (index == sheet.cancelButtonIndex()) return;
-    if (sexSheet_ && &sheet == sexSheet_.get()) {
-        sex_ = index == 0 ? 0 : 1;
-        if (auto l = sexLB.lock()) l->setText(sexText(sex_));
-    } else if (portraitSheet_ && &sheet == portraitSheet_.get()) {
-        if (index == 0) {
-            auto picker = ZVTools::openCameraWithIsAllowsEditing(true);
-            if (!picker) return;  // no camera: nothing happens
-            picker->cameraDevice = platform::widgets::CameraDevice::Front;
-            presentPicker(picker);
-        } else if (index == 1) {
-            presentPicker(ZVTools::openSystemImageWithIsAllowsEditing(true));
-        }
-    }
+    std::weak_ptr<ZVUserInfoModify> weak = weakAs<ZVUserInfoModify>();
+    auto choose = [weak](std::int64_t sex) {
+        return [weak, sex] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->sex_ = sex;
+            if (auto l = self->sexLB.lock()) l->setText(sexText(sex));
+        };
+    };
+    ZVPrompt::sheet(view().get(), "", {MSLocalizedString("common.cancel"), nullptr},
+                    {{MSLocalizedString("common.user.sex.male"), choose(0)},
+                     {MSLocalizedString("common.user.sex.female"), choose(1)}});
 }
 
 // ---------------------------------------------------------------- portrait
 
 void ZVUserInfoModify::portraitClicked() {
     backgroundDown();
-    if (!portraitSheet_)
-        portraitSheet_ =
-            ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"), "",
-                                  {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
-    portraitSheet_->showInView(view().get());
+    std::weak_ptr<ZVUserInfoModify> weak = weakAs<ZVUserInfoModify>();
+    auto camera = [weak] {
+        auto self = weak.lock();
+        auto picker = self ? ZVTools::openCameraWithIsAllowsEditing(true) : nullptr;
+        if (!picker) return;  // no camera: nothing happens
+        picker->cameraDevice = platform::widgets::CameraDevice::Front;
+        self->presentPicker(picker);
+    };
+    auto album = [weak] {
+        if (auto self = weak.lock()) self->presentPicker(ZVTools::openSystemImageWithIsAllowsEditing(true));
+    };
+    ZVPrompt::sheet(
+        view().get(), "", {MSLocalizedString("common.cancel"), nullptr},
+        {{MSLocalizedString("common.open_camera"), camera}, {MSLocalizedString("common.open_albums"), album}});
 }
 
 void ZVUserInfoModify::presentPicker(const std::shared_ptr<platform::widgets::ImagePickerController>& picker) {

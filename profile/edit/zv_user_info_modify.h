@@ -24,9 +24,7 @@ class ImageView;
 // screen seeds from the profile when it loads. It never changes the shared
 // profile: after a save or an upload it asks the account manager for the
 // user info again. Main thread.
-class ZVUserInfoModify : public ZVBaseViewController,
-                         public platform::ui::ActionSheetDelegate,
-                         public platform::widgets::ImagePickerDelegate {
+class ZVUserInfoModify : public ZVBaseViewController, public platform::widgets::ImagePickerDelegate {
 public:
     static constexpr const char* kClassName = "ZVUserInfoModify";
     // Request labels (the numbers themselves come from the tickets).
@@ -58,7 +56,6 @@ public:
     void bindAccount();
     void portraitClicked();
 
-    void actionSheetClickedButtonAtIndex(platform::ui::ActionSheet& sheet, int index) override;
     void imagePickerDidFinishPicking(platform::widgets::ImagePickerController& picker,
                                      const platform::widgets::PickedMedia& media) override;
     void imagePickerDidCancel(platform::widgets::ImagePickerController& picker) override;
@@ -106,7 +103,6 @@ private:
     std::int64_t sex_ = 0;
     std::optional<std::string> filePath_;
     std::string successUrl_, failUrl_;
-    std::shared_ptr<platform::ui::ActionSheet> portraitSheet_, sexSheet_;
     MSHttpOperation upload_;
     bool uploadDecided_ = true;
     bool laidOut_ = false;

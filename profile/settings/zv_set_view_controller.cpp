@@ -24,6 +24,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/scroll_view.h"
 #include "profile/settings/zv_settings_screens.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/web/zv_service_web_view_controller.h"
 #include "shell/web/zv_web_view_controller.h"
 
@@ -383,22 +384,15 @@ void ZVSetViewController::reportAbnormalFail() {
 // ---- sign-out
 
 void ZVSetViewController::logoutClick() {
-    logoutSheet = ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"), "",
-                                        {MSLocalizedString("common.logout2")});
-    logoutSheet->showInView(view().get());
-}
-
-void ZVSetViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
-    if (&sheet != logoutSheet.get() || index != sheet.firstOtherButtonIndex()) return;
-    logoutAlert = ui::AlertView::make(MSLocalizedString("common.prompt"),
-                                      MSLocalizedString("common.sureAboutLogout.text"), weakAs<ui::AlertViewDelegate>(),
-                                      MSLocalizedString("common.cancel"), {MSLocalizedString("common.confirm")});
-    logoutAlert->show();
-}
-
-void ZVSetViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) {
-    ZVBaseViewController::alertViewClickedButtonAtIndex(alert, index);
-    if (logoutAlert && &alert == logoutAlert.get() && index == 1) signOut();
+    std::weak_ptr<ZVSetViewController> weak = weakAs<ZVSetViewController>();
+    auto confirm = [weak] {
+        if (!weak.lock()) return;
+        ZVPrompt::alert(MSLocalizedString("common.prompt"), MSLocalizedString("common.sureAboutLogout.text"),
+                        {MSLocalizedString("common.cancel"), nullptr},
+                        {{MSLocalizedString("common.confirm"), ZVPrompt::call(weak, &ZVSetViewController::signOut)}});
+    };
+    ZVPrompt::sheet(view().get(), "", {MSLocalizedString("common.cancel"), nullptr},
+                    {{MSLocalizedString("common.logout2"), confirm}});
 }
 
 void ZVSetViewController::signOut() {

@@ -31,8 +31,7 @@ class Switch;
 // signed in.
 class ZVSetViewController : public ZVBaseViewController,
                             public ZVReportAbnormalDataMgrDelegate,
-                            public ZVMAOfflineMapToolDelegate,
-                            public platform::ui::ActionSheetDelegate {
+                            public ZVMAOfflineMapToolDelegate {
 public:
     static constexpr const char* kClassName = "ZVSetViewController";
     static constexpr const char* kAutoPedometerKey = "autopedometeropen";
@@ -77,8 +76,6 @@ public:
     void reportAbnormalStart() override;
     void reportAbnormalFinish() override;
     void reportAbnormalFail() override;
-    void actionSheetClickedButtonAtIndex(platform::ui::ActionSheet& sheet, int index) override;
-    void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
 
     // The map service the next recording takes ("bmk" or "ma"): the stored
     // choice, else the online default.
@@ -104,8 +101,6 @@ public:
     std::string currentVersion;
     std::string offlineCity;
     std::shared_ptr<ZVMaOfflineMapTool> maOfflineMapTool;
-    std::shared_ptr<platform::ui::ActionSheet> logoutSheet;
-    std::shared_ptr<platform::ui::AlertView> logoutAlert;
     bool signingOut() const { return signingOut_; }
 
 private:

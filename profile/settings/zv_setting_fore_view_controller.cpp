@@ -12,6 +12,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/widgets/hud.h"
 #include "profile/settings/zv_settings_screens.h"
+#include "shell/base/zv_prompt.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -161,12 +162,17 @@ void ZVSettingForeViewController::didSelectRow(ui::TableView& table, const ui::I
             if (cell && cell->switchView)
                 defaults.setString(kAutoPedometerKey, cell->switchView->isOn() ? "yes" : "no");
             break;
-        case 2:
-            voiceSheet = ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(),
-                                               MSLocalizedString("common.cancel"), "", {"中文", "English"});
-            voiceSheet->tag = kVoiceSheetTag;
-            voiceSheet->showInView(view().get());
+        case 2: {
+            std::weak_ptr<ZVSettingForeViewController> weak = weakAs<ZVSettingForeViewController>();
+            auto voice = [weak](const char* type) {
+                return [weak, type] {
+                    if (auto self = weak.lock()) self->chooseVoiceLanguageType(type);
+                };
+            };
+            ZVPrompt::sheet(view().get(), "", {MSLocalizedString("common.cancel"), nullptr},
+                            {{"中文", voice("中文")}, {"English", voice("English")}});
             break;
+        }
         default: break;
     }
 }
@@ -190,27 +196,15 @@ void ZVSettingForeViewController::clickToChangeLoginStatus() {
         if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
         return;
     }
-    logoutSheet = ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"), "",
-                                        {MSLocalizedString("common.logout2")});
-    logoutSheet->tag = kLogoutSheetTag;
-    logoutSheet->showInView(view().get());
-}
-
-void ZVSettingForeViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
-    if (index == sheet.cancelButtonIndex()) return;
-    if (&sheet == voiceSheet.get()) {
-        chooseVoiceLanguageType(index == sheet.firstOtherButtonIndex() ? "中文" : "English");
-    } else if (&sheet == logoutSheet.get()) {
-        logoutAlert =
-            ui::AlertView::make("", MSLocalizedString("common.sureAboutLogout.text"), weakAs<ui::AlertViewDelegate>(),
-                                MSLocalizedString("common.cancel"), {MSLocalizedString("common.confirm")});
-        logoutAlert->show();
-    }
-}
-
-void ZVSettingForeViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) {
-    ZVMBaseViewController::alertViewClickedButtonAtIndex(alert, index);
-    if (logoutAlert && &alert == logoutAlert.get() && index != alert.cancelButtonIndex()) signOut();
+    std::weak_ptr<ZVSettingForeViewController> weak = weakAs<ZVSettingForeViewController>();
+    auto confirm = [weak] {
+        if (!weak.lock()) return;
+        ZVPrompt::alert(
+            "", MSLocalizedString("common.sureAboutLogout.text"), {MSLocalizedString("common.cancel"), nullptr},
+            {{MSLocalizedString("common.confirm"), ZVPrompt::call(weak, &ZVSettingForeViewController::signOut)}});
+    };
+    ZVPrompt::sheet(view().get(), "", {MSLocalizedString("common.cancel"), nullptr},
+                    {{MSLocalizedString("common.logout2"), confirm}});
 }
 
 void ZVSettingForeViewController::signOut() {

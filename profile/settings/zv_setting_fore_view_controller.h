@@ -30,15 +30,12 @@ class ProgressHUD;
 // root tab bar; only a refusal by the server keeps the user signed in.
 class ZVSettingForeViewController : public ZVMBaseViewController,
                                     public platform::ui::TableViewDataSource,
-                                    public platform::ui::TableViewDelegate,
-                                    public platform::ui::ActionSheetDelegate {
+                                    public platform::ui::TableViewDelegate {
 public:
     static constexpr const char* kClassName = "ZVSettingForeViewController";
     static constexpr const char* kVoiceKey = "VOICE_BROADCAST_IS_ON_KEY";
     static constexpr const char* kAutoPedometerKey = "autopedometeropen";
     static constexpr const char* kVoiceTypeKey = "BROADCAST_VOICE_TYPE_KEY";
-    static constexpr int kLogoutSheetTag = 0;
-    static constexpr int kVoiceSheetTag = 1;
 
     ZVSettingForeViewController();
     ~ZVSettingForeViewController() override;
@@ -69,8 +66,6 @@ public:
     void clickToChangeLoginStatus();
     void chooseVoiceLanguageType(const std::string& type);
     void loadPrefrenceData();
-    void actionSheetClickedButtonAtIndex(platform::ui::ActionSheet& sheet, int index) override;
-    void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
 
     // ---- views and state
     std::shared_ptr<platform::ui::View> topView;
@@ -81,8 +76,6 @@ public:
     std::shared_ptr<platform::ui::Button> logoutBtn;
     std::shared_ptr<ZVUserSetting> setting;
     std::vector<std::vector<ZVMeSettingCellModel>> settingsModelAry;
-    std::shared_ptr<platform::ui::ActionSheet> logoutSheet, voiceSheet;
-    std::shared_ptr<platform::ui::AlertView> logoutAlert;
     std::shared_ptr<platform::widgets::ProgressHUD> hud;
 
 private:
