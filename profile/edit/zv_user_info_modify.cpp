@@ -280,9 +280,7 @@ void ZVUserInfoModify::portraitClicked() {
     auto album = [weak] {
         if (auto self = weak.lock()) self->presentPicker(ZVTools::openSystemImageWithIsAllowsEditing(true));
     };
-    ZVPrompt::sheet(
-        view().get(), "", {MSLocalizedString("common.cancel"), nullptr},
-        {{MSLocalizedString("common.open_camera"), camera}, {MSLocalizedString("common.open_albums"), album}});
+    ZVPrompt::pictureSource(view().get(), camera, album);
 }
 
 void ZVUserInfoModify::presentPicker(const std::shared_ptr<platform::widgets::ImagePickerController>& picker) {

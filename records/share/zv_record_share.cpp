@@ -443,9 +443,8 @@ void ZVRecordShare::cameraClick() {
 void ZVRecordShare::openGetPicFileMenu() {
     std::weak_ptr<ZVRecordShare> weak = weak_from_this();
     auto host = hostView();
-    ZVPrompt::sheet(host.get(), "", {MSLocalizedString("common.cancel"), nullptr},
-                    {{MSLocalizedString("common.open_camera"), ZVPrompt::call(weak, &ZVRecordShare::takePhoto)},
-                     {MSLocalizedString("common.open_albums"), ZVPrompt::call(weak, &ZVRecordShare::LocalPhoto)}});
+    ZVPrompt::pictureSource(host.get(), ZVPrompt::call(weak, &ZVRecordShare::takePhoto),
+                            ZVPrompt::call(weak, &ZVRecordShare::LocalPhoto));
 }
 
 void ZVRecordShare::takePhoto() {

@@ -1,5 +1,6 @@
 #include "shell/base/zv_prompt.h"
 
+#include "foundation/lang/ms_localizable.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/text_input.h"
 
@@ -71,4 +72,11 @@ std::shared_ptr<ui::ActionSheet> ZVPrompt::sheet(ui::View* in, std::string title
     s->onClicked = runOnce<ui::ActionSheet>(std::move(actions));
     s->showInView(in);
     return s;
+}
+
+std::shared_ptr<ui::ActionSheet> ZVPrompt::pictureSource(ui::View* in, std::function<void()> camera,
+                                                         std::function<void()> albums) {
+    return sheet(in, "", {MSLocalizedString("common.cancel"), nullptr},
+                 {{MSLocalizedString("common.open_camera"), std::move(camera)},
+                  {MSLocalizedString("common.open_albums"), std::move(albums)}});
 }

@@ -32,6 +32,11 @@ struct ZVPrompt {
     static std::shared_ptr<platform::ui::ActionSheet> sheet(platform::ui::View* in, std::string title, Button cancel,
                                                             std::vector<Button> others, Button destructive = {});
 
+    // The sheet that asks where a picture comes from: the camera or the albums.
+    static std::shared_ptr<platform::ui::ActionSheet> pictureSource(platform::ui::View* in,
+                                                                    std::function<void()> camera,
+                                                                    std::function<void()> albums);
+
     // An action that calls `method` on the object while it lives.
     template <class T>
     static std::function<void()> call(std::weak_ptr<T> weak, void (T::*method)()) {

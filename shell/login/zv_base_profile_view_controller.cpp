@@ -27,6 +27,7 @@
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/window.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/login/zv_login_flow.h"
 
 namespace ui = platform::ui;
@@ -173,17 +174,9 @@ void ZVBaseProfileViewController::msUploadContactInfoFinished(const std::shared_
 // ---------------------------------------------------------------- portrait
 
 void ZVBaseProfileViewController::uploadPortraitClick() {
-    picSheet_ =
-        ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"), "",
-                              {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
-    picSheet_->showInView(view().get());
-}
-
-void ZVBaseProfileViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
-    if (!picSheet_ || &sheet != picSheet_.get()) return;
-    if (index == sheet.cancelButtonIndex()) return;
-    if (index == 0) takePhoto();
-    else if (index == 1) LocalPhoto();
+    auto weak = weakAs<ZVBaseProfileViewController>();
+    ZVPrompt::pictureSource(view().get(), ZVPrompt::call(weak, &ZVBaseProfileViewController::takePhoto),
+                            ZVPrompt::call(weak, &ZVBaseProfileViewController::LocalPhoto));
 }
 
 void ZVBaseProfileViewController::presentPicker(

@@ -21,9 +21,7 @@ class SegmentedControl;
 // and a portrait (uploaded at once), then the profile is saved and the main
 // view replaces the registration stack. While it is shown the phone numbers
 // of the address book are uploaded for friend matching. Main thread.
-class ZVBaseProfileViewController : public ZVBaseViewController,
-                                    public platform::ui::ActionSheetDelegate,
-                                    public platform::widgets::ImagePickerDelegate {
+class ZVBaseProfileViewController : public ZVBaseViewController, public platform::widgets::ImagePickerDelegate {
 public:
     enum Request : int { kModifyUserInfo = 1, kUploadContact = 1, kUploadHead = 3, kPushToken = 3 };
     enum class Portrait { None, Uploading, Uploaded, Failed };
@@ -63,7 +61,6 @@ public:
     void gotoNextStep();
     void goBack() override;
 
-    void actionSheetClickedButtonAtIndex(platform::ui::ActionSheet& sheet, int index) override;
     void imagePickerDidFinishPicking(platform::widgets::ImagePickerController& picker,
                                      const platform::widgets::PickedMedia& media) override;
     void imagePickerDidCancel(platform::widgets::ImagePickerController& picker) override;
@@ -85,6 +82,5 @@ private:
     std::string successUrl_, failUrl_;
     std::map<std::string, std::string> contactDic_;
     MSHttpOperation fileUploadRO_;
-    std::shared_ptr<platform::ui::ActionSheet> picSheet_;
     ZVRequestTickets tickets_;
 };

@@ -120,7 +120,6 @@ class ZVWebViewController : public ZVBaseViewController,
                             public ZVPayToolDelegate,
                             public platform::cloudupload::UploaderDelegate,
                             public platform::widgets::ImagePickerDelegate,
-                            public platform::ui::ActionSheetDelegate,
                             public ZVFilterViewControllerDelegate {
 public:
     // Settings: the circle web host and the help-page root (base addresses
@@ -210,7 +209,6 @@ public:
     std::string filePath;
     std::shared_ptr<QiniuSimpleUploaderWrapper> uploader;
     std::string photoId;
-    std::shared_ptr<platform::ui::ActionSheet> photoSheet;
 
     // ---- group runs and rewards
     std::string joinGroupRunUUID, drawGroupRunRewardUUID, drawShareRewardUUID;
@@ -274,7 +272,6 @@ public:
     void imagePickerDidFinishPicking(platform::widgets::ImagePickerController& picker,
                                      const platform::widgets::PickedMedia& media) override;
     void imagePickerDidCancel(platform::widgets::ImagePickerController& picker) override;
-    void actionSheetClickedButtonAtIndex(platform::ui::ActionSheet& sheet, int index) override;
     void uploadProgressUpdated(const std::string& path, float percent) override;
     void uploadSucceeded(const std::string& path, const Json& ret) override;
     void uploadFailed(const std::string& path, const platform::cloudupload::UploadError& error) override;

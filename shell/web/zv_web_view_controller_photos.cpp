@@ -14,6 +14,7 @@
 #include "platform/net/url.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/web/zv_web_view_controller.h"
 
 namespace ui = platform::ui;
@@ -28,16 +29,9 @@ constexpr double kPhotosWatermarkKind = 5;
 }  // namespace
 
 void ZVWebViewController::openGetPicFileMenu() {
-    photoSheet = ui::ActionSheet::make(
-        "", std::weak_ptr<ui::ActionSheetDelegate>(sharedAs<ZVWebViewController>()), MSLocalizedString("common.cancel"),
-        "", {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
-    photoSheet->showInView(view().get());
-}
-
-void ZVWebViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
-    if (!photoSheet || &sheet != photoSheet.get() || index == sheet.cancelButtonIndex()) return;
-    if (index == 0) takePhoto();
-    else if (index == 1) LocalPhoto();
+    auto weak = weakAs<ZVWebViewController>();
+    ZVPrompt::pictureSource(view().get(), ZVPrompt::call(weak, &ZVWebViewController::takePhoto),
+                            ZVPrompt::call(weak, &ZVWebViewController::LocalPhoto));
 }
 
 void ZVWebViewController::presentPicker(const std::shared_ptr<widgets::ImagePickerController>& picker) {

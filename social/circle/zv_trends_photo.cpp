@@ -11,6 +11,7 @@
 #include "platform/runtime/crypto.h"
 #include "platform/runtime/files.h"
 #include "platform/ui/alert.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/web/zv_web_view_controller.h"
 #include "social/circle/zv_circle_web.h"
 #include "social/circle/zv_trends_view_controller.h"
@@ -23,16 +24,9 @@ void ZVTrendsViewController::addDynamicAction() {
         if (loginAlertView) loginAlertView->show();
         return;
     }
-    photoSheet =
-        ui::ActionSheet::make("", weakAs<ui::ActionSheetDelegate>(), MSLocalizedString("common.cancel"), "",
-                              {MSLocalizedString("common.open_camera"), MSLocalizedString("common.open_albums")});
-    photoSheet->showInView(view().get());
-}
-
-void ZVTrendsViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
-    if (!photoSheet || &sheet != photoSheet.get() || index == sheet.cancelButtonIndex()) return;
-    if (index == 0) takePhoto();
-    else if (index == 1) LocalPhoto();
+    auto weak = weakAs<ZVTrendsViewController>();
+    ZVPrompt::pictureSource(view().get(), ZVPrompt::call(weak, &ZVTrendsViewController::takePhoto),
+                            ZVPrompt::call(weak, &ZVTrendsViewController::LocalPhoto));
 }
 
 void ZVTrendsViewController::presentPicker(const std::shared_ptr<widgets::ImagePickerController>& picker) {

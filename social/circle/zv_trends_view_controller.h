@@ -37,7 +37,6 @@ class ActionSheet;
 
 class ZVTrendsViewController : public ZVBaseViewController,
                                public platform::webview::WebViewDelegate,
-                               public platform::ui::ActionSheetDelegate,
                                public platform::widgets::ImagePickerDelegate,
                                public platform::cloudupload::UploaderDelegate {
 public:
@@ -95,7 +94,6 @@ public:
     std::shared_ptr<platform::ui::Button> noticeBtn;
     std::shared_ptr<platform::ui::ImageView> logoIV;
     std::shared_ptr<platform::ui::AlertView> gameLoginAlert;
-    std::shared_ptr<platform::ui::ActionSheet> photoSheet;
 
     // ---- life cycle
     void viewDidLoad() override;
@@ -140,7 +138,6 @@ public:
     bool shouldStartLoad(platform::webview::WebView&, const platform::net::Request&,
                          platform::webview::NavigationType) override;
     void didFinishLoad(platform::webview::WebView&) override;
-    void actionSheetClickedButtonAtIndex(platform::ui::ActionSheet& sheet, int index) override;
     void imagePickerDidFinishPicking(platform::widgets::ImagePickerController& picker,
                                      const platform::widgets::PickedMedia& media) override;
     void imagePickerDidCancel(platform::widgets::ImagePickerController& picker) override;
