@@ -86,7 +86,6 @@ public:
     bool isViewAdjust = false;
     std::optional<double> reGroupRunId;
     std::shared_ptr<ZVRunModel> lastRunModel;
-    std::shared_ptr<platform::ui::AlertView> unCompleteAlert;
     const std::shared_ptr<platform::Timer>& sliderTimer() const { return sliderTimer_; }
     const std::shared_ptr<platform::Timer>& backgroundRefreshStatusTimer() const { return bannerTimer_; }
 
@@ -157,7 +156,6 @@ public:
     void handleShortCut();
     void handleShortCutSolve();
     void showUnCompleteInfo();
-    void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
 
     // ---- the WeChat rank prompt
     // Whether the prompt is due now: signed in, simplified Chinese, WeChat on

@@ -27,6 +27,7 @@
 #include "shell/statistics/zv_statistics_mgr.h"
 
 #include "platform/runtime/answer_fields.h"
+#include "shell/base/zv_prompt.h"
 
 namespace answer = platform::answer;
 
@@ -171,28 +172,23 @@ void ZVFootprintViewController::showUnCompleteInfo() {
     std::string message;
     if (kind == 0) message = MSLocalizedString("common.recode.shouldResumeRun");
     else if (kind == 3) message = MSLocalizedString("common.recode.shouldResumeRide");
-    unCompleteAlert = platform::ui::AlertView::make(
-        MSLocalizedString("common.kindPrompt"), message, sharedAs<ZVFootprintViewController>(),
-        MSLocalizedString("common.giveUp"), {MSLocalizedString("common.continue")});
-    unCompleteAlert->show();
+    std::weak_ptr<ZVFootprintViewController> weak = weakAs<ZVFootprintViewController>();
+    auto giveUp = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->lastRunModel) return;
+        self->isModeShow = false;
+        self->giveUpRecord(self->lastRunModel);
+    };
+    auto resume = [weak] {
+        // The lock stays until the next appearance or disappearance.
+        if (auto self = weak.lock(); self && self->lastRunModel)
+            self->pushRecordingScreen(self->lastRunModel, std::nullopt);
+    };
+    ZVPrompt::alert(MSLocalizedString("common.kindPrompt"), message, {MSLocalizedString("common.giveUp"), giveUp},
+                    {{MSLocalizedString("common.continue"), resume}});
     // The unfinished recording comes first; the WeChat rank prompt, still
     // unanswered, comes again at a later appearance.
     hideWechatRank();
-}
-
-void ZVFootprintViewController::alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) {
-    ZVBaseViewController::alertViewClickedButtonAtIndex(alert, index);
-    if (!unCompleteAlert || &alert != unCompleteAlert.get()) return;
-    unCompleteAlert.reset();
-    auto record = lastRunModel;
-    if (!record) return;
-    if (index != 0) {
-        // The lock stays until the next appearance or disappearance.
-        pushRecordingScreen(record, std::nullopt);
-        return;
-    }
-    isModeShow = false;
-    giveUpRecord(record);
 }
 
 void ZVFootprintViewController::giveUpRecord(std::shared_ptr<ZVRunModel> record) {

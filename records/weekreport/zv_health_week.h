@@ -150,7 +150,6 @@ public:
     std::shared_ptr<QiniuSimpleUploaderWrapper> uploader;
     std::string photoId;
     int shareReward = 0;
-    std::shared_ptr<platform::ui::AlertView> circleAskAlert;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -187,8 +186,6 @@ public:
     // ---- uploader
     void uploadSucceeded(const std::string& filePath, const Json& ret) override;
     void uploadFailed(const std::string& filePath, const platform::cloudupload::UploadError& error) override;
-
-    void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
 
 private:
     std::shared_ptr<platform::Timer> jumpTimer_;

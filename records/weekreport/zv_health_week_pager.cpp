@@ -31,6 +31,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "records/weekreport/zv_health_week.h"
+#include "shell/base/zv_prompt.h"
 #include "shell/base/zv_title_bar.h"
 #include "shell/transitions/zv_controller_animation_mgr.h"
 
@@ -241,27 +242,18 @@ void ZVHealthWeekPagerController::contentShare(const std::shared_ptr<ZVHealthWee
 
 // Posting the picture to the circle makes it public there; the user decides.
 void ZVHealthWeekPagerController::askToPostToCircle() {
-    circleAskAlert =
-        ui::AlertView::make(MSLocalizedString("ZVHealthWeekPagerController.postToCircle.title"),
-                            MSLocalizedString("ZVHealthWeekPagerController.postToCircle.message"),
-                            std::static_pointer_cast<ui::AlertViewDelegate>(sharedAs<ZVHealthWeekPagerController>()),
-                            MSLocalizedString("ZVHealthWeekPagerController.postToCircle.no"),
-                            {MSLocalizedString("ZVHealthWeekPagerController.postToCircle.yes")});
-    circleAskAlert->show();
-}
-
-void ZVHealthWeekPagerController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) {
-    if (circleAskAlert && &alert == circleAskAlert.get()) {
-        circleAskAlert.reset();
-        if (index == alert.cancelButtonIndex()) {
-            shareUrl.reset();
-            shareWithThirdparty();
-        } else {
-            shareToDynamic();
+    std::weak_ptr<ZVHealthWeekPagerController> weak = weakAs<ZVHealthWeekPagerController>();
+    auto elsewhere = [weak] {
+        if (auto self = weak.lock()) {
+            self->shareUrl.reset();
+            self->shareWithThirdparty();
         }
-        return;
-    }
-    ViewPagerController::alertViewClickedButtonAtIndex(alert, index);
+    };
+    ZVPrompt::alert(MSLocalizedString("ZVHealthWeekPagerController.postToCircle.title"),
+                    MSLocalizedString("ZVHealthWeekPagerController.postToCircle.message"),
+                    {MSLocalizedString("ZVHealthWeekPagerController.postToCircle.no"), elsewhere},
+                    {{MSLocalizedString("ZVHealthWeekPagerController.postToCircle.yes"),
+                      ZVPrompt::call(weak, &ZVHealthWeekPagerController::shareToDynamic)}});
 }
 
 void ZVHealthWeekPagerController::shareToDynamic() {
