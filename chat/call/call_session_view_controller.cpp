@@ -14,6 +14,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "platform/ui/window.h"
+#include "shell/base/zv_prompt.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;
@@ -227,10 +228,9 @@ void CallSessionViewController::callSessionStatusChanged(const im::ImCallSession
         stopTimer();
         _insertMessageWithStr(MSLocalizedString("hx.call.lang7"));
         statusLabel->setText(MSLocalizedString("hx.call.lang8"));
-        auto alert = ui::AlertView::make(MSLocalizedString("error"), error->description,
-                                         weakAs<ui::AlertViewDelegate>(), MSLocalizedString("ok"));
-        alert->tag = kErrorAlertTag;
-        alert->show();
+        ZVPrompt::alert(MSLocalizedString("error"), error->description,
+                        {MSLocalizedString("ok"),
+                         ZVPrompt::call(weakAs<CallSessionViewController>(), &CallSessionViewController::_close)});
         return;
     }
     if (call.status == im::ImCallStatus::Over) {
@@ -302,8 +302,4 @@ void CallSessionViewController::_insertMessageWithStr(const std::string& text) {
     auto conversation = client->conversationForChatter(callSession->sessionChatter, im::ImConversationType::Chat);
     if (!conversation || !conversation->insertMessage(message)) return;
     platform::NotificationCenter::defaultCenter().post(kInsertCallMessage, std::any(message));
-}
-
-void CallSessionViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int) {
-    if (alert.tag == kErrorAlertTag) _close();
 }

@@ -25,14 +25,11 @@ class Label;
 //
 // Incoming calls are shown app-wide: startListening() (the messaging start
 // at launch) presents one for a call that rings here while none is shown.
-class CallSessionViewController : public platform::ui::ViewController,
-                                  public platform::im::ImCallDelegate,
-                                  public platform::ui::AlertViewDelegate {
+class CallSessionViewController : public platform::ui::ViewController, public platform::im::ImCallDelegate {
 public:
     static constexpr const char* kClassName = "CallSessionViewController";
     static constexpr const char* kInsertCallMessage = "insertCallMessage";
     static constexpr const char* kCallControllerClose = "callControllerClose";
-    static constexpr int kErrorAlertTag = 1000;
     // 0: made without a call.
     static constexpr int kCallOut = 1;
     static constexpr int kCallIn = 2;
@@ -67,8 +64,6 @@ public:
     // ImCallDelegate
     void callSessionStatusChanged(const platform::im::ImCallSession& call, int reason,
                                   const std::optional<platform::im::ImError>& error) override;
-    // AlertViewDelegate
-    void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
 
     // The timer's text for a length in seconds: minutes and seconds, hours
     // in front from the first hour on ("00:05", "01:05", "1:00:00").

@@ -13,6 +13,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "shell/base/zv_prompt.h"
 
 namespace ui = platform::ui;
 namespace im = platform::im;
@@ -181,17 +182,13 @@ void PublicGroupDetailViewController::joinAction() {
 }
 
 void PublicGroupDetailViewController::showMessageAlertView() {
-    auto alert = ui::AlertView::make("", MSLocalizedString("saySomething"), weakAs<PublicGroupDetailViewController>(),
-                                     MSLocalizedString("cancel"), {MSLocalizedString("ok")});
-    alert->setAlertViewStyle(ui::AlertViewStyle::PlainTextInput);
-    alert->show();
-}
-
-void PublicGroupDetailViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) {
-    if (index == alert.cancelButtonIndex()) return;
-    auto* field = alert.textFieldAtIndex(0);
-    const std::string message = field ? field->text() : std::string();
-    applyJoinGroup(groupId, group ? group->groupSubject : std::string(), message);
+    std::weak_ptr<PublicGroupDetailViewController> weak = weakAs<PublicGroupDetailViewController>();
+    ZVPrompt::input("", MSLocalizedString("saySomething"), MSLocalizedString("cancel"), MSLocalizedString("ok"),
+                    [weak](const std::string& message) {
+                        if (auto self = weak.lock())
+                            self->applyJoinGroup(self->groupId, self->group ? self->group->groupSubject : std::string(),
+                                                 message);
+                    });
 }
 
 void PublicGroupDetailViewController::joinGroup(const std::string& id) {

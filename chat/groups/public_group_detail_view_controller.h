@@ -21,8 +21,7 @@ class Label;
 // limit at the latest, and tells the user how it went.
 class PublicGroupDetailViewController : public BaseViewController,
                                         public platform::ui::TableViewDataSource,
-                                        public platform::ui::TableViewDelegate,
-                                        public platform::ui::AlertViewDelegate {
+                                        public platform::ui::TableViewDelegate {
 public:
     static constexpr const char* kClassName = "PublicGroupDetailViewController";
     static constexpr const char* kDetailCell = "DetailCell";
@@ -66,9 +65,6 @@ public:
     void didSelectRow(platform::ui::TableView& table, const platform::ui::IndexPath& ip) override {
         table.deselectRow(ip, true);
     }
-
-    // AlertViewDelegate (the application's message)
-    void alertViewClickedButtonAtIndex(platform::ui::AlertView& alert, int index) override;
 
 private:
     void updateJoinButton();
