@@ -134,13 +134,8 @@ void ZVInviteRewardRankViewController::loadView() {
     const Rect screen = ui::Screen::bounds();
     const double W = screen.width(), H = screen.height();
     root->setBackgroundColor(Color::white());
-    ZVTitleBar::Look look;
-    look.color = kInviteOrange;
+    auto look = ZVTitleBar::Look::chevron(kInviteOrange);
     look.width = W;
-    look.titleFont = platform::Font::boldSystemFont(18);
-    look.backText = "‹";
-    look.backFont = platform::Font::systemFont(34);
-    look.backFrame = Rect::make(0, 20, 54, 44);
     auto titleBar = ZVTitleBar::make(*root, look);
     auto bar = titleBar.view;
     mTitleLabel = titleBar.title;

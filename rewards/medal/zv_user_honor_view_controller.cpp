@@ -51,12 +51,8 @@ void ZVUserHonorViewController::loadView() {
     const Rect screen = ui::Screen::bounds();
     const double W = screen.width(), H = screen.height();
     root->setBackgroundColor(Color::rgb255(245, 245, 245));
-    ZVTitleBar::Look look;
-    look.color = kHonorGreen;
+    auto look = ZVTitleBar::Look::chevron(kHonorGreen);
     look.width = W;
-    look.backText = "‹";
-    look.backFont = platform::Font::systemFont(34);
-    look.backFrame = Rect::make(0, 20, 54, 44);
     auto titleBar = ZVTitleBar::make(*root, look);
     titleBar.title->setHidden(true);  // the owned / not owned switch stands in its place
     auto bar = titleBar.view;

@@ -76,13 +76,8 @@ void ZVDrawRewardViewController::loadView() {
     const Rect screen = ui::Screen::bounds();
     const double W = screen.width(), H = screen.height();
     root->setBackgroundColor(Color::rgb255(242, 242, 242));
-    ZVTitleBar::Look look;
-    look.color = kFormGreen;
+    auto look = ZVTitleBar::Look::chevron(kFormGreen);
     look.width = W;
-    look.titleFont = platform::Font::boldSystemFont(18);
-    look.backText = "‹";
-    look.backFont = platform::Font::systemFont(34);
-    look.backFrame = Rect::make(0, 20, 54, 44);
     auto titleBar = ZVTitleBar::make(*root, look);
     auto bar = titleBar.view;
     mTitleLabel = titleBar.title;
@@ -379,10 +374,8 @@ void ZVDrawRewardSuccessViewController::loadView() {
     auto root = view();
     const double W = ui::Screen::bounds().width();
     root->setBackgroundColor(Color::white());
-    ZVTitleBar::Look look;
-    look.color = kFormGreen;
+    auto look = ZVTitleBar::Look::chevron(kFormGreen);
     look.width = W;
-    look.titleFont = platform::Font::boldSystemFont(18);
     look.backText.clear();
     auto titleBar = ZVTitleBar::make(*root, look);
     auto bar = titleBar.view;

@@ -53,13 +53,8 @@ void ZVDrawStyleViewController::loadView() {
     auto root = view();
     const double W = ui::Screen::bounds().width();
     root->setBackgroundColor(Color::rgb255(242, 242, 242));
-    ZVTitleBar::Look look;
-    look.color = kStyleGreen;
+    auto look = ZVTitleBar::Look::chevron(kStyleGreen);
     look.width = W;
-    look.titleFont = platform::Font::boldSystemFont(18);
-    look.backText = "‹";
-    look.backFont = platform::Font::systemFont(34);
-    look.backFrame = Rect::make(0, 20, 54, 44);
     auto titleBar = ZVTitleBar::make(*root, look);
     auto bar = titleBar.view;
     mTitleLabel = titleBar.title;

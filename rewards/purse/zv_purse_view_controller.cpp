@@ -75,13 +75,8 @@ void ZVPurseViewController::loadView() {
     const double W = screen.width(), H = screen.height();
     root->setBackgroundColor(Color::rgb255(242, 242, 242));
 
-    ZVTitleBar::Look look;
-    look.color = kPurseGreen;
+    auto look = ZVTitleBar::Look::chevron(kPurseGreen);
     look.width = W;
-    look.titleFont = platform::Font::boldSystemFont(18);
-    look.backText = "‹";
-    look.backFont = platform::Font::systemFont(34);
-    look.backFrame = Rect::make(0, 20, 54, 44);
     auto titleBar = ZVTitleBar::make(*root, look);
     auto bar = titleBar.view;
     mTitleLabel = titleBar.title;

@@ -117,12 +117,9 @@ void ZVUserNotRewardViewController::loadView() {
     const Rect screen = ui::Screen::bounds();
     const double W = screen.width(), H = screen.height();
     root->setBackgroundColor(Color::rgb255(242, 242, 242));
-    ZVTitleBar::Look look;
-    look.color = ZVRedPacketLook::red();
+    auto look = ZVTitleBar::Look::chevron(ZVRedPacketLook::red());
     look.width = W;
-    look.titleFont = platform::Font::boldSystemFont(18);
-    look.backText = "‹";
-    look.backFont = platform::Font::systemFont(34);
+    look.backFrame = Rect::make(0, 20, 60, 44);
     auto titleBar = ZVTitleBar::make(*root, look);
     auto bar = titleBar.view;
     titleBar.title->setText(MSLocalizedString("ZVUserNotRewardViewController.title.text"));

@@ -105,12 +105,7 @@ void ZVFilterViewController::buildViews() {
     root->setBackgroundColor(kFilterBack);
     auto weak = weakAs<ZVFilterViewController>();
 
-    ZVTitleBar::Look look;
-    look.titleTop = 24;
-    look.titleHeight = 32;
-    look.backFont = platform::Font::boldSystemFont(22);
-    look.backFrame = Rect::make(8, 24, 44, 32);
-    auto bar = ZVTitleBar::make(*root, look);
+    auto bar = ZVTitleBar::make(*root, ZVTitleBar::Look::overPicture());
     backBtn = bar.back;
     ui::addTarget(*backBtn, weak, &ZVFilterViewController::goBack);
     mTitleLabel = bar.title;

@@ -46,13 +46,9 @@ void ZVMedalViewController::loadView() {
     auto root = view();
     const double W = ui::Screen::bounds().width();
     root->setBackgroundColor(Color::white());
-    ZVTitleBar::Look look;
-    look.color = kDetailGreen;
+    auto look = ZVTitleBar::Look::chevron(kDetailGreen);
     look.width = W;
     look.titleFont = platform::Font::systemFont(18);
-    look.backText = "‹";
-    look.backFont = platform::Font::systemFont(34);
-    look.backFrame = Rect::make(0, 20, 54, 44);
     auto titleBar = ZVTitleBar::make(*root, look);
     auto bar = titleBar.view;
     medalTitle = titleBar.title;

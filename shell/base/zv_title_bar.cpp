@@ -7,6 +7,25 @@ namespace ui = platform::ui;
 using platform::Color;
 using platform::Rect;
 
+ZVTitleBar::Look ZVTitleBar::Look::chevron(const Color& color) {
+    Look look;
+    look.color = color;
+    look.titleFont = platform::Font::boldSystemFont(18);
+    look.backText = "‹";
+    look.backFont = platform::Font::systemFont(34);
+    look.backFrame = Rect::make(0, 20, 54, 44);
+    return look;
+}
+
+ZVTitleBar::Look ZVTitleBar::Look::overPicture() {
+    Look look;
+    look.titleTop = 24;
+    look.titleHeight = 32;
+    look.backFont = platform::Font::boldSystemFont(22);
+    look.backFrame = Rect::make(8, 24, 44, 32);
+    return look;
+}
+
 ZVTitleBar ZVTitleBar::make(ui::View& root, const Color& color) {
     Look look;
     look.color = color;

@@ -34,6 +34,12 @@ struct ZVTitleBar {
         platform::Font backFont = platform::Font::systemFont(20);
         platform::Rect backFrame = platform::Rect::make(0, 20, 60, 44);
         double width = 0;  // 0: the root's width
+
+        // The wallet and reward screens' bar: a bold 18 title and a large "‹".
+        static Look chevron(const platform::Color& color);
+        // The picture screens' bar (share, collage, filter): clear, the title
+        // and a bold "<" in the bar's 24..56.
+        static Look overPicture();
     };
 
     std::shared_ptr<platform::ui::View> view;

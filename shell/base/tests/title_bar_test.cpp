@@ -87,4 +87,22 @@ TEST_F(TitleBarTest, ABarWithoutBackHasOnlyItsTitleAndAPictureReplacesTheText) {
     EXPECT_EQ(withPicture.back->currentTitle(), "");
 }
 
+TEST_F(TitleBarTest, TheFamiliesLooksGiveTheirBackAndTitle) {
+    auto root = platform::ui::make<platform::ui::View>(Rect::make(0, 0, 320, 568));
+    const auto orange = Color::rgb255(255, 128, 0);
+    auto rewards = ZVTitleBar::make(*root, ZVTitleBar::Look::chevron(orange));
+    EXPECT_EQ(rewards.view->backgroundColor(), orange);
+    EXPECT_EQ(rewards.back->currentTitle(), "‹");
+    EXPECT_EQ(rewards.back->frame(), Rect::make(0, 20, 54, 44));
+    EXPECT_EQ(rewards.back->titleLabel()->font.size, 34);
+    EXPECT_TRUE(rewards.title->font.bold);
+    EXPECT_EQ(rewards.title->font.size, 18);
+
+    auto picture = ZVTitleBar::make(*root, ZVTitleBar::Look::overPicture());
+    EXPECT_EQ(picture.view->backgroundColor(), Color::clear());
+    EXPECT_EQ(picture.back->currentTitle(), "<");
+    EXPECT_EQ(picture.back->frame(), Rect::make(8, 24, 44, 32));
+    EXPECT_EQ(picture.title->frame(), Rect::make(60, 24, 200, 32));
+}
+
 }  // namespace
