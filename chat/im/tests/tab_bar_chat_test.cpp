@@ -13,6 +13,7 @@
 #include "platform/audio/device_audio.h"
 #include "platform/audio/system_sound.h"
 #include "platform/im/im_account.h"
+#include "platform/im/im_store.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/notification_center.h"

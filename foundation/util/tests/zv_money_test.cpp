@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/util/zv_money.h"
+#include "platform/runtime/json_depth.h"
 
 namespace {
 
