@@ -9,6 +9,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "shell/base/zv_switch_row.h"
 #include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
@@ -87,20 +88,18 @@ void GroupSettingViewController::onBtnBack() {
 void GroupSettingViewController::onBtnSave() { saveAction(); }
 
 const std::shared_ptr<ui::Switch>& GroupSettingViewController::pushSwitch() {
-    if (!pushSwitch_) {
-        pushSwitch_ = std::make_shared<ui::Switch>();
-        ui::addTarget(*pushSwitch_, weakAs<GroupSettingViewController>(),
-                      &GroupSettingViewController::pushSwitchChanged, ui::ControlEventValueChanged);
-    }
+    if (!pushSwitch_)
+        pushSwitch_ =
+            ZVSwitchRow::make(weakAs<GroupSettingViewController>(), &GroupSettingViewController::pushSwitchChanged)
+                .toggle;
     return pushSwitch_;
 }
 
 const std::shared_ptr<ui::Switch>& GroupSettingViewController::blockSwitch() {
-    if (!blockSwitch_) {
-        blockSwitch_ = std::make_shared<ui::Switch>();
-        ui::addTarget(*blockSwitch_, weakAs<GroupSettingViewController>(),
-                      &GroupSettingViewController::blockSwitchChanged, ui::ControlEventValueChanged);
-    }
+    if (!blockSwitch_)
+        blockSwitch_ =
+            ZVSwitchRow::make(weakAs<GroupSettingViewController>(), &GroupSettingViewController::blockSwitchChanged)
+                .toggle;
     return blockSwitch_;
 }
 
@@ -116,30 +115,21 @@ int GroupSettingViewController::numberOfRows(ui::TableView&, int) {
     return blockSwitch_ && blockSwitch_->isOn() ? 1 : 2;
 }
 
-void GroupSettingViewController::placeSwitch(ui::TableViewCell& cell, ui::Switch& toggle, ui::TableView& table) {
-    const auto size = toggle.sizeThatFits({});
-    const double height = cell.contentView()->height() > 0 ? cell.contentView()->height() : 50;
-    toggle.setFrame(Rect::make(table.width() - (size.width + 10), (height - size.height) / 2, size.width, size.height));
-    cell.contentView()->addSubview(toggle.sharedView());
-    cell.contentView()->bringSubviewToFront(&toggle);
-}
-
 std::shared_ptr<ui::TableViewCell> GroupSettingViewController::cellForRow(ui::TableView& table,
                                                                           const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCell("Cell");
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "Cell");
+    const ZVSwitchRow push{pushSwitch()}, block{blockSwitch()};
     // A reused cell gives up the switch it held.
-    for (auto* toggle : {pushSwitch().get(), blockSwitch().get()})
-        if (toggle->superview() == cell->contentView()) toggle->removeFromSuperview();
-    if (rowAt(ip.row) == Row::Push) {
-        cell->textLabel()->setText(MSLocalizedString(pushSwitch()->isOn()
-                                                         ? MSLocalizedKey("group.setting.receiveAndPrompt")
-                                                         : MSLocalizedKey("group.setting.receiveAndUnprompt")));
-        placeSwitch(*cell, *pushSwitch(), table);
-    } else {
-        cell->textLabel()->setText(MSLocalizedString("group.setting.blockMessage"));
-        placeSwitch(*cell, *blockSwitch(), table);
-    }
+    push.leave(*cell);
+    block.leave(*cell);
+    const double height = heightForRow(table, ip);
+    if (rowAt(ip.row) == Row::Push)
+        push.showIn(*cell,
+                    MSLocalizedString(push.isOn() ? MSLocalizedKey("group.setting.receiveAndPrompt")
+                                                  : MSLocalizedKey("group.setting.receiveAndUnprompt")),
+                    table.width(), height);
+    else block.showIn(*cell, MSLocalizedString("group.setting.blockMessage"), table.width(), height);
     return cell;
 }
 

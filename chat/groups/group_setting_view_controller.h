@@ -71,7 +71,6 @@ public:
 private:
     enum class Row { Push, Block };
     Row rowAt(int row) const;
-    void placeSwitch(platform::ui::TableViewCell& cell, platform::ui::Switch& toggle, platform::ui::TableView& table);
     void saveFinished(bool ok);
     std::shared_ptr<platform::ui::Switch> pushSwitch_, blockSwitch_;
     std::shared_ptr<platform::ui::TableView> tableView_;

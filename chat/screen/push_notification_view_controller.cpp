@@ -10,6 +10,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
 #include "shell/base/zv_prompt.h"
+#include "shell/base/zv_switch_row.h"
 #include "shell/base/zv_title_bar.h"
 
 namespace ui = platform::ui;
@@ -86,11 +87,10 @@ const std::shared_ptr<ui::TableView>& PushNotificationViewController::tableView(
 }
 
 const std::shared_ptr<ui::Switch>& PushNotificationViewController::pushDisplaySwitch() {
-    if (!pushDisplaySwitch_) {
-        pushDisplaySwitch_ = std::make_shared<ui::Switch>();
-        ui::addTarget(*pushDisplaySwitch_, weakAs<PushNotificationViewController>(),
-                      &PushNotificationViewController::pushDisplayChanged, ui::ControlEventValueChanged);
-    }
+    if (!pushDisplaySwitch_)
+        pushDisplaySwitch_ = ZVSwitchRow::make(weakAs<PushNotificationViewController>(),
+                                               &PushNotificationViewController::pushDisplayChanged)
+                                 .toggle;
     return pushDisplaySwitch_;
 }
 
@@ -112,15 +112,12 @@ std::shared_ptr<ui::TableViewCell> PushNotificationViewController::cellForRow(ui
     auto cell = table.dequeueReusableCell("Cell");
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "Cell");
     cell->accessoryType = ui::TableViewCellAccessory::None;
-    auto& toggle = pushDisplaySwitch();
+    const ZVSwitchRow display{pushDisplaySwitch()};
     if (ip.section == 0) {
-        cell->textLabel()->setText(MSLocalizedString("setting.showDetail"));
-        const auto size = toggle->sizeThatFits({});
-        toggle->setFrame(Rect::make(table.width() - size.width - 10, (50 - size.height) / 2, size.width, size.height));
-        cell->contentView()->addSubview(toggle);
+        display.showIn(*cell, MSLocalizedString("setting.showDetail"), table.width(), heightForRow(table, ip));
         return cell;
     }
-    if (toggle->superview() == cell->contentView()) toggle->removeFromSuperview();
+    display.leave(*cell);
     static const char* const kRows[] = {"setting.open", "setting.nightOpen", "setting.close"};
     cell->textLabel()->setText(MSLocalizedString(kRows[ip.row]));
     const bool checked =

@@ -25,6 +25,7 @@
 #include "platform/ui/scroll_view.h"
 #include "profile/settings/zv_settings_screens.h"
 #include "shell/base/zv_prompt.h"
+#include "shell/base/zv_switch_row.h"
 #include "shell/web/zv_service_web_view_controller.h"
 #include "shell/web/zv_web_view_controller.h"
 
@@ -126,10 +127,9 @@ void ZVSetViewController::buildViews() {
     y += 10;
     auto switchRow = [&](std::shared_ptr<ui::Label>& title, std::shared_ptr<ui::Switch>& sw,
                          void (ZVSetViewController::*changed)()) {
-        auto row = addRow(y, title, nullptr);
-        sw = ui::make<ui::Switch>(Rect::make(rightX(51), 6.5, 51, 31));
-        ui::addTarget(*sw, weakAs<ZVSetViewController>(), changed, ui::ControlEventValueChanged);
-        row->addSubview(sw);
+        auto row = ZVSwitchRow::make(weakAs<ZVSetViewController>(), changed);
+        row.placeIn(*addRow(y, title, nullptr), 16);
+        sw = row.toggle;
     };
     switchRow(autoStepCountTitleLabel, autoSwitch, &ZVSetViewController::autoSwitchValueChanged);
     switchRow(seatLongRemindTitleLabel, longSitRemindSwitch, &ZVSetViewController::longSitSwitchValueChanged);
