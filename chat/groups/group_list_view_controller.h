@@ -12,8 +12,6 @@
 namespace platform::widgets {
 class RefreshHeader;
 }
-class EMSearchBar;
-class EMSearchDisplayController;
 
 // The IM groups the user belongs to, as the IM client holds them, with a
 // live search over the subjects and pull to refresh from the IM service; the

@@ -1,6 +1,5 @@
 #pragma once
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,6 @@
 namespace platform::widgets {
 class RefreshHeader;
 }
-class EMSearchBar;
-class EMSearchDisplayController;
 
 // Every public group of the IM service, fetched in one request, with a live
 // search over the subjects and pull to refresh; a row opens the group's
