@@ -18,6 +18,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "sharing/share/zv_share_look.h"
 #include "sharing/share/zv_share_pictures.h"
 #include "sharing/watermark/zv_watermark_share_view_controller.h"
 #include "shell/base/zv_title_bar.h"
@@ -31,8 +32,6 @@ using platform::Rect;
 
 namespace {
 
-const Color kGroupBack = Color::rgb255(21, 28, 47);
-const Color kGroupGreen = Color::rgb255(28, 192, 25);
 const Color kGroupLine = Color::rgb255(231, 231, 231);
 
 }  // namespace
@@ -78,14 +77,14 @@ void ZVGroupImageController::viewDidLoad() {
 void ZVGroupImageController::buildViews() {
     auto root = view();
     const double w = root->width(), h = root->height();
-    root->setBackgroundColor(kGroupBack);
+    root->setBackgroundColor(ZVShareBack());
     auto weak = weakAs<ZVGroupImageController>();
 
     auto bar = ZVTitleBar::make(*root, ZVTitleBar::Look::overPicture());
     backBtn = bar.back;
     ui::addTarget(*backBtn, weak, &ZVGroupImageController::goBack);
     mTitleLabel = bar.title;
-    completeBtn = bar.addButton(Rect::make(w - 60, 24, 52, 32), kGroupGreen);
+    completeBtn = bar.addButton(Rect::make(w - 60, 24, 52, 32), ZVShareGreen());
     completeBtn->setTitle("✓");
     completeBtn->titleLabel()->font = platform::Font::boldSystemFont(22);
     ui::addTarget(*completeBtn, weak, &ZVGroupImageController::completeClick);
@@ -155,7 +154,7 @@ void ZVGroupImageController::buildViews() {
     ui::addTarget(*watermarkBtn, weak, &ZVGroupImageController::watermarkClick);
 
     waitView = std::make_shared<ui::View>(Rect::make(0, 64, w, h - 64));
-    waitView->setBackgroundColor(kGroupBack);
+    waitView->setBackgroundColor(ZVShareBack());
     waitView->userInteractionEnabled = false;
     for (const ui::ViewPtr& v :
          std::vector<ui::ViewPtr>{resultBackView, bar.view, duangBackView, watermarkBtn, waitView})
@@ -172,7 +171,7 @@ void ZVGroupImageController::msLangInit() {
 
 void ZVGroupImageController::showPanelButton() {
     watermarkBtn->setTitle(MSLocalizedString("ZVGroupImageController.watermarkBtn.title"));
-    watermarkBtn->setTitleColor(isWatermark ? kGroupGreen : Color::white());
+    watermarkBtn->setTitleColor(isWatermark ? ZVShareGreen() : Color::white());
 }
 
 void ZVGroupImageController::viewWillAppear(bool animated) {

@@ -18,6 +18,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "sharing/share/zv_share_look.h"
 #include "sharing/share/zv_share_pictures.h"
 #include "sharing/share/zv_share_user.h"
 #include "sharing/watermark/zv_watermark_share_view_controller.h"
@@ -27,13 +28,6 @@ namespace ui = platform::ui;
 namespace gfx = platform::gfx;
 using platform::Color;
 using platform::Rect;
-
-namespace {
-
-const Color kFilterBack = Color::rgb255(21, 28, 47);
-const Color kFilterGreen = Color::rgb255(28, 192, 25);
-
-}  // namespace
 
 const std::vector<int>& ZVFilterViewController::looks() {
     // 原图, LoMo (Brannan), 老照片 (Valencia), 黑白 (Inkwell), 胶片 (Sutro),
@@ -102,14 +96,14 @@ void ZVFilterViewController::viewDidLoad() {
 void ZVFilterViewController::buildViews() {
     auto root = view();
     const double w = root->width(), h = root->height();
-    root->setBackgroundColor(kFilterBack);
+    root->setBackgroundColor(ZVShareBack());
     auto weak = weakAs<ZVFilterViewController>();
 
     auto bar = ZVTitleBar::make(*root, ZVTitleBar::Look::overPicture());
     backBtn = bar.back;
     ui::addTarget(*backBtn, weak, &ZVFilterViewController::goBack);
     mTitleLabel = bar.title;
-    completeBtn = bar.addButton(Rect::make(w - 60, 24, 52, 32), kFilterGreen);
+    completeBtn = bar.addButton(Rect::make(w - 60, 24, 52, 32), ZVShareGreen());
     completeBtn->setTitle("✓");
     completeBtn->titleLabel()->font = platform::Font::boldSystemFont(22);
     ui::addTarget(*completeBtn, weak, &ZVFilterViewController::completeClick);
@@ -165,7 +159,7 @@ void ZVFilterViewController::buildViews() {
     ui::addTarget(*watermarkBtn, weak, &ZVFilterViewController::watermarkClick);
 
     waitView = std::make_shared<ui::View>(Rect::make(0, 64, w, h - 64));
-    waitView->setBackgroundColor(kFilterBack);
+    waitView->setBackgroundColor(ZVShareBack());
     for (const ui::ViewPtr& v :
          std::vector<ui::ViewPtr>{resultBackView, bar.view, duangBackView, filterBtn, watermarkBtn, waitView})
         root->addSubview(v);
@@ -182,8 +176,8 @@ void ZVFilterViewController::msLangInit() {
 void ZVFilterViewController::showPanelButtons() {
     filterBtn->setTitle(MSLocalizedString("ZVFilterViewController.filterBtn.title"));
     watermarkBtn->setTitle(MSLocalizedString("ZVFilterViewController.watermarkBtn.title"));
-    filterBtn->setTitleColor(isFilter ? kFilterGreen : Color::white());
-    watermarkBtn->setTitleColor(isWatermark ? kFilterGreen : Color::white());
+    filterBtn->setTitleColor(isFilter ? ZVShareGreen() : Color::white());
+    watermarkBtn->setTitleColor(isWatermark ? ZVShareGreen() : Color::white());
 }
 
 void ZVFilterViewController::viewWillAppear(bool animated) {
@@ -285,7 +279,7 @@ void ZVFilterViewController::handleFilter() {
         name->setText(names[i]);
         tile->addSubview(name);
         auto overlay = std::make_shared<ui::View>(Rect::make(0, 0, 60, 80));
-        overlay->setBackgroundColor(static_cast<int>(i) == chooseFilterIndex ? kFilterGreen.withAlpha(0.3)
+        overlay->setBackgroundColor(static_cast<int>(i) == chooseFilterIndex ? ZVShareGreen().withAlpha(0.3)
                                                                              : Color::clear());
         overlay->userInteractionEnabled = false;
         tile->addSubview(overlay);
@@ -303,7 +297,7 @@ void ZVFilterViewController::setImageStyleWithSelectIndex() {
     for (const auto& tile : filterSV->subviews())
         if (!tile->subviews().empty())
             tile->subviews().back()->setBackgroundColor(
-                tile->tag == chooseFilterIndex + kFilterTagBase ? kFilterGreen.withAlpha(0.3) : Color::clear());
+                tile->tag == chooseFilterIndex + kFilterTagBase ? ZVShareGreen().withAlpha(0.3) : Color::clear());
     const auto index = static_cast<std::size_t>(std::max(0, chooseFilterIndex));
     currentType = index < looks().size() ? looks()[index] : 0;
     // The full photo takes the look only when one is chosen.

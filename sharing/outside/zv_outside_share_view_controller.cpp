@@ -32,6 +32,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "sharing/share/zv_share_look.h"
 #include "sharing/share/zv_share_mgr.h"
 #include "sharing/share/zv_share_pictures.h"
 #include "sharing/share/zv_share_user.h"
@@ -46,8 +47,6 @@ using platform::Rect;
 
 namespace {
 
-const Color kOutsideBack = Color::rgb255(21, 28, 47);
-const Color kOutsideGreen = Color::rgb255(28, 192, 25);
 const Color kOutsideMoodMark = Color::rgb255(108, 176, 255);
 
 }  // namespace
@@ -93,7 +92,7 @@ void ZVOutsideShareViewController::viewDidLoad() {
 void ZVOutsideShareViewController::buildViews() {
     auto root = view();
     const double w = root->width(), h = root->height();
-    root->setBackgroundColor(kOutsideBack);
+    root->setBackgroundColor(ZVShareBack());
     auto weak = weakAs<ZVOutsideShareViewController>();
 
     auto bar = ZVTitleBar::make(*root, ZVTitleBar::Look::overPicture());
@@ -132,7 +131,7 @@ void ZVOutsideShareViewController::buildViews() {
     for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{alseShareToLabel, shareStyleBackView, shareStyleNameView})
         shareBackView->addSubview(v);
 
-    shareBtn = ui::makeButton(Rect::make(20, h - 70, w - 40, 44), Color::white(), kOutsideGreen);
+    shareBtn = ui::makeButton(Rect::make(20, h - 70, w - 40, 44), Color::white(), ZVShareGreen());
     ui::addTarget(*shareBtn, weak, &ZVOutsideShareViewController::shareClick);
 
     // The mood panel: a dimmed cover with the grid of eight moods.

@@ -22,6 +22,7 @@
 #include "platform/ui/makers.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/screen_factory.h"
+#include "sharing/share/zv_share_look.h"
 #include "sharing/share/zv_share_user.h"
 #include "sharing/share/zv_umeng_helper.h"
 #include "shell/base/zv_title_bar.h"
@@ -31,13 +32,6 @@ namespace ui = platform::ui;
 namespace sh = platform::share;
 using platform::Color;
 using platform::Rect;
-
-namespace {
-
-const Color kWatermarkShareBack = Color::rgb255(21, 28, 47);
-const Color kWatermarkShareGreen = Color::rgb255(28, 192, 25);
-
-}  // namespace
 
 ZVWatermarkShareViewController::ZVWatermarkShareViewController() {
     setClassName(kClassName);
@@ -76,7 +70,7 @@ void ZVWatermarkShareViewController::viewDidLoad() {
 void ZVWatermarkShareViewController::buildViews() {
     auto root = view();
     const double w = root->width(), h = root->height();
-    root->setBackgroundColor(kWatermarkShareBack);
+    root->setBackgroundColor(ZVShareBack());
     auto weak = weakAs<ZVWatermarkShareViewController>();
 
     auto bar = ZVTitleBar::make(*root, ZVTitleBar::Look::overPicture());
@@ -94,7 +88,7 @@ void ZVWatermarkShareViewController::buildViews() {
     alseShareToLabel = ui::makeLabel(Rect::make(15, 0, w - 30, 18), 13, Color::white(0.8));
     shareStyleBackView = std::make_shared<ui::View>(Rect::make(0, 24, w, 50));
     shareStyleNameView = std::make_shared<ui::View>(Rect::make(0, 78, w, 12));
-    shareBtn = ui::makeButton(Rect::make(20, 108, w - 40, 44), Color::white(), kWatermarkShareGreen);
+    shareBtn = ui::makeButton(Rect::make(20, 108, w - 40, 44), Color::white(), ZVShareGreen());
     ui::addTarget(*shareBtn, weak, &ZVWatermarkShareViewController::shareClick);
     for (const ui::ViewPtr& v :
          std::vector<ui::ViewPtr>{alseShareToLabel, shareStyleBackView, shareStyleNameView, shareBtn})
@@ -104,7 +98,7 @@ void ZVWatermarkShareViewController::buildViews() {
 
     // Covers the screen until its first appearance has laid it out.
     waitView = std::make_shared<ui::View>(Rect::make(0, 64, w, h - 64));
-    waitView->setBackgroundColor(kWatermarkShareBack);
+    waitView->setBackgroundColor(ZVShareBack());
     for (const ui::ViewPtr& v : std::vector<ui::ViewPtr>{bar.view, backSV, waitView}) root->addSubview(v);
 }
 
