@@ -47,6 +47,14 @@ bool demoWaitForScreen(platform::ui::UiTestDriver& driver, const std::string& cl
         seconds);
 }
 
+std::shared_ptr<ZVRideRunRecordViewController> demoRecordScreenOnTop(platform::ui::UiTestDriver& driver,
+                                                                     std::ostream& out) {
+    auto* top = driver.topScreen();
+    auto screen = top ? std::dynamic_pointer_cast<ZVRideRunRecordViewController>(top->shared_from_this()) : nullptr;
+    if (!screen) out << "  no record screen is open (" << (top ? top->className() : std::string("nothing")) << ")\n";
+    return screen;
+}
+
 std::shared_ptr<ZVRideRunRecordViewController> demoRecordOnScreens(DemoContext& ctx, const DemoRecordingRoad& road) {
     auto window = ZVTools::getMainWindow();
     if (!window) {

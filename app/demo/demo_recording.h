@@ -4,6 +4,7 @@
 // phone's GPS, End on the recording screen, and the record screen it lands
 // on, which uploads the record.
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -33,5 +34,10 @@ std::shared_ptr<ZVRideRunRecordViewController> demoRecordOnScreens(DemoContext& 
 // Runs the main loop (settling the screens) until the class on top of the
 // app's window is `className`, for up to `seconds` of real time.
 bool demoWaitForScreen(platform::ui::UiTestDriver& driver, const std::string& className, double seconds = 10);
+
+// The record screen on top of the app's window (where the run step leaves
+// it); null, with what is on top printed to `out`, when another screen is.
+std::shared_ptr<ZVRideRunRecordViewController> demoRecordScreenOnTop(platform::ui::UiTestDriver& driver,
+                                                                     std::ostream& out);
 
 }  // namespace app

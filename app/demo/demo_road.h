@@ -7,6 +7,7 @@
 #include <string>
 
 class MSBaseResult;
+class MsgHomeViewController;
 class ZVMeViewController;
 class ZVRootTabBarController;
 class ZVSetViewController;
@@ -46,6 +47,15 @@ struct DemoMeTab {
     explicit operator bool() const { return tabs && stack && me; }
 };
 DemoMeTab demoOpenMeTab(platform::ui::UiTestDriver& driver, std::ostream& out);
+// The chat home as the user opens it: the Me tab, then its chat row. The Me
+// tab's stack and the chat home on top of it (none when the row opened no
+// chat home); no stack, with the reason printed to `out`, when the tab or its
+// row is missing.
+struct DemoChatHome {
+    std::shared_ptr<platform::ui::NavigationController> stack;
+    std::shared_ptr<MsgHomeViewController> home;
+};
+DemoChatHome demoOpenChatHome(platform::ui::UiTestDriver& driver, std::ostream& out);
 // The settings screen as the user opens it: the Me item of the tab bar, then
 // the Me tab's settings entry (its own stack back at its root first). None,
 // with the reason printed to `out`, when a step of the road is missing.

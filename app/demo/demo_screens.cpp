@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "app/demo/demo_road.h"
+#include "chat/home/msg_home_view_controller.h"
 #include "foundation/db/zv_db.h"
 #include "foundation/lang/ms_localizable.h"
 #include "platform/net/http_client.h"
@@ -57,6 +58,18 @@ DemoMeTab demoOpenMeTab(platform::ui::UiTestDriver& driver, std::ostream& out) {
     tab.me = std::dynamic_pointer_cast<ZVMeViewController>(tab.tabs->meVC);
     if (!tab) out << "  the Me item opened no Me tab\n";
     return tab;
+}
+
+DemoChatHome demoOpenChatHome(platform::ui::UiTestDriver& driver, std::ostream& out) {
+    auto tab = demoOpenMeTab(driver, out);
+    if (!tab) return {};
+    auto* chatRow = tab.me->entryTitled(MSLocalizedString("common.me.chat.text"));
+    if (!chatRow || !demoTapInScroll(driver, *tab.me->backSV, chatRow)) {
+        out << "  the Me tab shows no chat row\n";
+        return {};
+    }
+    demoSettle(driver);
+    return {tab.stack, std::dynamic_pointer_cast<MsgHomeViewController>(tab.stack->topViewController())};
 }
 
 std::shared_ptr<ZVSetViewController> demoOpenSettings(platform::ui::UiTestDriver& driver, std::ostream& out) {

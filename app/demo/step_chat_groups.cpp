@@ -21,7 +21,6 @@
 #include "chat/home/msg_home_view_controller.h"
 #include "chat/list/chat_list_view_controller.h"
 #include "chat/toolbar/xh_message_text_view.h"
-#include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/im/im_client.h"
 #include "platform/runtime/run_loop.h"
@@ -81,16 +80,10 @@ bool demoChatGroups(DemoContext& ctx) {
     if (!demoChatSignedIn(ctx)) return false;
     auto window = ZVTools::getMainWindow();
     ui::UiTestDriver driver(window);
-    auto tab = demoOpenMeTab(driver, ctx.out);
-    if (!tab) return false;
-    auto& stack = tab.stack;
-    auto* chatRow = tab.me->entryTitled(MSLocalizedString("common.me.chat.text"));
-    if (!chatRow || !demoTapInScroll(driver, *tab.me->backSV, chatRow)) {
-        ctx.out << "  the Me tab shows no chat row\n";
-        return false;
-    }
-    demoSettle(driver);
-    auto home = std::dynamic_pointer_cast<MsgHomeViewController>(stack->topViewController());
+    auto chat = demoOpenChatHome(driver, ctx.out);
+    if (!chat.stack) return false;
+    auto& stack = chat.stack;
+    auto& home = chat.home;
     if (!home || !home->chatListVC || !driver.tap(home->chatListVC->btnContacts)) {
         ctx.out << "  the chat row opened no chat home with its contacts button\n";
         return false;
@@ -216,17 +209,11 @@ bool demoChatGroupDetail(DemoContext& ctx) {
     };
 
     ui::UiTestDriver driver(window);
-    auto tab = demoOpenMeTab(driver, ctx.out);
-    if (!tab) return done(false);
-    auto& stack = tab.stack;
+    auto opened = demoOpenChatHome(driver, ctx.out);
+    if (!opened.stack) return done(false);
+    auto& stack = opened.stack;
     auto top = [&] { return stack->topViewController(); };
-    auto* chatRow = tab.me->entryTitled(MSLocalizedString("common.me.chat.text"));
-    if (!chatRow || !demoTapInScroll(driver, *tab.me->backSV, chatRow)) {
-        ctx.out << "  the Me tab shows no chat row\n";
-        return done(false);
-    }
-    demoSettle(driver);
-    auto home = std::dynamic_pointer_cast<MsgHomeViewController>(top());
+    auto& home = opened.home;
     if (!home || !home->chatListVC || !driver.tap(home->chatListVC->btnContacts)) {
         ctx.out << "  the chat row opened no chat home with its contacts button\n";
         return done(false);

@@ -11,7 +11,6 @@
 #include "chat/contacts/contacts_view_controller.h"
 #include "chat/home/msg_home_view_controller.h"
 #include "chat/list/chat_list_view_controller.h"
-#include "foundation/lang/ms_localizable.h"
 #include "foundation/tools/zv_tools.h"
 #include "platform/im/im_client.h"
 #include "platform/runtime/run_loop.h"
@@ -69,16 +68,10 @@ bool demoChatHome(DemoContext& ctx) {
     }
 
     ui::UiTestDriver driver(window);
-    auto tab = demoOpenMeTab(driver, ctx.out);
-    if (!tab) return false;
-    auto& stack = tab.stack;
-    auto* chatRow = tab.me->entryTitled(MSLocalizedString("common.me.chat.text"));
-    if (!chatRow || !demoTapInScroll(driver, *tab.me->backSV, chatRow)) {
-        ctx.out << "  the Me tab shows no chat row\n";
-        return false;
-    }
-    demoSettle(driver);
-    auto home = std::dynamic_pointer_cast<MsgHomeViewController>(stack->topViewController());
+    auto chat = demoOpenChatHome(driver, ctx.out);
+    if (!chat.stack) return false;
+    auto& stack = chat.stack;
+    auto& home = chat.home;
     if (!home || !home->chatListVC) {
         ctx.out << "  the chat row opened no chat home\n";
         return false;

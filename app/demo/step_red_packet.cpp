@@ -28,12 +28,8 @@ bool demoRedPacket(DemoContext& ctx) {
     }
     ui::UiTestDriver driver(window);
     auto& loop = platform::RunLoop::main();
-    auto* top = driver.topScreen();
-    auto screen = top ? std::dynamic_pointer_cast<ZVRideRunRecordViewController>(top->shared_from_this()) : nullptr;
-    if (!screen) {
-        ctx.out << "  no record screen is open (" << (top ? top->className() : std::string("nothing")) << ")\n";
-        return false;
-    }
+    auto screen = demoRecordScreenOnTop(driver, ctx.out);
+    if (!screen) return false;
     // The screen asks the server when it appears whether today's packet waits.
     const std::string waiting = MSLocalizedString("common.share.mustGetReward.title");
     loop.runUntil([&] { return screen->isShareReward; }, 3);

@@ -22,6 +22,7 @@
 #include "sharing/filter/zv_filter_view_controller.h"
 #include "sharing/outside/zv_outside_share_view_controller.h"
 #include "sharing/share/zv_umeng_helper.h"
+#include "sharing/watermark/zv_watermark_masks.h"
 #include "sharing/watermark/zv_watermark_share_view_controller.h"
 
 namespace app {
@@ -41,6 +42,32 @@ bool demoBackToRecordScreen(DemoContext& ctx, platform::ui::UiTestDriver& driver
         return false;
     }
     loop.advance(1);
+    return true;
+}
+
+// In a photo editor: waits for the server's masks, opens the mask strip with
+// `strip` and taps its second mask, then waits for the mask's picture. False
+// when the strip has no second mask.
+bool demoChooseSecondMask(platform::ui::UiTestDriver& driver, ZVWatermarkMasks& masks,
+                          const std::shared_ptr<platform::ui::Button>& strip) {
+    auto& loop = platform::RunLoop::main();
+    loop.runUntil(
+        [&] {
+            loop.advance(0.2);
+            return masks.isHandleWatermark && !masks.watermarkCanUseArray.empty();
+        },
+        15);
+    driver.tap(strip);
+    loop.advance(0.5);
+    driver.settle();
+    if (masks.watermarkCanUseArray.size() < 2 || !driver.tap(driver.findViewByAccessibilityIdentifier("watermark-1")))
+        return false;
+    loop.runUntil(
+        [&] {
+            loop.advance(0.1);
+            return masks.watermarkIV->image != nullptr;
+        },
+        5);
     return true;
 }
 
@@ -173,26 +200,11 @@ bool demoSharePhotoWatermark(DemoContext& ctx, platform::ui::UiTestDriver& drive
         return false;
     }
     auto editor = std::dynamic_pointer_cast<ZVFilterViewController>(driver.topScreen()->shared_from_this());
-    loop.runUntil(
-        [&] {
-            loop.advance(0.2);
-            return editor->masks->isHandleWatermark && !editor->masks->watermarkCanUseArray.empty();
-        },
-        15);
-    driver.tap(editor->watermarkBtn);
-    loop.advance(0.5);
-    driver.settle();
-    const std::size_t offered = editor->masks->watermarkCanUseArray.size();
-    if (offered < 2 || !driver.tap(driver.findViewByAccessibilityIdentifier("watermark-1"))) {
-        ctx.out << "  the editor offered " << offered << " watermark masks\n";
+    if (!demoChooseSecondMask(driver, *editor->masks, editor->watermarkBtn)) {
+        ctx.out << "  the editor offered " << editor->masks->watermarkCanUseArray.size() << " watermark masks\n";
         return false;
     }
-    loop.runUntil(
-        [&] {
-            loop.advance(0.1);
-            return editor->masks->watermarkIV->image != nullptr;
-        },
-        5);
+    const std::size_t offered = editor->masks->watermarkCanUseArray.size();
     loop.advance(0.5);
     driver.settle();
     const auto& label =
@@ -277,25 +289,10 @@ bool demoShareCollage(DemoContext& ctx, platform::ui::UiTestDriver& driver, ZVRi
         return false;
     }
     auto editor = std::dynamic_pointer_cast<ZVGroupImageController>(driver.topScreen()->shared_from_this());
-    loop.runUntil(
-        [&] {
-            loop.advance(0.2);
-            return editor->masks->isHandleWatermark && !editor->masks->watermarkCanUseArray.empty();
-        },
-        15);
-    driver.tap(editor->watermarkBtn);
-    loop.advance(0.5);
-    driver.settle();
-    if (!driver.tap(driver.findViewByAccessibilityIdentifier("watermark-1"))) {
+    if (!demoChooseSecondMask(driver, *editor->masks, editor->watermarkBtn)) {
         ctx.out << "  the collage editor offered " << editor->masks->watermarkCanUseArray.size() << " masks\n";
         return false;
     }
-    loop.runUntil(
-        [&] {
-            loop.advance(0.1);
-            return editor->masks->watermarkIV->image != nullptr;
-        },
-        5);
     driver.tap(editor->arrowDownBtn);
     loop.advance(0.5);
     // The figures dragged up over the map, off the place box.
@@ -340,10 +337,10 @@ bool demoShare(DemoContext& ctx) {
     }
     ui::UiTestDriver driver(window);
     auto& loop = platform::RunLoop::main();
-    auto* top = driver.topScreen();
-    auto screen = top ? std::dynamic_pointer_cast<ZVRideRunRecordViewController>(top->shared_from_this()) : nullptr;
-    if (!screen || !screen->runnerModel) {
-        ctx.out << "  no record screen is open (" << (top ? top->className() : std::string("nothing")) << ")\n";
+    auto screen = demoRecordScreenOnTop(driver, ctx.out);
+    if (!screen) return false;
+    if (!screen->runnerModel) {
+        ctx.out << "  the record screen shows no record\n";
         return false;
     }
     const auto record = screen->runnerModel;
