@@ -112,6 +112,7 @@ void ImClientCore::threadMain() {
         if (wantOnline && !conn && everConnected && SteadyClock::now() >= reconnectAt) connectNow();
         waitForWork();
     }
+    finishSignInInFlight();
     if (conn) {
         if (authenticated) {
             xmpp_disconnect(conn);
@@ -122,6 +123,19 @@ void ImClientCore::threadMain() {
     }
     xmpp_ctx_free(ctx);
     ctx = nullptr;
+}
+
+// libstrophe frees a SCRAM exchange's state only when the exchange ends:
+// a connection released in the middle of its sign-in leaks it. At the end
+// (or at a sign-off) one in flight is let finish or fail first, for a second
+// at most (a live server answers within milliseconds, a dead one closes the
+// socket).
+void ImClientCore::finishSignInInFlight() {
+    const auto until = SteadyClock::now() + std::chrono::seconds(1);
+    while (conn && !authenticated && !releaseConn && !xmpp_conn_is_disconnected(conn) && SteadyClock::now() < until) {
+        std::lock_guard hashing(imLibraryHashLock());
+        xmpp_run_once(ctx, 1);
+    }
 }
 
 void ImClientCore::waitForWork() {

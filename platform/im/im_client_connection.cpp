@@ -113,6 +113,7 @@ void ImClientCore::connectNow() {
 void ImClientCore::onConnection(xmpp_conn_event_t status, int error, xmpp_stream_error_t* streamError) {
     if (status == XMPP_CONN_CONNECT) {
         authenticated = true;
+        if (userLogoff) return;  // a sign-in let finish only to be closed
         xmpp_handler_add(conn, imMessageHandler, nullptr, "message", nullptr, this);
         xmpp_handler_add(conn, imPresenceHandler, nullptr, "presence", nullptr, this);
         xmpp_handler_add(conn, imIqHandler, nullptr, "iq", nullptr, this);
@@ -357,6 +358,7 @@ void imDisconnectNow(ImClientCore& core, bool unbindDeviceToken) {
     core.wantOnline = false;
     core.userLogoff = true;
     core.loginCompletion = nullptr;
+    core.finishSignInInFlight();
     if (core.conn && core.authenticated) {
         xmpp_disconnect(core.conn);
         for (int i = 0; i < 100 && !core.releaseConn; ++i) xmpp_run_once(core.ctx, 5);

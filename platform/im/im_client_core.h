@@ -152,6 +152,7 @@ struct ImClientCore : std::enable_shared_from_this<ImClientCore> {
     // (IM) Sleeps until the socket is ready, a task is posted or the
     // nearest deadline comes.
     void waitForWork();
+    void finishSignInInFlight();
 
     std::string jidOf(const std::string& node) const { return node + "@" + options.domain; }
     std::string newId() { return platform::crypto::uuidString(); }
